@@ -1,0 +1,241 @@
+#include "common/Db.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlDriver>
+#include <QSqlError>
+
+namespace kv::db {
+
+namespace {
+
+// Connections with a transaction begun by a Transaction object, by connection
+// name. `aborted`: a joined Transaction rolled it back, so the owner must not
+// report a commit.
+struct TxState {
+    bool aborted = false;
+};
+
+QMutex g_txMutex;
+QHash<QString, TxState> g_tx;
+
+void forgetTransaction(const QString &name)
+{
+    QMutexLocker lock(&g_txMutex);
+    g_tx.remove(name);
+}
+
+// The connection `name` for `driver`: the existing one, closed, when it uses
+// that driver (so copies held elsewhere stay valid), else a new one.
+QSqlDatabase prepareConnection(const QString &driver, const QString &name)
+{
+    forgetTransaction(name);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase existing = QSqlDatabase::database(name, false);
+        if (existing.driverName() == driver) {
+            existing.close();
+            return existing;
+        }
+        existing.close();
+        existing = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    return QSqlDatabase::addDatabase(driver, name);
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QVariant bindable(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().toSqlVariant();
+    return v;
+}
+
+} // namespace
+
+QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error)
+{
+    QSqlDatabase db = prepareConnection(QStringLiteral("QMYSQL"), name);
+    if (!db.isValid()) {
+        setError(error, db.lastError().text().isEmpty() ? QStringLiteral("QMYSQL driver not available")
+                                                        : db.lastError().text());
+        return db;
+    }
+    db.setHostName(p.host);
+    db.setPort(p.port);
+    db.setUserName(p.user);
+    db.setPassword(p.password);
+    db.setDatabaseName(p.database);
+    // A silent reconnect would lose the session's character set and any open
+    // transaction: a lost connection must surface as an error.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=0"));
+    if (!db.open()) {
+        setError(error, db.lastError().text());
+        return db;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SET NAMES utf8"))) {
+        setError(error, q.lastError().text());
+        db.close();
+        return db;
+    }
+    return db;
+}
+
+QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error)
+{
+    QSqlDatabase db = prepareConnection(QStringLiteral("QSQLITE"), name);
+    if (!db.isValid()) {
+        setError(error, db.lastError().text().isEmpty() ? QStringLiteral("QSQLITE driver not available")
+                                                        : db.lastError().text());
+        return db;
+    }
+    db.setDatabaseName(file);
+    if (!db.open())
+        setError(error, db.lastError().text());
+    return db;
+}
+
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
+{
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (binds.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant &v : binds)
+                q.addBindValue(bindable(v));
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        setError(error, q.lastError().text());
+    return ok;
+}
+
+QSqlQuery query(const QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return q;
+}
+
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
+{
+    QSqlQuery q = query(db);
+    if (!exec(q, sql, binds, error))
+        return QVariant();
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+bool inTransaction(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_txMutex);
+    return g_tx.contains(db.connectionName());
+}
+
+Transaction::Transaction(QSqlDatabase db) : m_db(db)
+{
+    if (!m_db.isOpen())
+        return;
+    const QString name = m_db.connectionName();
+    {
+        QMutexLocker lock(&g_txMutex);
+        const auto it = g_tx.constFind(name);
+        if (it != g_tx.constEnd()) {
+            m_owner = false;
+            m_ok = !it->aborted;
+            return;
+        }
+    }
+    if (!m_db.transaction())
+        return;
+    QMutexLocker lock(&g_txMutex);
+    g_tx.insert(name, TxState());
+    m_owner = true;
+    m_ok = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        rollback();
+}
+
+bool Transaction::commit(QString *error)
+{
+    if (!m_ok) {
+        setError(error, m_db.isOpen() ? QStringLiteral("事务没有开始") : QStringLiteral("数据库没有连接"));
+        return false;
+    }
+    if (m_done) {
+        setError(error, QStringLiteral("事务已经结束"));
+        return false;
+    }
+    m_done = true;
+    const QString name = m_db.connectionName();
+    bool aborted = false;
+    {
+        QMutexLocker lock(&g_txMutex);
+        const auto it = g_tx.constFind(name);
+        aborted = it == g_tx.constEnd() || it->aborted;
+    }
+    if (!m_owner) {
+        // Joined: the outer Transaction commits.
+        if (aborted) {
+            setError(error, QStringLiteral("事务已被回滚"));
+            return false;
+        }
+        return true;
+    }
+    if (aborted) {
+        // A joined part failed: nothing of the sequence is kept.
+        m_db.rollback();
+        forgetTransaction(name);
+        setError(error, QStringLiteral("事务已被回滚"));
+        return false;
+    }
+    if (!m_db.commit()) {
+        const QString text = m_db.lastError().text();
+        m_db.rollback();
+        forgetTransaction(name);
+        setError(error, text);
+        return false;
+    }
+    forgetTransaction(name);
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (!m_ok)
+        return;
+    const QString name = m_db.connectionName();
+    if (m_owner) {
+        m_db.rollback();
+        forgetTransaction(name);
+        return;
+    }
+    // A joined part failed: the transaction stays open (so the outer
+    // sequence's later statements are not committed one by one) and the
+    // owner rolls everything back instead of committing.
+    QMutexLocker lock(&g_txMutex);
+    auto it = g_tx.find(name);
+    if (it != g_tx.end())
+        it->aborted = true;
+}
+
+} // namespace kv::db

@@ -1,0 +1,60 @@
+#pragma once
+// Database access shared by both programs: opening MariaDB connections,
+// running statements with bound values, transactions.
+#include "common/Money.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+namespace kv::db {
+
+struct ConnParams {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 3312;
+    QString user;
+    QString password;
+    QString database = QStringLiteral("kvmember30");
+};
+
+// Adds (or replaces) a QMYSQL connection named `name` with utf8 and opens it.
+// On failure returns an invalid-or-closed database and sets *error.
+QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error = nullptr);
+// Adds (or replaces) a QSQLITE connection on `file` and opens it.
+QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error = nullptr);
+
+// Prepares, binds (positional, in order) and executes. Money values must be
+// passed as Money::toSqlVariant(). The query reads DECIMAL as text
+// (HighPrecision). On failure returns false and sets *error to the driver's text.
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
+// A new query on `db` with HighPrecision set.
+QSqlQuery query(const QSqlDatabase &db);
+// The first column of the first row, or an invalid QVariant.
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
+                QString *error = nullptr);
+
+// One write sequence: begins a transaction unless one is already open on the
+// connection (then it only joins it), commits with commit(), rolls back when
+// destroyed uncommitted.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    bool ok() const { return m_ok; }
+    bool commit(QString *error = nullptr);
+    void rollback();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+private:
+    QSqlDatabase m_db;
+    bool m_owner = false;
+    bool m_ok = false;
+    bool m_done = false;
+};
+
+// True while `db` has a transaction begun by a Transaction object.
+bool inTransaction(const QSqlDatabase &db);
+
+} // namespace kv::db

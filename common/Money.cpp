@@ -1,0 +1,222 @@
+#include "common/Money.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace kv {
+
+namespace {
+
+using i128 = __int128;
+
+// num / den rounded half to even; den != 0.
+i128 divRound128(i128 num, i128 den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    i128 q = num / den;   // truncated toward zero
+    i128 r = num % den;   // same sign as num
+    const i128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > den || (twice == den && (q % 2) != 0))
+        q += (num < 0) ? -1 : 1;
+    return q;
+}
+
+qint64 clampTo64(i128 v)
+{
+    if (v > std::numeric_limits<qint64>::max())
+        return std::numeric_limits<qint64>::max();
+    if (v < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
+    return qint64(v);
+}
+
+constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
+
+// Text of a raw value with exactly `decimals` decimals (raw already a
+// multiple of 10^(4 - decimals)).
+QString formatFixed(qint64 raw, int decimals)
+{
+    const bool negative = raw < 0;
+    quint64 mag = negative ? quint64(0) - quint64(raw) : quint64(raw);
+    const quint64 units = mag / quint64(Money::Scale);
+    quint64 frac = mag % quint64(Money::Scale);
+    QString text;
+    if (negative && mag != 0)
+        text += QLatin1Char('-');
+    text += QString::number(units);
+    if (decimals > 0) {
+        frac /= quint64(kPow10[4 - decimals]);
+        text += QLatin1Char('.');
+        text += QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
+    }
+    return text;
+}
+
+} // namespace
+
+qint64 divRoundHalfEven(qint64 num, qint64 den)
+{
+    if (den == 0)
+        return 0;
+    return clampTo64(divRound128(num, den));
+}
+
+Money Money::fromDouble(double v)
+{
+    if (!std::isfinite(v))
+        return Money();
+    // The shortest decimal text that reads back as `v`, so that 0.135 is
+    // taken as the decimal 0.135 and not as its binary neighbour.
+    const QString text = QString::number(v, 'f', QLocale::FloatingPointShortest);
+    if (const auto m = parse(text))
+        return *m;
+    return fromRaw(v < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
+}
+
+std::optional<Money> Money::parse(const QString &input)
+{
+    const QString text = input.trimmed();
+    int i = 0;
+    const int n = text.size();
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    i128 units = 0;
+    int intDigits = 0;
+    bool lastWasSeparator = false;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            units = units * 10 + (c.unicode() - '0');
+            if (units > i128(std::numeric_limits<qint64>::max()))
+                return std::nullopt;
+            ++intDigits;
+            lastWasSeparator = false;
+        } else if (c == QLatin1Char(',')) {
+            if (intDigits == 0 || lastWasSeparator)
+                return std::nullopt;   // thousands separators only between digits
+            lastWasSeparator = true;
+        } else {
+            break;
+        }
+    }
+    if (lastWasSeparator)
+        return std::nullopt;
+    i128 frac = 0;      // first four decimals
+    int fracDigits = 0;
+    int extraFirst = -1; // fifth decimal
+    bool extraRest = false; // any non-zero decimal after the fifth
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        for (; i < n; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                break;
+            const int d = c.unicode() - '0';
+            if (fracDigits < 4)
+                frac = frac * 10 + d;
+            else if (fracDigits == 4)
+                extraFirst = d;
+            else if (d != 0)
+                extraRest = true;
+            ++fracDigits;
+        }
+    }
+    if (i != n || (intDigits == 0 && fracDigits == 0))
+        return std::nullopt;
+    for (int k = fracDigits; k < 4; ++k)
+        frac *= 10;
+    i128 raw = units * Scale + frac;
+    if (extraFirst > 5 || (extraFirst == 5 && (extraRest || (raw % 2) != 0)))
+        raw += 1;   // half to even on the magnitude is the same as on the signed value
+    if (negative)
+        raw = -raw;
+    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return fromRaw(qint64(raw));
+}
+
+Money Money::fromVariant(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return Money();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return fromRaw(clampTo64(i128(v.toLongLong()) * Scale));
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return fromRaw(clampTo64(i128(v.toULongLong()) * Scale));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(v.toDouble());
+    case QMetaType::Bool:
+        return fromInt(v.toBool() ? 1 : 0);
+    case QMetaType::QString:
+        return parse(v.toString()).value_or(Money());
+    case QMetaType::QByteArray:
+        return parse(QString::fromLatin1(v.toByteArray())).value_or(Money());
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
+    return parse(v.toString()).value_or(Money());
+}
+
+QString Money::toDisplay() const
+{
+    return formatFixed(rounded(2).m_raw, 2);
+}
+
+QString Money::toEdit() const
+{
+    QString text = formatFixed(m_raw, 4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QString Money::toSql() const
+{
+    return formatFixed(m_raw, 4);
+}
+
+Money Money::rounded(int decimals) const
+{
+    if (decimals >= 4)
+        return *this;
+    if (decimals < 0)
+        decimals = 0;
+    const qint64 factor = kPow10[4 - decimals];
+    return fromRaw(clampTo64(divRound128(m_raw, factor) * factor));
+}
+
+Money Money::operator*(Money o) const
+{
+    return fromRaw(clampTo64(divRound128(i128(m_raw) * o.m_raw, Scale)));
+}
+
+Money Money::operator/(Money o) const
+{
+    if (o.m_raw == 0)
+        return Money();
+    return fromRaw(clampTo64(divRound128(i128(m_raw) * Scale, o.m_raw)));
+}
+
+} // namespace kv

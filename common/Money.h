@@ -1,0 +1,74 @@
+#pragma once
+// Fixed-point amounts (money, points, counts with fractions): int64 scaled by
+// 10000. A computed value is rounded once to four decimals, an exact half to
+// the even neighbour. Stored as DECIMAL(19,4), read with QSql::HighPrecision
+// and bound as text, never as double.
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+#include <optional>
+
+namespace kv {
+
+class Money {
+public:
+    static constexpr qint64 Scale = 10000;
+
+    constexpr Money() = default;
+    static constexpr Money fromRaw(qint64 raw) { Money m; m.m_raw = raw; return m; }
+    static constexpr Money fromInt(qint64 units) { return fromRaw(units * Scale); }
+    // Rounds half to even at the fourth decimal (use only for values that
+    // really are doubles, never for amounts read from the database).
+    static Money fromDouble(double v);
+    // Parses "12", "-12.5", "0.1234", "1,234.50" (separators allowed), " 3 ".
+    // More than four decimals are rounded half to even. nullopt when not a number.
+    static std::optional<Money> parse(const QString &text);
+    // Reads a database value: a HighPrecision text, a number or NULL (0).
+    static Money fromVariant(const QVariant &v);
+
+    constexpr qint64 raw() const { return m_raw; }
+    double toDouble() const { return double(m_raw) / Scale; }
+    bool isZero() const { return m_raw == 0; }
+
+    // "1234.50": rounded half to even to two decimals ("0.00" format, "###0.00").
+    QString toDisplay() const;
+    // The short form for edit boxes and labels of points: up to four
+    // decimals, no trailing zeros ("12", "12.5", "0.1234").
+    QString toEdit() const;
+    // The exact text for binding to SQL: "-12.3400".
+    QString toSql() const;
+    QVariant toSqlVariant() const { return QVariant(toSql()); }
+
+    // Rounded to `decimals` (0..4), half to even.
+    Money rounded(int decimals) const;
+
+    Money operator+(Money o) const { return fromRaw(m_raw + o.m_raw); }
+    Money operator-(Money o) const { return fromRaw(m_raw - o.m_raw); }
+    Money operator-() const { return fromRaw(-m_raw); }
+    Money &operator+=(Money o) { m_raw += o.m_raw; return *this; }
+    Money &operator-=(Money o) { m_raw -= o.m_raw; return *this; }
+    Money operator*(qint64 n) const { return fromRaw(m_raw * n); }
+    // Product of two fixed-point values, rounded once (half to even).
+    Money operator*(Money o) const;
+    // Quotient, rounded once (half to even). Division by zero gives 0.
+    Money operator/(Money o) const;
+    Money abs() const { return fromRaw(m_raw < 0 ? -m_raw : m_raw); }
+
+    friend constexpr bool operator==(Money a, Money b) { return a.m_raw == b.m_raw; }
+    friend constexpr bool operator!=(Money a, Money b) { return a.m_raw != b.m_raw; }
+    friend constexpr bool operator<(Money a, Money b) { return a.m_raw < b.m_raw; }
+    friend constexpr bool operator<=(Money a, Money b) { return a.m_raw <= b.m_raw; }
+    friend constexpr bool operator>(Money a, Money b) { return a.m_raw > b.m_raw; }
+    friend constexpr bool operator>=(Money a, Money b) { return a.m_raw >= b.m_raw; }
+
+private:
+    qint64 m_raw = 0;
+};
+
+// Divides with rounding half to even (helper of the arithmetic above).
+qint64 divRoundHalfEven(qint64 num, qint64 den);
+
+} // namespace kv
+
+Q_DECLARE_METATYPE(kv::Money)

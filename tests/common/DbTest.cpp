@@ -1,0 +1,307 @@
+#include "common/Db.h"
+#include "common/Money.h"
+#include "support/TestDb.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using kv::Money;
+namespace db = kv::db;
+
+namespace {
+
+// --- SQLite (the till's scratch file) ---------------------------------------
+
+class SqliteDb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString err;
+        conn = db::openSqlite(QStringLiteral("kvtest_sqlite"), dir.filePath(QStringLiteral("temp.mdb")), &err);
+        ASSERT_TRUE(conn.isOpen()) << err.toStdString();
+        QSqlQuery q = db::query(conn);
+        ASSERT_TRUE(db::exec(q, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, amount TEXT)"), {}, &err))
+            << err.toStdString();
+    }
+    void TearDown() override
+    {
+        conn.close();
+        conn = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("kvtest_sqlite"));
+    }
+    int rows()
+    {
+        return db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM t")).toInt();
+    }
+    bool insert(const QString &name)
+    {
+        QSqlQuery q = db::query(conn);
+        return db::exec(q, QStringLiteral("INSERT INTO t (name, amount) VALUES (?, ?)"),
+                        {name, Money::fromRaw(12345).toSqlVariant()});
+    }
+    QTemporaryDir dir;
+    QSqlDatabase conn;
+};
+
+TEST_F(SqliteDb, ExecBindsInOrderAndScalarReads)
+{
+    QSqlQuery q = db::query(conn);
+    QString err;
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO t (name, amount) VALUES (?, ?)"),
+                         {QStringLiteral("O'Brien; DROP TABLE t"), QVariant::fromValue(Money::fromRaw(-5000))}, &err))
+        << err.toStdString();
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO t (name, amount) VALUES (?, ?)"), {QVariant(), QStringLiteral("中文")},
+                         &err));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(db::scalar(conn, QStringLiteral("SELECT amount FROM t WHERE name = ?"),
+                         {QStringLiteral("O'Brien; DROP TABLE t")})
+                  .toString(),
+              QStringLiteral("-0.5000"));
+    EXPECT_TRUE(db::scalar(conn, QStringLiteral("SELECT name FROM t WHERE amount = ?"), {QStringLiteral("中文")}).isNull());
+    EXPECT_FALSE(db::scalar(conn, QStringLiteral("SELECT name FROM t WHERE id = ?"), {999}).isValid());
+}
+
+TEST_F(SqliteDb, ErrorsAreReported)
+{
+    QSqlQuery q = db::query(conn);
+    QString err;
+    EXPECT_FALSE(db::exec(q, QStringLiteral("SELEC nonsense"), {}, &err));
+    EXPECT_FALSE(err.isEmpty());
+    err.clear();
+    EXPECT_FALSE(db::exec(q, QStringLiteral("INSERT INTO missing VALUES (?)"), {1}, &err));
+    EXPECT_FALSE(err.isEmpty());
+    err.clear();
+    EXPECT_FALSE(db::scalar(conn, QStringLiteral("SELECT nope FROM t"), {}, &err).isValid());
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST_F(SqliteDb, ReopeningKeepsCopiesValid)
+{
+    ASSERT_TRUE(insert(QStringLiteral("a")));
+    QSqlDatabase copy = conn;
+    QString err;
+    QSqlDatabase again = db::openSqlite(QStringLiteral("kvtest_sqlite"), dir.filePath(QStringLiteral("temp.mdb")), &err);
+    ASSERT_TRUE(again.isOpen()) << err.toStdString();
+    EXPECT_TRUE(copy.isOpen());
+    EXPECT_EQ(db::scalar(copy, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+}
+
+TEST_F(SqliteDb, TransactionCommitsAndRollsBack)
+{
+    {
+        db::Transaction tx(conn);
+        ASSERT_TRUE(tx.ok());
+        EXPECT_TRUE(db::inTransaction(conn));
+        ASSERT_TRUE(insert(QStringLiteral("kept")));
+        QString err;
+        EXPECT_TRUE(tx.commit(&err)) << err.toStdString();
+        EXPECT_FALSE(db::inTransaction(conn));
+        EXPECT_FALSE(tx.commit(&err));   // once only
+    }
+    EXPECT_EQ(rows(), 1);
+    {
+        db::Transaction tx(conn);
+        ASSERT_TRUE(insert(QStringLiteral("lost")));
+        // destroyed uncommitted
+    }
+    EXPECT_FALSE(db::inTransaction(conn));
+    EXPECT_EQ(rows(), 1);
+    {
+        db::Transaction tx(conn);
+        ASSERT_TRUE(insert(QStringLiteral("lost too")));
+        tx.rollback();
+        EXPECT_FALSE(db::inTransaction(conn));
+        EXPECT_FALSE(tx.commit());
+    }
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(SqliteDb, NestedTransactionsJoin)
+{
+    {
+        db::Transaction outer(conn);
+        ASSERT_TRUE(insert(QStringLiteral("outer")));
+        {
+            db::Transaction inner(conn);
+            EXPECT_TRUE(inner.ok());
+            ASSERT_TRUE(insert(QStringLiteral("inner")));
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_TRUE(db::inTransaction(conn));   // the inner commit ended nothing
+        outer.rollback();
+    }
+    EXPECT_EQ(rows(), 0);
+
+    {
+        db::Transaction outer(conn);
+        ASSERT_TRUE(insert(QStringLiteral("outer")));
+        {
+            db::Transaction inner(conn);
+            ASSERT_TRUE(insert(QStringLiteral("inner")));
+        }   // a joined part failed
+        ASSERT_TRUE(insert(QStringLiteral("after the failure")));
+        QString err;
+        EXPECT_FALSE(outer.commit(&err));
+        EXPECT_FALSE(err.isEmpty());
+        EXPECT_FALSE(db::inTransaction(conn));
+    }
+    EXPECT_EQ(rows(), 0);
+
+    {
+        db::Transaction outer(conn);
+        { db::Transaction inner(conn); ASSERT_TRUE(insert(QStringLiteral("inner"))); ASSERT_TRUE(inner.commit()); }
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(rows(), 1);
+}
+
+TEST(Db, TransactionOnClosedConnection)
+{
+    QSqlDatabase none;
+    db::Transaction tx(none);
+    EXPECT_FALSE(tx.ok());
+    QString err;
+    EXPECT_FALSE(tx.commit(&err));
+    EXPECT_FALSE(err.isEmpty());
+}
+
+// --- MariaDB -------------------------------------------------------------------
+
+class MariaDb : public kvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::DbTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        QSqlQuery q = db::query(db);
+        QString err;
+        ASSERT_TRUE(db::exec(q, QStringLiteral("DROP TABLE IF EXISTS kvtest_money"), {}, &err)) << err.toStdString();
+        ASSERT_TRUE(db::exec(q,
+                             QStringLiteral("CREATE TABLE kvtest_money (id INT AUTO_INCREMENT PRIMARY KEY, "
+                                            "name VARCHAR(50), amount DECIMAL(19,4)) DEFAULT CHARSET=utf8"),
+                             {}, &err))
+            << err.toStdString();
+    }
+    void TearDown() override
+    {
+        if (db.isOpen()) {
+            QSqlQuery q = db::query(db);
+            db.rollback();
+            db::exec(q, QStringLiteral("DROP TABLE IF EXISTS kvtest_money"));
+        }
+        kvtest::DbTest::TearDown();
+    }
+    int rows(const QSqlDatabase &c)
+    {
+        return db::scalar(c, QStringLiteral("SELECT COUNT(*) FROM kvtest_money")).toInt();
+    }
+};
+
+TEST_F(MariaDb, OpensWithUtf8)
+{
+    const QString charset = db::scalar(db, QStringLiteral("SELECT @@character_set_client")).toString();
+    EXPECT_TRUE(charset.startsWith(QStringLiteral("utf8"))) << charset.toStdString();
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT @@character_set_results")).toString(), charset);
+    QSqlQuery q = db::query(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_money (name, amount) VALUES (?, ?)"),
+                         {QStringLiteral("无卡客户"), Money::fromInt(1).toSqlVariant()}));
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT name FROM kvtest_money")).toString(), QStringLiteral("无卡客户"));
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT CHAR_LENGTH(name) FROM kvtest_money")).toInt(), 4);
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM kvtest_money WHERE name = ?"), {QStringLiteral("无卡客户")})
+                  .toInt(),
+              1);
+}
+
+TEST_F(MariaDb, DecimalsTravelAsExactText)
+{
+    const char *values[] = {"12.3400", "-0.5000", "0.0001", "123456789012345.6789", "-99999999999999.9999", "0.0000"};
+    QSqlQuery q = db::query(db);
+    for (const char *v : values) {
+        const Money m = *Money::parse(QString::fromLatin1(v));
+        ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_money (name, amount) VALUES (?, ?)"),
+                             {QString::fromLatin1(v), m.toSqlVariant()}));
+    }
+    ASSERT_TRUE(db::exec(q, QStringLiteral("SELECT name, amount FROM kvtest_money ORDER BY id")));
+    int n = 0;
+    while (q.next()) {
+        ++n;
+        EXPECT_EQ(q.value(1).toString(), q.value(0).toString());
+        EXPECT_EQ(Money::fromVariant(q.value(1)).toSql(), q.value(0).toString());
+    }
+    EXPECT_EQ(n, 6);
+    // Arithmetic in SQL, read back exactly.
+    EXPECT_EQ(Money::fromVariant(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE amount < ?"),
+                                            {Money::fromInt(100).toSqlVariant()}))
+                  .toSql(),
+              QStringLiteral("-99999999999988.1598"));
+    EXPECT_TRUE(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE id < 0")).isNull());
+    EXPECT_TRUE(Money::fromVariant(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE id < 0"))).isZero());
+}
+
+TEST_F(MariaDb, TransactionIsolatesUntilCommit)
+{
+    QSqlDatabase second = openSecond();
+    ASSERT_TRUE(second.isOpen());
+    db::Transaction tx(db);
+    ASSERT_TRUE(tx.ok());
+    EXPECT_TRUE(db::inTransaction(db));
+    EXPECT_FALSE(db::inTransaction(second));
+    QSqlQuery q = db::query(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_money (name, amount) VALUES (?, ?)"),
+                         {QStringLiteral("x"), QStringLiteral("1.0000")}));
+    EXPECT_EQ(rows(second), 0);
+    QString err;
+    ASSERT_TRUE(tx.commit(&err)) << err.toStdString();
+    EXPECT_EQ(rows(second), 1);
+    {
+        db::Transaction lost(db);
+        ASSERT_TRUE(db::exec(q, QStringLiteral("DELETE FROM kvtest_money")));
+        EXPECT_EQ(rows(db), 0);
+    }
+    EXPECT_EQ(rows(db), 1);
+    EXPECT_EQ(rows(second), 1);
+}
+
+TEST_F(MariaDb, ArithmeticInSqlDoesNotLoseUpdates)
+{
+    QSqlDatabase second = openSecond();
+    QSqlQuery q = db::query(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_money (id, name, amount) VALUES (1, 'a', 10)")));
+    db::Transaction t1(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("UPDATE kvtest_money SET amount = amount - ? WHERE id = 1"),
+                         {Money::fromRaw(25000).toSqlVariant()}));
+    ASSERT_TRUE(t1.commit());
+    QSqlQuery q2 = db::query(second);
+    ASSERT_TRUE(db::exec(q2, QStringLiteral("UPDATE kvtest_money SET amount = amount - ? WHERE id = 1"),
+                         {Money::fromRaw(5).toSqlVariant()}));
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT amount FROM kvtest_money WHERE id = 1")).toString(),
+              QStringLiteral("7.4995"));
+}
+
+TEST_F(MariaDb, FailedOpenReportsTheReason)
+{
+    kv::db::ConnParams p = kvtest::TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
+    p.user = QStringLiteral("nobody_here");
+    p.password = QStringLiteral("wrong");
+    QString err;
+    QSqlDatabase bad = db::openMySql(QStringLiteral("kvtest_bad"), p, &err);
+    EXPECT_FALSE(bad.isOpen());
+    EXPECT_FALSE(err.isEmpty());
+    bad = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("kvtest_bad"));
+}
+
+TEST_F(MariaDb, ReopenUnderTheSameName)
+{
+    QSqlDatabase copy = db;
+    QString err;
+    QSqlDatabase again = db::openMySql(QStringLiteral("kvtest"), kvtest::TestMariaDb::instance().rootParams(QStringLiteral("kvmember30")), &err);
+    ASSERT_TRUE(again.isOpen()) << err.toStdString();
+    EXPECT_TRUE(copy.isOpen());
+    EXPECT_EQ(rows(copy), 0);
+}
+
+} // namespace

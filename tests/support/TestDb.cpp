@@ -1,0 +1,366 @@
+#include "support/TestDb.h"
+
+#include "common/InstallSettings.h"
+#include "common/Schema.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTextStream>
+#include <QSet>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kvtest {
+
+namespace {
+
+const QString kAdminConn = QStringLiteral("kvtest_admin");
+
+QString findProgram(const QString &name)
+{
+    QString p = QStandardPaths::findExecutable(name);
+    if (p.isEmpty())
+        p = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    return p;
+}
+
+QString tail(const QString &file, int lines)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList all = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    return all.mid(qMax(0, int(all.size()) - lines)).join(QLatin1Char('\n'));
+}
+
+bool runAdmin(QSqlDatabase &db, const QString &sql, QString *err)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        if (err)
+            *err = sql + QStringLiteral(": ") + q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int freePort()
+{
+    QTcpServer s;
+    if (!s.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return s.serverPort();
+}
+
+TestMariaDb &TestMariaDb::instance()
+{
+    static TestMariaDb inst;
+    return inst;
+}
+
+TestMariaDb::~TestMariaDb() { stop(); }
+
+kv::db::ConnParams TestMariaDb::rootParams(const QString &database) const
+{
+    kv::db::ConnParams p;
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = m_port;
+    p.user = QStringLiteral("root");
+    p.password = QString();
+    p.database = database;
+    return p;
+}
+
+bool TestMariaDb::ensureStarted()
+{
+    if (m_pid > 0)
+        return true;
+    const QString mariadbd = findProgram(QStringLiteral("mariadbd"));
+    const QString installDb = findProgram(QStringLiteral("mariadb-install-db"));
+    if (mariadbd.isEmpty() || installDb.isEmpty()) {
+        m_error = QStringLiteral("mariadbd or mariadb-install-db not found (run scripts/install-deps.sh)");
+        return false;
+    }
+    // Short base path: the socket path must stay under 108 bytes.
+    char tmpl[] = "/tmp/kvdb-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        m_error = QStringLiteral("mkdtemp failed");
+        return false;
+    }
+    m_base = QString::fromLocal8Bit(tmpl);
+    const QString data = m_base + QStringLiteral("/data");
+    QDir().mkpath(data);
+
+    QStringList initArgs{QStringLiteral("--no-defaults"),
+                         QStringLiteral("--auth-root-authentication-method=normal"),
+                         QStringLiteral("--datadir=") + data, QStringLiteral("--skip-test-db")};
+    if (geteuid() == 0)
+        initArgs << QStringLiteral("--user=root");
+    QProcess init;
+    init.setProcessChannelMode(QProcess::MergedChannels);
+    init.start(installDb, initArgs);
+    if (!init.waitForFinished(180000) || init.exitCode() != 0) {
+        m_error = QStringLiteral("mariadb-install-db failed: ") + QString::fromLocal8Bit(init.readAll());
+        return false;
+    }
+
+    for (int attempt = 0; attempt < 3 && m_pid <= 0; ++attempt) {
+        m_port = freePort();
+        QStringList args{QStringLiteral("--no-defaults"),
+                         QStringLiteral("--datadir=") + data,
+                         QStringLiteral("--port=") + QString::number(m_port),
+                         QStringLiteral("--bind-address=127.0.0.1"),
+                         QStringLiteral("--socket=") + m_base + QStringLiteral("/s.sock"),
+                         QStringLiteral("--pid-file=") + m_base + QStringLiteral("/db.pid"),
+                         QStringLiteral("--log-error=") + m_base + QStringLiteral("/err.log"),
+                         QStringLiteral("--character-set-server=utf8"),
+                         QStringLiteral("--collation-server=utf8_general_ci"),
+                         QStringLiteral("--default-storage-engine=InnoDB"),
+                         QStringLiteral("--innodb-buffer-pool-size=64M"),
+                         QStringLiteral("--innodb-log-file-size=16M"),
+                         QStringLiteral("--innodb-flush-log-at-trx-commit=0"),
+                         QStringLiteral("--sync-binlog=0"),
+                         QStringLiteral("--skip-name-resolve"),
+                         QStringLiteral("--max-connections=200")};
+        if (geteuid() == 0)
+            args << QStringLiteral("--user=root");
+        const QByteArray prog = mariadbd.toLocal8Bit();
+        QList<QByteArray> argBytes{prog};
+        for (const QString &a : args)
+            argBytes << a.toLocal8Bit();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The server ends with the test program, even when the program crashes.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            std::vector<char *> argv;
+            for (auto &b : argBytes)
+                argv.push_back(b.data());
+            argv.push_back(nullptr);
+            execv(prog.constData(), argv.data());
+            _exit(127);
+        }
+        if (pid < 0) {
+            m_error = QStringLiteral("fork failed");
+            return false;
+        }
+        // Wait until it accepts connections.
+        QElapsedTimer t;
+        t.start();
+        bool up = false;
+        while (t.elapsed() < 60000) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                break; // died (port taken?)
+            QString err;
+            {
+                QSqlDatabase probe = kv::db::openMySql(QStringLiteral("kvtest_probe"), rootParams(), &err);
+                up = probe.isOpen();
+                probe.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("kvtest_probe"));
+            if (up)
+                break;
+            QThread::msleep(100);
+        }
+        if (up) {
+            m_pid = pid;
+        } else {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            m_error = QStringLiteral("mariadbd did not start:\n") + tail(m_base + QStringLiteral("/err.log"), 20);
+        }
+    }
+    if (m_pid <= 0)
+        return false;
+
+    QString err;
+    QSqlDatabase admin = kv::db::openMySql(kAdminConn, rootParams(), &err);
+    if (!admin.isOpen()) {
+        m_error = err;
+        return false;
+    }
+    // The remote account of the installation, as the server creates it.
+    const kv::InstallSettings &inst = kv::InstallSettings::get();
+    if (!inst.remoteDbUser.isEmpty()) {
+        QSqlQuery q(admin);
+        q.prepare(QStringLiteral("CREATE USER IF NOT EXISTS ?@'%' IDENTIFIED BY ?"));
+        q.addBindValue(inst.remoteDbUser);
+        q.addBindValue(inst.remoteDbPassword);
+        if (!q.exec()) {
+            m_error = q.lastError().text();
+            return false;
+        }
+        q.prepare(QStringLiteral("GRANT ALL PRIVILEGES ON kvmember30.* TO ?@'%'"));
+        q.addBindValue(inst.remoteDbUser);
+        if (!q.exec()) {
+            m_error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TestMariaDb::stop()
+{
+    if (QSqlDatabase::contains(kAdminConn)) {
+        QSqlDatabase::database(kAdminConn, false).close();
+        QSqlDatabase::removeDatabase(kAdminConn);
+    }
+    if (m_pid > 0) {
+        kill(pid_t(m_pid), SIGTERM);
+        // InnoDB shuts down within a few seconds; never leave it behind.
+        QElapsedTimer t;
+        t.start();
+        int status = 0;
+        while (waitpid(pid_t(m_pid), &status, WNOHANG) == 0) {
+            if (t.elapsed() > 30000) {
+                kill(pid_t(m_pid), SIGKILL);
+                waitpid(pid_t(m_pid), &status, 0);
+                break;
+            }
+            QThread::msleep(50);
+        }
+        m_pid = 0;
+    }
+    if (!m_base.isEmpty() && qEnvironmentVariableIsEmpty("KV_KEEP_TEST_DB")) {
+        QDir(m_base).removeRecursively();
+        m_base.clear();
+    }
+}
+
+bool TestMariaDb::resetDatabase(const QString &database)
+{
+    if (!ensureStarted())
+        return false;
+    QSqlDatabase admin = QSqlDatabase::database(kAdminConn);
+    const QString tpl = database + QStringLiteral("_tpl");
+    QString err;
+    // Roll back whatever a test left open on the admin connection.
+    admin.rollback();
+    if (!runAdmin(admin, QStringLiteral("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"), &err)) {
+        m_error = err;
+        return false;
+    }
+
+    static QSet<QString> built;
+    if (!built.contains(database)) {
+        // First use in this program: load the script twice, once as the
+        // template the later resets copy from.
+        for (const QString &name : {tpl, database}) {
+            if (!runAdmin(admin, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(name), &err)) {
+                m_error = err;
+                return false;
+            }
+            if (!kv::schema::loadDatabase(admin, name, &err)) {
+                m_error = QStringLiteral("loading the database script failed: ") + err;
+                return false;
+            }
+        }
+        built.insert(database);
+        return true;
+    }
+
+    // Later resets: empty every table and copy the seed rows back. Much
+    // quicker than re-creating the tables.
+    QSqlQuery tables(admin);
+    if (!tables.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = '%1'")
+                         .arg(tpl))) {
+        m_error = tables.lastError().text();
+        return false;
+    }
+    QStringList names;
+    while (tables.next())
+        names << tables.value(0).toString();
+    runAdmin(admin, QStringLiteral("SET SESSION FOREIGN_KEY_CHECKS = 0"), &err);
+    for (const QString &t : names) {
+        if (!runAdmin(admin, QStringLiteral("DELETE FROM `%1`.`%2`").arg(database, t), &err)
+            || !runAdmin(admin, QStringLiteral("INSERT INTO `%1`.`%2` SELECT * FROM `%3`.`%2`").arg(database, t, tpl), &err)) {
+            // A test may have changed a table's shape: rebuild the database.
+            built.remove(database);
+            return resetDatabase(database);
+        }
+    }
+    return true;
+}
+
+void TestMariaDb::applyInstallSettings() const
+{
+    kv::InstallSettings s = kv::InstallSettings::get();
+    s.databasePort = m_port;
+    s.localDbUser = QStringLiteral("root");
+    s.localDbPassword = QString();
+    kv::InstallSettings::set(s);
+}
+
+bool TestMariaDb::writeInstallConf(const QString &dir) const
+{
+    const kv::InstallSettings &s = kv::InstallSettings::get();
+    QDir().mkpath(dir);
+    QFile f(QDir(dir).filePath(QStringLiteral("kvmember.conf")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&f);
+    out << "[Install]\n"
+        << "SettingsPassPhrase=" << QString::fromLatin1(s.settingsPassPhrase) << "\n"
+        << "OperatorPassPhrase=" << QString::fromLatin1(s.operatorPassPhrase) << "\n"
+        << "UrlPassPhrase=" << QString::fromLatin1(s.urlPassPhrase) << "\n"
+        << "LocalDbUser=root\n"
+        << "LocalDbPassword=\n"
+        << "RemoteDbUser=" << s.remoteDbUser << "\n"
+        << "RemoteDbPassword=" << s.remoteDbPassword << "\n"
+        << "InitialAdminPassword=" << s.initialAdminPassword << "\n"
+        << "DatabaseName=" << s.databaseName << "\n"
+        << "DatabasePort=" << m_port << "\n";
+    return true;
+}
+
+void DbTest::SetUp()
+{
+    TestMariaDb &server = TestMariaDb::instance();
+    ASSERT_TRUE(server.ensureStarted()) << server.lastError().toStdString();
+    ASSERT_TRUE(server.resetDatabase()) << server.lastError().toStdString();
+    server.applyInstallSettings();
+    QString err;
+    db = kv::db::openMySql(QStringLiteral("kvtest"), server.rootParams(QStringLiteral("kvmember30")), &err);
+    ASSERT_TRUE(db.isOpen()) << err.toStdString();
+}
+
+void DbTest::TearDown()
+{
+    for (const QString &name : {QStringLiteral("kvtest"), QStringLiteral("kvtest2")}) {
+        if (QSqlDatabase::contains(name)) {
+            {
+                QSqlDatabase d = QSqlDatabase::database(name, false);
+                d.rollback();
+                d.close();
+            }
+        }
+    }
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("kvtest"));
+    QSqlDatabase::removeDatabase(QStringLiteral("kvtest2"));
+}
+
+QSqlDatabase DbTest::openSecond(const QString &name)
+{
+    QString err;
+    QSqlDatabase d = kv::db::openMySql(name, TestMariaDb::instance().rootParams(QStringLiteral("kvmember30")), &err);
+    EXPECT_TRUE(d.isOpen()) << err.toStdString();
+    return d;
+}
+
+} // namespace kvtest

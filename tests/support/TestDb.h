@@ -1,0 +1,59 @@
+#pragma once
+// A private MariaDB server for the tests of one test program: started on
+// first use in a temporary folder (mariadb-install-db, mariadbd --no-defaults,
+// 127.0.0.1 on a free port), stopped when the program ends.
+#include "common/Db.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace kvtest {
+
+class TestMariaDb {
+public:
+    static TestMariaDb &instance();
+    // Starts the server when it is not running; false (with the reason in
+    // lastError()) when it cannot be started.
+    bool ensureStarted();
+    void stop();
+    int port() const { return m_port; }
+    QString baseDir() const { return m_base; }
+    QString lastError() const { return m_error; }
+    // root over TCP, no database chosen.
+    kv::db::ConnParams rootParams(const QString &database = QString()) const;
+    // Drops and re-creates `database` from the shipped script with its seed rows.
+    bool resetDatabase(const QString &database = QStringLiteral("kvmember30"));
+    // Installs InstallSettings pointing the programs' database port at this
+    // server (local account root with an empty password).
+    void applyInstallSettings() const;
+    // Writes a kvmember.conf into `dir` (a program's --home) with the
+    // installation's values and this server's port, for programs run as
+    // separate processes.
+    bool writeInstallConf(const QString &dir) const;
+
+private:
+    TestMariaDb() = default;
+    ~TestMariaDb();
+    QString m_base;
+    QString m_error;
+    int m_port = 0;
+    qint64 m_pid = 0;
+};
+
+// A free TCP port on 127.0.0.1.
+int freePort();
+
+// Fixture: a clean kvmember30 with its seed rows before every test, open as
+// `db` (connection name "kvtest"). A server that cannot be started fails
+// the test (the tests never run without their database).
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QSqlDatabase db;
+    // A second, independent connection to the same database (two tills).
+    QSqlDatabase openSecond(const QString &name = QStringLiteral("kvtest2"));
+};
+
+} // namespace kvtest
