@@ -72,7 +72,15 @@ TestMariaDb &TestMariaDb::instance()
     return inst;
 }
 
-TestMariaDb::~TestMariaDb() { stop(); }
+TestMariaDb::~TestMariaDb()
+{
+    // Runs from the exit handlers, after QtSql is gone: only the process.
+    if (m_pid > 0) {
+        kill(pid_t(m_pid), SIGTERM);
+        waitpid(pid_t(m_pid), nullptr, 0);
+        m_pid = 0;
+    }
+}
 
 kv::db::ConnParams TestMariaDb::rootParams(const QString &database) const
 {

@@ -1,0 +1,204 @@
+#include "common/Schema.h"
+
+#include "common/AppPaths.h"
+#include "common/Cipher.h"
+#include "common/InstallSettings.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace kv::schema {
+
+namespace {
+
+const QString kAdminPassPlaceholder = QStringLiteral("@ADMIN_PASS@");
+
+bool readUtf8File(const QString &path, QString *text, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    *text = QString::fromUtf8(f.readAll());
+    return true;
+}
+
+// The first part of a statement, for error texts.
+QString statementHead(const QString &statement)
+{
+    QString head = statement.simplified();
+    if (head.size() > 120)
+        head = head.left(120) + QStringLiteral("...");
+    return head;
+}
+
+bool runStatements(QSqlDatabase db, const QStringList &statements, QString *error)
+{
+    QSqlQuery q(db);
+    for (const QString &s : statements) {
+        if (!q.exec(s)) {
+            if (error)
+                *error = QStringLiteral("%1\n(statement: %2)").arg(q.lastError().text(), statementHead(s));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString databaseScript(QString *error)
+{
+    QString script;
+    if (!readUtf8File(paths::shipped(QStringLiteral("sql/kvmember30.sql")), &script, error))
+        return QString();
+    if (!script.contains(kAdminPassPlaceholder)) {
+        if (error)
+            *error = QStringLiteral("the database script has no place for the administrator's password");
+        return QString();
+    }
+    const QString plain = InstallSettings::get().initialAdminPassword.trimmed();
+    if (plain.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no initial administrator password is set (InitialAdminPassword in kvmember.conf)");
+        return QString();
+    }
+    const QString cipher = EncryptOperatorPassword(plain);
+    // The stored form is Base64; anything else would not belong in the literal.
+    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]+=*$"));
+    if (!base64.match(cipher).hasMatch()) {
+        if (error)
+            *error = QStringLiteral("the administrator's password could not be enciphered");
+        return QString();
+    }
+    script.replace(kAdminPassPlaceholder, cipher);
+    return script;
+}
+
+QStringList splitStatements(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    QChar quote; // the open quote character, null outside quotes
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (quote.isNull()) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith(QLatin1String("--")))
+                continue;
+            if (trimmed.isEmpty() && current.trimmed().isEmpty())
+                continue;
+        }
+        for (int i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (quote.isNull()) {
+                if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+                    quote = c;
+            } else if (c == QLatin1Char('\\') && quote != QLatin1Char('`')) {
+                ++i; // an escaped character never closes the quote
+            } else if (c == quote) {
+                quote = QChar(); // a doubled quote closes and reopens at once
+            }
+        }
+        if (!current.isEmpty())
+            current += QLatin1Char('\n');
+        current += line;
+        if (quote.isNull()) {
+            QString end = current;
+            while (!end.isEmpty() && end.back().isSpace())
+                end.chop(1);
+            if (end.endsWith(QLatin1Char(';'))) {
+                end.chop(1);
+                end = end.trimmed();
+                if (!end.isEmpty())
+                    statements << end;
+                current.clear();
+            }
+        }
+    }
+    const QString rest = current.trimmed();
+    if (!rest.isEmpty())
+        statements << rest;
+    return statements;
+}
+
+bool loadDatabase(QSqlDatabase db, const QString &name, QString *error)
+{
+    // The name stands in statements as an identifier: allow plain names only.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    if (!plainName.match(name).hasMatch()) {
+        if (error)
+            *error = QStringLiteral("not a valid database name: %1").arg(name);
+        return false;
+    }
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("the database connection is not open");
+        return false;
+    }
+    const QString script = databaseScript(error);
+    if (script.isEmpty())
+        return false;
+    const QString quoted = QLatin1Char('`') + name + QLatin1Char('`');
+    const QStringList setup{
+        QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8 COLLATE utf8_general_ci").arg(quoted),
+        QStringLiteral("USE %1").arg(quoted),
+    };
+    return runStatements(db, setup, error) && runStatements(db, splitStatements(script), error);
+}
+
+bool createTempDatabase(const QString &path, QString *error)
+{
+    QString script;
+    if (!readUtf8File(paths::shipped(QStringLiteral("sql/temp.sql")), &script, error))
+        return false;
+    const QStringList statements = splitStatements(script);
+
+    // Built beside the target under another name, then put in its place, so
+    // a failure never leaves a half-made temp.mdb.
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    static QAtomicInt counter;
+    const QString connection = QStringLiteral("kv_schema_temp_%1").arg(counter.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(building);
+        if (!db.open()) {
+            if (error)
+                *error = QStringLiteral("cannot create %1: %2").arg(building, db.lastError().text());
+        } else {
+            ok = runStatements(db, statements, error);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!ok) {
+        QFile::remove(building);
+        return false;
+    }
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        QFile::remove(building);
+        if (error)
+            *error = QStringLiteral("cannot replace %1").arg(path);
+        return false;
+    }
+    if (!QFile::rename(building, path)) {
+        QFile::remove(building);
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kv::schema
