@@ -10,7 +10,7 @@ PKGS="build-essential cmake ninja-build ccache lld pkg-config git
  libxlsxwriter-dev libfreexl-dev libzip-dev zlib1g-dev
  googletest libgtest-dev libgmock-dev
  mariadb-server-core mariadb-client
- sqlite3 poppler-utils python3-openpyxl python3-icu
+ sqlite3 poppler-utils python3-openpyxl python3-xlwt python3-icu
  fonts-wqy-microhei xvfb xdg-utils"
 missing=""
 for p in $PKGS; do

@@ -1,0 +1,850 @@
+#include "client/core/kit/excel/Workbook.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QIODevice>
+#include <QMap>
+#include <QTime>
+#include <QVector>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <zip.h>
+
+#include <cmath>
+
+namespace kv {
+
+// ---- sheet -----------------------------------------------------------------
+
+WorkbookCell WorkbookSheet::cell(int row, int column) const
+{
+    if (row < 0 || column < 0 || row >= m_rows.size() || column >= m_rows.at(row).size())
+        return WorkbookCell();
+    return m_rows.at(row).at(column);
+}
+
+void WorkbookSheet::setCell(int row, int column, const WorkbookCell &cell)
+{
+    if (row < 0 || column < 0)
+        return;
+    if (cell.isEmpty()) {
+        if (row < m_rows.size() && column < m_rows.at(row).size())
+            m_rows[row][column] = WorkbookCell();
+        return;
+    }
+    if (row >= m_rows.size())
+        m_rows.resize(row + 1);
+    QVector<WorkbookCell> &r = m_rows[row];
+    if (column >= r.size())
+        r.resize(column + 1);
+    r[column] = cell;
+    if (m_firstRow < 0 || row < m_firstRow) m_firstRow = row;
+    if (row > m_lastRow) m_lastRow = row;
+    if (m_firstCol < 0 || column < m_firstCol) m_firstCol = column;
+    if (column > m_lastCol) m_lastCol = column;
+}
+
+// ---- workbook --------------------------------------------------------------
+
+QStringList Workbook::sheetNames() const
+{
+    QStringList names;
+    for (const WorkbookSheet &s : m_sheets)
+        names << s.name();
+    return names;
+}
+
+const WorkbookSheet &Workbook::sheet(int index) const
+{
+    static const WorkbookSheet empty;
+    return index >= 0 && index < m_sheets.size() ? m_sheets.at(index) : empty;
+}
+
+bool Workbook::load(const QString &fileName)
+{
+    m_sheets.clear();
+    m_error.clear();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString());
+        return false;
+    }
+    const QByteArray magic = f.read(8);
+    f.close();
+    if (magic.startsWith(QByteArray("PK\x03\x04", 4)))
+        return loadXlsx(fileName);
+    if (magic.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
+        return loadXls(fileName);
+    m_error = QStringLiteral("\"%1\" is not an Excel workbook (.xls or .xlsx).").arg(fileName);
+    return false;
+}
+
+// ---- number formats --------------------------------------------------------
+
+namespace {
+
+QString stripTrailingZeros(QString s)
+{
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    return s;
+}
+
+QString generalText(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    const double a = std::fabs(v);
+    if (v == std::floor(v) && a < 1e15)
+        return QString::number(qint64(v));
+    if (a >= 1e15 || a < 1e-9) {
+        // "1.5E+20" as Excel shows it.
+        const QString s = QString::number(v, 'E', 9);
+        const int e = s.indexOf(QLatin1Char('E'));
+        return stripTrailingZeros(s.left(e)) + s.mid(e);
+    }
+    const int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 0;
+    return stripTrailingZeros(QString::number(v, 'f', qBound(0, 15 - intDigits, 15)));
+}
+
+// Splits a format code into its sections at ";" outside quotes and brackets.
+QStringList formatSections(const QString &code)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    int bracket = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('['))
+            ++bracket;
+        else if (!quoted && c == QLatin1Char(']'))
+            bracket = qMax(0, bracket - 1);
+        else if (!quoted && !bracket && c == QLatin1Char('\\') && i + 1 < code.size()) {
+            cur += c;
+            cur += code.at(++i);
+            continue;
+        } else if (!quoted && !bracket && c == QLatin1Char(';')) {
+            out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out << cur;
+    return out;
+}
+
+// The format code without quoted texts, escapes, brackets and AM/PM marks,
+// lower-cased: what is left tells the date and time parts.
+QString dateTokens(const QString &code, bool *elapsedTime)
+{
+    QString out;
+    bool quoted = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('[')) {
+            const int end = code.indexOf(QLatin1Char(']'), i);
+            const QString inner = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
+            if (!inner.isEmpty() && (inner.at(0) == QLatin1Char('h') || inner.at(0) == QLatin1Char('m')
+                                     || inner.at(0) == QLatin1Char('s')))
+                *elapsedTime = true;
+            if (end < 0)
+                break;
+            i = end;
+            continue;
+        }
+        out += c.toLower();
+    }
+    out.remove(QStringLiteral("am/pm"));
+    out.remove(QStringLiteral("a/p"));
+    return out;
+}
+
+QString builtinFormat(int id)
+{
+    switch (id) {
+    case 0: return QStringLiteral("General");
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 5: case 37: case 38: case 41: return QStringLiteral("#,##0;-#,##0");
+    case 6: case 7: case 8: case 39: case 40: case 43: case 44: return QStringLiteral("#,##0.00;-#,##0.00");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 11: return QStringLiteral("0.00E+00");
+    case 14: case 15: case 16: case 17:
+    case 27: case 28: case 29: case 30: case 31: case 36:
+    case 50: case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58:
+        return QStringLiteral("yyyy-mm-dd");
+    case 18: case 19: case 20: case 21: case 32: case 33: case 34: case 35: case 45: case 46: case 47:
+        return QStringLiteral("hh:mm:ss");
+    case 22: return QStringLiteral("yyyy-mm-dd hh:mm:ss");
+    case 48: return QStringLiteral("##0.0E+0");
+    case 49: return QStringLiteral("@");
+    default: return QStringLiteral("General");
+    }
+}
+
+} // namespace
+
+bool Workbook::isDateFormat(const QString &formatCode, bool *hasDate, bool *hasTime)
+{
+    bool elapsed = false;
+    const QString t = dateTokens(formatSections(formatCode).constFirst(), &elapsed);
+    bool date = false, time = elapsed, month = false;
+    if (t != QLatin1String("general")) {
+        for (const QChar c : t) {
+            if (c == QLatin1Char('y') || c == QLatin1Char('d') || c == QLatin1Char('e'))
+                date = true;
+            else if (c == QLatin1Char('h') || c == QLatin1Char('s'))
+                time = true;
+            else if (c == QLatin1Char('m'))
+                month = true;
+        }
+        // "e" is also the exponent of "0.00E+00": only a date with other date parts.
+        if (t.contains(QLatin1String("e+")) || t.contains(QLatin1String("e-")))
+            date = t.contains(QLatin1Char('y')) || t.contains(QLatin1Char('d'));
+        if (month && !time)
+            date = true;
+    }
+    if (hasDate)
+        *hasDate = date;
+    if (hasTime)
+        *hasTime = time;
+    return date || time;
+}
+
+QString Workbook::formatNumber(double value, const QString &formatCode)
+{
+    const QString code = formatCode.trimmed();
+    if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
+        || code == QLatin1String("@"))
+        return generalText(value);
+    const QStringList sections = formatSections(code);
+    QString section = sections.constFirst();
+    double v = value;
+    bool signByFormat = false;
+    if (v < 0 && sections.size() >= 2 && !sections.at(1).isEmpty()) {
+        section = sections.at(1);
+        v = -v;
+        signByFormat = true;
+    } else if (v == 0 && sections.size() >= 3 && !sections.at(2).isEmpty()) {
+        section = sections.at(2);
+    }
+    if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return generalText(value);
+
+    QString prefix, suffix;
+    bool seenDigits = false, afterPoint = false, grouping = false, scientific = false;
+    int intZeros = 0, decimals = 0, minDecimals = 0, percents = 0;
+    auto literal = [&](const QString &s) { (seenDigits ? suffix : prefix) += s; };
+    for (int i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        if (c == QLatin1Char('"')) {
+            const int end = section.indexOf(QLatin1Char('"'), i + 1);
+            literal(section.mid(i + 1, end < 0 ? -1 : end - i - 1));
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == QLatin1Char('\\')) {
+            if (i + 1 < section.size())
+                literal(section.at(++i));
+        } else if (c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const int end = section.indexOf(QLatin1Char(']'), i);
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('?')) {
+            if (scientific)
+                continue;
+            seenDigits = true;
+            if (afterPoint) {
+                ++decimals;
+                if (c == QLatin1Char('0'))
+                    ++minDecimals;
+            } else if (c == QLatin1Char('0')) {
+                ++intZeros;
+            }
+        } else if (c == QLatin1Char('.') && !scientific) {
+            afterPoint = true;
+            seenDigits = true;
+        } else if (c == QLatin1Char(',')) {
+            if (seenDigits && !afterPoint)
+                grouping = true;
+        } else if (c == QLatin1Char('%')) {
+            ++percents;
+            literal(c);
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && seenDigits && i + 1 < section.size()
+                   && (section.at(i + 1) == QLatin1Char('+') || section.at(i + 1) == QLatin1Char('-'))) {
+            scientific = true;
+            ++i;
+            while (i + 1 < section.size() && (section.at(i + 1) == QLatin1Char('0') || section.at(i + 1) == QLatin1Char('#')))
+                ++i;
+        } else {
+            literal(c);
+        }
+    }
+    if (!seenDigits)
+        return prefix + suffix; // a format of text only
+
+    for (int k = 0; k < percents; ++k)
+        v *= 100;
+    const bool negative = v < 0;
+    const double a = std::fabs(v);
+    QString number;
+    if (scientific) {
+        number = QString::number(a, 'E', decimals);
+        const int e = number.indexOf(QLatin1Char('E'));
+        // Excel writes at least two exponent digits: 1.23E+05.
+        QString exp = number.mid(e + 2);
+        while (exp.size() > 2 && exp.startsWith(QLatin1Char('0')))
+            exp.remove(0, 1);
+        number = number.left(e + 2) + exp;
+    } else {
+        number = QString::number(a, 'f', decimals);
+        QString intPart = number.section(QLatin1Char('.'), 0, 0);
+        QString frac = decimals > 0 ? number.section(QLatin1Char('.'), 1, 1) : QString();
+        while (frac.size() > minDecimals && frac.endsWith(QLatin1Char('0')))
+            frac.chop(1);
+        if (intZeros == 0 && intPart == QLatin1String("0"))
+            intPart.clear();
+        while (intPart.size() < intZeros)
+            intPart.prepend(QLatin1Char('0'));
+        if (grouping) {
+            for (int pos = intPart.size() - 3; pos > 0; pos -= 3)
+                intPart.insert(pos, QLatin1Char(','));
+        }
+        number = frac.isEmpty() ? intPart : intPart + QLatin1Char('.') + frac;
+        if (number.isEmpty())
+            number = QStringLiteral("0");
+    }
+    bool zeroShown = true;
+    for (const QChar ch : number)
+        if (ch >= QLatin1Char('1') && ch <= QLatin1Char('9'))
+            zeroShown = false;
+    const QString sign = (negative && !signByFormat && !zeroShown) ? QStringLiteral("-") : QString();
+    return sign + prefix + number + suffix;
+}
+
+QVariant Workbook::fromSerial(double serial, bool date1904, bool wantDate, bool wantTime)
+{
+    double whole = std::floor(serial);
+    int secs = int(std::llround((serial - whole) * 86400.0));
+    if (secs >= 86400) {
+        secs -= 86400;
+        whole += 1;
+    }
+    QDate d;
+    if (date1904)
+        d = QDate(1904, 1, 1).addDays(qint64(whole));
+    else if (whole < 60)
+        d = QDate(1899, 12, 31).addDays(qint64(whole));
+    else
+        d = QDate(1899, 12, 30).addDays(qint64(whole)); // Excel counts a 1900-02-29
+    const QTime t = QTime(0, 0).addSecs(secs);
+    if (wantDate && wantTime)
+        return QDateTime(d, t);
+    if (wantTime)
+        return t;
+    return d;
+}
+
+namespace {
+
+WorkbookCell numberCell(double v, const QString &formatCode, bool date1904)
+{
+    WorkbookCell cell;
+    bool hasDate = false, hasTime = false;
+    if (Workbook::isDateFormat(formatCode, &hasDate, &hasTime)) {
+        const QVariant dv = Workbook::fromSerial(v, date1904, hasDate, hasTime);
+        cell.value = dv;
+        if (hasDate && hasTime) {
+            cell.type = WorkbookCell::DateTime;
+            cell.text = dv.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        } else if (hasTime) {
+            cell.type = WorkbookCell::Time;
+            cell.text = dv.toTime().toString(QStringLiteral("hh:mm:ss"));
+        } else {
+            cell.type = WorkbookCell::Date;
+            cell.text = dv.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        return cell;
+    }
+    cell.type = WorkbookCell::Number;
+    cell.value = v;
+    cell.text = Workbook::formatNumber(v, formatCode);
+    return cell;
+}
+
+WorkbookCell textCell(const QString &s)
+{
+    WorkbookCell cell;
+    if (s.isEmpty())
+        return cell;
+    cell.type = WorkbookCell::Text;
+    cell.value = s;
+    cell.text = s;
+    return cell;
+}
+
+// ---- .xlsx -----------------------------------------------------------------
+
+class ZipArchive {
+public:
+    explicit ZipArchive(const QString &fileName)
+    {
+        int err = 0;
+        m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &err);
+        if (!m_zip) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, err);
+            m_error = QString::fromLocal8Bit(zip_error_strerror(&ze));
+            zip_error_fini(&ze);
+        }
+    }
+    ~ZipArchive()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    bool isOpen() const { return m_zip != nullptr; }
+    QString error() const { return m_error; }
+    zip_t *handle() const { return m_zip; }
+    zip_int64_t locate(const QString &name) const
+    {
+        return m_zip ? zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) : -1;
+    }
+    bool has(const QString &name) const
+    {
+        return m_zip && zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    }
+    // The entry's bytes; false when missing or unreadable.
+    bool read(const QString &name, QByteArray *out)
+    {
+        if (!m_zip)
+            return false;
+        const zip_int64_t idx = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        if (idx < 0)
+            return false;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, zip_uint64_t(idx), 0, &st) != 0)
+            return false;
+        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(idx), 0);
+        if (!f) {
+            m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
+            return false;
+        }
+        out->clear();
+        char buf[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            out->append(buf, int(n));
+        const bool ok = n == 0;
+        if (!ok)
+            m_error = QString::fromLocal8Bit(zip_file_strerror(f));
+        zip_fclose(f);
+        return ok;
+    }
+
+private:
+    zip_t *m_zip = nullptr;
+    QString m_error;
+};
+
+// One entry of the archive read as a stream (large sheets are not held whole).
+class ZipEntryDevice : public QIODevice {
+public:
+    ZipEntryDevice(zip_t *zip, zip_int64_t index)
+    {
+        m_file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+        if (m_file)
+            open(QIODevice::ReadOnly);
+    }
+    ~ZipEntryDevice() override
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    bool isSequential() const override { return true; }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (!m_file)
+            return -1;
+        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
+        if (n < 0) {
+            m_failed = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *m_file = nullptr;
+    bool m_failed = false;
+};
+
+// "AB12" -> row 11, column 27; false when not a cell reference.
+bool parseRef(QStringView ref, int *row, int *column)
+{
+    int i = 0, col = 0;
+    while (i < ref.size() && ref.at(i).isLetter()) {
+        col = col * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || i == ref.size())
+        return false;
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (!ok || r < 1)
+        return false;
+    *row = r - 1;
+    *column = col - 1;
+    return true;
+}
+
+// Texts of the <t> elements inside the current element (rich runs joined),
+// skipping phonetic runs; the reader ends on the element's end.
+QString readRichText(QXmlStreamReader &x)
+{
+    const QString end = x.name().toString();
+    QString s;
+    int phonetic = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (x.name() == QLatin1String("t") && phonetic == 0)
+                s += x.readElementText();
+        } else if (x.isEndElement()) {
+            if (x.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (x.name() == end)
+                break;
+        }
+    }
+    return s;
+}
+
+QString xmlError(const QString &part, const QXmlStreamReader &x)
+{
+    return QStringLiteral("%1: %2 (line %3)").arg(part, x.errorString()).arg(x.lineNumber());
+}
+
+} // namespace
+
+bool Workbook::loadXlsx(const QString &fileName)
+{
+    ZipArchive zip(fileName);
+    if (!zip.isOpen()) {
+        m_error = QStringLiteral("Cannot read the workbook \"%1\": %2").arg(fileName, zip.error());
+        return false;
+    }
+    auto fail = [&](const QString &why) {
+        m_error = QStringLiteral("Cannot read the workbook \"%1\": %2").arg(fileName, why);
+        m_sheets.clear();
+        return false;
+    };
+
+    // Sheets and where they are.
+    QByteArray bytes;
+    if (!zip.read(QStringLiteral("xl/workbook.xml"), &bytes))
+        return fail(QStringLiteral("xl/workbook.xml is missing"));
+    struct SheetRef { QString name, rid; };
+    QList<SheetRef> refs;
+    bool date1904 = false;
+    {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == QLatin1String("workbookPr")) {
+                const QString v = x.attributes().value(QLatin1String("date1904")).toString();
+                date1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            } else if (x.name() == QLatin1String("sheet")) {
+                SheetRef r;
+                for (const QXmlStreamAttribute &a : x.attributes()) {
+                    if (a.name() == QLatin1String("name"))
+                        r.name = a.value().toString();
+                    else if (a.name() == QLatin1String("id") && !a.prefix().isEmpty())
+                        r.rid = a.value().toString();
+                }
+                refs << r;
+            }
+        }
+        if (x.hasError())
+            return fail(xmlError(QStringLiteral("xl/workbook.xml"), x));
+    }
+    QHash<QString, QString> targets;
+    if (zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
+                QString t = x.attributes().value(QLatin1String("Target")).toString();
+                if (t.startsWith(QLatin1Char('/')))
+                    t = t.mid(1);
+                else
+                    t = QStringLiteral("xl/") + t;
+                targets.insert(x.attributes().value(QLatin1String("Id")).toString(), t);
+            }
+        }
+    }
+
+    // Shared strings.
+    QStringList shared;
+    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("si"))
+                shared << readRichText(x);
+        }
+        if (x.hasError())
+            return fail(xmlError(QStringLiteral("xl/sharedStrings.xml"), x));
+    }
+
+    // Number formats of the cell styles.
+    QVector<QString> styleFormats;
+    if (zip.read(QStringLiteral("xl/styles.xml"), &bytes)) {
+        QHash<int, QString> custom;
+        QXmlStreamReader x(bytes);
+        bool inCellXfs = false;
+        QVector<int> xfIds;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement()) {
+                if (x.name() == QLatin1String("numFmt"))
+                    custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                  x.attributes().value(QLatin1String("formatCode")).toString());
+                else if (x.name() == QLatin1String("cellXfs"))
+                    inCellXfs = true;
+                else if (inCellXfs && x.name() == QLatin1String("xf"))
+                    xfIds << x.attributes().value(QLatin1String("numFmtId")).toInt();
+            } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+                inCellXfs = false;
+            }
+        }
+        for (int id : xfIds)
+            styleFormats << (custom.contains(id) ? custom.value(id) : builtinFormat(id));
+    }
+
+    for (int k = 0; k < refs.size(); ++k) {
+        WorkbookSheet sheet;
+        sheet.setName(refs.at(k).name);
+        QString path = targets.value(refs.at(k).rid);
+        if (path.isEmpty())
+            path = QStringLiteral("xl/worksheets/sheet%1.xml").arg(k + 1);
+        const zip_int64_t entry = zip.locate(path);
+        if (entry < 0)
+            return fail(QStringLiteral("%1 is missing").arg(path));
+        ZipEntryDevice device(zip.handle(), entry);
+        if (!device.isOpen())
+            return fail(QStringLiteral("%1 cannot be read").arg(path));
+        QXmlStreamReader x(&device);
+        int row = -1, nextCol = 0;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == QLatin1String("row")) {
+                bool ok = false;
+                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
+                row = ok && r > 0 ? r - 1 : row + 1;
+                nextCol = 0;
+            } else if (x.name() == QLatin1String("c")) {
+                const QXmlStreamAttributes at = x.attributes();
+                int r = row < 0 ? 0 : row, c = nextCol;
+                const QString ref = at.value(QLatin1String("r")).toString();
+                if (!ref.isEmpty() && !parseRef(ref, &r, &c))
+                    return fail(QStringLiteral("%1: bad cell reference \"%2\"").arg(path, ref));
+                nextCol = c + 1;
+                const QString type = at.value(QLatin1String("t")).toString();
+                const int style = at.value(QLatin1String("s")).toInt();
+                QString v;
+                bool hasV = false;
+                QString inlineText;
+                while (!x.atEnd()) {
+                    x.readNext();
+                    if (x.isStartElement()) {
+                        if (x.name() == QLatin1String("v")) {
+                            v = x.readElementText();
+                            hasV = true;
+                        } else if (x.name() == QLatin1String("is")) {
+                            inlineText = readRichText(x);
+                        }
+                    } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
+                        break;
+                    }
+                }
+                WorkbookCell cell;
+                if (type == QLatin1String("s")) {
+                    bool ok = false;
+                    const int idx = v.toInt(&ok);
+                    if (hasV && (!ok || idx < 0 || idx >= shared.size()))
+                        return fail(QStringLiteral("%1: cell %2 names a missing shared string").arg(path, ref));
+                    if (hasV)
+                        cell = textCell(shared.at(idx));
+                } else if (type == QLatin1String("inlineStr")) {
+                    cell = textCell(inlineText);
+                } else if (type == QLatin1String("str")) {
+                    cell = textCell(v);
+                } else if (type == QLatin1String("b")) {
+                    if (hasV) {
+                        cell.type = WorkbookCell::Bool;
+                        cell.value = v.trimmed() == QLatin1String("1") || v.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+                        cell.text = cell.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                    }
+                } else if (type == QLatin1String("e")) {
+                    if (hasV) {
+                        cell.type = WorkbookCell::Error;
+                        cell.value = v;
+                        cell.text = v;
+                    }
+                } else if (type == QLatin1String("d")) {
+                    const QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
+                    if (dt.isValid() && dt.time() != QTime(0, 0)) {
+                        cell.type = WorkbookCell::DateTime;
+                        cell.value = dt;
+                        cell.text = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                    } else if (dt.isValid() || QDate::fromString(v.left(10), Qt::ISODate).isValid()) {
+                        const QDate d = dt.isValid() ? dt.date() : QDate::fromString(v.left(10), Qt::ISODate);
+                        cell.type = WorkbookCell::Date;
+                        cell.value = d;
+                        cell.text = d.toString(QStringLiteral("yyyy-MM-dd"));
+                    } else {
+                        cell = textCell(v);
+                    }
+                } else if (hasV && !v.isEmpty()) {
+                    bool ok = false;
+                    const double d = v.toDouble(&ok);
+                    if (!ok)
+                        return fail(QStringLiteral("%1: cell %2 holds no number").arg(path, ref));
+                    cell = numberCell(d, styleFormats.value(style, QStringLiteral("General")), date1904);
+                }
+                sheet.setCell(r, c, cell);
+            }
+        }
+        if (x.hasError() || device.failed())
+            return fail(device.failed() ? QStringLiteral("%1 cannot be read").arg(path) : xmlError(path, x));
+        m_sheets << sheet;
+    }
+    return true;
+}
+
+// ---- .xls ------------------------------------------------------------------
+
+bool Workbook::loadXls(const QString &fileName)
+{
+    const void *h = nullptr;
+    const int rc = freexl_open(QFile::encodeName(fileName).constData(), &h);
+    if (rc != FREEXL_OK) {
+        if (h)
+            freexl_close(h);
+        m_error = QStringLiteral("Cannot read the workbook \"%1\" (FreeXL error %2)").arg(fileName).arg(rc);
+        return false;
+    }
+    unsigned int info = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        freexl_close(h);
+        m_error = QStringLiteral("Cannot read the workbook \"%1\": it is protected by a password").arg(fileName);
+        return false;
+    }
+    unsigned int count = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
+    for (unsigned int s = 0; s < count; ++s) {
+        WorkbookSheet sheet;
+        const char *name = nullptr;
+        if (freexl_get_worksheet_name(h, (unsigned short)s, &name) == FREEXL_OK && name)
+            sheet.setName(QString::fromUtf8(name));
+        if (freexl_select_active_worksheet(h, (unsigned short)s) != FREEXL_OK) {
+            m_sheets << sheet;
+            continue;
+        }
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        freexl_worksheet_dimensions(h, &rows, &cols);
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
+                    continue;
+                WorkbookCell cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell.type = WorkbookCell::Number;
+                    cell.value = double(v.value.int_value);
+                    cell.text = QString::number(v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.type = WorkbookCell::Number;
+                    cell.value = v.value.double_value;
+                    cell.text = formatNumber(v.value.double_value, QStringLiteral("General"));
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell = textCell(QString::fromUtf8(v.value.text_value));
+                    break;
+                case FREEXL_CELL_DATE: {
+                    const QDate d = QDate::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("yyyy-MM-dd"));
+                    cell.type = WorkbookCell::Date;
+                    cell.value = d;
+                    cell.text = d.toString(QStringLiteral("yyyy-MM-dd"));
+                    break;
+                }
+                case FREEXL_CELL_DATETIME: {
+                    const QDateTime dt = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
+                                                               QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                    cell.type = WorkbookCell::DateTime;
+                    cell.value = dt;
+                    cell.text = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                    break;
+                }
+                case FREEXL_CELL_TIME: {
+                    const QTime t = QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("hh:mm:ss"));
+                    cell.type = WorkbookCell::Time;
+                    cell.value = t;
+                    cell.text = t.toString(QStringLiteral("hh:mm:ss"));
+                    break;
+                }
+                default:
+                    break;
+                }
+                sheet.setCell(int(r), int(c), cell);
+            }
+        }
+        m_sheets << sheet;
+    }
+    freexl_close(h);
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,74 @@
+#pragma once
+// Reading Excel workbooks for the imports: .xls (BIFF8, through libfreexl)
+// and .xlsx (Office Open XML, through libzip and QXmlStreamReader). Every
+// cell gives its value and the text Excel would show: integers without
+// ".0", numbers with their cell's number format where practical, dates as
+// "yyyy-MM-dd", date-times as "yyyy-MM-dd hh:mm:ss", logical values as
+// "TRUE"/"FALSE". Rows and columns count from 0.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace kv {
+
+struct WorkbookCell {
+    enum Type { Empty, Number, Text, Bool, Date, DateTime, Time, Error };
+    Type type = Empty;
+    QVariant value; // double, QString, bool, QDate, QDateTime, QTime; null when empty
+    QString text;   // the displayed text
+    bool isEmpty() const { return type == Empty; }
+};
+
+class WorkbookSheet {
+public:
+    QString name() const { return m_name; }
+    // The used range (cells holding a value); -1 for a sheet without any.
+    int firstRow() const { return m_firstRow; }
+    int lastRow() const { return m_lastRow; }
+    int firstColumn() const { return m_firstCol; }
+    int lastColumn() const { return m_lastCol; }
+    // Rows and columns from the first (index 0) to the last used one.
+    int rowCount() const { return m_lastRow + 1; }
+    int columnCount() const { return m_lastCol + 1; }
+    WorkbookCell cell(int row, int column) const;
+    QString text(int row, int column) const { return cell(row, column).text; }
+    QVariant value(int row, int column) const { return cell(row, column).value; }
+
+    void setName(const QString &name) { m_name = name; }
+    void setCell(int row, int column, const WorkbookCell &cell);
+
+private:
+    QString m_name;
+    QVector<QVector<WorkbookCell>> m_rows; // by row, then column
+    int m_firstRow = -1, m_lastRow = -1, m_firstCol = -1, m_lastCol = -1;
+};
+
+class Workbook {
+public:
+    // Reads the whole workbook; the format is told by the file's content.
+    // False with the reason in errorString().
+    bool load(const QString &fileName);
+    QString errorString() const { return m_error; }
+    int sheetCount() const { return int(m_sheets.size()); }
+    QStringList sheetNames() const;
+    // An empty sheet for an index out of range.
+    const WorkbookSheet &sheet(int index) const;
+
+    // The text Excel shows for a number under a number format (its code,
+    // e.g. "0.00", "#,##0", "0%", "General"); dates are not handled here.
+    static QString formatNumber(double value, const QString &formatCode);
+    // Whether a format code shows dates or times; `hasDate`/`hasTime` tell which parts.
+    static bool isDateFormat(const QString &formatCode, bool *hasDate = nullptr, bool *hasTime = nullptr);
+    // Date serial (1900 system, or 1904) to date and time.
+    static QVariant fromSerial(double serial, bool date1904, bool wantDate, bool wantTime);
+
+private:
+    bool loadXls(const QString &fileName);
+    bool loadXlsx(const QString &fileName);
+    QList<WorkbookSheet> m_sheets;
+    QString m_error;
+};
+
+} // namespace kv

@@ -1,0 +1,630 @@
+#include "client/core/kit/grid/DataGrid.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv {
+
+// The footer row under the grid: one cell under every visible column,
+// following the columns' on-screen places, widths and the sideways scroll.
+class GridFooterBar : public QWidget {
+public:
+    explicit GridFooterBar(DataGrid *grid) : QWidget(grid), m_grid(grid)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(100, fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        const QTableView *view = m_grid->m_view;
+        const QHeaderView *h = view->horizontalHeader();
+        const int x0 = view->frameWidth() + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+        const int frozenW = m_grid->frozenWidth();
+        struct Cell {
+            int logical;
+            QRect rect;
+            bool frozen;
+        };
+        QList<Cell> cells; // visible columns in on-screen order
+        int frozenX = 0, frozenSeen = 0;
+        for (int v = 0; v < h->count(); ++v) {
+            const int l = h->logicalIndex(v);
+            if (h->isSectionHidden(l))
+                continue;
+            const int w = h->sectionSize(l);
+            const bool frozen = frozenSeen < m_grid->m_frozen;
+            if (frozen) {
+                ++frozenSeen;
+                cells << Cell{l, QRect(x0 + frozenX, 0, w, height()), true};
+                frozenX += w;
+            } else {
+                cells << Cell{l, QRect(x0 + h->sectionViewportPosition(l), 0, w, height()), false};
+            }
+        }
+        // Scrolling columns first, then the frozen ones over them.
+        for (const bool frozenPass : {false, true}) {
+            p.save();
+            if (!frozenPass)
+                p.setClipRect(QRect(x0 + frozenW, 0, width(), height()));
+            for (const Cell &c : cells) {
+                if (c.frozen != frozenPass)
+                    continue;
+                p.fillRect(c.rect, palette().window());
+                p.setPen(palette().mid().color());
+                p.drawRect(c.rect.adjusted(0, 0, -1, -1));
+            }
+            p.setPen(palette().windowText().color());
+            for (int k = 0; k < cells.size(); ++k) {
+                const Cell &c = cells.at(k);
+                if (c.frozen != frozenPass)
+                    continue;
+                const QString text = m_grid->footerTextOfColumn(c.logical);
+                if (text.isEmpty())
+                    continue;
+                const GridColumn &col = m_grid->m_model->columns().at(c.logical);
+                const FooterKind kind = m_grid->m_footers.value(c.logical).kind;
+                QRect r = c.rect;
+                Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+                if (kind == FooterKind::Sum || kind == FooterKind::Count) {
+                    align = col.align ? (col.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter
+                                      : defaultAlignment(col.kind);
+                } else {
+                    // A text may run on over the empty footers to its right.
+                    for (int n = k + 1; n < cells.size() && cells.at(n).frozen == c.frozen
+                         && m_grid->footerTextOfColumn(cells.at(n).logical).isEmpty(); ++n)
+                        r.setRight(cells.at(n).rect.right());
+                }
+                p.drawText(r.adjusted(3, 0, -3, 0), int(align), text);
+            }
+            p.restore();
+        }
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    m_model = new GridModel(this);
+    m_view = new QTableView(this);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    QHeaderView *h = m_view->horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setHighlightSections(false);
+    h->setStretchLastSection(false);
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(-1, Qt::AscendingOrder);
+
+    m_frozenView = new QTableView(m_view);
+    m_frozenView->setModel(m_model);
+    m_frozenView->setSelectionModel(m_view->selectionModel());
+    m_frozenView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_frozenView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_frozenView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozenView->setFocusPolicy(Qt::NoFocus);
+    m_frozenView->setWordWrap(false);
+    m_frozenView->verticalHeader()->hide();
+    m_frozenView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_frozenView->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
+    m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozenView->setFrameShape(QFrame::NoFrame);
+    m_frozenView->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(mid); }"));
+    QHeaderView *fh = m_frozenView->horizontalHeader();
+    fh->setSectionsMovable(false);
+    fh->setSectionsClickable(true);
+    fh->setHighlightSections(false);
+    fh->setStretchLastSection(false);
+    fh->setSortIndicatorShown(true);
+    fh->setSortIndicator(-1, Qt::AscendingOrder);
+    m_frozenView->hide();
+
+    m_footer = new GridFooterBar(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+    layout->addWidget(m_footer);
+
+    connect(h, &QHeaderView::sectionResized, this, &DataGrid::onSectionResized);
+    connect(h, &QHeaderView::sectionMoved, this, [this] { onSectionMoved(); });
+    connect(h, &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
+    connect(fh, &QHeaderView::sectionClicked, this, &DataGrid::onTitleClicked);
+    connect(fh, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+        if (!m_syncing)
+            m_view->horizontalHeader()->resizeSection(logical, newSize);
+    });
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, [this] { m_footer->update(); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged,
+            m_frozenView->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged,
+            m_view->verticalScrollBar(), &QScrollBar::setValue);
+    auto dbl = [this](const QModelIndex &i) {
+        if (i.isValid())
+            Q_EMIT rowDoubleClicked(i.row());
+    };
+    connect(m_view, &QTableView::doubleClicked, this, dbl);
+    connect(m_frozenView, &QTableView::doubleClicked, this, dbl);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur) { Q_EMIT currentRowChanged(cur.isValid() ? cur.row() : -1); });
+    m_view->installEventFilter(this);
+}
+
+DataGrid::~DataGrid() = default;
+
+QWidget *DataGrid::footerBar() const { return m_footer; }
+
+// ---- columns ---------------------------------------------------------------
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    m_model->setColumns(columns);
+    m_footers = QList<Footer>(columns.size());
+    m_footersSet = false;
+    m_frozen = 0;
+    QHeaderView *h = m_view->horizontalHeader();
+    h->setSortIndicator(-1, Qt::AscendingOrder);
+    m_syncing = true;
+    for (int c = 0; c < columns.size(); ++c) {
+        const int v = h->visualIndex(c);
+        if (v != c)
+            h->moveSection(v, c);
+    }
+    m_syncing = false;
+    applyColumnLayout();
+    recomputeFooters();
+    syncFrozen();
+}
+
+void DataGrid::applyColumnLayout()
+{
+    m_syncing = true;
+    const QList<GridColumn> &cols = m_model->columns();
+    for (int c = 0; c < cols.size(); ++c) {
+        m_view->horizontalHeader()->resizeSection(c, cols.at(c).width);
+        m_view->setColumnHidden(c, !cols.at(c).visible);
+    }
+    m_syncing = false;
+}
+
+QList<GridColumn> DataGrid::columns() const { return m_model->columns(); }
+int DataGrid::columnCount() const { return int(m_model->columns().size()); }
+int DataGrid::columnOf(const QString &field) const { return m_model->columnOf(field); }
+
+QList<int> DataGrid::visualOrder() const
+{
+    QList<int> order;
+    const QHeaderView *h = m_view->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        order << h->logicalIndex(v);
+    return order;
+}
+
+void DataGrid::moveColumn(int fromVisual, int toVisual)
+{
+    m_view->horizontalHeader()->moveSection(fromVisual, toVisual);
+}
+
+void DataGrid::setColumnVisible(const QString &field, bool visible)
+{
+    const int c = columnOf(field);
+    if (c < 0)
+        return;
+    m_model->columnRef(c).visible = visible;
+    m_view->setColumnHidden(c, !visible);
+    recomputeFooters();
+    syncFrozen();
+}
+
+bool DataGrid::isColumnVisible(const QString &field) const
+{
+    const int c = columnOf(field);
+    return c >= 0 && !m_view->isColumnHidden(c);
+}
+
+void DataGrid::setColumnWidth(const QString &field, int width)
+{
+    const int c = columnOf(field);
+    if (c >= 0)
+        m_view->horizontalHeader()->resizeSection(c, width);
+}
+
+int DataGrid::columnWidth(const QString &field) const
+{
+    const int c = columnOf(field);
+    return c < 0 ? 0 : m_model->columns().at(c).width;
+}
+
+void DataGrid::setColumnTitle(const QString &field, const QString &title)
+{
+    m_model->setColumnTitle(columnOf(field), title);
+}
+
+void DataGrid::setFrozenColumns(int n)
+{
+    m_frozen = qMax(0, n);
+    syncFrozen();
+    m_footer->update();
+}
+
+void DataGrid::setColumnsMovable(bool movable)
+{
+    m_view->horizontalHeader()->setSectionsMovable(movable);
+}
+
+void DataGrid::onSectionResized(int logical, int, int newSize)
+{
+    if (logical >= 0 && logical < m_model->columns().size() && newSize > 0)
+        m_model->columnRef(logical).width = newSize;
+    if (!m_syncing)
+        syncFrozen();
+    m_footer->update();
+}
+
+void DataGrid::onSectionMoved()
+{
+    if (m_syncing)
+        return;
+    recomputeFooters();
+    syncFrozen();
+}
+
+int DataGrid::frozenWidth() const
+{
+    if (m_frozen <= 0)
+        return 0;
+    const QHeaderView *h = m_view->horizontalHeader();
+    int w = 0, seen = 0;
+    for (int v = 0; v < h->count() && seen < m_frozen; ++v) {
+        const int l = h->logicalIndex(v);
+        if (h->isSectionHidden(l))
+            continue;
+        w += h->sectionSize(l);
+        ++seen;
+    }
+    return w;
+}
+
+void DataGrid::syncFrozen()
+{
+    if (m_frozen <= 0 || columnCount() == 0) {
+        m_frozenView->hide();
+        return;
+    }
+    m_syncing = true;
+    const QHeaderView *h = m_view->horizontalHeader();
+    QHeaderView *fh = m_frozenView->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        const int fv = fh->visualIndex(l);
+        if (fv != v)
+            fh->moveSection(fv, v);
+    }
+    int seen = 0;
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        fh->resizeSection(l, h->sectionSize(l));
+        bool hide = h->isSectionHidden(l);
+        if (!hide) {
+            hide = seen >= m_frozen;
+            ++seen;
+        }
+        m_frozenView->setColumnHidden(l, hide);
+    }
+    fh->setSortIndicator(h->sortIndicatorSection(), h->sortIndicatorOrder());
+    m_frozenView->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
+    fh->setFixedHeight(h->height());
+    m_syncing = false;
+    placeFrozen();
+    m_frozenView->show();
+    m_frozenView->raise();
+}
+
+void DataGrid::placeFrozen()
+{
+    if (m_frozen <= 0)
+        return;
+    const int x = m_view->frameWidth() + (m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0);
+    m_frozenView->setGeometry(x, m_view->frameWidth(), frozenWidth() + 1,
+                              m_view->viewport()->height() + m_view->horizontalHeader()->height());
+    m_frozenView->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFrozen();
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeFrozen();
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- data ------------------------------------------------------------------
+
+bool DataGrid::load(QSqlQuery &query)
+{
+    const int oldRow = currentRow();
+    QVariant key;
+    const bool byKey = !m_keyField.isEmpty() && oldRow >= 0 && m_model->fieldIndex(m_keyField) >= 0;
+    if (byKey)
+        key = currentValue(m_keyField);
+    const QList<int> order = visualOrder();
+    const bool ok = m_model->loadFrom(query);
+    // Keep the operator's column layout across the reset.
+    QHeaderView *h = m_view->horizontalHeader();
+    m_syncing = true;
+    for (int v = 0; v < order.size() && v < h->count(); ++v) {
+        const int cur = h->visualIndex(order.at(v));
+        if (cur != v)
+            h->moveSection(cur, v);
+    }
+    m_syncing = false;
+    applyColumnLayout();
+    if (rowCount() > 0) {
+        if (!(byKey && locate(m_keyField, key)))
+            setCurrentRow(oldRow < 0 ? 0 : qMin(oldRow, rowCount() - 1));
+    }
+    recomputeFooters();
+    syncFrozen();
+    Q_EMIT loaded();
+    return ok;
+}
+
+bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        ok = q.exec();
+    }
+    if (!ok) {
+        if (error)
+            *error = q.lastError().text();
+        clear();
+        return false;
+    }
+    return load(q);
+}
+
+void DataGrid::clear()
+{
+    m_model->clearData();
+    recomputeFooters();
+}
+
+QStringList DataGrid::fieldNames() const { return m_model->fieldNames(); }
+int DataGrid::rowCount() const { return m_model->dataRowCount(); }
+
+QVariant DataGrid::value(int row, const QString &field) const
+{
+    return m_model->rawValue(m_model->dataRowAt(row), field);
+}
+
+QString DataGrid::text(int row, const QString &field) const
+{
+    const int f = m_model->fieldIndex(field);
+    if (f < 0)
+        return QString();
+    return GridModel::displayText(m_model->cell(m_model->dataRowAt(row), f), m_model->kindOfField(f));
+}
+
+Money DataGrid::money(int row, const QString &field) const
+{
+    return Money::fromVariant(value(row, field));
+}
+
+int DataGrid::currentRow() const
+{
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    if (row < 0 || row >= rowCount() || columnCount() == 0) {
+        m_view->setCurrentIndex(QModelIndex());
+        return;
+    }
+    int col = m_view->currentIndex().isValid() ? m_view->currentIndex().column() : -1;
+    if (col < 0 || m_view->isColumnHidden(col)) {
+        col = 0;
+        const QHeaderView *h = m_view->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v)
+            if (!h->isSectionHidden(h->logicalIndex(v))) {
+                col = h->logicalIndex(v);
+                break;
+            }
+    }
+    const QModelIndex i = m_model->index(row, col);
+    m_view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(i);
+}
+
+bool DataGrid::locate(const QString &field, const QVariant &value)
+{
+    const int f = m_model->fieldIndex(field);
+    if (f < 0)
+        return false;
+    const QString wanted = value.toString();
+    for (int r = 0; r < rowCount(); ++r) {
+        const QVariant &v = m_model->cell(m_model->dataRowAt(r), f);
+        if (v.isNull() != value.isNull())
+            continue;
+        if (v == value || v.toString() == wanted) {
+            setCurrentRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant DataGrid::currentValue(const QString &field) const { return value(currentRow(), field); }
+QString DataGrid::currentText(const QString &field) const { return text(currentRow(), field); }
+Money DataGrid::currentMoney(const QString &field) const { return money(currentRow(), field); }
+
+// ---- sorting ---------------------------------------------------------------
+
+void DataGrid::setSortingEnabled(bool enabled)
+{
+    m_sorting = enabled;
+    m_view->horizontalHeader()->setSortIndicatorShown(enabled);
+    m_frozenView->horizontalHeader()->setSortIndicatorShown(enabled);
+}
+
+void DataGrid::onTitleClicked(int logical)
+{
+    if (!m_sorting)
+        return;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (m_model->sortColumn() == logical && m_model->sortOrder() == Qt::AscendingOrder)
+        order = Qt::DescendingOrder;
+    sortBy(m_model->columns().value(logical).field, order);
+}
+
+void DataGrid::sortBy(const QString &field, Qt::SortOrder order)
+{
+    const int c = columnOf(field);
+    m_model->sortByColumn(c, order);
+    m_view->horizontalHeader()->setSortIndicator(c, order);
+    m_frozenView->horizontalHeader()->setSortIndicator(c, order);
+    if (currentRow() >= 0)
+        m_view->scrollTo(m_view->currentIndex());
+}
+
+void DataGrid::clearSort()
+{
+    m_model->sortByColumn(-1, Qt::AscendingOrder);
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_frozenView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+// ---- footers ---------------------------------------------------------------
+
+void DataGrid::setFootersVisible(bool visible) { m_footer->setVisible(visible); }
+bool DataGrid::footersVisible() const { return !m_footer->isHidden(); }
+
+void DataGrid::setFooter(const QString &field, FooterKind kind, const QString &label)
+{
+    const int c = columnOf(field);
+    if (c < 0)
+        return;
+    if (m_footers.size() < columnCount())
+        m_footers.resize(columnCount());
+    m_footers[c] = Footer{kind, label};
+    m_footersSet = true;
+    recomputeFooters();
+}
+
+void DataGrid::setFooterText(const QString &field, const QString &text)
+{
+    setFooter(field, FooterKind::Text, text);
+}
+
+void DataGrid::clearFooters()
+{
+    m_footers = QList<Footer>(columnCount());
+    m_footersSet = false;
+    recomputeFooters();
+}
+
+QString DataGrid::footerText(const QString &field) const
+{
+    return footerTextOfColumn(columnOf(field));
+}
+
+QString DataGrid::footerTextOfColumn(int logical) const
+{
+    return m_footerCache.value(logical);
+}
+
+Money DataGrid::sum(const QString &field) const
+{
+    const int f = m_model->fieldIndex(field);
+    Money total;
+    if (f < 0)
+        return total;
+    for (int r = 0; r < m_model->dataRowCount(); ++r)
+        total += Money::fromVariant(m_model->cell(r, f));
+    return total;
+}
+
+void DataGrid::recomputeFooters()
+{
+    const int n = columnCount();
+    m_footerCache = QList<QString>(n);
+    const QString countText = QStringLiteral("共") + QString::number(rowCount()) + QStringLiteral("条记录");
+    if (!m_footersSet) {
+        const QHeaderView *h = m_view->horizontalHeader();
+        for (int v = 0; v < h->count(); ++v) {
+            const int l = h->logicalIndex(v);
+            if (!h->isSectionHidden(l)) {
+                m_footerCache[l] = countText;
+                break;
+            }
+        }
+    } else {
+        for (int c = 0; c < n && c < m_footers.size(); ++c) {
+            const Footer &ft = m_footers.at(c);
+            switch (ft.kind) {
+            case FooterKind::None: break;
+            case FooterKind::CountText: m_footerCache[c] = countText; break;
+            case FooterKind::Label:
+            case FooterKind::Text: m_footerCache[c] = ft.text; break;
+            case FooterKind::Count: m_footerCache[c] = QString::number(rowCount()); break;
+            case FooterKind::Sum: {
+                const GridColumn &col = m_model->columns().at(c);
+                const Money s = sum(col.field);
+                if (col.kind == ColumnKind::Int)
+                    m_footerCache[c] = s.raw() % Money::Scale == 0 ? QString::number(s.raw() / Money::Scale) : s.toEdit();
+                else if (col.kind == ColumnKind::Decimal)
+                    m_footerCache[c] = s.toEdit();
+                else
+                    m_footerCache[c] = s.toDisplay();
+                break;
+            }
+            }
+        }
+    }
+    m_footer->update();
+}
+
+void DataGrid::setRowColorRule(RowColorRule rule)
+{
+    m_model->setRowColorRule(std::move(rule));
+}
+
+} // namespace kv

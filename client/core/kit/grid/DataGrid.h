@@ -1,0 +1,163 @@
+#pragma once
+// The one list grid of the client: a QTableView over its own model that
+// copies the rows of a query, with bound columns (title, width, kind,
+// alignment), footers (row count "共n条记录", labels, sums), sorting by a
+// click on a column title, frozen leading columns, a row-colour rule, hidden
+// and movable columns, and the current row kept across refreshes.
+//
+// A list window needs a few lines:
+//     grid->setColumns({{"hykh", "会员卡号", 80}, {"knye", "卡内余额", 70, ColumnKind::Money}});
+//     grid->setKeyField("hykh");
+//     grid->loadQuery(db, "select * from hyxx where hyzt = ?", {state});
+//     grid->currentValue("hykh");
+#include "client/core/kit/grid/GridModel.h"
+#include "client/core/kit/grid/GridTypes.h"
+#include "common/Money.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QWidget>
+
+class QSqlQuery;
+class QTableView;
+class QHeaderView;
+
+namespace kv {
+
+class GridFooterBar;
+
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    // ---- columns ----------------------------------------------------------
+    // Replaces the columns (their on-screen order starts as given, nothing
+    // frozen, no sort, the footers back to the default: set them after the
+    // columns). The data already loaded is kept and shown anew.
+    void setColumns(const QList<GridColumn> &columns);
+    // The columns as set (logical order), with the current widths and visibility.
+    QList<GridColumn> columns() const;
+    int columnCount() const;
+    // Logical index of the column showing `field` (case-insensitive), -1 when none.
+    int columnOf(const QString &field) const;
+    // Logical column indexes in on-screen order (hidden ones included).
+    QList<int> visualOrder() const;
+    void moveColumn(int fromVisual, int toVisual);
+    void setColumnVisible(const QString &field, bool visible);
+    bool isColumnVisible(const QString &field) const;
+    void setColumnWidth(const QString &field, int width);
+    int columnWidth(const QString &field) const;
+    void setColumnTitle(const QString &field, const QString &title);
+    // The leftmost n on-screen columns stay in place while the grid scrolls sideways.
+    void setFrozenColumns(int n);
+    int frozenColumns() const { return m_frozen; }
+    // The operator may drag columns to new places (on by default).
+    void setColumnsMovable(bool movable);
+
+    // ---- data -------------------------------------------------------------
+    // Copies every row of an executed SELECT. Money fields should be read
+    // with QSql::HighPrecision (loadQuery does so). Keeps the current row
+    // (by the key field) and the sort. False when the query is not active.
+    bool load(QSqlQuery &query);
+    // Runs `sql` with the values bound in order and loads the rows; on a
+    // failure the grid is emptied and `error` gets the driver's text.
+    bool loadQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
+                   QString *error = nullptr);
+    void clear();
+    // Field names of the dataset in query order.
+    QStringList fieldNames() const;
+    int rowCount() const;
+    bool isEmpty() const { return rowCount() == 0; }
+    // Values by displayed row (after sorting).
+    QVariant value(int row, const QString &field) const;
+    QString text(int row, const QString &field) const;
+    Money money(int row, const QString &field) const;
+
+    // ---- current row ------------------------------------------------------
+    // The field that identifies a record; a refresh returns to the record
+    // with the same key value.
+    void setKeyField(const QString &field) { m_keyField = field; }
+    QString keyField() const { return m_keyField; }
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // Makes the first row whose field equals `value` current; false when none.
+    bool locate(const QString &field, const QVariant &value);
+    QVariant currentValue(const QString &field) const;
+    QString currentText(const QString &field) const;
+    Money currentMoney(const QString &field) const;
+
+    // ---- sorting ----------------------------------------------------------
+    // A click on a column title sorts by it, a second click reverses (on by default).
+    void setSortingEnabled(bool enabled);
+    void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    // Back to the query's order.
+    void clearSort();
+
+    // ---- footers ----------------------------------------------------------
+    // Without any footer set, the first on-screen visible column shows
+    // "共" + count + "条记录". Setting any footer replaces that default.
+    void setFootersVisible(bool visible);
+    bool footersVisible() const;
+    void setFooter(const QString &field, FooterKind kind, const QString &label = QString());
+    void setFooterText(const QString &field, const QString &text);
+    void clearFooters();
+    // The footer text shown under the column of `field` (empty when none).
+    QString footerText(const QString &field) const;
+    // Exact sum of a field over all rows.
+    Money sum(const QString &field) const;
+
+    // ---- colours ----------------------------------------------------------
+    // The rule gives a text colour for a record (an invalid colour: the default).
+    void setRowColorRule(RowColorRule rule);
+
+    // ---- parts ------------------------------------------------------------
+    QTableView *view() const { return m_view; }
+    QTableView *frozenView() const { return m_frozenView; }
+    GridModel *model() const { return m_model; }
+    QWidget *footerBar() const;
+
+Q_SIGNALS:
+    void rowDoubleClicked(int row);
+    void currentRowChanged(int row);
+    void loaded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class GridFooterBar;
+    void onSectionResized(int logical, int oldSize, int newSize);
+    void onSectionMoved();
+    void onTitleClicked(int logical);
+    void syncFrozen();
+    void placeFrozen();
+    int frozenWidth() const;
+    QString footerTextOfColumn(int logical) const;
+    void recomputeFooters();
+    void applyColumnLayout();
+
+    GridModel *m_model = nullptr;
+    QTableView *m_view = nullptr;
+    QTableView *m_frozenView = nullptr;
+    GridFooterBar *m_footer = nullptr;
+    int m_frozen = 0;
+    bool m_sorting = true;
+    bool m_syncing = false;
+    QString m_keyField;
+    struct Footer {
+        FooterKind kind = FooterKind::None;
+        QString text;
+    };
+    QList<Footer> m_footers; // by logical column
+    bool m_footersSet = false;
+    QList<QString> m_footerCache; // by logical column
+};
+
+} // namespace kv

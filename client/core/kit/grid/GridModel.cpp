@@ -1,0 +1,366 @@
+#include "client/core/kit/grid/GridModel.h"
+
+#include <QBrush>
+#include <QDate>
+#include <QDateTime>
+#include <QMetaType>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <numeric>
+
+namespace kv {
+
+bool isNumericKind(ColumnKind kind)
+{
+    return kind == ColumnKind::Int || kind == ColumnKind::Money || kind == ColumnKind::Decimal;
+}
+
+Qt::Alignment defaultAlignment(ColumnKind kind)
+{
+    if (isNumericKind(kind))
+        return Qt::AlignRight | Qt::AlignVCenter;
+    if (kind == ColumnKind::Bool)
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+namespace {
+
+bool isNumericType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Double:
+    case QMetaType::Float: case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString dateOnly(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    default: {
+        const QString s = v.toString();
+        if (s.size() >= 10 && QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).isValid())
+            return s.left(10);
+        return s;
+    }
+    }
+}
+
+QString dateTimeText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    default: {
+        QString s = v.toString();
+        if (s.size() >= 19 && s.at(10) == QLatin1Char('T'))
+            s[10] = QLatin1Char(' ');
+        return s.size() > 19 ? s.left(19) : s;
+    }
+    }
+}
+
+} // namespace
+
+QVariant GridRowRef::value(const QString &field) const { return m_model->rawValue(m_row, field); }
+Money GridRowRef::money(const QString &field) const { return Money::fromVariant(value(field)); }
+QString GridRowRef::text(const QString &field) const
+{
+    const int f = m_model->fieldIndex(field);
+    if (f < 0)
+        return QString();
+    return GridModel::displayText(m_model->cell(m_row, f), m_model->kindOfField(f));
+}
+
+GridModel::GridModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void GridModel::setColumns(const QList<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_sortColumn = -1;
+    bindColumns();
+    applySort();
+    endResetModel();
+}
+
+int GridModel::columnOf(const QString &field) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns.at(c).field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void GridModel::setColumnTitle(int c, const QString &title)
+{
+    if (c < 0 || c >= m_columns.size())
+        return;
+    m_columns[c].title = title;
+    Q_EMIT headerDataChanged(Qt::Horizontal, c, c);
+}
+
+void GridModel::bindColumns()
+{
+    m_columnField.resize(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_columnField[c] = fieldIndex(m_columns.at(c).field);
+}
+
+int GridModel::fieldIndex(const QString &field) const
+{
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_fields.at(f).compare(field, Qt::CaseInsensitive) == 0)
+            return f;
+    return -1;
+}
+
+bool GridModel::loadFrom(QSqlQuery &query)
+{
+    beginResetModel();
+    m_fields.clear();
+    m_fieldTypes.clear();
+    m_cells.clear();
+    m_rows = 0;
+    bool ok = query.isActive() && query.isSelect();
+    if (ok) {
+        const QSqlRecord rec = query.record();
+        const int nf = rec.count();
+        for (int f = 0; f < nf; ++f) {
+            m_fields << rec.fieldName(f);
+            m_fieldTypes << rec.field(f).metaType().id();
+        }
+        const int size = query.size();
+        if (size > 0)
+            m_cells.reserve(qsizetype(size) * nf);
+        bool more = query.at() == QSql::BeforeFirstRow ? query.next() : query.first();
+        while (more) {
+            for (int f = 0; f < nf; ++f)
+                m_cells.append(query.value(f));
+            ++m_rows;
+            more = query.next();
+        }
+    }
+    bindColumns();
+    m_order.resize(m_rows);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    applySort();
+    endResetModel();
+    return ok;
+}
+
+void GridModel::clearData()
+{
+    beginResetModel();
+    m_cells.clear();
+    m_rows = 0;
+    m_order.clear();
+    endResetModel();
+}
+
+int GridModel::displayRowOf(int dataRow) const
+{
+    return m_order.indexOf(dataRow);
+}
+
+const QVariant &GridModel::cell(int dataRow, int field) const
+{
+    static const QVariant null;
+    if (dataRow < 0 || dataRow >= m_rows || field < 0 || field >= m_fields.size())
+        return null;
+    return m_cells.at(qsizetype(dataRow) * m_fields.size() + field);
+}
+
+QVariant GridModel::rawValue(int dataRow, const QString &field) const
+{
+    return cell(dataRow, fieldIndex(field));
+}
+
+ColumnKind GridModel::kindOfField(int f) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columnField.value(c, -1) == f)
+            return m_columns.at(c).kind;
+    return ColumnKind::Text;
+}
+
+QString GridModel::displayText(const QVariant &v, ColumnKind kind)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (kind) {
+    case ColumnKind::Money:
+        return Money::fromVariant(v).toDisplay();
+    case ColumnKind::Int: {
+        const Money m = Money::fromVariant(v);
+        return m.raw() % Money::Scale == 0 ? QString::number(m.raw() / Money::Scale) : m.toEdit();
+    }
+    case ColumnKind::Decimal:
+        return Money::fromVariant(v).toEdit();
+    case ColumnKind::Date:
+        return dateOnly(v);
+    case ColumnKind::DateTime:
+        return dateTimeText(v);
+    case ColumnKind::Bool:
+        return QString();
+    case ColumnKind::Text:
+        break;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QDate: return dateOnly(v);
+    case QMetaType::QDateTime: return dateTimeText(v);
+    case QMetaType::Double:
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
+    }
+}
+
+QString GridModel::displayTextOf(int dataRow, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return QString();
+    return displayText(cell(dataRow, m_columnField.at(column)), m_columns.at(column).kind);
+}
+
+void GridModel::sortByColumn(int column, Qt::SortOrder order)
+{
+    if (column >= m_columns.size())
+        column = -1;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<int> dataRows;
+    dataRows.reserve(before.size());
+    for (const QModelIndex &i : before)
+        dataRows << m_order.value(i.row(), -1);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    applySort();
+    QVector<int> where(m_rows);
+    for (int r = 0; r < m_rows; ++r)
+        where[m_order.at(r)] = r;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int k = 0; k < before.size(); ++k) {
+        const int d = dataRows.at(k);
+        after << (d >= 0 ? index(where.at(d), before.at(k).column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void GridModel::applySort()
+{
+    m_order.resize(m_rows);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    if (m_sortColumn < 0 || m_sortColumn >= m_columns.size())
+        return;
+    const int f = m_columnField.value(m_sortColumn, -1);
+    if (f < 0)
+        return;
+    const ColumnKind kind = m_columns.at(m_sortColumn).kind;
+    const bool numeric = isNumericKind(kind) || kind == ColumnKind::Bool
+                         || (kind == ColumnKind::Text && isNumericType(m_fieldTypes.value(f)));
+    const bool desc = m_sortOrder == Qt::DescendingOrder;
+    // Nulls come first in ascending order and last in descending order.
+    if (numeric) {
+        QVector<qint64> keys(m_rows);
+        QVector<char> nulls(m_rows);
+        for (int r = 0; r < m_rows; ++r) {
+            const QVariant &v = cell(r, f);
+            nulls[r] = v.isNull();
+            keys[r] = nulls[r] ? 0 : Money::fromVariant(v).raw();
+        }
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            if (nulls[a] != nulls[b])
+                return desc ? bool(nulls[b]) : bool(nulls[a]);
+            return desc ? keys[a] > keys[b] : keys[a] < keys[b];
+        });
+    } else {
+        QVector<QString> keys(m_rows);
+        QVector<char> nulls(m_rows);
+        for (int r = 0; r < m_rows; ++r) {
+            const QVariant &v = cell(r, f);
+            nulls[r] = v.isNull();
+            keys[r] = displayText(v, kind);
+        }
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            if (nulls[a] != nulls[b])
+                return desc ? bool(nulls[b]) : bool(nulls[a]);
+            const int c = QString::compare(keys[a], keys[b]);
+            return desc ? c > 0 : c < 0;
+        });
+    }
+}
+
+void GridModel::setRowColorRule(RowColorRule rule)
+{
+    m_rowColor = std::move(rule);
+    if (m_rows > 0 && !m_columns.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1), {Qt::ForegroundRole});
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
+        return QVariant();
+    const int dataRow = m_order.at(index.row());
+    const GridColumn &col = m_columns.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayTextOf(dataRow, index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(col.align ? col.align : defaultAlignment(col.kind));
+    case Qt::CheckStateRole:
+        if (col.kind == ColumnKind::Bool) {
+            const QVariant &v = cell(dataRow, m_columnField.at(index.column()));
+            if (v.isNull())
+                return QVariant();
+            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        }
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (m_rowColor) {
+            const QColor c = m_rowColor(GridRowRef(this, dataRow));
+            if (c.isValid())
+                return QBrush(c);
+        }
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
+        if (role == Qt::DisplayRole)
+            return m_columns.at(section).title;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return QVariant();
+}
+
+} // namespace kv

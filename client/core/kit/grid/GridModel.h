@@ -1,0 +1,104 @@
+#pragma once
+// The data behind kv::DataGrid: every row of a query copied into one flat
+// array of values (all fields of the query, the dataset), shown through the
+// grid's columns, each bound to one field by name. Sorting permutes an index
+// of rows; the values themselves never move.
+#include "client/core/kit/grid/GridTypes.h"
+#include "common/Money.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+class QSqlQuery;
+
+namespace kv {
+
+class GridModel;
+
+// One record of the dataset, handed to the row-colour rule.
+class GridRowRef {
+public:
+    GridRowRef(const GridModel *model, int dataRow) : m_model(model), m_row(dataRow) {}
+    QVariant value(const QString &field) const;
+    Money money(const QString &field) const;
+    QString text(const QString &field) const;
+    int dataRow() const { return m_row; }
+private:
+    const GridModel *m_model;
+    int m_row;
+};
+
+using RowColorRule = std::function<QColor(const GridRowRef &row)>;
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(QObject *parent = nullptr);
+
+    // --- columns (the model's columns are the grid's columns, as set) ---
+    void setColumns(const QList<GridColumn> &columns);
+    const QList<GridColumn> &columns() const { return m_columns; }
+    GridColumn &columnRef(int c) { return m_columns[c]; }
+    int columnOf(const QString &field) const;
+    void setColumnTitle(int c, const QString &title);
+
+    // --- the dataset ---
+    // Copies every row of an executed query (from its first row). False
+    // when the query is not active; the model is then empty.
+    bool loadFrom(QSqlQuery &query);
+    void clearData();
+    const QStringList &fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &field) const;
+    // The QMetaType id the driver gave the field.
+    int fieldType(int f) const { return m_fieldTypes.value(f, 0); }
+    int dataRowCount() const { return m_rows; }
+    // Display row -> record of the dataset (after sorting).
+    int dataRowAt(int displayRow) const { return m_order.value(displayRow, -1); }
+    int displayRowOf(int dataRow) const;
+    const QVariant &cell(int dataRow, int field) const;
+    // Value of the record's field, null QVariant for an unknown field.
+    QVariant rawValue(int dataRow, const QString &field) const;
+    // The text the grid shows for a value of the given kind.
+    static QString displayText(const QVariant &v, ColumnKind kind);
+    QString displayTextOf(int dataRow, int column) const;
+    // The kind a field is shown with: its column's kind, Text when no column shows it.
+    ColumnKind kindOfField(int f) const;
+
+    // --- sorting (display order) ---
+    // column -1 restores the query's order.
+    void sortByColumn(int column, Qt::SortOrder order);
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    void setRowColorRule(RowColorRule rule);
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order) override { sortByColumn(column, order); }
+
+private:
+    void bindColumns();
+    void applySort();
+
+    QList<GridColumn> m_columns;
+    QVector<int> m_columnField; // column -> field index, -1 when the query has no such field
+    QStringList m_fields;
+    QVector<int> m_fieldTypes;
+    QVector<QVariant> m_cells; // m_rows x m_fields.size()
+    int m_rows = 0;
+    QVector<int> m_order;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    RowColorRule m_rowColor;
+};
+
+} // namespace kv

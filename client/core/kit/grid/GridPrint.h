@@ -1,0 +1,23 @@
+#pragma once
+// Printing a list grid as it is on screen: the visible columns in their
+// on-screen order with their titles and widths, every row in the current
+// order (with its row colour), and the footers, under the window's page
+// title, scaled down to the page width when wider. The title and the column
+// titles repeat on every page.
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+namespace kv {
+
+class DataGrid;
+
+void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title);
+// The same pages into a PDF file (A4 portrait). False with the reason in `error`.
+bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString &title,
+                    QString *error = nullptr);
+// The print preview (modal), from which the operator prints.
+void previewGrid(QWidget *parent, const DataGrid *grid, const QString &title);
+
+} // namespace kv

@@ -1,0 +1,652 @@
+#include "client/core/kit/report/Report.h"
+
+#include "common/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+
+#include <optional>
+
+namespace kv::report {
+
+namespace {
+
+// ---- values and formats ---------------------------------------------------
+
+std::optional<Money> toMoney(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Money::fromDouble(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return Money::fromInt(v.toLongLong());
+    case QMetaType::Bool:
+        return Money::fromInt(v.toBool() ? 1 : 0);
+    default:
+        break;
+    }
+    if (v.canConvert<Money>() && v.typeId() == qMetaTypeId<Money>())
+        return v.value<Money>();
+    return Money::parse(v.toString());
+}
+
+QString moneyText(Money m, int decimals, bool grouping)
+{
+    const Money r = m.rounded(decimals);
+    qint64 raw = r.raw();
+    const bool neg = raw < 0;
+    if (neg)
+        raw = -raw;
+    qint64 whole = raw / Money::Scale;
+    qint64 frac = raw % Money::Scale;
+    QString intPart = QString::number(whole);
+    if (grouping) {
+        for (int i = intPart.size() - 3; i > 0; i -= 3)
+            intPart.insert(i, QLatin1Char(','));
+    }
+    QString s = intPart;
+    if (decimals > 0) {
+        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
+        s += QLatin1Char('.') + f.left(decimals);
+    }
+    if (neg && r.raw() != 0)
+        s.prepend(QLatin1Char('-'));
+    return s;
+}
+
+QString plainText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Money::fromDouble(v.toDouble()).toEdit();
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.toString(QStringLiteral("yyyy-MM-dd"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::QByteArray:
+        return QString();
+    default:
+        if (v.typeId() == qMetaTypeId<Money>())
+            return v.value<Money>().toEdit();
+        return v.toString();
+    }
+}
+
+// ---- expressions ----------------------------------------------------------
+
+enum class ExprKind { Literal, Field, Sum, Count, Page, TotalPages, Line, Date, Name };
+
+struct Segment {
+    ExprKind kind = ExprKind::Literal;
+    QString text; // literal text, or the field/variable name
+    QString dataset; // dataset prefix of a field ("" = the master band's)
+};
+
+// Splits `ds."field"`, `ds.field`, `"field"` or `field`.
+void parseFieldRef(QString ref, QString *dataset, QString *field)
+{
+    ref = ref.trimmed();
+    if (ref.startsWith(QLatin1Char('<')) && ref.endsWith(QLatin1Char('>')))
+        ref = ref.mid(1, ref.size() - 2).trimmed();
+    dataset->clear();
+    const int q = ref.indexOf(QLatin1Char('"'));
+    if (q >= 0) {
+        QString prefix = ref.left(q).trimmed();
+        if (prefix.endsWith(QLatin1Char('.')))
+            prefix.chop(1);
+        *dataset = prefix.trimmed();
+        QString rest = ref.mid(q + 1);
+        const int q2 = rest.indexOf(QLatin1Char('"'));
+        *field = (q2 >= 0 ? rest.left(q2) : rest).trimmed();
+        return;
+    }
+    const int dot = ref.indexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        *dataset = ref.left(dot).trimmed();
+        *field = ref.mid(dot + 1).trimmed();
+        return;
+    }
+    *field = ref;
+}
+
+Segment parseExpr(const QString &raw)
+{
+    Segment s;
+    const QString e = raw.trimmed();
+    const QString low = e.toLower();
+    if (low == QLatin1String("page#") || low == QLatin1String("page")) {
+        s.kind = ExprKind::Page;
+    } else if (low == QLatin1String("totalpages#") || low == QLatin1String("totalpages")) {
+        s.kind = ExprKind::TotalPages;
+    } else if (low == QLatin1String("line#")) {
+        s.kind = ExprKind::Line;
+    } else if (low == QLatin1String("date")) {
+        s.kind = ExprKind::Date;
+    } else if (low == QLatin1String("count") || low == QLatin1String("count()")) {
+        s.kind = ExprKind::Count;
+    } else if (low.startsWith(QLatin1String("sum(")) && low.endsWith(QLatin1Char(')'))) {
+        s.kind = ExprKind::Sum;
+        QString inner = e.mid(4, e.size() - 5);
+        // A second argument (the band) may follow the field outside quotes.
+        bool inQuote = false;
+        for (int i = 0; i < inner.size(); ++i) {
+            const QChar c = inner.at(i);
+            if (c == QLatin1Char('"'))
+                inQuote = !inQuote;
+            else if (c == QLatin1Char(',') && !inQuote) {
+                inner = inner.left(i);
+                break;
+            }
+        }
+        parseFieldRef(inner, &s.dataset, &s.text);
+    } else if (e.contains(QLatin1Char('"')) || e.contains(QLatin1Char('.'))) {
+        s.kind = ExprKind::Field;
+        parseFieldRef(e, &s.dataset, &s.text);
+    } else {
+        s.kind = ExprKind::Name; // a variable, else a field of the master dataset
+        s.text = e;
+    }
+    return s;
+}
+
+QVector<Segment> parseText(const QString &text)
+{
+    QVector<Segment> out;
+    int i = 0;
+    QString lit;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('[')) {
+            const int close = text.indexOf(QLatin1Char(']'), i + 1);
+            if (close > i) {
+                if (!lit.isEmpty()) {
+                    out.append(Segment{ExprKind::Literal, lit, QString()});
+                    lit.clear();
+                }
+                out.append(parseExpr(text.mid(i + 1, close - i - 1)));
+                i = close + 1;
+                continue;
+            }
+        }
+        lit += c;
+        ++i;
+    }
+    if (!lit.isEmpty())
+        out.append(Segment{ExprKind::Literal, lit, QString()});
+    return out;
+}
+
+// ---- measuring ------------------------------------------------------------
+
+constexpr double kMeasureDpi = 254.0; // 10 device pixels per millimetre
+
+const QImage &measureDevice()
+{
+    static QImage img = [] {
+        QImage i(4, 4, QImage::Format_ARGB32_Premultiplied);
+        i.setDotsPerMeterX(10000);
+        i.setDotsPerMeterY(10000);
+        return i;
+    }();
+    return img;
+}
+
+QFont objectFont(const ReportObject &o)
+{
+    QFont f(o.fontFamily);
+    f.setPointSizeF(o.fontSize);
+    f.setBold(o.bold);
+    f.setItalic(o.italic);
+    return f;
+}
+
+int alignFlags(const ReportObject &o)
+{
+    int f = 0;
+    switch (o.align) {
+    case HAlign::Left: f |= Qt::AlignLeft; break;
+    case HAlign::Center: f |= Qt::AlignHCenter; break;
+    case HAlign::Right: f |= Qt::AlignRight; break;
+    }
+    switch (o.valign) {
+    case VAlign::Top: f |= Qt::AlignTop; break;
+    case VAlign::Center: f |= Qt::AlignVCenter; break;
+    case VAlign::Bottom: f |= Qt::AlignBottom; break;
+    }
+    if (o.wordWrap)
+        f |= Qt::TextWordWrap;
+    return f;
+}
+
+// Height in mm that a wrapped text needs in an object's width.
+double wrappedHeight(const ReportObject &o, const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    QFontMetricsF fm(objectFont(o), const_cast<QImage *>(&measureDevice()));
+    const double pxPerMm = kMeasureDpi / 25.4;
+    const QRectF r = fm.boundingRect(QRectF(0, 0, qMax(1.0, o.w * pxPerMm), 1e6),
+                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return r.height() / pxPerMm + 0.4;
+}
+
+// ---- preparation ----------------------------------------------------------
+
+struct Instance {
+    int band = 0;
+    int row = -1; // current row of the master data (-1: none)
+    int page = 0;
+    double y = 0; // mm
+    double height = 0; // mm
+    int line = 0; // row number inside the master band (1-based)
+};
+
+} // namespace
+
+QString formatValue(const QVariant &value, const QString &format)
+{
+    if (format.isEmpty())
+        return plainText(value);
+    const std::optional<Money> m = toMoney(value);
+    if (!m)
+        return plainText(value);
+    // After the point: "0" is a digit always shown, "#" one shown only when
+    // it is not a trailing zero ("0.00" -> 12.50, "0.##" -> 12.5).
+    const int dot = format.indexOf(QLatin1Char('.'));
+    int required = 0, optional = 0;
+    if (dot >= 0) {
+        for (int i = dot + 1; i < format.size(); ++i) {
+            if (format.at(i) == QLatin1Char('0') && optional == 0)
+                ++required;
+            else if (format.at(i) == QLatin1Char('#') || format.at(i) == QLatin1Char('0'))
+                ++optional;
+            else
+                break;
+        }
+    }
+    const int decimals = qMin(required + optional, 4);
+    required = qMin(required, decimals);
+    const bool grouping = format.left(dot < 0 ? format.size() : dot).contains(QLatin1Char(','));
+    QString text = moneyText(*m, decimals, grouping);
+    if (decimals > required) {
+        const int point = text.indexOf(QLatin1Char('.'));
+        int keep = text.size();
+        while (keep > point + 1 + required && text.at(keep - 1) == QLatin1Char('0'))
+            --keep;
+        if (keep == point + 1)
+            keep = point; // no decimals left: no point either
+        text.truncate(keep);
+        if (text == QLatin1String("-0"))
+            text = QStringLiteral("0");
+    }
+    return text;
+}
+
+bool Report::setMemo(const QString &objectName, const QString &text)
+{
+    const ReportObject *o = m_tmpl.findObject(objectName);
+    if (!o)
+        return false;
+    m_memos.insert(o->name.toLower(), text);
+    return true;
+}
+
+QString Report::memoText(const QString &objectName) const
+{
+    const ReportObject *o = m_tmpl.findObject(objectName);
+    if (!o)
+        return QString();
+    const auto it = m_memos.constFind(o->name.toLower());
+    return it != m_memos.constEnd() ? it.value() : o->text;
+}
+
+void Report::setVariable(const QString &name, const QString &value) { m_vars.insert(name.toLower(), value); }
+
+void Report::setData(std::shared_ptr<const DataSource> d, const QString &datasetName)
+{
+    QString key = datasetName.isEmpty() ? m_tmpl.masterDataset() : datasetName;
+    m_data.insert(key.toLower(), std::move(d));
+}
+
+void Report::setData(const MemoryDataSource &d, const QString &datasetName)
+{
+    setData(std::make_shared<MemoryDataSource>(d), datasetName);
+}
+
+std::shared_ptr<const DataSource> Report::data(const QString &datasetName) const
+{
+    const QString key = (datasetName.isEmpty() ? m_tmpl.masterDataset() : datasetName).toLower();
+    auto it = m_data.constFind(key);
+    if (it != m_data.constEnd())
+        return it.value();
+    // One dataset bound under another name still feeds a template that
+    // names its dataset differently.
+    if (m_data.size() == 1)
+        return m_data.constBegin().value();
+    return nullptr;
+}
+
+PreparedReport Report::prepare() const
+{
+    PreparedReport out;
+    auto tmpl = std::make_shared<Template>(m_tmpl);
+    out.tmpl = tmpl;
+    const Template &t = *tmpl;
+    const PageSetup &pg = t.page;
+    const bool autoHeight = pg.height <= 0;
+    out.pageWidth = pg.width;
+
+    // Parsed texts of every text object, memos already in place.
+    QVector<QVector<QVector<Segment>>> parsed(t.bands.size());
+    for (int b = 0; b < t.bands.size(); ++b) {
+        const Band &band = t.bands.at(b);
+        parsed[b].resize(band.objects.size());
+        for (int o = 0; o < band.objects.size(); ++o) {
+            const ReportObject &obj = band.objects.at(o);
+            if (obj.kind != ObjectKind::Text)
+                continue;
+            const auto it = m_memos.constFind(obj.name.toLower());
+            if (it != m_memos.constEnd())
+                parsed[b][o] = {Segment{ExprKind::Literal, it.value(), QString()}};
+            else
+                parsed[b][o] = parseText(obj.text);
+        }
+    }
+
+    const std::shared_ptr<const DataSource> master = data();
+    auto sourceFor = [&](const QString &ds) -> std::shared_ptr<const DataSource> {
+        if (ds.isEmpty())
+            return master;
+        auto d = data(ds);
+        return d ? d : master;
+    };
+
+    // Totals over all rows, summed once per field.
+    QHash<QString, QString> sumCache;
+    auto sumOf = [&](const Segment &s, const QString &format) -> QString {
+        const QString key = s.dataset.toLower() + QLatin1Char('\x1f') + s.text.toLower() + QLatin1Char('\x1f') + format;
+        auto it = sumCache.constFind(key);
+        if (it != sumCache.constEnd())
+            return it.value();
+        Money total;
+        if (auto d = sourceFor(s.dataset)) {
+            const int f = d->fieldIndex(s.text);
+            if (f >= 0)
+                for (int r = 0; r < d->rowCount(); ++r)
+                    if (auto m = toMoney(d->value(r, f)))
+                        total += *m;
+        }
+        const QString text = format.isEmpty() ? total.toEdit() : formatValue(QVariant::fromValue(total), format);
+        sumCache.insert(key, text);
+        return text;
+    };
+
+    int totalPages = 0;
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    auto evaluate = [&](int b, int o, const Instance &in) -> QString {
+        const ReportObject &obj = t.bands.at(b).objects.at(o);
+        QString result;
+        for (const Segment &s : parsed.at(b).at(o)) {
+            switch (s.kind) {
+            case ExprKind::Literal: result += s.text; break;
+            case ExprKind::Page: result += QString::number(in.page + 1); break;
+            case ExprKind::TotalPages: result += QString::number(totalPages); break;
+            case ExprKind::Line: result += in.line > 0 ? QString::number(in.line) : QString(); break;
+            case ExprKind::Date: result += today; break;
+            case ExprKind::Count: result += QString::number(master ? master->rowCount() : 0); break;
+            case ExprKind::Sum: result += sumOf(s, obj.format); break;
+            case ExprKind::Name: {
+                const auto v = m_vars.constFind(s.text.toLower());
+                if (v != m_vars.constEnd()) {
+                    result += v.value();
+                    break;
+                }
+                Q_FALLTHROUGH();
+            }
+            case ExprKind::Field: {
+                auto d = sourceFor(s.dataset);
+                if (!d || d->rowCount() == 0)
+                    break;
+                const int f = d->fieldIndex(s.text);
+                if (f < 0)
+                    break;
+                const int row = qBound(0, in.row < 0 ? 0 : in.row, d->rowCount() - 1);
+                result += formatValue(d->value(row, f), obj.format);
+                break;
+            }
+            }
+        }
+        return result;
+    };
+
+    // Band height of one instance: stretched to wrapped text when asked.
+    auto heightOf = [&](int b, const Instance &in) -> double {
+        const Band &band = t.bands.at(b);
+        double h = band.height;
+        if (!band.stretch)
+            return h;
+        for (int o = 0; o < band.objects.size(); ++o) {
+            const ReportObject &obj = band.objects.at(o);
+            if (obj.kind != ObjectKind::Text || !obj.wordWrap)
+                continue;
+            h = qMax(h, obj.y + qMax(obj.h, wrappedHeight(obj, evaluate(b, o, in))));
+        }
+        return h;
+    };
+
+    // ---- pass 1: place the bands -------------------------------------
+    const int titleBand = t.bandIndex(BandType::ReportTitle);
+    const int headerBand = t.bandIndex(BandType::PageHeader);
+    const int footerBand = t.bandIndex(BandType::PageFooter);
+    const double footerHeight = footerBand >= 0 ? t.bands.at(footerBand).height : 0;
+    const double pageBottom = autoHeight ? 1e12 : pg.height - pg.bottom - footerHeight;
+
+    QVector<Instance> placed;
+    QVector<int> lastRowOnPage;
+    int page = -1;
+    double y = 0;
+    int masterRows = master ? master->rowCount() : 0;
+
+    auto startPage = [&](int nextRow) {
+        ++page;
+        lastRowOnPage.append(nextRow);
+        y = pg.top;
+        if (page == 0 && titleBand >= 0) {
+            Instance in{titleBand, nextRow, page, y, 0, 0};
+            in.height = heightOf(titleBand, in);
+            placed.append(in);
+            y += in.height;
+        }
+        if (headerBand >= 0) {
+            Instance in{headerBand, nextRow, page, y, 0, 0};
+            in.height = heightOf(headerBand, in);
+            placed.append(in);
+            y += in.height;
+        }
+    };
+    auto place = [&](int b, int row, int line) {
+        Instance in{b, row, page, 0, 0, line};
+        in.height = heightOf(b, in);
+        const double freshTop = pg.top + (headerBand >= 0 ? t.bands.at(headerBand).height : 0);
+        if (y + in.height > pageBottom + 1e-9 && y > freshTop + 1e-9) {
+            startPage(row);
+            in.page = page;
+        }
+        in.y = y;
+        placed.append(in);
+        y += in.height;
+        if (row >= 0)
+            lastRowOnPage[page] = row;
+    };
+
+    startPage(masterRows > 0 ? 0 : -1);
+    int lastMasterRow = -1;
+    for (int b = 0; b < t.bands.size(); ++b) {
+        const Band &band = t.bands.at(b);
+        switch (band.type) {
+        case BandType::ReportTitle:
+        case BandType::PageHeader:
+        case BandType::PageFooter:
+            break;
+        case BandType::MasterData: {
+            auto d = sourceFor(band.dataset);
+            const int rows = d ? d->rowCount() : 0;
+            for (int r = 0; r < rows; ++r)
+                place(b, r, r + 1);
+            lastMasterRow = rows > 0 ? rows - 1 : -1;
+            break;
+        }
+        case BandType::MasterFooter:
+        case BandType::ReportSummary:
+            place(b, lastMasterRow, 0);
+            break;
+        }
+    }
+    totalPages = page + 1;
+
+    out.pageHeight = autoHeight ? y + footerHeight + pg.bottom : pg.height;
+    out.pages.resize(totalPages);
+
+    // ---- pass 2: fill the texts ---------------------------------------
+    auto emitInstance = [&](const Instance &in) {
+        const Band &band = t.bands.at(in.band);
+        PreparedPage &pp = out.pages[in.page];
+        for (int o = 0; o < band.objects.size(); ++o) {
+            const ReportObject &obj = band.objects.at(o);
+            PreparedItem item;
+            item.band = in.band;
+            item.object = o;
+            double h = obj.h;
+            if (obj.kind == ObjectKind::Text) {
+                item.text = evaluate(in.band, o, in);
+                if (band.stretch && obj.wordWrap)
+                    h = qMax(h, qMin(in.height - obj.y, wrappedHeight(obj, item.text)));
+            }
+            item.rect = QRectF(pg.left + obj.x, in.y + obj.y, obj.w, h);
+            pp.items.append(item);
+        }
+    };
+    for (const Instance &in : placed)
+        emitInstance(in);
+    if (footerBand >= 0) {
+        for (int p = 0; p < totalPages; ++p) {
+            Instance in{footerBand, lastRowOnPage.value(p, -1), p, 0, footerHeight, 0};
+            in.y = autoHeight ? y : pg.height - pg.bottom - footerHeight;
+            emitInstance(in);
+        }
+    }
+    return out;
+}
+
+// ---- drawing --------------------------------------------------------------
+
+void PreparedReport::renderPage(QPainter *p, int pageIndex) const
+{
+    if (!tmpl || pageIndex < 0 || pageIndex >= pages.size())
+        return;
+    const double dpi = p->device()->logicalDpiX();
+    const double k = dpi / 25.4; // device pixels per mm
+    auto px = [k](const QRectF &r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    for (const PreparedItem &it : pages.at(pageIndex).items) {
+        const ReportObject &o = tmpl->bands.at(it.band).objects.at(it.object);
+        QPen pen(Qt::black);
+        pen.setWidthF(qMax(0.05, o.frameWidth) * k);
+        if (o.dashed)
+            pen.setStyle(Qt::DashLine);
+        const QRectF r = px(it.rect);
+        switch (o.kind) {
+        case ObjectKind::Line:
+            p->setPen(pen);
+            p->drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case ObjectKind::Rect:
+            p->setPen(pen);
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(r);
+            break;
+        case ObjectKind::Text: {
+            if (!o.frame.isEmpty()) {
+                p->setPen(pen);
+                if (o.frame.contains(QLatin1Char('L')))
+                    p->drawLine(r.topLeft(), r.bottomLeft());
+                if (o.frame.contains(QLatin1Char('T')))
+                    p->drawLine(r.topLeft(), r.topRight());
+                if (o.frame.contains(QLatin1Char('R')))
+                    p->drawLine(r.topRight(), r.bottomRight());
+                if (o.frame.contains(QLatin1Char('B')))
+                    p->drawLine(r.bottomLeft(), r.bottomRight());
+            }
+            if (it.text.isEmpty())
+                break;
+            p->setPen(Qt::black);
+            const QFont font = objectFont(o);
+            p->setFont(font);
+            const double pad = 0.5 * k;
+            const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+            // A text longer than its cell is cut at the cell's edge.
+            const bool clip = !o.wordWrap && QFontMetricsF(font, p->device()).horizontalAdvance(it.text) > inner.width();
+            if (clip) {
+                p->save();
+                p->setClipRect(r, Qt::ReplaceClip);
+            }
+            p->drawText(inner, alignFlags(o), it.text);
+            if (clip)
+                p->restore();
+            break;
+        }
+        }
+    }
+    p->restore();
+}
+
+QImage PreparedReport::pageImage(int pageIndex, double dpi) const
+{
+    const double k = dpi / 25.4;
+    QImage img(qMax(1, qRound(pageWidth * k)), qMax(1, qRound(pageHeight * k)), QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    renderPage(&p, pageIndex);
+    p.end();
+    return img;
+}
+
+QStringList PreparedReport::pageTexts(int pageIndex) const
+{
+    QStringList texts;
+    if (pageIndex < 0 || pageIndex >= pages.size())
+        return texts;
+    for (const PreparedItem &it : pages.at(pageIndex).items)
+        if (!it.text.isEmpty())
+            texts << it.text;
+    return texts;
+}
+
+} // namespace kv::report

@@ -1,0 +1,198 @@
+#include "client/core/kit/report/ReportPrint.h"
+
+#include "client/core/kit/report/ReportDesigner.h"
+#include "client/core/kit/report/ReportPreview.h"
+#include "common/AppPaths.h"
+#include "common/MessageBox.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace kv::report {
+
+namespace {
+
+// Hourglass cursor for the lifetime of the object.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+QString templatePath(const QString &fileName)
+{
+    const QString rel = QStringLiteral("report/") + fileName;
+    const QString inHome = kv::paths::inHome(rel);
+    if (QFileInfo(inHome).isFile())
+        return inHome;
+    const QString shipped = kv::paths::shipped(rel);
+    if (QFileInfo(shipped).isFile())
+        return shipped;
+    return QString();
+}
+
+std::unique_ptr<Report> loadTemplate(QWidget *parent, const QString &fileName)
+{
+    const QString path = templatePath(fileName);
+    if (path.isEmpty()) {
+        kv::showMessage(parent,
+                        QStringLiteral("找不到报表文件“%1”，重新安装软件可能会解决问题。").arg(fileName),
+                        QStringLiteral("报表文件丢失"), kv::MsgIcon::Warning);
+        return nullptr;
+    }
+    Template t;
+    QString error;
+    if (!t.load(path, &error)) {
+        kv::error(parent, fileName + QStringLiteral("：") + error);
+        return nullptr;
+    }
+    auto rep = std::make_unique<Report>(t);
+    rep->setFilePath(path);
+    return rep;
+}
+
+void applyPaper(const PreparedReport &prepared, QPrinter *printer)
+{
+    const double w = prepared.pageWidth;
+    const double h = qMax(1.0, prepared.pageHeight);
+    const bool landscape = w > h;
+    const QSizeF portrait = landscape ? QSizeF(h, w) : QSizeF(w, h);
+    const QString paper = prepared.tmpl ? prepared.tmpl->page.paperName : QString();
+    QPageSize size(portrait, QPageSize::Millimeter, paper, QPageSize::ExactMatch);
+    QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
+    printer->setFullPage(true);
+    printer->setPageLayout(layout);
+}
+
+bool printPrepared(const PreparedReport &prepared, QPrinter *printer, QString *error)
+{
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        if (error)
+            *error = QStringLiteral("无法开始打印。");
+        return false;
+    }
+    const int from = printer->fromPage() > 0 ? printer->fromPage() - 1 : 0;
+    const int to = printer->toPage() > 0 ? qMin(printer->toPage() - 1, prepared.pageCount() - 1)
+                                         : prepared.pageCount() - 1;
+    for (int i = from; i <= to; ++i) {
+        if (i > from && !printer->newPage()) {
+            if (error)
+                *error = QStringLiteral("打印新页失败。");
+            painter.end();
+            return false;
+        }
+        prepared.renderPage(&painter, i);
+    }
+    if (!painter.end()) {
+        if (error)
+            *error = QStringLiteral("打印失败。");
+        return false;
+    }
+    if (printer->printerState() == QPrinter::Error) {
+        if (error)
+            *error = QStringLiteral("打印失败。");
+        return false;
+    }
+    return true;
+}
+
+bool printToPdf(const PreparedReport &prepared, const QString &path, QString *error)
+{
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有指定PDF文件。");
+        return false;
+    }
+    const QFileInfo fi(path);
+    QDir().mkpath(fi.absolutePath());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fi.absoluteFilePath());
+    printer.setCreator(QStringLiteral("kvmembernet"));
+    applyPaper(prepared, &printer);
+    if (!printPrepared(prepared, &printer, error))
+        return false;
+    if (!QFileInfo::exists(fi.absoluteFilePath())) {
+        if (error)
+            *error = QStringLiteral("无法写入文件“%1”。").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool printDirect(const Report &report, const QString &printerName, QString *error)
+{
+    const QString name = printerName.trimmed();
+    if (name.startsWith(QLatin1String("pdf:"), Qt::CaseInsensitive)) {
+        const PreparedReport prepared = report.prepare();
+        return printToPdf(prepared, name.mid(4).trimmed(), error);
+    }
+    QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    if (info.isNull()) {
+        if (error)
+            *error = name.isEmpty() ? QStringLiteral("没有安装打印机。")
+                                    : QStringLiteral("找不到打印机“%1”。").arg(name);
+        return false;
+    }
+    const PreparedReport prepared = report.prepare();
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    applyPaper(prepared, &printer);
+    return printPrepared(prepared, &printer, error);
+}
+
+void showPreview(QWidget *parent, const Report &report, const QString &title)
+{
+    PreparedReport prepared;
+    {
+        WaitCursor wait;
+        prepared = report.prepare();
+    }
+    ReportPreview preview(prepared, parent);
+    if (!title.isEmpty())
+        preview.setWindowTitle(title);
+    preview.exec();
+}
+
+bool printTemplate(QWidget *parent, const QString &fileName, const MemoryDataSource &rows,
+                   const QString &emptyMessage, const QList<QPair<QString, QString>> &memos)
+{
+    if (rows.rowCount() == 0) {
+        kv::info(parent, emptyMessage);
+        return false;
+    }
+    auto rep = loadTemplate(parent, fileName);
+    if (!rep)
+        return false;
+    rep->setData(rows);
+    for (const auto &m : memos)
+        rep->setMemo(m.first, m.second);
+    showPreview(parent, *rep);
+    return true;
+}
+
+bool designTemplate(QWidget *parent, const QString &fileName)
+{
+    auto rep = loadTemplate(parent, fileName);
+    if (!rep)
+        return false;
+    ReportDesigner designer(parent);
+    // Saved into the home folder's report/, where the next load looks first.
+    designer.setTemplate(rep->tmpl(), kv::paths::inHome(QStringLiteral("report/") + fileName));
+    designer.exec();
+    return true;
+}
+
+} // namespace kv::report

@@ -1,0 +1,67 @@
+#pragma once
+// What the windows call to print: load a template from the folder "report",
+// fill it, preview it, print it, or open it in the designer.
+//
+//   auto rep = kv::report::loadTemplate(this, QStringLiteral("hyxx.fr3"));
+//   if (!rep) return;                       // the message was shown
+//   rep->setMemo(QStringLiteral("Meo_Name"), QStringLiteral("制表单位：") + company);
+//   rep->setData(kv::report::MemoryDataSource::fromQuery(query));
+//   kv::report::showPreview(this, *rep);    // two passes, modal preview
+//
+// Receipts are laid out in code (ReceiptLayout.h) and go straight to the
+// printer named in the settings with printDirect(), without a dialog.
+#include "client/core/kit/report/Report.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+class QPrinter;
+
+namespace kv::report {
+
+// The template file: report/<file> in the home folder when present, else
+// the shipped one beside the program; empty when neither exists.
+QString templatePath(const QString &fileName);
+
+// Loads report/<file> for a print or design command. A missing file shows
+// "找不到报表文件“<file>”，重新安装软件可能会解决问题。" (caption "报表文件丢失",
+// warning icon); a damaged one shows the reason (caption "错误"). Null then.
+std::unique_ptr<Report> loadTemplate(QWidget *parent, const QString &fileName);
+
+// Applies the report's paper (size, no margins, full page) to a printer.
+void applyPaper(const PreparedReport &prepared, QPrinter *printer);
+// Prints every page on a printer set up by the caller (applyPaper() first).
+bool printPrepared(const PreparedReport &prepared, QPrinter *printer, QString *error);
+// Writes every page into a PDF file.
+bool printToPdf(const PreparedReport &prepared, const QString &path, QString *error);
+
+// Prints at once, without a dialog (receipts). `printerName` is the
+// receipt-printer setting:
+//   ""            the system's default printer;
+//   "pdf:<path>"  a PDF file at <path> instead of a printer (tills without a
+//                 printer, tests);
+//   other text    the installed printer of that name.
+// False with *error when the printer does not exist or printing fails.
+bool printDirect(const Report &report, const QString &printerName, QString *error);
+
+// Prepares the report in two passes and shows it in the modal preview, from
+// which the operator prints on any printer or into a PDF file.
+void showPreview(QWidget *parent, const Report &report, const QString &title = QString());
+
+// The print command of a list or document window: when `rows` is empty,
+// shows `emptyMessage` (caption "提示", information icon) and stops; else
+// loads report/<file> (messages as loadTemplate), binds the rows to the
+// template's dataset, sets each named object of `memos` the template has,
+// and shows the preview (two passes). False when nothing was shown.
+bool printTemplate(QWidget *parent, const QString &fileName, const MemoryDataSource &rows,
+                   const QString &emptyMessage, const QList<QPair<QString, QString>> &memos);
+
+// Design command: loads report/<file> (messages as loadTemplate) and opens
+// the designer modally; saving writes that file. False when not loaded.
+bool designTemplate(QWidget *parent, const QString &fileName);
+
+} // namespace kv::report

@@ -1,0 +1,128 @@
+// Printing a grid as it is: the PDF read back with pdftotext.
+#include "GridTestUtil.h"
+
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPrint.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using gridtest::SqliteSource;
+
+namespace {
+
+QList<GridColumn> columns()
+{
+    return {
+        {QStringLiteral("code"), QStringLiteral("编号"), 60},
+        {QStringLiteral("name"), QStringLiteral("名称"), 90},
+        {QStringLiteral("qty"), QStringLiteral("数量"), 50, ColumnKind::Int},
+        {QStringLiteral("price"), QStringLiteral("单价"), 70, ColumnKind::Money},
+        {QStringLiteral("amount"), QStringLiteral("金额"), 70, ColumnKind::Money},
+    };
+}
+
+int indexOf(const QString &text, const QString &what) { return int(text.indexOf(what)); }
+
+} // namespace
+
+TEST(GridPrint, PdfShowsTitleColumnsCellsAndFootersAsOnScreen)
+{
+    SqliteSource src;
+    DataGrid grid;
+    grid.setColumns(columns());
+    grid.setFooter("code", FooterKind::CountText);
+    grid.setFooter("price", FooterKind::Sum);
+    ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+    grid.setColumnVisible("qty", false);
+    grid.moveColumn(grid.view()->horizontalHeader()->visualIndex(grid.columnOf("price")), 0);
+    grid.sortBy("price", Qt::DescendingOrder);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
+    QString err;
+    ASSERT_TRUE(printGridToPdf(grid, pdf, QStringLiteral("商品资料一览表"), &err)) << err.toStdString();
+    int pages = 0;
+    const QString text = gridtest::pdfText(pdf, &pages);
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("商品资料一览表"))) << text.toStdString();
+    // Columns in on-screen order; the hidden one is not printed.
+    EXPECT_LT(indexOf(text, QStringLiteral("单价")), indexOf(text, QStringLiteral("编号")));
+    EXPECT_LT(indexOf(text, QStringLiteral("编号")), indexOf(text, QStringLiteral("名称")));
+    EXPECT_FALSE(text.contains(QStringLiteral("数量")));
+    // Rows in the sorted order, money as shown.
+    EXPECT_LT(indexOf(text, QStringLiteral("1234.56")), indexOf(text, QStringLiteral("12.50")));
+    EXPECT_LT(indexOf(text, QStringLiteral("12.50")), indexOf(text, QStringLiteral("-1.50")));
+    EXPECT_TRUE(text.contains(QStringLiteral("橙子")));
+    EXPECT_TRUE(text.contains(QStringLiteral("共5条记录")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1247.56")));
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+                                                    QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("0"),
+                                                    QStringLiteral("-W"), QStringLiteral("830"), QStringLiteral("-H"), QStringLiteral("300"),
+                                                    pdf, QDir::temp().filePath(QStringLiteral("kit_grid_print_short"))});
+}
+
+TEST(GridPrint, WideGridFitsThePageWidthAndLongListsTakeSeveralPages)
+{
+    SqliteSource src;
+    src.exec("delete from goods");
+    QSqlQuery q(src.db());
+    src.db().transaction();
+    q.prepare("insert into goods (id, code, name, qty, price) values (?, ?, ?, ?, ?)");
+    for (int i = 1; i <= 300; ++i) {
+        q.addBindValue(i);
+        q.addBindValue(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("商品%1").arg(i));
+        q.addBindValue(i);
+        q.addBindValue(QStringLiteral("%1.2500").arg(i));
+        ASSERT_TRUE(q.exec());
+    }
+    src.db().commit();
+    DataGrid grid;
+    QList<GridColumn> cols = columns();
+    cols.last().width = 1500; // far wider than the page
+    cols.last().title = QStringLiteral("最后一列");
+    grid.setColumns(cols);
+    ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(printGridToPdf(grid, pdf, QStringLiteral("长列表")));
+    int pages = 0;
+    const QString text = gridtest::pdfText(pdf, &pages);
+    EXPECT_GE(pages, 2);
+    // The title and the column titles repeat on every page; the last column is on the page.
+    EXPECT_EQ(text.count(QStringLiteral("长列表")), pages);
+    EXPECT_EQ(text.count(QStringLiteral("最后一列")), pages);
+    EXPECT_TRUE(text.contains(QStringLiteral("C0001")));
+    EXPECT_TRUE(text.contains(QStringLiteral("C0300")));
+    EXPECT_TRUE(text.contains(QStringLiteral("共300条记录")));
+    // Page images for a look: pdftoppm -png long.pdf (kept in the temp folder).
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
+                                                    QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                    pdf, QDir::temp().filePath(QStringLiteral("kit_grid_print"))});
+}
+
+TEST(GridPrint, PreviewOpensAndCloses)
+{
+    SqliteSource src;
+    DataGrid grid;
+    grid.setColumns(columns());
+    ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+            seen = dlg->windowTitle() == QStringLiteral("预览标题");
+            dlg->reject();
+        }
+    });
+    previewGrid(nullptr, &grid, QStringLiteral("预览标题"));
+    EXPECT_TRUE(seen);
+}

@@ -1,0 +1,302 @@
+// The report engine: values and formats, two-pass preparation, data from
+// queries and models, printing into PDF read back with pdftotext.
+#include "ReportTestUtil.h"
+
+#include "client/core/kit/report/DataSource.h"
+#include "client/core/kit/report/Report.h"
+#include "client/core/kit/report/ReportPrint.h"
+#include "common/Money.h"
+
+#include <QSortFilterProxyModel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv::report;
+using kvreporttest::pdfText;
+using kvreporttest::squeeze;
+
+namespace {
+
+ReportObject textObj(const QString &name, const QString &text, double x, double w, double h = 6,
+                     const QString &format = QString())
+{
+    ReportObject o;
+    o.name = name;
+    o.text = text;
+    o.x = x;
+    o.w = w;
+    o.h = h;
+    o.format = format;
+    return o;
+}
+
+// A list: title with Meo_Name, page header with "page n of m", rows of
+// (code, name, amount), a summary with the total and Meo_hj, a page footer.
+Template listTemplate(bool withName = true)
+{
+    Template t;
+    t.name = QStringLiteral("list");
+    Band title{BandType::ReportTitle, QStringLiteral("ReportTitle1"), 16, QString(), false, {}};
+    title.objects << textObj(QStringLiteral("Memo_Title"), QStringLiteral("测试清单"), 0, 190, 8);
+    if (withName)
+        title.objects << textObj(QStringLiteral("Meo_Name"), QStringLiteral("制表单位："), 0, 120, 6);
+    title.objects.last().y = 9;
+    Band header{BandType::PageHeader, QStringLiteral("PageHeader1"), 7, QString(), false, {}};
+    header.objects << textObj(QStringLiteral("Memo1"), QStringLiteral("编号"), 0, 40)
+                   << textObj(QStringLiteral("Memo2"), QStringLiteral("名称"), 40, 80)
+                   << textObj(QStringLiteral("Memo3"), QStringLiteral("金额"), 120, 40)
+                   << textObj(QStringLiteral("Memo4"), QStringLiteral("页眉[Page#]/[TotalPages#]"), 160, 30);
+    Band data{BandType::MasterData, QStringLiteral("MasterData1"), 6, QStringLiteral("frxDBDataset1"), false, {}};
+    data.objects << textObj(QStringLiteral("Memo5"), QStringLiteral("[frxDBDataset1.\"spid\"]"), 0, 40)
+                 << textObj(QStringLiteral("Memo6"), QStringLiteral("[spmc]"), 40, 80)
+                 << textObj(QStringLiteral("Memo7"), QStringLiteral("[frxDBDataset1.\"zje\"]"), 120, 40, 6,
+                            QStringLiteral("0.00"));
+    Band summary{BandType::ReportSummary, QStringLiteral("ReportSummary1"), 14, QString(), false, {}};
+    summary.objects << textObj(QStringLiteral("Memo8"), QStringLiteral("合计：[SUM(<frxDBDataset1.\"zje\">,MasterData1)]"),
+                               0, 80, 6, QStringLiteral("0.00"))
+                    << textObj(QStringLiteral("Meo_hj"), QString(), 80, 80);
+    Band footer{BandType::PageFooter, QStringLiteral("PageFooter1"), 8, QString(), false, {}};
+    footer.objects << textObj(QStringLiteral("Memo9"), QStringLiteral("第 [Page#] 页 / 共 [TotalPages#] 页"), 60, 70);
+    t.bands << title << header << data << summary << footer;
+    return t;
+}
+
+MemoryDataSource goodsRows(int n)
+{
+    MemoryDataSource ds({QStringLiteral("spid"), QStringLiteral("spmc"), QStringLiteral("zje")});
+    for (int i = 1; i <= n; ++i)
+        ds.addRow({QStringLiteral("SP%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
+                   QStringLiteral("%1.1000").arg(i)}); // DECIMAL text as MariaDB gives it
+    return ds;
+}
+
+} // namespace
+
+TEST(ReportFormat, NumbersFollowTheDisplayFormat)
+{
+    struct Case {
+        QVariant value;
+        const char *format;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("12.3450"), "0.00", "12.34"}, // half to even, exact decimal text
+        {QStringLiteral("12.3550"), "0.00", "12.36"},
+        {QStringLiteral("-0.0040"), "0.00", "0.00"}, // no "-0.00"
+        {QStringLiteral("-56.7"), "0.00", "-56.70"},
+        {QStringLiteral("1234567.5"), "#,##0.00", "1,234,567.50"},
+        {QStringLiteral("1234.5"), "###0.00", "1234.50"},
+        {QStringLiteral("7.6"), "0", "8"},
+        {QVariant(8.4 + 9.3), "0.00", "17.70"}, // a double from SQLite
+        {QVariant(3), "0.00", "3.00"},
+        {QStringLiteral("12.5000"), "0.####", "12.5"}, // points: shortest decimal text
+        {QStringLiteral("100.0000"), "0.##", "100"},
+        {QStringLiteral("0.9000"), "0.##", "0.9"},
+        {QStringLiteral("-0.0001"), "0.##", "0"},
+        {QStringLiteral("12.3456"), "0.0#", "12.35"},
+        {QStringLiteral("12.3000"), "0.0#", "12.3"},
+        {QStringLiteral("abc"), "0.00", "abc"}, // not a number: as it is
+        {QVariant(), "0.00", ""},
+        {QStringLiteral("0001"), "", "0001"}, // card numbers stay text
+        {QVariant(12.5), "", "12.5"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(formatValue(c.value, QString::fromLatin1(c.format)), QString::fromUtf8(c.expected))
+            << c.value.toString().toStdString() << " with " << c.format;
+}
+
+TEST(ReportPrepare, TwoPassesKnowPageCountAndTotalsOnEveryPage)
+{
+    Report r(listTemplate());
+    r.setData(goodsRows(100)); // more rows than one A4 page holds
+    ASSERT_TRUE(r.setMemo(QStringLiteral("Meo_Name"), QStringLiteral("制表单位：好运来商店")));
+    ASSERT_TRUE(r.setMemo(QStringLiteral("MEO_HJ"), QStringLiteral("  共打印记录数：100")));
+    const PreparedReport p = r.prepare();
+    ASSERT_GE(p.pageCount(), 3);
+    const QString total = QString::number(p.pageCount());
+    // The first page already knows the page count.
+    const QStringList first = p.pageTexts(0);
+    EXPECT_TRUE(first.contains(QStringLiteral("第 1 页 / 共 %1 页").arg(total))) << first.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("页眉1/%1").arg(total)));
+    EXPECT_TRUE(first.contains(QStringLiteral("制表单位：好运来商店")));
+    const QStringList last = p.pageTexts(p.pageCount() - 1);
+    EXPECT_TRUE(last.contains(QStringLiteral("第 %1 页 / 共 %1 页").arg(total)));
+    // Sum of 1.1 + 2.1 + ... + 100.1 = 5050 + 10 = 5060.00, exact.
+    EXPECT_TRUE(last.contains(QStringLiteral("合计：5060.00")));
+    EXPECT_TRUE(last.contains(QStringLiteral("  共打印记录数：100")));
+    // Every row printed once, in order, with its money format.
+    QStringList all;
+    for (int i = 0; i < p.pageCount(); ++i)
+        all << p.pageTexts(i);
+    EXPECT_EQ(all.count(QStringLiteral("SP0001")), 1);
+    EXPECT_EQ(all.count(QStringLiteral("SP0100")), 1);
+    EXPECT_LT(all.indexOf(QStringLiteral("SP0001")), all.indexOf(QStringLiteral("SP0002")));
+    EXPECT_TRUE(all.contains(QStringLiteral("7.10")));
+    // The page header repeats on every page, the title only on the first.
+    EXPECT_TRUE(p.pageTexts(1).contains(QStringLiteral("编号")));
+    EXPECT_FALSE(p.pageTexts(1).contains(QStringLiteral("测试清单")));
+    // Rows stay inside the page: nothing below the page footer's top.
+    for (int i = 0; i < p.pageCount(); ++i)
+        for (const PreparedItem &it : p.pages.at(i).items)
+            EXPECT_LE(it.rect.bottom(), 297.0 - 10.0 + 1e-6);
+}
+
+TEST(ReportPrepare, MemosAreFoundWithoutLetterCaseAndPrintLiterally)
+{
+    Report r(listTemplate(false));
+    r.setData(goodsRows(2));
+    EXPECT_FALSE(r.hasObject(QStringLiteral("Meo_Name")));
+    EXPECT_FALSE(r.setMemo(QStringLiteral("Meo_Name"), QStringLiteral("制表单位：X"))); // absent: nothing happens
+    EXPECT_TRUE(r.setMemo(QStringLiteral("meo_hJ"), QStringLiteral("[Page#] 不是表达式")));
+    EXPECT_EQ(r.memoText(QStringLiteral("Meo_hj")), QStringLiteral("[Page#] 不是表达式"));
+    const PreparedReport p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 1);
+    EXPECT_TRUE(p.pageTexts(0).contains(QStringLiteral("[Page#] 不是表达式")));
+    // The template itself is left as it was.
+    EXPECT_TRUE(r.tmpl().findObject(QStringLiteral("Meo_hj"))->text.isEmpty());
+}
+
+TEST(ReportPrepare, UnknownNamesPrintEmptyAndVariablesFill)
+{
+    Template t;
+    Band title{BandType::ReportTitle, QStringLiteral("T"), 10, QString(), false, {}};
+    title.objects << textObj(QStringLiteral("A"), QStringLiteral("<[nosuch]>"), 0, 50)
+                  << textObj(QStringLiteral("B"), QStringLiteral("操作员：[czy]"), 50, 50)
+                  << textObj(QStringLiteral("C"), QStringLiteral("[ds.\"missing\"]|[COUNT]"), 100, 50);
+    t.bands << title;
+    Report r(t);
+    r.setVariable(QStringLiteral("CZY"), QStringLiteral("系统管理员"));
+    const QStringList texts = r.prepare().pageTexts(0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("<>")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("操作员：系统管理员")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("|0")));
+}
+
+TEST(ReportPrepare, EmptyDataStillPrintsOnePage)
+{
+    Report r(listTemplate());
+    r.setData(goodsRows(0));
+    const PreparedReport p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 1);
+    EXPECT_TRUE(p.pageTexts(0).contains(QStringLiteral("合计：0.00")));
+}
+
+TEST(ReportPrepare, StretchedBandGrowsWithWrappedText)
+{
+    Template t;
+    t.page.width = 58;
+    t.page.height = 0;
+    t.page.left = t.page.right = 1;
+    Band data{BandType::MasterData, QStringLiteral("MasterData1"), 5, QStringLiteral("ds"), true, {}};
+    ReportObject o = textObj(QStringLiteral("Memo1"), QStringLiteral("[spmc]"), 0, 56, 5);
+    o.wordWrap = true;
+    data.objects << o;
+    t.bands << data;
+    MemoryDataSource ds({QStringLiteral("spmc")});
+    ds.addRow({QStringLiteral("短")});
+    ds.addRow({QStringLiteral("很长很长的商品名称很长很长的商品名称很长很长的商品名称很长很长的商品名称")});
+    Report r(t);
+    r.setData(ds);
+    const PreparedReport p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 1);
+    const auto &items = p.pages.at(0).items;
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_DOUBLE_EQ(items.at(0).rect.height(), 5.0);
+    EXPECT_GT(items.at(1).rect.height(), 8.0);
+    // The page is as long as its content.
+    EXPECT_NEAR(p.pageHeight, t.page.top + 5.0 + items.at(1).rect.height() + t.page.bottom, 0.01);
+}
+
+TEST(ReportData, QueryRowsAreCopiedAndTheCursorKept)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kvreport_ds"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table t (id integer, SPMC text, zje text)")));
+        for (int i = 1; i <= 5; ++i)
+            ASSERT_TRUE(q.exec(QStringLiteral("insert into t values (%1, '商品%1', '%1.50')").arg(i)));
+        QSqlQuery sel(db);
+        ASSERT_TRUE(sel.exec(QStringLiteral("select id, SPMC, zje from t order by id")));
+        ASSERT_TRUE(sel.seek(2));
+        const MemoryDataSource ds = MemoryDataSource::fromQuery(sel);
+        EXPECT_EQ(sel.at(), 2); // the window's current row is kept
+        EXPECT_EQ(ds.rowCount(), 5);
+        EXPECT_EQ(ds.fieldIndex(QStringLiteral("spmc")), 1); // without regard to case
+        EXPECT_EQ(ds.value(4, 1).toString(), QStringLiteral("商品5"));
+
+        // A grid's model in its shown (sorted) order.
+        QSqlQueryModel model;
+        model.setQuery(QStringLiteral("select id, SPMC, zje from t order by id"), db);
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.sort(0, Qt::DescendingOrder);
+        const MemoryDataSource shown = MemoryDataSource::fromModel(&proxy);
+        ASSERT_EQ(shown.rowCount(), 5);
+        EXPECT_EQ(shown.fieldName(2), QStringLiteral("zje"));
+        EXPECT_EQ(shown.value(0, 0).toInt(), 5);
+
+        Report r(listTemplate());
+        r.setData(ds);
+        const QStringList texts = r.prepare().pageTexts(0);
+        EXPECT_TRUE(texts.contains(QStringLiteral("合计：17.50")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kvreport_ds"));
+}
+
+TEST(ReportPdf, PrintedListReadsBackWithFilledObjectsTotalsAndPages)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Report r(listTemplate());
+    r.setData(goodsRows(100));
+    r.setMemo(QStringLiteral("Meo_Name"), QStringLiteral("制表单位：好运来商店"));
+    r.setMemo(QStringLiteral("Meo_hj"), QStringLiteral("  共打印记录数：100"));
+    const PreparedReport p = r.prepare();
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QString error;
+    ASSERT_TRUE(printToPdf(p, pdf, &error)) << error.toStdString();
+    const QString text = squeeze(pdfText(pdf));
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext gave nothing";
+    const QString n = QString::number(p.pageCount());
+    EXPECT_TRUE(text.contains(QStringLiteral("制表单位：好运来商店")));
+    EXPECT_TRUE(text.contains(QStringLiteral("第1页/共%1页").arg(n))) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("第%1页/共%1页").arg(n)));
+    EXPECT_TRUE(text.contains(QStringLiteral("合计：5060.00")));
+    EXPECT_TRUE(text.contains(QStringLiteral("共打印记录数：100")));
+    EXPECT_TRUE(text.contains(QStringLiteral("SP0057商品57")));
+    EXPECT_EQ(text.count(QStringLiteral("测试清单")), 1);
+    double w = 0, h = 0;
+    ASSERT_TRUE(kvreporttest::pdfPageSize(pdf, &w, &h));
+    EXPECT_NEAR(w, 595.3, 1.0); // A4 in points
+    EXPECT_NEAR(h, 841.9, 1.0);
+}
+
+TEST(ReportPdf, LandscapePageKeepsItsShape)
+{
+    QTemporaryDir dir;
+    Template t = listTemplate();
+    t.page.width = 297;
+    t.page.height = 210;
+    Report r(t);
+    r.setData(goodsRows(3));
+    const QString pdf = dir.filePath(QStringLiteral("wide.pdf"));
+    QString error;
+    ASSERT_TRUE(printToPdf(r.prepare(), pdf, &error)) << error.toStdString();
+    double w = 0, h = 0;
+    ASSERT_TRUE(kvreporttest::pdfPageSize(pdf, &w, &h));
+    EXPECT_NEAR(w, 841.9, 1.0);
+    EXPECT_NEAR(h, 595.3, 1.0);
+}
+
+TEST(ReportPdf, UnwritablePathIsAnError)
+{
+    Report r(listTemplate());
+    QString error;
+    EXPECT_FALSE(printToPdf(r.prepare(), QStringLiteral("/proc/no/such/dir/x.pdf"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
