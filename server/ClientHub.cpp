@@ -1,0 +1,340 @@
+#include "server/ClientHub.h"
+
+#include "common/Db.h"
+#include "common/Protocol.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace kvs {
+
+namespace proto = kv::protocol;
+
+namespace {
+// A till never sends this much in one text; more is handled at once.
+constexpr int kMaxPending = 256 * 1024;
+} // namespace
+
+struct ClientHub::Conn {
+    QPointer<QTcpSocket> socket;
+    QString ip;
+    QString port;
+    QByteArray pending;
+    QTimer *quiet = nullptr;
+};
+
+ClientHub::ClientHub(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &ClientHub::onNewConnection);
+}
+
+ClientHub::~ClientHub()
+{
+    for (Conn *c : std::as_const(m_conns)) {
+        if (c->socket) {
+            c->socket->disconnect(this);
+            c->socket->abort();
+        }
+        delete c;
+    }
+    m_conns.clear();
+}
+
+void ClientHub::setDatabase(const QSqlDatabase &db) { m_connName = db.connectionName(); }
+
+QSqlDatabase ClientHub::database() const { return QSqlDatabase::database(m_connName, false); }
+
+bool ClientHub::listen(quint16 port, QString *error)
+{
+    if (m_server->isListening())
+        m_server->close();
+    if (!m_server->listen(QHostAddress::AnyIPv4, port)) {
+        if (error)
+            *error = m_server->errorString();
+        return false;
+    }
+    return true;
+}
+
+void ClientHub::close() { m_server->close(); }
+
+bool ClientHub::isListening() const { return m_server->isListening(); }
+
+quint16 ClientHub::serverPort() const { return m_server->serverPort(); }
+
+void ClientHub::onNewConnection()
+{
+    while (QTcpSocket *s = m_server->nextPendingConnection()) {
+        auto *c = new Conn;
+        c->socket = s;
+        QHostAddress addr = s->peerAddress();
+        bool isV4 = false;
+        const quint32 v4 = addr.toIPv4Address(&isV4);
+        c->ip = isV4 ? QHostAddress(v4).toString() : addr.toString();
+        c->port = QString::number(s->peerPort());
+        c->quiet = new QTimer(s);
+        c->quiet->setSingleShot(true);
+        m_conns.append(c);
+        connect(c->quiet, &QTimer::timeout, this, [this, c] { flushPending(c); });
+        connect(s, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
+        connect(s, &QTcpSocket::disconnected, this, [this, c] { onDisconnected(c); });
+        connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
+            SocketErrorKind kind = SocketErrorKind::Other;   // drops and resets: nothing to show
+            if (e == QAbstractSocket::ConnectionRefusedError)
+                kind = SocketErrorKind::Connect;
+            else if (e == QAbstractSocket::HostNotFoundError)
+                kind = SocketErrorKind::Lookup;
+            emit socketError(kind, s->errorString());
+        });
+        if (s->bytesAvailable() > 0)
+            onReadyRead(c);
+    }
+}
+
+void ClientHub::onReadyRead(Conn *c)
+{
+    if (!c->socket)
+        return;
+    c->pending += c->socket->readAll();
+    if (c->pending.size() >= kMaxPending) {
+        flushPending(c);
+        return;
+    }
+    c->quiet->start(m_quietMs);
+}
+
+void ClientHub::flushPending(Conn *c)
+{
+    if (c->quiet)
+        c->quiet->stop();
+    if (c->pending.isEmpty())
+        return;
+    const QByteArray bytes = c->pending;
+    c->pending.clear();
+    SSKServerClientRead(c, bytes);
+}
+
+void ClientHub::onDisconnected(Conn *c)
+{
+    if (!m_conns.contains(c))
+        return;
+    // A text still waiting for its quiet gap (often "Close") is handled first.
+    if (c->socket)
+        c->pending += c->socket->readAll();
+    flushPending(c);
+    m_conns.removeAll(c);
+    QString err;
+    if (!deleteRow(c->ip, c->port, &err))
+        emit databaseError(err);
+    if (c->socket) {
+        c->socket->disconnect(this);
+        c->quiet->disconnect(this);
+        c->socket->deleteLater();   // also deletes the quiet timer
+    }
+    delete c;
+    emit clientsChanged();
+}
+
+void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
+{
+    const QString text = proto::serverTrim(proto::decode(bytes));
+    QSqlDatabase db = database();
+    switch (proto::classifyOnServer(text)) {
+    case proto::Kind::ConnectRequest: {
+        // The echo comes first, before the database is touched.
+        QString err;
+        sendOn(c, text, &err);
+        const QString name = proto::clientNameOf(text);
+        kv::db::Transaction tx(db);
+        QSqlQuery q = kv::db::query(db);
+        bool ok = kv::db::exec(q, QStringLiteral("select count(*) from cstate where Client_IP=? and Client_User=?"),
+                               {c->ip, name}, &err)
+                  && q.next();
+        if (ok) {
+            const bool known = q.value(0).toInt() > 0;
+            QSqlQuery w = kv::db::query(db);
+            if (known)
+                ok = kv::db::exec(w,
+                                  QStringLiteral("update cstate set Client_Port=?, Client_InTime=? "
+                                                 "where Client_IP=? and Client_User=?"),
+                                  {c->port, QDateTime::currentDateTime(), c->ip, name}, &err);
+            else
+                ok = kv::db::exec(w,
+                                  QStringLiteral("insert into cstate (Client_IP, Client_User, Client_Port, "
+                                                 "Client_InTime) values (?, ?, ?, ?)"),
+                                  {c->ip, name, c->port, QDateTime::currentDateTime()}, &err);
+        }
+        if (ok)
+            ok = tx.commit(&err);
+        if (!ok) {
+            tx.rollback();
+            emit databaseError(err);
+        }
+        break;
+    }
+    case proto::Kind::Close: {
+        QString err;
+        if (!deleteRow(c->ip, c->port, &err)) {
+            emit databaseError(err);
+            return;   // the count is not refreshed after a failed close
+        }
+        break;
+    }
+    case proto::Kind::Message:
+        emit messageReceived(text, QDateTime::currentDateTime());
+        break;
+    default:
+        break;
+    }
+    emit clientsChanged();
+}
+
+bool ClientHub::deleteRow(const QString &ip, const QString &port, QString *error)
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return true;
+    kv::db::Transaction tx(db);
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("delete from cstate where Client_IP=? and Client_Port=?"), {ip, port}, error)
+        || !tx.commit(error)) {
+        tx.rollback();
+        return false;
+    }
+    return true;
+}
+
+ClientHub::Conn *ClientHub::findConn(const QString &ip, const QString &port) const
+{
+    for (Conn *c : m_conns)
+        if (c->ip == ip && c->port == port && c->socket)
+            return c;
+    return nullptr;
+}
+
+bool ClientHub::sendOn(Conn *c, const QString &text, QString *error)
+{
+    if (!c->socket || c->socket->state() != QAbstractSocket::ConnectedState) {
+        if (error)
+            *error = QStringLiteral("客户端连接已断开");
+        emit socketError(SocketErrorKind::Send, QStringLiteral("not connected"));
+        return false;
+    }
+    const QByteArray bytes = proto::encode(text);
+    if (c->socket->write(bytes) != bytes.size()) {
+        if (error)
+            *error = c->socket->errorString();
+        emit socketError(SocketErrorKind::Send, c->socket->errorString());
+        return false;
+    }
+    c->socket->flush();
+    return true;
+}
+
+QList<ClientHub::ClientRow> ClientHub::clientRows(QString *error) const
+{
+    QList<ClientRow> rows;
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return rows;
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select Client_IP, Client_User, Client_Port, Client_InTime from cstate"), {},
+                      error))
+        return rows;
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDateTime()});
+    return rows;
+}
+
+int ClientHub::clientCount(QString *error) const
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return 0;
+    const QVariant v = kv::db::scalar(db, QStringLiteral("select count(*) as client_sum from cstate"), {}, error);
+    return v.isValid() ? v.toInt() : -1;
+}
+
+bool ClientHub::clearClientList(QString *error)
+{
+    QSqlDatabase db = database();
+    const int n = clientCount(error);
+    if (n < 0)
+        return false;
+    if (n == 0)
+        return true;
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, QStringLiteral("delete from cstate"), {}, error);
+}
+
+bool ClientHub::DisConnectCurrent(const QString &ip, const QString &port, QString *error)
+{
+    if (Conn *c = findConn(ip, port)) {
+        QPointer<QTcpSocket> s = c->socket;
+        sendOn(c, proto::kDisconnectOrder, nullptr);
+        if (s)
+            s->disconnectFromHost();   // sends what is queued, then closes
+    }
+    // A row whose till already dropped is simply removed.
+    const bool ok = deleteRow(ip, port, error);
+    emit clientsChanged();
+    return ok;
+}
+
+bool ClientHub::DisConnectAll(QString *error)
+{
+    const QList<Conn *> conns = m_conns;   // closing may remove entries
+    for (Conn *c : conns) {
+        if (!m_conns.contains(c))
+            continue;
+        QPointer<QTcpSocket> s = c->socket;
+        sendOn(c, proto::kDisconnectOrder, nullptr);
+        if (s)
+            s->disconnectFromHost();
+    }
+    QSqlDatabase db = database();
+    bool ok = true;
+    if (db.isOpen()) {
+        kv::db::Transaction tx(db);
+        QSqlQuery q = kv::db::query(db);
+        ok = kv::db::exec(q, QStringLiteral("delete from cstate"), {}, error) && tx.commit(error);
+        if (!ok)
+            tx.rollback();
+    }
+    emit clientsChanged();
+    return ok;
+}
+
+bool ClientHub::sendToClient(const QString &ip, const QString &port, const QString &text, QString *error)
+{
+    Conn *c = findConn(ip, port);
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("客户端连接已断开");
+        emit socketError(SocketErrorKind::Send, QStringLiteral("no connection"));
+        return false;
+    }
+    return sendOn(c, text, error);
+}
+
+bool ClientHub::broadcast(const QString &text, QString *error)
+{
+    bool ok = true;
+    QString err;
+    const QList<ClientRow> rows = clientRows(&err);
+    for (const ClientRow &r : rows) {
+        if (Conn *c = findConn(r.ip, r.port)) {
+            if (!sendOn(c, text, &err))
+                ok = false;
+        }
+    }
+    if (!ok && error)
+        *error = err;
+    return ok;
+}
+
+} // namespace kvs

@@ -1,0 +1,14 @@
+#pragma once
+// Names of the server program.
+#include <QString>
+
+namespace kvs {
+
+// The application title: names the main window and the autostart entry.
+inline const QString kAppTitle = QStringLiteral("会员管理系统服务器端");
+// Caption of the splash window.
+inline const QString kSplashCaption = QStringLiteral("欢迎使用会员管理系统");
+// Short caption before the client count in the status bar.
+inline const QString kClientCountCaption = QStringLiteral("在线客户机：");
+
+} // namespace kvs

@@ -1,0 +1,271 @@
+#include "server/ServerDataModule.h"
+
+#include "common/AppPaths.h"
+#include "common/Db.h"
+#include "common/IniFile.h"
+#include "common/InstallSettings.h"
+#include "common/MessageBox.h"
+#include "common/Schema.h"
+#include "server/MariaDbService.h"
+#include "server/SerDataSetWindow.h"
+#include "server/ServerSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+
+namespace kvs {
+
+TDM *DM = nullptr;
+
+const QString TDM::kConnName = QStringLiteral("kvserver_FDCon1");
+
+namespace {
+
+const QString kSetupConn = QStringLiteral("kvserver_setup");
+
+// A string literal for statements that cannot take bound values (accounts).
+QString literal(const QSqlDatabase &db, const QString &value)
+{
+    QSqlField f(QStringLiteral("v"), QMetaType(QMetaType::QString));
+    f.setValue(value);
+    return db.driver()->formatValue(f);
+}
+
+bool run(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, sql, {}, error);
+}
+
+} // namespace
+
+QString configuredMariaDbDir()
+{
+    kv::IniFile conf(kv::paths::shipped(QStringLiteral("kvmember.conf")));
+    const QString dir = conf.value(QStringLiteral("Install"), QStringLiteral("MariaDbDir")).trimmed();
+    if (!dir.isEmpty())
+        return dir;
+    const QString own = kv::paths::inHome(QStringLiteral("mysql/bin"));
+    if (QFileInfo(QDir(own).filePath(QStringLiteral("mariadbd"))).isExecutable())
+        return own;
+    return QString();
+}
+
+bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &s, QString *error)
+{
+    // Anonymous accounts would shadow the remote account on this computer.
+    {
+        QSqlQuery q = kv::db::query(rootDb);
+        if (!kv::db::exec(q, QStringLiteral("select Host from mysql.user where User=''"), {}, error))
+            return false;
+        QStringList hosts;
+        while (q.next())
+            hosts << q.value(0).toString();
+        for (const QString &h : hosts)
+            if (!run(rootDb, QStringLiteral("drop user ''@") + literal(rootDb, h), error))
+                return false;
+    }
+    if (!kv::schema::loadDatabase(rootDb, s.databaseName, error))
+        return false;
+    const QString account = literal(rootDb, s.remoteDbUser) + QStringLiteral("@'%'");
+    const QString password = literal(rootDb, s.remoteDbPassword);
+    const QString dbName = rootDb.driver()->escapeIdentifier(s.databaseName, QSqlDriver::TableName);
+    if (!s.remoteDbUser.isEmpty()) {
+        if (!run(rootDb, QStringLiteral("create user if not exists ") + account + QStringLiteral(" identified by ") + password,
+                 error)
+            || !run(rootDb, QStringLiteral("alter user ") + account + QStringLiteral(" identified by ") + password, error)
+            || !run(rootDb, QStringLiteral("grant all privileges on ") + dbName + QStringLiteral(".* to ") + account,
+                    error))
+            return false;
+    }
+    return true;
+}
+
+bool writeDefaultSettings(QString *error)
+{
+    return writeServerSettings(connectionDescription(true, QString(), QString()), QStringLiteral("127.0.0.1"),
+                               kDefaultListenPort, QStringLiteral("1"), error);
+}
+
+TDM::TDM(QObject *parent) : QObject(parent) {}
+
+TDM::~TDM() { DataModuleDestroy(); }
+
+QSqlDatabase TDM::FDCon1() const { return QSqlDatabase::database(kConnName, false); }
+
+bool TDM::isConnected() const { return QSqlDatabase::contains(kConnName) && FDCon1().isOpen(); }
+
+bool TDM::openDatabase(bool local, const QString &host, QString *error)
+{
+    const kv::InstallSettings &is = kv::InstallSettings::get();
+    kv::db::ConnParams p;
+    p.port = is.databasePort;
+    p.database = is.databaseName;
+    if (local) {
+        p.host = QStringLiteral("127.0.0.1");
+        p.user = is.localDbUser;
+        p.password = is.localDbPassword;
+    } else {
+        p.host = host;
+        p.user = is.remoteDbUser;
+        p.password = is.remoteDbPassword;
+    }
+    QString err;
+    const QSqlDatabase db = kv::db::openMySql(kConnName, p, &err);
+    if (!db.isOpen()) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    return true;
+}
+
+bool TDM::fail(const QString &text)
+{
+    m_failed = true;
+    kv::error(nullptr, text);
+    return false;
+}
+
+bool TDM::ensureDatabase(QString *error)
+{
+    // Our own instance holds the shop database from its first start on: a
+    // new (or unfinished) one gets the schema, seed rows and remote account.
+    const kv::InstallSettings &is = kv::InstallSettings::get();
+    kv::db::ConnParams p;
+    p.port = is.databasePort;
+    p.user = is.localDbUser;
+    p.password = m_fresh ? QString() : is.localDbPassword;
+    p.database = QString();
+    bool ok = true;
+    {
+        QString err;
+        QSqlDatabase db = kv::db::openMySql(kSetupConn, p, &err);
+        if (!db.isOpen() && !m_fresh && !is.localDbPassword.isEmpty()) {
+            p.password = QString();   // set up before its password was set
+            db = kv::db::openMySql(kSetupConn, p, &err);
+        }
+        if (!db.isOpen()) {
+            // Not reachable with the local account: another administrator
+            // runs this instance; the settings decide how to connect.
+            if (m_fresh) {
+                ok = false;
+                if (error)
+                    *error = err;
+            }
+        } else {
+            const QVariant n = kv::db::scalar(
+                db, QStringLiteral("select count(*) from information_schema.schemata where schema_name=?"),
+                {is.databaseName}, &err);
+            if (!n.isValid()) {
+                ok = false;
+            } else if (n.toInt() == 0) {
+                ok = provisionDatabase(db, is, &err);
+                if (ok && !is.localDbPassword.isEmpty() && p.password.isEmpty()) {
+                    QSqlQuery q = kv::db::query(db);
+                    ok = kv::db::exec(q, QStringLiteral("select Host from mysql.user where User=?"), {is.localDbUser},
+                                      &err);
+                    QStringList hosts;
+                    while (ok && q.next())
+                        hosts << q.value(0).toString();
+                    for (const QString &h : hosts)
+                        if (ok)
+                            ok = run(db,
+                                     QStringLiteral("alter user ") + literal(db, is.localDbUser) + QLatin1Char('@')
+                                         + literal(db, h) + QStringLiteral(" identified by ")
+                                         + literal(db, is.localDbPassword),
+                                     &err);
+                }
+            }
+            if (!ok && error)
+                *error = err;
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(kSetupConn);
+    return ok;
+}
+
+bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
+{
+    auto say = [&](const QString &t) {
+        if (status)
+            status(t);
+    };
+    const kv::InstallSettings &is = kv::InstallSettings::get();
+    MariaDbConfig cfg;
+    cfg.home = kv::paths::home();
+    cfg.binDir = configuredMariaDbDir();
+    cfg.port = is.databasePort;
+    cfg.adminUser = is.localDbUser;
+    cfg.adminPassword = is.localDbPassword;
+    delete m_service;
+    m_service = new MariaDbService(cfg, this);
+
+    QString err;
+    if (!m_service->writeOptionFile(&err))
+        return fail(err);
+    say(QStringLiteral("开始加载数据库..."));
+    m_fresh = m_service->needsInitialisation();
+    if (m_fresh && !m_service->initialise(&err))
+        return fail(err);
+    say(QStringLiteral("数据库加载完成"));
+    say(QStringLiteral("开始启动MySql服务..."));
+    if (!m_service->start(&err))
+        return fail(err);
+    if (!ensureDatabase(&err))
+        return fail(QStringLiteral("数据库初始化失败：") + err);
+    say(QStringLiteral("MySql服务启动完成，准备启动软件..."));
+
+    if (!settingsFileExists() && m_fresh) {
+        // A new installation on this computer: the database is our own.
+        if (!writeDefaultSettings(&err))
+            return fail(err);
+    }
+    if (settingsFileExists()) {
+        const ServerSettings s = readServerSettings();
+        DsnText = s.dsn;
+        DbServerHost = s.server;
+        bool ok = false;
+        const int stage = s.stage.trimmed().toInt(&ok);
+        if (!ok)
+            return fail(QStringLiteral("设置文件中的 Stage 值不是有效的数字：") + s.stage);
+        LocalDbMode = stage == 1;
+        if (!openDatabase(LocalDbMode, DbServerHost, &err))
+            return fail(err);
+        return true;
+    }
+
+    TfrmSerData_Set w(this);
+    w.exec();
+    if (w.saved())
+        return false;   // the operator starts the program again
+    if (!isConnected())
+        return false;
+    // Closed after a successful test without saving: the tested values hold for this run.
+    LocalDbMode = w.testedLocal();
+    DbServerHost = w.testedHost();
+    DsnText = w.testedDescription();
+    return true;
+}
+
+void TDM::DataModuleDestroy()
+{
+    if (QSqlDatabase::contains(kConnName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(kConnName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kConnName);
+    }
+    if (m_service && m_service->pid() > 0) {
+        QString err;
+        if (!m_service->stop(&err))
+            kv::error(nullptr, err);
+    }
+}
+
+} // namespace kvs

@@ -1,0 +1,520 @@
+#include "server/ServerMainWindow.h"
+
+#include "common/AboutWindow.h"
+#include "common/AppPaths.h"
+#include "common/Db.h"
+#include "common/MessageBox.h"
+#include "common/Protocol.h"
+#include "server/ClientHub.h"
+#include "server/DailyBackup.h"
+#include "server/MessageWindows.h"
+#include "server/ServerApp.h"
+#include "server/ServerSettings.h"
+#include "server/SettingsWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QNetworkInterface>
+#include <QPainter>
+#include <QPixmap>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+namespace kvs {
+
+namespace proto = kv::protocol;
+
+QString runningTimeText(qint64 seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    return QStringLiteral("已经运行了%1小时%2分钟%3秒")
+        .arg(seconds / 3600)
+        .arg((seconds % 3600) / 60)
+        .arg(seconds % 60);
+}
+
+QString localIpAddress()
+{
+    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+        if (!(iface.flags() & QNetworkInterface::IsUp) || (iface.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &e : iface.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                return e.ip().toString();
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+namespace {
+
+QIcon serverIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(38, 94, 168));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(pm.rect().adjusted(1, 1, -1, -1), 6, 6);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("S"));
+    return QIcon(pm);
+}
+
+} // namespace
+
+TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainWindow(parent), m_db(db)
+{
+    // FormCreate
+    setWindowTitle(kAppTitle);
+    setWindowIcon(serverIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    QFont f(QStringLiteral("宋体"), 9);
+    f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    setFont(f);
+    QDir().mkpath(kv::paths::inHome(QStringLiteral("backup")));
+
+    SSKServer = new ClientHub(this);
+    SSKServer->setDatabase(m_db);
+    connect(SSKServer, &ClientHub::clientsChanged, this, &TfrmServerMain::refreshClients);
+    connect(SSKServer, &ClientHub::messageReceived, this, &TfrmServerMain::onMessage);
+    connect(SSKServer, &ClientHub::databaseError, this, [this](const QString &t) { kv::error(this, t); });
+    connect(SSKServer, &ClientHub::socketError, this,
+            [this](ClientHub::SocketErrorKind k, const QString &) { onSocketError(int(k)); });
+
+    DBGServer = new QTableView(this);
+    m_model = new QStandardItemModel(0, 4, this);
+    m_model->setHorizontalHeaderLabels({QStringLiteral("客户机IP"), QStringLiteral("客户机名称"),
+                                        QStringLiteral("客户机端口"), QStringLiteral("客户机进入时间")});
+    DBGServer->setModel(m_model);
+    DBGServer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGServer->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGServer->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGServer->verticalHeader()->setDefaultSectionSize(20);
+    DBGServer->verticalHeader()->setFixedWidth(14);
+    DBGServer->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    const int widths[4] = {90, 120, 80, 150};
+    for (int i = 0; i < 4; ++i)
+        DBGServer->setColumnWidth(i, widths[i]);
+    DBGServer->horizontalHeader()->setStretchLastSection(true);
+    DBGServer->setContextMenuPolicy(Qt::CustomContextMenu);
+    setCentralWidget(DBGServer);
+
+    const int panelWidths[3] = {160, 90, 0};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(this);
+        if (panelWidths[i] > 0)
+            m_panels[i]->setFixedWidth(panelWidths[i]);
+        if (i == 1)
+            m_panels[i]->setAlignment(Qt::AlignCenter);
+        statusBar()->addWidget(m_panels[i], i == 2 ? 1 : 0);
+    }
+    statusBar()->setSizeGripEnabled(false);
+
+    buildMenus();
+    buildTray();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmServerMain::Timer1Timer);
+    Timer1->start();
+    connect(this, &TfrmServerMain::autoBackupDue, this, &TfrmServerMain::AutoBackup);
+
+    m_ip = localIpAddress();
+    setFixedSize(520, 380);
+}
+
+TfrmServerMain::~TfrmServerMain()
+{
+    if (m_tray)
+        m_tray->hide();
+}
+
+void TfrmServerMain::buildMenus()
+{
+    QMenu *sys = menuBar()->addMenu(QStringLiteral("系统管理(&S)"));
+    Menu_System_start = sys->addAction(QStringLiteral("开机自动运行(&S)"), this, &TfrmServerMain::Menu_System_startClick);
+    Menu_System_hide = sys->addAction(QStringLiteral("隐藏到托盘(&H)"), this, &TfrmServerMain::Menu_System_hideClick);
+    sys->addSeparator();
+    Menu_System_closecurrent =
+        sys->addAction(QStringLiteral("断开当前用户(&C)"), this, &TfrmServerMain::Menu_System_closecurrentClick);
+    Menu_System_closeall = sys->addAction(QStringLiteral("断开所有用户(&A)"), this, &TfrmServerMain::Menu_System_closeallClick);
+    sys->addSeparator();
+    Menu_System_portset = sys->addAction(QStringLiteral("默认端口(&P)"), this, &TfrmServerMain::Menu_System_portsetClick);
+    sys->addSeparator();
+    Menu_System_exit = sys->addAction(QStringLiteral("退出(&X)"), this, &TfrmServerMain::Menu_System_exitClick);
+
+    QMenu *dbm = menuBar()->addMenu(QStringLiteral("数据库操作(&D)"));
+    Menu_DataBase_backup = dbm->addAction(QStringLiteral("数据备份(&B)"), this, &TfrmServerMain::Menu_DataBase_backupClick);
+    Menu_DataBase_restore =
+        dbm->addAction(QStringLiteral("数据恢复(&R)"), this, &TfrmServerMain::Menu_DataBase_restoreClick);
+    Menu_DataBase_clear = dbm->addAction(QStringLiteral("数据清除(&D)"), this, &TfrmServerMain::Menu_DataBase_clearClick);
+
+    QMenu *msg = menuBar()->addMenu(QStringLiteral("消息管理(&M)"));
+    Menu_Message_send = msg->addAction(QStringLiteral("发送消息(&X)"), this, &TfrmServerMain::Menu_Message_sendClick);
+    Menu_Message_recive = msg->addAction(QStringLiteral("接收消息(&Y)"), this, &TfrmServerMain::Menu_Message_reciveClick);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    Menu_Help_help = help->addAction(QStringLiteral("使用说明"), this, &TfrmServerMain::Menu_Help_helpClick);
+    Menu_Help_help->setShortcut(QKeySequence(Qt::Key_F1));
+    Menu_Help_website = help->addAction(QStringLiteral("访问我们网站(&W)"), this, &TfrmServerMain::Menu_Help_websiteClick);
+    help->addSeparator();
+    Menu_Help_about = help->addAction(QStringLiteral("关于(&A)"), this, &TfrmServerMain::Menu_Help_aboutClick);
+
+    // The grid's menu repeats four items of the main menu.
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->addAction(QStringLiteral("断开当前用户"), this, &TfrmServerMain::Menu_System_closecurrentClick);
+    PopupMenu2->addAction(QStringLiteral("断开所有用户"), this, &TfrmServerMain::Menu_System_closeallClick);
+    PopupMenu2->addSeparator();
+    PopupMenu2->addAction(QStringLiteral("发送消息"), this, &TfrmServerMain::Menu_Message_sendClick);
+    PopupMenu2->addAction(QStringLiteral("接收消息"), this, &TfrmServerMain::Menu_Message_reciveClick);
+    connect(DBGServer, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu2->popup(DBGServer->viewport()->mapToGlobal(pos)); });
+}
+
+void TfrmServerMain::buildTray()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->addAction(QStringLiteral("还原主窗体"), this, &TfrmServerMain::RestoreFromTray);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(QStringLiteral("退    出"), this, &TfrmServerMain::Menu_System_exitClick);
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setToolTip(kAppTitle);
+    m_tray->setContextMenu(PopupMenu1);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
+            RestoreFromTray();
+    });
+    m_tray->show();
+}
+
+void TfrmServerMain::setMessageWindows(TfrmServerSendMsg *send, TfrmServerRecvMsg *recv)
+{
+    m_send = send;
+    m_recv = recv;
+}
+
+QString TfrmServerMain::panelText(int panel) const { return m_panels[panel]->text(); }
+
+bool TfrmServerMain::isListening() const { return SSKServer->isListening(); }
+
+void TfrmServerMain::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TfrmServerMain::FormShow()
+{
+    ServerStartTime = QDateTime::currentDateTime();
+    m_panels[0]->setText(runningTimeText(0));
+    if (!m_db.isOpen())
+        return;   // nothing is listed, nothing listens
+    QString err;
+    if (!SSKServer->clearClientList(&err))
+        kv::error(this, err);
+    refreshClients();
+    const QString port = listenPortText();
+    m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 通信端口：") + port);
+    quint16 p = 0;
+    if (!isValidPort(port, &p)) {
+        kv::error(this, kPortRangeText + QStringLiteral("（") + port + QStringLiteral("）"));
+        return;
+    }
+    if (!SSKServer->listen(p, &err)) {
+        kv::error(this, err);
+        return;
+    }
+    m_panels[1]->setText(kClientCountCaption + QStringLiteral("0"));
+}
+
+void TfrmServerMain::refreshClients()
+{
+    QString ip, port, user;
+    const bool hadSelection = selectedClient(&ip, &port, &user);
+    const QList<ClientHub::ClientRow> rows = SSKServer->clientRows();
+    m_model->setRowCount(0);
+    int keep = -1;
+    for (const ClientHub::ClientRow &r : rows) {
+        QList<QStandardItem *> items{new QStandardItem(r.ip), new QStandardItem(r.user), new QStandardItem(r.port),
+                                     new QStandardItem(r.inTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))};
+        items[1]->setTextAlignment(Qt::AlignCenter);
+        items[2]->setTextAlignment(Qt::AlignCenter);
+        m_model->appendRow(items);
+        if (hadSelection && r.ip == ip && r.port == port)
+            keep = m_model->rowCount() - 1;
+    }
+    if (m_model->rowCount() > 0)
+        selectRow(keep >= 0 ? keep : 0);
+    m_panels[1]->setText(kClientCountCaption + QString::number(rows.size()));
+}
+
+void TfrmServerMain::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    DBGServer->setCurrentIndex(m_model->index(row, 0));
+    DBGServer->selectRow(row);
+}
+
+bool TfrmServerMain::selectedClient(QString *ip, QString *port, QString *user) const
+{
+    if (m_model->rowCount() == 0)
+        return false;
+    int row = DBGServer->currentIndex().isValid() ? DBGServer->currentIndex().row() : 0;
+    if (row < 0 || row >= m_model->rowCount())
+        row = 0;
+    *ip = m_model->item(row, 0)->text();
+    *user = m_model->item(row, 1)->text();
+    *port = m_model->item(row, 2)->text();
+    return true;
+}
+
+void TfrmServerMain::Timer1Timer() { tick(QDateTime::currentDateTime()); }
+
+void TfrmServerMain::tick(const QDateTime &now)
+{
+    if (ServerStartTime.isValid())
+        m_panels[0]->setText(runningTimeText(ServerStartTime.secsTo(now)));
+    const QDateTime previous = m_lastTick;
+    m_lastTick = now;
+    if (!m_db.isOpen())
+        return;
+    QSqlQuery q = kv::db::query(m_db);
+    if (!kv::db::exec(q, QStringLiteral("select auto_backup, auto_backup_time from baseset limit 1")) || !q.next())
+        return;
+    if (!q.value(0).toBool())
+        return;
+    if (dailyBackupDue(previous, now, parseBackupTime(q.value(1).toString()), m_lastAutoBackup)) {
+        m_lastAutoBackup = now.date();
+        emit autoBackupDue();
+    }
+}
+
+void TfrmServerMain::AutoBackup()
+{
+    // The dump itself comes with the backup window.
+}
+
+void TfrmServerMain::onMessage(const QString &text, const QDateTime &at)
+{
+    if (m_recv)
+        m_recv->appendMessage(text, at);
+    m_pendingBoxes << proto::serverMessageBoxText(text);
+    // Shown from the event loop, one box at a time: boxes never nest.
+    QTimer::singleShot(0, this, &TfrmServerMain::showPendingBoxes);
+}
+
+void TfrmServerMain::showPendingBoxes()
+{
+    if (m_showingBox)
+        return;
+    m_showingBox = true;
+    while (!m_pendingBoxes.isEmpty())
+        kv::info(this, m_pendingBoxes.takeFirst());
+    m_showingBox = false;
+}
+
+void TfrmServerMain::onSocketError(int kind)
+{
+    switch (ClientHub::SocketErrorKind(kind)) {
+    case ClientHub::SocketErrorKind::Send:
+        if (bSendError)
+            kv::error(this, QStringLiteral("服务器端发送消息失败!"));
+        break;
+    case ClientHub::SocketErrorKind::Connect:
+        kv::error(this, QStringLiteral("连接失败!"));
+        break;
+    case ClientHub::SocketErrorKind::Lookup:
+        kv::error(this, QStringLiteral("查找失败!"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmServerMain::Menu_System_startClick()
+{
+    TfrmStartByWindows w(this);
+    w.exec();
+}
+
+void TfrmServerMain::Menu_System_hideClick()
+{
+    if (m_tray && m_tray->isVisible())
+        hide();
+    else
+        showMinimized();   // no tray on this desktop
+}
+
+void TfrmServerMain::RestoreFromTray()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfrmServerMain::Menu_System_closecurrentClick()
+{
+    QString ip, port, user;
+    if (SSKServer->clientCount() <= 0 || !selectedClient(&ip, &port, &user)) {
+        kv::info(this, QStringLiteral("表格内没有登陆的用户！"));
+        return;
+    }
+    if (!kv::ask(this, QStringLiteral("是否要断开当前的客户端：") + user + QStringLiteral(" 吗？")))
+        return;
+    QString err;
+    if (!SSKServer->DisConnectCurrent(ip, port, &err))
+        kv::error(this, err);
+    refreshClients();
+}
+
+void TfrmServerMain::Menu_System_closeallClick()
+{
+    if (SSKServer->clientCount() <= 0) {
+        kv::info(this, QStringLiteral("表格内没有登陆的用户！"));
+        return;
+    }
+    if (!kv::ask(this, QStringLiteral("是否要断开所有的客户端？")))
+        return;
+    QString err;
+    if (!SSKServer->DisConnectAll(&err))
+        kv::error(this, err);
+    refreshClients();
+}
+
+void TfrmServerMain::Menu_System_portsetClick()
+{
+    if (SSKServer->clientCount() > 0) {
+        kv::warn(this, QStringLiteral("已经连接了客户端，暂时不能设置服务器电脑的端口！"));
+        return;
+    }
+    TfrmLocatPort_Set w(this);
+    connect(&w, &TfrmLocatPort_Set::portSaved, this, [this](const QString &port) {
+        m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 端口：") + port);
+    });
+    w.exec();
+}
+
+void TfrmServerMain::Menu_System_exitClick() { close(); }
+
+void TfrmServerMain::Menu_DataBase_backupClick()
+{
+    // The backup window comes with the backup functions.
+}
+
+void TfrmServerMain::Menu_DataBase_restoreClick()
+{
+    // The restore window comes with the backup functions.
+}
+
+void TfrmServerMain::Menu_DataBase_clearClick()
+{
+    // The clearing window comes with the backup functions.
+}
+
+void TfrmServerMain::Menu_Message_sendClick()
+{
+    QString ip, port, user;
+    if (SSKServer->clientCount() <= 0 || !selectedClient(&ip, &port, &user)) {
+        kv::info(this, QStringLiteral("没有连接有客户端，无法发送消息！"));
+        return;
+    }
+    if (!m_send)
+        return;
+    bSendError = true;
+    m_send->setTarget(ip, port, user);
+    m_send->exec();
+    bSendError = false;
+}
+
+void TfrmServerMain::Menu_Message_reciveClick()
+{
+    if (m_recv)
+        m_recv->exec();
+}
+
+void TfrmServerMain::Menu_Help_helpClick()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(kv::paths::shipped(QStringLiteral("help.html"))));
+}
+
+void TfrmServerMain::Menu_Help_websiteClick() { kv::openWebAddress(); }
+
+void TfrmServerMain::Menu_Help_aboutClick()
+{
+    kv::TfrmAbout w(QStringLiteral("关于本软件  --服务器端"), this);
+    w.exec();
+}
+
+bool TfrmServerMain::FormCloseQuery()
+{
+    if (m_forceExit)
+        return true;
+    const int rows = SSKServer->clientCount();
+    const QString question = rows > 0 ? QStringLiteral("确定关闭服务器端吗？客户机将断开连接！")
+                                      : QStringLiteral("确定关闭服务器端吗？客户机将无法使用！");
+    return kv::ask(this, question);
+}
+
+void TfrmServerMain::forceExit()
+{
+    m_forceExit = true;
+    close();
+}
+
+void TfrmServerMain::closeEvent(QCloseEvent *e)
+{
+    if (m_closing) {
+        e->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    m_closing = true;
+    // The backup offer at exit comes with the backup functions.
+    if (SSKServer->connectionCount() > 0 || SSKServer->clientCount() > 0) {
+        QString err;
+        if (!SSKServer->DisConnectAll(&err) && !m_forceExit)
+            kv::error(this, err);
+    }
+    SSKServer->close();
+    Timer1->stop();
+    if (m_tray)
+        m_tray->hide();
+    if (m_send)
+        m_send->hide();
+    if (m_recv)
+        m_recv->hide();
+    e->accept();
+    if (m_quitOnClose)
+        QCoreApplication::quit();
+}
+
+} // namespace kvs

@@ -1,0 +1,135 @@
+#pragma once
+// The server's main window: the list of connected tills (table cstate),
+// the status bar (running time, client count, address and port), the
+// listening socket, the tray icon, the one-second timer (running time and
+// the daily backup) and the menus of every server function.
+#include <QDate>
+#include <QDateTime>
+#include <QMainWindow>
+#include <QSqlDatabase>
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStandardItemModel;
+class QSystemTrayIcon;
+class QTableView;
+class QTimer;
+
+namespace kvs {
+
+class ClientHub;
+class TfrmServerSendMsg;
+class TfrmServerRecvMsg;
+
+// "已经运行了<h>小时<m>分钟<s>秒" for a running time in seconds.
+QString runningTimeText(qint64 seconds);
+// This computer's IPv4 address (the first one that is not a loopback address).
+QString localIpAddress();
+
+class TfrmServerMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmServerMain(const QSqlDatabase &db, QWidget *parent = nullptr);
+    ~TfrmServerMain() override;
+
+    ClientHub *hub() const { return SSKServer; }
+    // The two message windows of the run (created after this window).
+    void setMessageWindows(TfrmServerSendMsg *send, TfrmServerRecvMsg *recv);
+    // Closing the window ends the application's event loop (default on).
+    void setQuitOnClose(bool on) { m_quitOnClose = on; }
+    // Ends the server as "退出" does, without the question (SIGTERM, SIGINT).
+    void forceExit();
+
+    // Handlers.
+    void FormShow();
+    void Timer1Timer();
+    void tick(const QDateTime &now);
+    bool FormCloseQuery();
+    void Menu_System_startClick();
+    void Menu_System_hideClick();
+    void Menu_System_closecurrentClick();
+    void Menu_System_closeallClick();
+    void Menu_System_portsetClick();
+    void Menu_System_exitClick();
+    void Menu_DataBase_backupClick();
+    void Menu_DataBase_restoreClick();
+    void Menu_DataBase_clearClick();
+    void Menu_Message_sendClick();
+    void Menu_Message_reciveClick();
+    void Menu_Help_helpClick();
+    void Menu_Help_websiteClick();
+    void Menu_Help_aboutClick();
+    void RestoreFromTray();
+    // The automatic backup (runs at the set time of day).
+    void AutoBackup();
+
+    // Re-reads cstate into the grid and the count panel.
+    void refreshClients();
+    // The selected row's address, port and name; false when there is no row.
+    bool selectedClient(QString *ip, QString *port, QString *user) const;
+    void selectRow(int row);
+    QString panelText(int panel) const;
+    bool isListening() const;
+    QTableView *grid() const { return DBGServer; }
+
+    QDateTime ServerStartTime;
+    bool bSendError = false;
+
+signals:
+    // The daily backup's time has come (once per day).
+    void autoBackupDue();
+
+protected:
+    void showEvent(class QShowEvent *e) override;
+    void closeEvent(class QCloseEvent *e) override;
+
+private:
+    void buildMenus();
+    void buildTray();
+    void onMessage(const QString &text, const QDateTime &at);
+    void showPendingBoxes();
+    void onSocketError(int kind);
+
+    QSqlDatabase m_db;
+    ClientHub *SSKServer = nullptr;
+    QTableView *DBGServer = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
+    QTimer *Timer1 = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    TfrmServerSendMsg *m_send = nullptr;
+    TfrmServerRecvMsg *m_recv = nullptr;
+
+public:
+    QAction *Menu_System_start = nullptr;
+    QAction *Menu_System_hide = nullptr;
+    QAction *Menu_System_closecurrent = nullptr;
+    QAction *Menu_System_closeall = nullptr;
+    QAction *Menu_System_portset = nullptr;
+    QAction *Menu_System_exit = nullptr;
+    QAction *Menu_DataBase_backup = nullptr;
+    QAction *Menu_DataBase_restore = nullptr;
+    QAction *Menu_DataBase_clear = nullptr;
+    QAction *Menu_Message_send = nullptr;
+    QAction *Menu_Message_recive = nullptr;
+    QAction *Menu_Help_help = nullptr;
+    QAction *Menu_Help_website = nullptr;
+    QAction *Menu_Help_about = nullptr;
+
+private:
+    bool m_shownOnce = false;
+    bool m_quitOnClose = true;
+    bool m_forceExit = false;
+    bool m_closing = false;
+    bool m_showingBox = false;
+    QStringList m_pendingBoxes;
+    QDateTime m_lastTick;
+    QDate m_lastAutoBackup;
+    QString m_ip;
+};
+
+} // namespace kvs

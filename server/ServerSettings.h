@@ -1,0 +1,40 @@
+#pragma once
+// The server's settings file Ser_KvmemIni.ini in the home folder: section
+// Ser_MemSet with DSN, Server, dk and Stage, every value enciphered by
+// itself with the settings-value cipher. Key names are compared without
+// regard to letter case ("dk" and "Dk" are one key).
+#include <QString>
+
+namespace kvs {
+
+inline const QString kSettingsFileName = QStringLiteral("Ser_KvmemIni.ini");
+inline const QString kSettingsSection = QStringLiteral("Ser_MemSet");
+inline const QString kDefaultListenPort = QStringLiteral("23000");
+// Refusal of a port outside 1-65535.
+inline const QString kPortRangeText = QStringLiteral("端口必须是1到65535之间的数字！");
+
+struct ServerSettings {
+    bool exists = false;
+    QString dsn;      // connection description (never holds a password)
+    QString server;   // database host
+    QString port;     // listening port as stored ("dk"), trimmed
+    QString stage;    // "1": the database is on this computer
+};
+
+QString settingsPath();
+bool settingsFileExists();
+// Reads and deciphers the four values (missing ones stay empty).
+ServerSettings readServerSettings();
+// The connection description stored as DSN.
+QString connectionDescription(bool local, const QString &account, const QString &host);
+// Writes DSN, Server, dk and Stage in this order; false with *error on failure.
+bool writeServerSettings(const QString &dsn, const QString &server, const QString &port, const QString &stage,
+                         QString *error = nullptr);
+// Writes the port under the key "Dk"; false with *error on failure.
+bool writeListenPort(const QString &port, QString *error = nullptr);
+// The port the server listens on: the stored one when not empty, else 23000.
+QString listenPortText();
+// A port text that is a whole number from 1 to 65535.
+bool isValidPort(const QString &text, quint16 *port = nullptr);
+
+} // namespace kvs

@@ -1,0 +1,413 @@
+// The till protocol on the server against a real database and raw TCP
+// peers: echo, the cstate rows, Close, drops, Disconnect and MSG texts, and
+// the main window's commands on top of it.
+#include "common/AppPaths.h"
+#include "common/Db.h"
+#include "common/MessageBox.h"
+#include "common/Protocol.h"
+#include "server/ClientHub.h"
+#include "server/MariaDbService.h"
+#include "server/MessageWindows.h"
+#include "server/ServerMainWindow.h"
+#include "server/ServerSettings.h"
+#include "support/TestDb.h"
+
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+using namespace kvs;
+namespace proto = kv::protocol;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &cond, int ms = 5000)
+{
+    return MariaDbService::waitUntil(cond, ms, 10);
+}
+
+// A till as the wire sees it.
+struct Peer {
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray received;
+
+    bool connectTo(quint16 port)
+    {
+        socket->connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!waitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }))
+            return false;
+        QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { received += socket->readAll(); });
+        return true;
+    }
+    void send(const QByteArray &bytes)
+    {
+        socket->write(bytes);
+        socket->flush();
+    }
+    QString port() const { return QString::number(socket->localPort()); }
+    bool closed() const { return socket->state() == QAbstractSocket::UnconnectedState; }
+};
+
+QByteArray announce(const QString &name)
+{
+    return proto::encode(proto::connectRequest(name, QStringLiteral("SHOP"), QStringLiteral("0")));
+}
+
+class HubTest : public kvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        hub = std::make_unique<ClientHub>();
+        hub->setDatabase(db);
+        hub->setQuietGapMs(30);
+        QObject::connect(hub.get(), &ClientHub::messageReceived,
+                         [this](const QString &t, const QDateTime &) { messages << t; });
+        QObject::connect(hub.get(), &ClientHub::clientsChanged, [this] { ++changes; });
+        ASSERT_TRUE(hub->listen(0));
+        port = hub->serverPort();
+    }
+    void TearDown() override
+    {
+        peers.clear();
+        hub.reset();
+        DbTest::TearDown();
+    }
+    Peer &newPeer()
+    {
+        peers.push_back(std::make_unique<Peer>());
+        EXPECT_TRUE(peers.back()->connectTo(port));
+        return *peers.back();
+    }
+    // Connects and announces; waits for the echo and the row.
+    Peer &registered(const QString &name)
+    {
+        Peer &p = newPeer();
+        const int before = rowCount();
+        p.send(announce(name));
+        EXPECT_TRUE(waitFor([&] { return !p.received.isEmpty() && rowCount() > before; })) << qPrintable(name);
+        p.received.clear();
+        return p;
+    }
+    int rowCount() { return hub->clientCount(); }
+    QStringList names()
+    {
+        QStringList out;
+        for (const auto &r : hub->clientRows())
+            out << r.user;
+        return out;
+    }
+
+    std::unique_ptr<ClientHub> hub;
+    std::vector<std::unique_ptr<Peer>> peers;
+    quint16 port = 0;
+    QStringList messages;
+    int changes = 0;
+};
+
+} // namespace
+
+TEST_F(HubTest, EchoIsByteIdenticalAndOneRowPerAddressAndName)
+{
+    Peer &a = newPeer();
+    const QByteArray req = announce(QStringLiteral("收银台一"));
+    a.send("  \r\n" + req + "\r\n");   // surrounding white space is trimmed
+    ASSERT_TRUE(waitFor([&] { return a.received.size() >= req.size(); }));
+    EXPECT_EQ(a.received, req);
+    ASSERT_TRUE(waitFor([&] { return rowCount() == 1; }));
+    auto rows = hub->clientRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].ip, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(rows[0].user, QStringLiteral("收银台一"));
+    EXPECT_EQ(rows[0].port, a.port());
+    EXPECT_TRUE(rows[0].inTime.isValid());
+
+    // The same till announcing again on a new connection: one row, its new port.
+    Peer &b = newPeer();
+    b.send(req);
+    ASSERT_TRUE(waitFor([&] { return b.received == req; }));
+    ASSERT_TRUE(waitFor([&] { return hub->clientRows().value(0).port == b.port(); }));
+    EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(HubTest, ATextSplitByTcpIsHandledWhole)
+{
+    hub->setQuietGapMs(400);
+    Peer &a = newPeer();
+    const QByteArray req = announce(QStringLiteral("TILL-SPLIT"));
+    a.send(req.left(10));
+    MariaDbService::waitUntil([] { return false; }, 30, 10);
+    a.send(req.mid(10));
+    ASSERT_TRUE(waitFor([&] { return rowCount() == 1; }));
+    EXPECT_EQ(a.received, req);   // one echo of the whole text
+    EXPECT_EQ(names(), QStringList{QStringLiteral("TILL-SPLIT")});
+}
+
+TEST_F(HubTest, CloseRemovesTheRowOfItsOwnConnection)
+{
+    Peer &a = registered(QStringLiteral("A"));
+    registered(QStringLiteral("B"));
+    registered(QStringLiteral("C"));
+    ASSERT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    a.send("Close");
+    ASSERT_TRUE(waitFor([&] { return rowCount() == 2; }));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+}
+
+TEST_F(HubTest, ADroppedTillLosesItsRowAndStopsReachTheRightTill)
+{
+    Peer &a = registered(QStringLiteral("A"));
+    Peer &b = registered(QStringLiteral("B"));
+    Peer &c = registered(QStringLiteral("C"));
+    b.socket->abort();   // drops without "Close"
+    ASSERT_TRUE(waitFor([&] { return rowCount() == 2; }));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+
+    ASSERT_TRUE(hub->DisConnectCurrent(QStringLiteral("127.0.0.1"), c.port()));
+    ASSERT_TRUE(waitFor([&] { return c.closed(); }));
+    EXPECT_EQ(c.received, QByteArray("Disconnect"));
+    EXPECT_TRUE(a.received.isEmpty());
+    EXPECT_FALSE(a.closed());
+    EXPECT_EQ(names(), QStringList{QStringLiteral("A")});
+
+    // A row whose till is gone is simply removed.
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into cstate values ('10.9.9.9','GHOST','4444',now())")));
+    EXPECT_TRUE(hub->DisConnectCurrent(QStringLiteral("10.9.9.9"), QStringLiteral("4444")));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(HubTest, DisconnectAllStopsEveryTillAndNewTillsAreListedAgain)
+{
+    Peer &a = registered(QStringLiteral("A"));
+    Peer &b = registered(QStringLiteral("B"));
+    ASSERT_TRUE(hub->DisConnectAll());
+    ASSERT_TRUE(waitFor([&] { return a.closed() && b.closed(); }));
+    EXPECT_EQ(a.received, QByteArray("Disconnect"));
+    EXPECT_EQ(b.received, QByteArray("Disconnect"));
+    EXPECT_EQ(rowCount(), 0);
+    registered(QStringLiteral("A"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(HubTest, MessagesTravelByteExact)
+{
+    Peer &a = registered(QStringLiteral("A"));
+    Peer &b = registered(QStringLiteral("B"));
+    Peer &idle = newPeer();   // connected, never announced
+    const QString text = proto::serverMessage({QStringLiteral("今晚盘点"), QString(), QStringLiteral("line 3")});
+    const QByteArray wire = proto::encode(text);
+    ASSERT_TRUE(hub->broadcast(text));
+    ASSERT_TRUE(waitFor([&] { return a.received.size() >= wire.size() && b.received.size() >= wire.size(); }));
+    EXPECT_EQ(a.received, wire);
+    EXPECT_EQ(b.received, wire);
+    EXPECT_TRUE(idle.received.isEmpty());
+
+    a.received.clear();
+    b.received.clear();
+    ASSERT_TRUE(hub->sendToClient(QStringLiteral("127.0.0.1"), b.port(), text));
+    ASSERT_TRUE(waitFor([&] { return b.received.size() >= wire.size(); }));
+    EXPECT_EQ(b.received, wire);
+    EXPECT_TRUE(a.received.isEmpty());
+
+    // A till's message reaches the server whole, trimmed.
+    const QString msg = proto::clientMessage(QStringLiteral("A"), QStringLiteral("第一行\r\n第二行"));
+    a.send(proto::encode(msg + QStringLiteral("\r\n")));
+    ASSERT_TRUE(waitFor([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages[0], msg);
+
+    // Other texts change nothing but still refresh the count.
+    const int before = changes;
+    a.send("hello");
+    ASSERT_TRUE(waitFor([&] { return changes > before; }));
+    EXPECT_EQ(rowCount(), 2);
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(HubTest, SendingToAGoneTillFails)
+{
+    QString err;
+    EXPECT_FALSE(hub->sendToClient(QStringLiteral("127.0.0.1"), QStringLiteral("1"), QStringLiteral("MSG\r\nx"), &err));
+    EXPECT_FALSE(err.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+namespace {
+
+// Answers like an operator who takes a while for each box; while a box is
+// open, `onShow` can make more messages arrive, so nesting would show.
+class SlowSink : public kv::RecordingMessageSink {
+public:
+    int depth = 0;
+    int maxDepth = 0;
+    std::function<void()> onShow;
+    kv::MsgResult show(QWidget *parent, const kv::MsgRecord &msg) override
+    {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        if (onShow)
+            onShow();
+        MariaDbService::waitUntil([] { return false; }, 20, 5);   // the box stays open a moment
+        --depth;
+        return RecordingMessageSink::show(parent, msg);
+    }
+};
+
+class MainWindowTest : public HubTest {
+protected:
+    void SetUp() override
+    {
+        HubTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        kv::paths::setHome(home.path());
+        listenPort = quint16(kvtest::freePort());
+        ASSERT_TRUE(writeServerSettings(QStringLiteral("User_Name=root;Server=127.0.0.1"), QStringLiteral("127.0.0.1"),
+                                        QString::number(listenPort), QStringLiteral("1")));
+        kv::setMessageSink(&sink);
+        win = std::make_unique<TfrmServerMain>(db);
+        win->setQuitOnClose(false);
+        recv = std::make_unique<TfrmServerRecvMsg>();
+        win->setMessageWindows(nullptr, recv.get());
+    }
+    void TearDown() override
+    {
+        win.reset();
+        recv.reset();
+        kv::setMessageSink(nullptr);
+        HubTest::TearDown();
+    }
+    Peer &till(const QString &name)
+    {
+        peers.push_back(std::make_unique<Peer>());
+        Peer &p = *peers.back();
+        EXPECT_TRUE(p.connectTo(listenPort));
+        p.send(announce(name));
+        EXPECT_TRUE(waitFor([&] { return !p.received.isEmpty() && win->grid()->model()->rowCount() > 0; }));
+        p.received.clear();
+        return p;
+    }
+    int gridRows() const { return win->grid()->model()->rowCount(); }
+
+    QTemporaryDir home;
+    quint16 listenPort = 0;
+    SlowSink sink;
+    std::unique_ptr<TfrmServerMain> win;
+    std::unique_ptr<TfrmServerRecvMsg> recv;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, ShowClearsOldRowsAndListensOnTheStoredPort)
+{
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into cstate values ('10.0.0.5','OLD','3000',now())")));
+    win->show();
+    EXPECT_TRUE(win->isListening());
+    EXPECT_EQ(win->hub()->serverPort(), listenPort);
+    EXPECT_EQ(gridRows(), 0);
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：0"));
+    EXPECT_TRUE(win->panelText(2).startsWith(QStringLiteral("本机IP：")));
+    EXPECT_TRUE(win->panelText(2).endsWith(QStringLiteral(" 通信端口：") + QString::number(listenPort)));
+    till(QStringLiteral("TILL1"));
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
+    EXPECT_TRUE(sink.shown.isEmpty());
+}
+
+TEST_F(MainWindowTest, StopSelectedReachesTheTillOfTheSelectedRowAfterADrop)
+{
+    win->show();
+    Peer &a = till(QStringLiteral("A"));
+    Peer &b = till(QStringLiteral("B"));
+    Peer &c = till(QStringLiteral("C"));
+    ASSERT_TRUE(waitFor([&] { return gridRows() == 3; }));
+    b.socket->abort();
+    ASSERT_TRUE(waitFor([&] { return gridRows() == 2; }));
+    win->selectRow(1);   // C
+    win->Menu_System_closecurrentClick();
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("是否要断开当前的客户端：C 吗？")});
+    ASSERT_TRUE(waitFor([&] { return c.closed(); }));
+    EXPECT_EQ(c.received, QByteArray("Disconnect"));
+    EXPECT_TRUE(a.received.isEmpty());
+    EXPECT_EQ(gridRows(), 1);
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
+
+    // Refusals: the port window while a till is connected; commands on an empty list.
+    sink.clear();
+    win->Menu_System_portsetClick();
+    win->Menu_System_closeallClick();   // answered Yes
+    ASSERT_TRUE(waitFor([&] { return a.closed(); }));
+    win->Menu_System_closecurrentClick();
+    win->Menu_System_closeallClick();
+    win->Menu_Message_sendClick();
+    EXPECT_EQ(sink.texts(), (QStringList{QStringLiteral("已经连接了客户端，暂时不能设置服务器电脑的端口！"),
+                                         QStringLiteral("是否要断开所有的客户端？"),
+                                         QStringLiteral("表格内没有登陆的用户！"), QStringLiteral("表格内没有登陆的用户！"),
+                                         QStringLiteral("没有连接有客户端，无法发送消息！")}));
+}
+
+TEST_F(MainWindowTest, AFloodOfMessagesIsLoggedAndShownOneBoxAtATime)
+{
+    win->show();
+    Peer &a = till(QStringLiteral("A"));
+    int sent = 0;
+    auto sendNext = [&] {
+        if (sent == 5)
+            return;
+        a.send(proto::encode(proto::clientMessage(QStringLiteral("A"), QStringLiteral("消息%1").arg(sent))));
+        ++sent;
+        // Handled (logged) before the next one is sent, so each stays one text.
+        EXPECT_TRUE(waitFor([&] { return recv->lines().size() == 6 * sent; }));
+    };
+    // Every further message arrives while the previous box is open.
+    sink.onShow = sendNext;
+    sendNext();
+    ASSERT_TRUE(waitFor([&] { return sink.shown.size() == 5; }));
+    EXPECT_EQ(sink.maxDepth, 1);
+    EXPECT_EQ(sink.shown[0].text, QStringLiteral("收到客户端发来的消息：\r\n来自：A\r\n内容：\r\n消息0"));
+    EXPECT_EQ(sink.shown[4].text, QStringLiteral("收到客户端发来的消息：\r\n来自：A\r\n内容：\r\n消息4"));
+    EXPECT_EQ(recv->lines().filter(QString(25, QLatin1Char('-'))).size(), 5);
+}
+
+TEST_F(MainWindowTest, ExitAsksAndTellsTheTillsToDisconnect)
+{
+    win->show();
+    sink.answers << kv::MsgResult::No;
+    EXPECT_FALSE(win->close());
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("确定关闭服务器端吗？客户机将无法使用！")});
+    EXPECT_TRUE(win->isListening());
+
+    Peer &a = till(QStringLiteral("A"));
+    sink.clear();
+    EXPECT_TRUE(win->close());   // answered Yes
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("确定关闭服务器端吗？客户机将断开连接！")});
+    ASSERT_TRUE(waitFor([&] { return a.closed(); }));
+    EXPECT_EQ(a.received, QByteArray("Disconnect"));
+    EXPECT_FALSE(win->isListening());
+    EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from cstate")).toInt(), 0);
+}
+
+TEST_F(MainWindowTest, TheDailyBackupRunsOnceWhenItsTimeHasPassed)
+{
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update baseset set auto_backup=1, auto_backup_time='10:00:00'")));
+    int runs = 0;
+    QObject::connect(win.get(), &TfrmServerMain::autoBackupDue, [&] { ++runs; });
+    const QDate day(2024, 5, 1);
+    win->tick(QDateTime(day, QTime(9, 59, 58)));
+    win->tick(QDateTime(day, QTime(10, 0, 3)));   // late tick: the set second was skipped
+    win->tick(QDateTime(day, QTime(10, 0, 4)));
+    EXPECT_EQ(runs, 1);
+    win->tick(QDateTime(day.addDays(1), QTime(10, 0, 0)));
+    EXPECT_EQ(runs, 2);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update baseset set auto_backup=0")));
+    win->tick(QDateTime(day.addDays(2), QTime(9, 59, 59)));
+    win->tick(QDateTime(day.addDays(2), QTime(10, 0, 0)));
+    EXPECT_EQ(runs, 2);
+}
