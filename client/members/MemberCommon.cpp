@@ -1,0 +1,95 @@
+#include "client/members/MemberCommon.h"
+
+#include "client/core/kvdata.h"
+#include "client/core/share.h"
+#include "common/Db.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace kv::members {
+
+namespace {
+std::optional<QSqlDatabase> g_db;
+}
+
+void showRefusal(QWidget *parent, const Refusal &r)
+{
+    showMessage(parent, r.text, r.caption, r.icon);
+}
+
+QSqlDatabase database()
+{
+    if (g_db)
+        return *g_db;
+    if (DM)
+        return DM->db();
+    return QSqlDatabase();
+}
+
+void setDatabase(const QSqlDatabase &db) { g_db = db; }
+void clearDatabase() { g_db.reset(); }
+
+bool hasRight(const QSqlDatabase &db, const QString &right)
+{
+    // The column name comes from the program; make sure it is a plain name.
+    for (const QChar c : right)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select `%1` from operator where czy = ?").arg(right),
+                      {share::LoginOperator}))
+        return false;
+    return q.next() && !q.value(0).isNull() && q.value(0).toInt() != 0;
+}
+
+bool checkRight(QWidget *parent, const QSqlDatabase &db, const QString &right)
+{
+    if (hasRight(db, right))
+        return true;
+    showMessage(parent, QStringLiteral("对不起，您没有这个权限！"), QStringLiteral("提示"),
+                MsgIcon::Information);
+    return false;
+}
+
+namespace {
+QDate readDate(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+    if (dt.isValid())
+        return dt.date();
+    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+} // namespace
+
+bool isExpired(const QVariant &dqrq)
+{
+    const QDate d = readDate(dqrq);
+    if (!d.isValid())
+        return false;
+    return QDateTime::currentDateTime() > QDateTime(d, QTime(0, 0));
+}
+
+QString dateTextIfValid(const QVariant &v)
+{
+    const QDate d = readDate(v);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+bool isDuplicateKeyError(const QString &nativeCode)
+{
+    return nativeCode.trimmed() == QLatin1String("1062");
+}
+
+} // namespace kv::members

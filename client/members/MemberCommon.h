@@ -1,0 +1,72 @@
+#pragma once
+// Values and small services shared by the member windows and their
+// write sequences: fixed texts, a refusal (message with caption, icon and
+// the control that gets the focus), the database the windows work on, and
+// the operator-right check.
+#include "common/MessageBox.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QWidget;
+
+namespace kv::members {
+
+inline const QString kNotUsed = QStringLiteral("不使用");
+inline const QString kWalkInName = QStringLiteral("无卡客户");
+inline const QString kAdminName = QStringLiteral("系统管理员");
+inline const QString kStateUsable = QStringLiteral("可用");
+inline const QString kStateStopped = QStringLiteral("停用");
+inline const QString kStateLost = QStringLiteral("挂失");
+
+// The control a refused save puts the focus on.
+enum class Focus {
+    None, CardNo, Name, Discount, Stored, Count, State, Password, Confirm, BirthType,
+    Points, Balance, Uses, CardFee,
+    // card type editors
+    LevelName, Rate, LowPoints, HighPoints, DepositAmount, Spending, Cash, Price, Times
+};
+
+// A refused input or command: the message box to show and where the focus goes.
+struct Refusal {
+    QString text;
+    QString caption = QStringLiteral("提示");
+    MsgIcon icon = MsgIcon::Information;
+    Focus focus = Focus::None;
+};
+
+// Shows a refusal through the shared message box.
+void showRefusal(QWidget *parent, const Refusal &r);
+
+// The shop database the member windows use: the data module's connection,
+// unless one was set (tests, tools).
+QSqlDatabase database();
+void setDatabase(const QSqlDatabase &db);
+void clearDatabase();
+
+// The logged-in operator holds the right column `right` (a name from the
+// code, never from input). Without it the operator is told
+// "对不起，您没有这个权限！" and false is returned.
+bool checkRight(QWidget *parent, const QSqlDatabase &db, const QString &right);
+// The same test without a message.
+bool hasRight(const QSqlDatabase &db, const QString &right);
+
+// True when `text` is a level name of a card kind (not empty, not "不使用").
+inline bool usesCard(const QString &level)
+{
+    const QString t = level.trimmed();
+    return !t.isEmpty() && t != kNotUsed;
+}
+
+// Expired: `dqrq` holds a date and the start of that day has passed.
+bool isExpired(const QVariant &dqrq);
+// "yyyy-MM-dd" when the value reads as a date, else empty.
+QString dateTextIfValid(const QVariant &v);
+
+// MySQL's duplicate-key error.
+bool isDuplicateKeyError(const QString &nativeCode);
+
+} // namespace kv::members

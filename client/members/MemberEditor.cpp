@@ -1,0 +1,809 @@
+#include "client/members/MemberEditor.h"
+
+#include "client/core/CardReader.h"
+#include "client/core/Pinyin.h"
+#include "client/core/share.h"
+#include "client/members/CardTypesWindow.h"
+#include "client/members/MemberLists.h"
+#include "client/members/MemberPassword.h"
+#include "common/AppPaths.h"
+#include "common/Db.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace kv::members;
+
+Tfrmhygl_add *frmhygl_add = nullptr;
+
+namespace {
+
+// What the password boxes hold in edit mode: the stored password is never
+// shown; as long as both boxes still hold this, it is kept as it is.
+const QString kKeepPassword = QString(8, QChar(0x1));
+
+QLineEdit *edit(QWidget *parent, const char *name, int width = 0)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    if (width)
+        e->setFixedWidth(width);
+    return e;
+}
+
+QComboBox *combo(QWidget *parent, const char *name, bool editable = true)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(editable);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+void setDigits(QLineEdit *e, bool withPoint)
+{
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(withPoint ? QStringLiteral("[0-9.]*") : QStringLiteral("[0-9]*")), e));
+}
+
+QStringList column(const QSqlDatabase &db, const char *sql)
+{
+    QStringList out;
+    QSqlQuery q = kv::db::query(db);
+    if (kv::db::exec(q, QString::fromLatin1(sql)))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+Tfrmhygl_add::Tfrmhygl_add(QWidget *parent) : QDialog(parent)
+{
+    frmhygl_add = this;
+    setObjectName(QStringLiteral("frmhygl_add"));
+    buildUi();
+}
+
+Tfrmhygl_add::~Tfrmhygl_add()
+{
+    kv::CloseCardReader(this);
+    if (frmhygl_add == this)
+        frmhygl_add = nullptr;
+}
+
+void Tfrmhygl_add::buildUi()
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    auto *root = new QVBoxLayout(this);
+
+    auto *basic = new QGroupBox(QStringLiteral("会员基本信息"), this);
+    auto *g1 = new QGridLayout(basic);
+    auto label = [](const char *t, QWidget *p) { return new QLabel(QString::fromUtf8(t), p); };
+    int r = 0;
+    Edthykh = edit(basic, "Edthykh");
+    BitBtn1 = new QToolButton(basic);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setText(QStringLiteral("…"));
+    BitBtn1->setToolTip(QStringLiteral("自动生成会员卡号"));
+    auto *cardRow = new QHBoxLayout;
+    cardRow->addWidget(Edthykh);
+    cardRow->addWidget(BitBtn1);
+    g1->addWidget(label("会员卡号：", basic), r, 0);
+    g1->addLayout(cardRow, r, 1);
+    Edthyxm = edit(basic, "Edthyxm");
+    g1->addWidget(label("会员姓名：", basic), r, 2);
+    g1->addWidget(Edthyxm, r++, 3);
+    Edtpyjm = edit(basic, "Edtpyjm");
+    g1->addWidget(label("拼音简码：", basic), r, 0);
+    g1->addWidget(Edtpyjm, r, 1);
+    Cmbhyzt = combo(basic, "Cmbhyzt");
+    Cmbhyzt->addItems({QStringLiteral("可用"), QStringLiteral("停用"), QStringLiteral("挂失")});
+    g1->addWidget(label("会员状态：", basic), r, 2);
+    g1->addWidget(Cmbhyzt, r++, 3);
+    Dtpbkrq = new QDateEdit(basic);
+    Dtpbkrq->setObjectName(QStringLiteral("Dtpbkrq"));
+    Dtpbkrq->setCalendarPopup(true);
+    Dtpbkrq->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    g1->addWidget(label("办卡日期：", basic), r, 0);
+    g1->addWidget(Dtpbkrq, r, 1);
+    Chk_dqrq = new QCheckBox(QStringLiteral("到期日期"), basic);
+    Chk_dqrq->setObjectName(QStringLiteral("Chk_dqrq"));
+    Dtpdqrq = new QDateEdit(basic);
+    Dtpdqrq->setObjectName(QStringLiteral("Dtpdqrq"));
+    Dtpdqrq->setCalendarPopup(true);
+    Dtpdqrq->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    g1->addWidget(Chk_dqrq, r, 2);
+    g1->addWidget(Dtpdqrq, r++, 3);
+
+    auto cardBox = [&](const char *text, const char *name, const char *btnName, const char *hint,
+                       QComboBox **box, QToolButton **btn) {
+        *box = combo(basic, name);
+        *btn = new QToolButton(basic);
+        (*btn)->setObjectName(QLatin1String(btnName));
+        (*btn)->setText(QStringLiteral("…"));
+        (*btn)->setToolTip(QString::fromUtf8(hint));
+        auto *h = new QHBoxLayout;
+        h->addWidget(*box, 1);
+        h->addWidget(*btn);
+        g1->addWidget(label(text, basic), r, 0);
+        g1->addLayout(h, r, 1);
+    };
+    cardBox("折 扣 卡：", "Cmbzkk", "BtnZkk", "点击选择折扣卡类型", &Cmbzkk, &BtnZkk);
+    Edthyjf = edit(basic, "Edthyjf");
+    setDigits(Edthyjf, false);
+    g1->addWidget(label("会员积分：", basic), r, 2);
+    g1->addWidget(Edthyjf, r++, 3);
+    cardBox("储 值 卡：", "Cmbczk", "BtnCzk", "点击选择储值卡类型", &Cmbczk, &BtnCzk);
+    Edtknye = edit(basic, "Edtknye");
+    setDigits(Edtknye, true);
+    g1->addWidget(label("卡内金额：", basic), r, 2);
+    g1->addWidget(Edtknye, r++, 3);
+    cardBox("计 次 卡：", "Cmbjck", "BtnJck", "点击选择计次卡类型", &Cmbjck, &BtnJck);
+    Edtsycs = edit(basic, "Edtsycs");
+    setDigits(Edtsycs, false);
+    g1->addWidget(label("可用次数：", basic), r, 2);
+    g1->addWidget(Edtsycs, r++, 3);
+    Edtpass = edit(basic, "Edtpass");
+    Edtpass->setEchoMode(QLineEdit::Password);
+    Edtpass2 = edit(basic, "Edtpass2");
+    Edtpass2->setEchoMode(QLineEdit::Password);
+    g1->addWidget(label("会员密码：", basic), r, 0);
+    g1->addWidget(Edtpass, r, 1);
+    g1->addWidget(label("确认密码：", basic), r, 2);
+    g1->addWidget(Edtpass2, r++, 3);
+    Chk_Zdsj = new QCheckBox(QStringLiteral("该卡根据积分自动升级"), basic);
+    Chk_Zdsj->setObjectName(QStringLiteral("Chk_Zdsj"));
+    Chk_Zdsj->setVisible(false);
+    g1->addWidget(Chk_Zdsj, r++, 1, 1, 3);
+
+    auto *detail = new QGroupBox(QStringLiteral("会员详细信息"), this);
+    auto *outer = new QHBoxLayout(detail);
+    auto *g2 = new QGridLayout;
+    g2->setColumnStretch(1, 1);
+    g2->setColumnStretch(3, 1);
+    outer->addLayout(g2, 1);
+    r = 0;
+    Cmbhyxb = combo(detail, "Cmbhyxb");
+    Cmbhyxb->addItems({QStringLiteral("男"), QStringLiteral("女")});
+    g2->addWidget(label("性    别：", detail), r, 0);
+    g2->addWidget(Cmbhyxb, r, 1);
+    Cmbbirth_type = combo(detail, "Cmbbirth_type");
+    Cmbbirth_type->addItems({QStringLiteral("不管理"), QStringLiteral("农历"), QStringLiteral("公历")});
+    Edtmonth = edit(detail, "Edtmonth", 36);
+    Edtday = edit(detail, "Edtday", 36);
+    setDigits(Edtmonth, false);
+    setDigits(Edtday, false);
+    auto *bday = new QHBoxLayout;
+    bday->addWidget(Cmbbirth_type);
+    bday->addWidget(Edtmonth);
+    bday->addWidget(new QLabel(QStringLiteral("月"), detail));
+    bday->addWidget(Edtday);
+    bday->addWidget(new QLabel(QStringLiteral("日"), detail));
+    g2->addWidget(label("会员生日：", detail), r, 2);
+    g2->addLayout(bday, r++, 3);
+    Cmbhyzy = combo(detail, "Cmbhyzy");
+    g2->addWidget(label("会员职业：", detail), r, 0);
+    g2->addWidget(Cmbhyzy, r, 1);
+    Edtmobile = edit(detail, "Edtmobile");
+    g2->addWidget(label("联系电话：", detail), r, 2);
+    g2->addWidget(Edtmobile, r++, 3);
+    Cmbzjlx = combo(detail, "Cmbzjlx");
+    g2->addWidget(label("证件类型：", detail), r, 0);
+    g2->addWidget(Cmbzjlx, r, 1);
+    Edtzjhm = edit(detail, "Edtzjhm");
+    g2->addWidget(label("证件号码：", detail), r, 2);
+    g2->addWidget(Edtzjhm, r++, 3);
+    Cmbxqah = combo(detail, "Cmbxqah");
+    g2->addWidget(label("兴趣爱好：", detail), r, 0);
+    g2->addWidget(Cmbxqah, r, 1);
+    Edtemail = edit(detail, "Edtemail");
+    g2->addWidget(label("电子邮件：", detail), r, 2);
+    g2->addWidget(Edtemail, r++, 3);
+    Edtlxdz = edit(detail, "Edtlxdz");
+    g2->addWidget(label("联系地址：", detail), r, 0);
+    g2->addWidget(Edtlxdz, r++, 1, 1, 3);
+    Edtbz = edit(detail, "Edtbz");
+    g2->addWidget(label("备注信息：", detail), r, 0);
+    g2->addWidget(Edtbz, r++, 1, 1, 3);
+    Edtjsr = edit(detail, "Edtjsr");
+    g2->addWidget(label("介 绍 人：", detail), r, 0);
+    g2->addWidget(Edtjsr, r++, 1);
+
+    auto *photoBox = new QGroupBox(QStringLiteral("照片菜单，请单击鼠标右键"), detail);
+    auto *pv = new QVBoxLayout(photoBox);
+    Image1 = new QLabel(photoBox);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedSize(120, 150);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setFrameShape(QFrame::StyledPanel);
+    Image1->setToolTip(QStringLiteral("双击查看大图"));
+    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Image1->installEventFilter(this);
+    pv->addWidget(Image1, 0, Qt::AlignHCenter);
+    BtnPz = new QPushButton(QStringLiteral("照片采集"), photoBox);
+    BtnPz->setObjectName(QStringLiteral("BtnPz"));
+    BtnPz->setToolTip(QStringLiteral("摄像头拍照"));
+    BtnClearPhoto = new QPushButton(QStringLiteral("清除照片"), photoBox);
+    BtnClearPhoto->setObjectName(QStringLiteral("BtnClearPhoto"));
+    BtnClearPhoto->setToolTip(QStringLiteral("清除照片文件"));
+    auto *pb = new QHBoxLayout;
+    pb->addWidget(BtnPz);
+    pb->addWidget(BtnClearPhoto);
+    pv->addLayout(pb);
+    Lblphototype = new QLabel(photoBox);
+    Lblphototype->setObjectName(QStringLiteral("Lblphototype"));
+    Lblphototype->setVisible(false);
+    outer->addWidget(photoBox);
+
+    root->addWidget(basic);
+    root->addWidget(detail);
+    auto *bottom = new QHBoxLayout;
+    Lblgbf = new QLabel(QStringLiteral("卡工本费："), this);
+    Lblgbf->setObjectName(QStringLiteral("Lblgbf"));
+    Edtgbf = edit(this, "Edtgbf", 90);
+    setDigits(Edtgbf, true);
+    bottom->addWidget(Lblgbf);
+    bottom->addWidget(Edtgbf);
+    bottom->addStretch(1);
+    BtnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
+    BtnSave->setObjectName(QStringLiteral("BtnSave"));
+    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
+    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    for (QPushButton *b : {BtnSave, BtnExit})
+        b->setAutoDefault(false);
+    bottom->addWidget(BtnSave);
+    bottom->addWidget(BtnExit);
+    root->addLayout(bottom);
+
+    // Photo popup menu.
+    auto *menu = new QMenu(this);
+    connect(menu->addAction(QStringLiteral("添加照片文件")), &QAction::triggered, this, &Tfrmhygl_add::PopAddPhotoClick);
+    connect(menu->addAction(QStringLiteral("照片采集")), &QAction::triggered, this, &Tfrmhygl_add::PopCameraClick);
+    connect(menu->addAction(QStringLiteral("清除照片信息")), &QAction::triggered, this,
+            &Tfrmhygl_add::PopClearPhotoClick);
+    connect(menu->addAction(QStringLiteral("查看大图")), &QAction::triggered, this, &Tfrmhygl_add::PopViewPhotoClick);
+    connect(Image1, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &p) { menu->popup(Image1->mapToGlobal(p)); });
+
+    connect(BitBtn1, &QToolButton::clicked, this, &Tfrmhygl_add::BitBtn1Click);
+    connect(BtnZkk, &QToolButton::clicked, this, &Tfrmhygl_add::BtnZkkClick);
+    connect(BtnCzk, &QToolButton::clicked, this, &Tfrmhygl_add::BtnCzkClick);
+    connect(BtnJck, &QToolButton::clicked, this, &Tfrmhygl_add::BtnJckClick);
+    for (QComboBox *c : {Cmbzkk, Cmbczk, Cmbjck})
+        connect(c, &QComboBox::currentTextChanged, this, &Tfrmhygl_add::CardKindChange);
+    connect(Edthyxm, &QLineEdit::textChanged, this, &Tfrmhygl_add::EdthyxmChange);
+    connect(Cmbbirth_type, &QComboBox::currentTextChanged, this, &Tfrmhygl_add::Cmbbirth_typeChange);
+    connect(Chk_dqrq, &QCheckBox::toggled, this, &Tfrmhygl_add::Chk_dqrqClick);
+    connect(BtnSave, &QPushButton::clicked, this, &Tfrmhygl_add::BtnSaveClick);
+    connect(BtnExit, &QPushButton::clicked, this, &Tfrmhygl_add::BtnExitClick);
+    connect(BtnPz, &QPushButton::clicked, this, &Tfrmhygl_add::PopCameraClick);
+    connect(BtnClearPhoto, &QPushButton::clicked, this, &Tfrmhygl_add::PopClearPhotoClick);
+
+    // The window sees the keys before its controls; clicking into an edit selects it.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+}
+
+void Tfrmhygl_add::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tfrmhygl_add::fillLists()
+{
+    const QSqlDatabase db = database();
+    auto fill = [&](QComboBox *c, QStringList items, bool notUsedFirst) {
+        const QSignalBlocker b(c);
+        c->clear();
+        if (notUsedFirst)
+            items.prepend(kNotUsed);
+        c->addItems(items);
+    };
+    fill(Cmbzkk, column(db, "select zkkjb from hyzkk order by id"), true);
+    fill(Cmbczk, column(db, "select czkjb from hyczk order by id"), true);
+    fill(Cmbjck, column(db, "select jckjb from hyjck order by id"), true);
+    fill(Cmbhyzy, column(db, "select hyzy from hyzy order by id"), false);
+    fill(Cmbzjlx, column(db, "select zjmc from hyzjlx order by id"), false);
+    fill(Cmbxqah, column(db, "select xqah from hyxqah order by id"), false);
+}
+
+void Tfrmhygl_add::FormShow()
+{
+    m_addMode = share::MemberAddMode;
+    m_fromMain = share::MemberEditFromMain;
+    Lblphototype->clear();
+    fillLists();
+    const QSqlDatabase db = database();
+    const bool reader = kv::OpenCardReader(this, db, kv::CardReaderOpen::BeepOnly);
+    if (m_addMode) {
+        setWindowTitle(QStringLiteral("新增会员信息"));
+        clearForNext();
+        Lblgbf->setVisible(true);
+        Edtgbf->setVisible(true);
+        if (kv::db::scalar(db, QStringLiteral("select is_auto_hykh from baseset limit 1")).toInt() != 0)
+            BitBtn1Click();
+    } else {
+        setWindowTitle(QStringLiteral("修改会员信息"));
+        Lblgbf->setVisible(false);
+        Edtgbf->setVisible(false);
+        if (!loadMember()) {
+            kv::warn(this, QStringLiteral("该会员资料已不存在！"));
+            QTimer::singleShot(0, this, &QDialog::reject);
+            return;
+        }
+        Edthykh->setFocus();
+    }
+    if (reader)
+        setWindowTitle(windowTitle() + kv::CardReaderCaptionSuffix());
+}
+
+bool Tfrmhygl_add::loadMember()
+{
+    if (m_card.isEmpty())
+        m_card = currentMemberCard(m_fromMain);
+    QSqlQuery q = kv::db::query(database());
+    if (!kv::db::exec(q, QStringLiteral("select id, hykh, hyxm, pyjm, hyzt, bkrq, dqrq, zkk, czk, jck, hyjf, knye, "
+                                        "sycs, hypass, hyxb, hyzy, zjlx, xqah, lxdz, bz, jsr, birth_type, birthday, "
+                                        "mobile, zjhm, email, pic_type, pic, zdsj from hyxx where hykh = ?"),
+                      {m_card})
+        || !q.next())
+        return false;
+    auto s = [&](const char *f) { return q.value(QLatin1String(f)).toString(); };
+    m_member.id = q.value(QStringLiteral("id")).toLongLong();
+    m_member.hykh = s("hykh");
+    m_member.hyjf = kv::Money::fromVariant(q.value(QStringLiteral("hyjf")));
+    m_member.knye = kv::Money::fromVariant(q.value(QStringLiteral("knye")));
+    m_member.sycs = kv::Money::fromVariant(q.value(QStringLiteral("sycs")));
+    Edthykh->setText(s("hykh"));
+    Edthyxm->setText(s("hyxm"));
+    Edtpyjm->setText(s("pyjm"));
+    Cmbhyzt->setCurrentText(s("hyzt"));
+    Dtpbkrq->setDate(q.value(QStringLiteral("bkrq")).toDate());
+    Cmbzkk->setCurrentText(s("zkk"));
+    Cmbczk->setCurrentText(s("czk"));
+    Cmbjck->setCurrentText(s("jck"));
+    Edthyjf->setText(m_member.hyjf.toEdit());
+    Edtknye->setText(m_member.knye.toEdit());
+    Edtsycs->setText(m_member.sycs.toEdit());
+    const QString pass = s("hypass");
+    Edtpass->setText(pass.isEmpty() ? QString() : kKeepPassword);
+    Edtpass2->setText(Edtpass->text());
+    Cmbhyxb->setCurrentText(s("hyxb"));
+    Cmbhyzy->setCurrentText(s("hyzy"));
+    Cmbzjlx->setCurrentText(s("zjlx"));
+    Cmbxqah->setCurrentText(s("xqah"));
+    Edtlxdz->setText(s("lxdz"));
+    Edtbz->setText(s("bz"));
+    Edtjsr->setText(s("jsr"));
+    {
+        const QSignalBlocker b(Cmbbirth_type);
+        Cmbbirth_type->setCurrentText(s("birth_type"));
+    }
+    const QString birthday = s("birthday");
+    Edtmonth->setText(birthday.left(2));
+    Edtday->setText(birthday.right(2));
+    Edtmobile->setText(s("mobile"));
+    Edtzjhm->setText(s("zjhm"));
+    Edtemail->setText(s("email"));
+    const QString expiry = dateTextIfValid(q.value(QStringLiteral("dqrq")));
+    Chk_dqrq->setChecked(!expiry.isEmpty());
+    if (!expiry.isEmpty())
+        Dtpdqrq->setDate(QDate::fromString(expiry, QStringLiteral("yyyy-MM-dd")));
+    Dtpdqrq->setEnabled(Chk_dqrq->isChecked());
+    m_image = QImage();
+    m_jpeg.clear();
+    if (!s("pic_type").isEmpty()) {
+        m_jpeg = q.value(QStringLiteral("pic")).toByteArray();
+        m_image = QImage::fromData(m_jpeg, "JPG");
+        if (m_image.isNull())
+            m_jpeg.clear();
+    } else {
+        Lblphototype->clear();
+    }
+    showPhoto();
+    const bool zdsj = q.value(QStringLiteral("zdsj")).toInt() != 0;
+    CardKindChange();
+    Chk_Zdsj->setChecked(zdsj);
+    Chk_Zdsj->setVisible(zdsj);
+    return true;
+}
+
+void Tfrmhygl_add::clearForNext()
+{
+    for (QLineEdit *e : {Edthykh, Edthyxm, Edtpyjm, Edtmonth, Edtday, Edtmobile, Edtzjhm, Edtemail, Edtlxdz, Edtbz,
+                         Edtjsr, Edtpass, Edtpass2})
+        e->clear();
+    for (QComboBox *c : {Cmbhyxb, Cmbhyzy, Cmbzjlx, Cmbxqah})
+        c->setEditText(QString());
+    Cmbhyzt->setCurrentText(kStateUsable);
+    Dtpbkrq->setDate(QDate::currentDate());
+    Dtpdqrq->setDate(QDate::currentDate().addDays(365));
+    Chk_dqrq->setChecked(false);
+    Dtpdqrq->setEnabled(false);
+    Cmbzkk->setCurrentText(kNotUsed);
+    Cmbczk->setCurrentText(kNotUsed);
+    Cmbjck->setCurrentText(kNotUsed);
+    {
+        const QSignalBlocker b(Cmbbirth_type);
+        Cmbbirth_type->setCurrentText(QStringLiteral("不管理"));
+    }
+    Edthyjf->setText(QStringLiteral("0"));
+    Edtknye->setText(QStringLiteral("0.00"));
+    Edtsycs->setText(QStringLiteral("0"));
+    Edtgbf->setText(QStringLiteral("0"));
+    Chk_Zdsj->setChecked(false);
+    Chk_Zdsj->setVisible(false);
+    Lblphototype->clear();
+    m_image = QImage();
+    m_jpeg.clear();
+    m_photoFile.clear();
+    showPhoto();
+}
+
+void Tfrmhygl_add::ID_Add()
+{
+    if (const std::optional<QString> next = nextCardNumber(database()))
+        Edthykh->setText(*next);
+}
+
+void Tfrmhygl_add::BitBtn1Click()
+{
+    ID_Add();
+    if (!Edthykh->text().isEmpty())
+        Edthyxm->setFocus();
+    else
+        Edthykh->setFocus();
+}
+
+void Tfrmhygl_add::openCardTypes(int kind)
+{
+    if (!checkRight(this, database(), QStringLiteral("base_hykset")))
+        return;
+    share::SelectDiscountCardType = kind == 0;
+    share::SelectStoredCardType = kind == 1;
+    share::SelectCountCardType = kind == 2;
+    Tfrmhyk_set w;
+    w.exec();
+}
+
+void Tfrmhygl_add::BtnZkkClick() { openCardTypes(0); }
+void Tfrmhygl_add::BtnCzkClick() { openCardTypes(1); }
+void Tfrmhygl_add::BtnJckClick() { openCardTypes(2); }
+
+void Tfrmhygl_add::CardKindChange()
+{
+    Chk_Zdsj->setVisible(usesCard(Cmbzkk->currentText()));
+}
+
+void Tfrmhygl_add::EdthyxmChange()
+{
+    const QString name = Edthyxm->text();
+    Edtpyjm->setText(name.trimmed().isEmpty() ? QString() : kv::GetPinyinInitials(name).toUpper());
+}
+
+void Tfrmhygl_add::Cmbbirth_typeChange()
+{
+    if (Cmbbirth_type->currentText() == QStringLiteral("不管理")) {
+        Edtmonth->clear();
+        Edtday->clear();
+    }
+}
+
+bool Tfrmhygl_add::EdtmonthExit()
+{
+    const QString t = Edtmonth->text().trimmed();
+    if (t.isEmpty())
+        return true;
+    const int m = t.toInt();
+    const char *msg = m >= 13 ? "月份最大不能超过12月！" : m <= 0 ? "月份最小不能低于1月！" : nullptr;
+    if (!msg)
+        return true;
+    kv::info(this, QString::fromUtf8(msg), QStringLiteral("提醒"));
+    Edtmonth->setFocus();
+    return false;
+}
+
+bool Tfrmhygl_add::EdtdayExit()
+{
+    const QString t = Edtday->text().trimmed();
+    if (t.isEmpty())
+        return true;
+    const int d = t.toInt();
+    const char *msg = d >= 32 ? "日期最大不能超过31日！" : d <= 0 ? "日期最小不能低于1日！" : nullptr;
+    if (!msg)
+        return true;
+    kv::info(this, QString::fromUtf8(msg), QStringLiteral("提醒"));
+    Edtday->setFocus();
+    return false;
+}
+
+bool Tfrmhygl_add::EdtknyeExit()
+{
+    if (Edtknye->text().trimmed().isEmpty()) {
+        Edtknye->setText(QStringLiteral("0"));
+        return true;
+    }
+    if (kv::Money::parse(Edtknye->text()))
+        return true;
+    kv::showMessage(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+    Edtknye->setFocus();
+    return false;
+}
+
+bool Tfrmhygl_add::EdtgbfExit()
+{
+    if (Edtgbf->text().isEmpty()) {
+        Edtgbf->setText(QStringLiteral("0"));
+        return true;
+    }
+    if (Edtgbf->text().trimmed().isEmpty() || kv::Money::parse(Edtgbf->text()))
+        return true;
+    kv::showMessage(this, QStringLiteral("输入的数据不合法！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+    Edtgbf->setFocus();
+    return false;
+}
+
+void Tfrmhygl_add::Chk_dqrqClick()
+{
+    Dtpdqrq->setEnabled(Chk_dqrq->isChecked());
+}
+
+MemberInput Tfrmhygl_add::gather() const
+{
+    MemberInput in;
+    in.hykh = Edthykh->text();
+    in.hyxm = Edthyxm->text();
+    in.pyjm = Edtpyjm->text();
+    in.hyzt = Cmbhyzt->currentText();
+    in.bkrq = Dtpbkrq->date();
+    in.hasExpiry = Chk_dqrq->isChecked();
+    in.dqrq = Dtpdqrq->date();
+    in.zkk = Cmbzkk->currentText();
+    in.czk = Cmbczk->currentText();
+    in.jck = Cmbjck->currentText();
+    in.hyjf = Edthyjf->text();
+    in.knye = Edtknye->text();
+    in.sycs = Edtsycs->text();
+    in.password = Edtpass->text();
+    in.confirm = Edtpass2->text();
+    in.passwordUnchanged = !m_addMode && in.password == kKeepPassword && in.confirm == kKeepPassword;
+    in.hyxb = Cmbhyxb->currentText();
+    in.birthType = Cmbbirth_type->currentText();
+    in.month = Edtmonth->text();
+    in.day = Edtday->text();
+    in.hyzy = Cmbhyzy->currentText();
+    in.mobile = Edtmobile->text();
+    in.zjlx = Cmbzjlx->currentText();
+    in.zjhm = Edtzjhm->text();
+    in.xqah = Cmbxqah->currentText();
+    in.email = Edtemail->text();
+    in.lxdz = Edtlxdz->text();
+    in.bz = Edtbz->text();
+    in.jsr = Edtjsr->text();
+    in.zdsj = Chk_Zdsj->isVisible() && Chk_Zdsj->isChecked();
+    if (!m_image.isNull())
+        in.photoJpeg = m_jpeg.isEmpty() ? encodeJpeg(m_image) : m_jpeg;
+    in.cardFee = Edtgbf->text();
+    return in;
+}
+
+void Tfrmhygl_add::focusOn(Focus f)
+{
+    QWidget *w = nullptr;
+    switch (f) {
+    case Focus::CardNo: w = Edthykh; break;
+    case Focus::Name: w = Edthyxm; break;
+    case Focus::Discount: w = Cmbzkk; break;
+    case Focus::Stored: w = Cmbczk; break;
+    case Focus::Count: w = Cmbjck; break;
+    case Focus::State: w = Cmbhyzt; break;
+    case Focus::Password: w = Edtpass; break;
+    case Focus::Confirm: w = Edtpass2; break;
+    case Focus::BirthType: w = Cmbbirth_type; break;
+    default: break;
+    }
+    if (w)
+        w->setFocus();
+}
+
+void Tfrmhygl_add::BtnSaveClick()
+{
+    const QSqlDatabase db = database();
+    const MemberInput in = gather();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const SaveResult r = m_addMode ? addMember(db, in, share::LoginOperator) : editMember(db, m_member, in);
+    QApplication::restoreOverrideCursor();
+    if (r.refusal) {
+        showRefusal(this, *r.refusal);
+        focusOn(r.refusal->focus);
+        return;
+    }
+    if (!r.ok) {
+        kv::error(this, r.error);
+        return;
+    }
+    // The camera's passing file has been used.
+    if (Lblphototype->text() == QStringLiteral("pz.bmp"))
+        QFile::remove(kv::paths::inHome(QStringLiteral("Pic/pztemp.bmp")));
+    refreshMemberLists();
+    if (m_addMode) {
+        kv::info(this, QStringLiteral("会员〖") + in.hyxm.trimmed() + QStringLiteral("〗信息录入成功！"));
+        clearForNext();
+        if (kv::db::scalar(db, QStringLiteral("select is_auto_hykh from baseset limit 1")).toInt() != 0)
+            BitBtn1Click();
+    } else {
+        // The window shows the JPEG as stored.
+        if (!in.photoJpeg.isEmpty()) {
+            m_jpeg = in.photoJpeg;
+            m_image = QImage::fromData(m_jpeg, "JPG");
+            showPhoto();
+        }
+        kv::info(this, QStringLiteral("该会员信息资料修改成功！"));
+        accept();
+    }
+}
+
+void Tfrmhygl_add::BtnExitClick() { reject(); }
+
+void Tfrmhygl_add::showPhoto()
+{
+    if (m_image.isNull())
+        Image1->clear();
+    else
+        Image1->setPixmap(QPixmap::fromImage(
+            m_image.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void Tfrmhygl_add::loadPhotoFile(const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
+        const QByteArray bytes = photoFromFile(fileName);
+        const QImage img = QImage::fromData(bytes, "JPG");
+        if (img.isNull())
+            return;
+        m_jpeg = bytes;
+        m_image = img;
+        Lblphototype->clear();
+    } else if (ext == QLatin1String("bmp")) {
+        const QImage img(fileName);
+        if (img.isNull())
+            return;
+        m_image = img;
+        m_jpeg.clear(); // encoded as JPEG when saved
+        m_photoFile = fileName;
+        Lblphototype->setText(QStringLiteral("select.bmp"));
+    } else {
+        return;
+    }
+    showPhoto();
+}
+
+void Tfrmhygl_add::setCameraPicture(const QImage &image)
+{
+    m_image = image;
+    m_jpeg.clear();
+    Lblphototype->setText(QStringLiteral("pz.bmp"));
+    showPhoto();
+}
+
+void Tfrmhygl_add::PopAddPhotoClick()
+{
+    const QString file = QFileDialog::getOpenFileName(
+        this, QString(), QString(),
+        QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
+    if (!file.isEmpty())
+        loadPhotoFile(file);
+}
+
+void Tfrmhygl_add::PopCameraClick()
+{
+    // The camera window (Tfrmhygl_pz) comes with the photo capture; it hands
+    // its picture over through setCameraPicture().
+}
+
+void Tfrmhygl_add::PopClearPhotoClick()
+{
+    m_image = QImage();
+    m_jpeg.clear();
+    Lblphototype->clear();
+    showPhoto();
+}
+
+void Tfrmhygl_add::PopViewPhotoClick()
+{
+    if (m_image.isNull()) {
+        kv::info(this, QStringLiteral("暂时还没有选好照片文件！"), QStringLiteral("提醒"));
+        return;
+    }
+    // The large-photo viewer comes with the photo viewers.
+}
+
+bool Tfrmhygl_add::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && watched == Image1) {
+        PopViewPhotoClick();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (auto *e = qobject_cast<QLineEdit *>(watched))
+            QTimer::singleShot(0, e, &QLineEdit::selectAll);
+    }
+    if (event->type() == QEvent::FocusOut && !m_closed) {
+        // Leave checks run after the focus has moved on.
+        if (watched == Edtmonth)
+            QTimer::singleShot(0, this, [this] { if (isVisible() && !m_closed) EdtmonthExit(); });
+        else if (watched == Edtday)
+            QTimer::singleShot(0, this, [this] { if (isVisible() && !m_closed) EdtdayExit(); });
+        else if (watched == Edtknye)
+            QTimer::singleShot(0, this, [this] { if (isVisible() && !m_closed) EdtknyeExit(); });
+        else if (watched == Edtgbf)
+            QTimer::singleShot(0, this, [this] { if (isVisible() && !m_closed) EdtgbfExit(); });
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        if (k->key() == Qt::Key_F2) {
+            if (kv::ReadCardNumber(this, database(), Edthykh) != kv::CardRead::Off)
+                Edthykh->setFocus();
+            return true;
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !qobject_cast<QPushButton *>(watched)
+            && !qobject_cast<QToolButton *>(watched)) {
+            if (watched == Edtpass2)
+                Cmbhyxb->setFocus();
+            else if (watched == Edtjsr || watched == Edtgbf)
+                BtnSave->setFocus();
+            else
+                focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfrmhygl_add::FormClose()
+{
+    m_closed = true;
+    kv::CloseCardReader(this);
+}
+
+void Tfrmhygl_add::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void Tfrmhygl_add::done(int r)
+{
+    FormClose();
+    QDialog::done(r);
+}

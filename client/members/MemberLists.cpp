@@ -1,0 +1,29 @@
+#include "client/members/MemberLists.h"
+
+namespace kv::members {
+
+namespace {
+MemberListHooks g_main;
+MemberListHooks g_window;
+} // namespace
+
+void setMainMemberList(const MemberListHooks &hooks) { g_main = hooks; }
+void setMemberWindowList(const MemberListHooks &hooks) { g_window = hooks; }
+void clearMainMemberList() { g_main = {}; }
+void clearMemberWindowList() { g_window = {}; }
+
+QString currentMemberCard(bool fromMain)
+{
+    const MemberListHooks &h = fromMain ? g_main : g_window;
+    return h.currentCard ? h.currentCard() : QString();
+}
+
+void refreshMemberLists()
+{
+    if (g_main.refresh)
+        g_main.refresh();
+    if (g_window.refresh)
+        g_window.refresh();
+}
+
+} // namespace kv::members

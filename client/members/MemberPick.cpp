@@ -1,0 +1,146 @@
+#include "client/members/MemberPick.h"
+
+#include "client/core/share.h"
+
+namespace kv::members {
+
+PickOpener currentPickOpener()
+{
+    if (share::PickMemberForExchange)
+        return PickOpener::Exchange;
+    if (share::PickMemberForStatus)
+        return PickOpener::Status;
+    if (share::PickMemberForCardChange)
+        return PickOpener::CardChange;
+    if (share::PickMemberForTopUp)
+        return PickOpener::TopUp;
+    if (share::PickMemberForTransfer)
+        return PickOpener::Transfer;
+    if (share::PickMemberForTransferTarget)
+        return PickOpener::TransferTarget;
+    return PickOpener::None;
+}
+
+void setPickOpener(PickOpener opener)
+{
+    share::PickMemberForExchange = opener == PickOpener::Exchange;
+    share::PickMemberForStatus = opener == PickOpener::Status;
+    share::PickMemberForCardChange = opener == PickOpener::CardChange;
+    share::PickMemberForTopUp = opener == PickOpener::TopUp;
+    share::PickMemberForTransfer = opener == PickOpener::Transfer;
+    share::PickMemberForTransferTarget = opener == PickOpener::TransferTarget;
+}
+
+namespace {
+Refusal warnRefusal(const char *text, MsgIcon icon = MsgIcon::Warning)
+{
+    Refusal r;
+    r.text = QString::fromUtf8(text);
+    r.icon = icon;
+    return r;
+}
+} // namespace
+
+std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
+{
+    const bool walkIn = m.hyxm == kWalkInName;
+    switch (opener) {
+    case PickOpener::Exchange:
+        if (walkIn)
+            return warnRefusal("“无卡客户”是系统默认客户，不能进行积分兑换！");
+        if (isExpired(m.dqrq))
+            return warnRefusal("该会员已到期，不能进行积分兑换！");
+        if (m.hyzt != kStateUsable)
+            return warnRefusal("该会员不可用，不能进行积分兑换！");
+        return std::nullopt;
+    case PickOpener::Status:
+        if (walkIn)
+            return warnRefusal("“无卡客户”是系统默认客户，不能设置会员的状态！");
+        return std::nullopt;
+    case PickOpener::CardChange:
+        if (walkIn)
+            return warnRefusal("“无卡客户”是系统默认客户，不能换卡或补卡！");
+        if (m.hyzt == kStateStopped || m.hyzt == kStateLost)
+            return warnRefusal("该会员已经停用或挂失，不能换卡或补卡！", MsgIcon::Information);
+        return std::nullopt;
+    case PickOpener::TopUp:
+        if (walkIn)
+            return warnRefusal("“无卡客户”是系统默认客户，不能充值！");
+        if (m.hyzt == kStateLost)
+            return warnRefusal("该会员卡已挂失，不能充值！");
+        if (m.hyzt == kStateStopped)
+            return warnRefusal("该会员卡已停用，不能充值！");
+        if (usesCard(m.zkk))
+            return warnRefusal("“折扣卡”不能充值！");
+        return std::nullopt;
+    case PickOpener::Transfer:
+    case PickOpener::TransferTarget:
+        if (walkIn)
+            return warnRefusal("“无卡客户”是系统默认客户，不能转帐！");
+        if (!usesCard(m.czk))
+            return warnRefusal("只有“储值卡”才能转帐！");
+        if (m.hyzt == kStateLost)
+            return warnRefusal("该会员已挂失，不能转帐！");
+        if (m.hyzt == kStateStopped)
+            return warnRefusal("该会员已停用，不能转帐！");
+        return std::nullopt;
+    case PickOpener::None: break;
+    }
+    return std::nullopt;
+}
+
+QList<QPair<QString, QString>> pickTexts(PickOpener opener, const PickedMember &m)
+{
+    using P = QPair<QString, QString>;
+    const QString bkrqDate = dateTextIfValid(m.bkrq);
+    const QString dqrqDate = dateTextIfValid(m.dqrq);
+    switch (opener) {
+    case PickOpener::Exchange:
+        return {P(QStringLiteral("Lblhykh"), m.hykh), P(QStringLiteral("Lblhyxm"), m.hyxm),
+                P(QStringLiteral("Lblhyxb"), m.hyxb), P(QStringLiteral("Lblhyzt"), m.hyzt),
+                P(QStringLiteral("Lblbkrq"), bkrqDate), P(QStringLiteral("Lbldqrq"), dqrqDate),
+                P(QStringLiteral("Lblhyjf"), m.hyjf.toEdit()), P(QStringLiteral("Lblljxfje"), m.ljxfje.toDisplay()),
+                P(QStringLiteral("Lblljxfcs"), QString::number(m.ljxfcs.rounded(0).raw() / Money::Scale)),
+                P(QStringLiteral("Lblknye"), m.knye.toDisplay()), P(QStringLiteral("Lblljczje"), m.ljczje.toDisplay()),
+                P(QStringLiteral("Lblljczcs"), QString::number(m.ljczcs.rounded(0).raw() / Money::Scale))};
+    case PickOpener::Status:
+    case PickOpener::CardChange:
+        return {P(QStringLiteral("Lblhykh"), m.hykh), P(QStringLiteral("Lblhyname"), m.hyxm),
+                P(QStringLiteral("Lblsex"), m.hyxb), P(QStringLiteral("Lblbkrq"), bkrqDate),
+                P(QStringLiteral("Lbldqrq"), dqrqDate), P(QStringLiteral("Lblhyzt"), m.hyzt),
+                P(QStringLiteral("Lblzkk_type"), m.zkk), P(QStringLiteral("Lblczk_type"), m.czk),
+                P(QStringLiteral("Lbljck_type"), m.jck), P(QStringLiteral("Lblhyjf"), m.hyjf.toEdit()),
+                P(QStringLiteral("Lblknye"), m.knye.toDisplay()), P(QStringLiteral("Lblsycs"), m.sycs.toEdit())};
+    case PickOpener::TopUp:
+        return {P(QStringLiteral("Lblhykh"), m.hykh), P(QStringLiteral("Lblhyname"), m.hyxm),
+                P(QStringLiteral("Lblsex"), m.hyxb), P(QStringLiteral("Lblhyzt"), m.hyzt),
+                P(QStringLiteral("Lblczk_type"), m.czk), P(QStringLiteral("Lbljck_type"), m.jck),
+                P(QStringLiteral("Lblknye"), m.knye.toDisplay()), P(QStringLiteral("Lblczze"), m.ljczje.toDisplay()),
+                P(QStringLiteral("Lblczcs"), m.ljczcs.toEdit()), P(QStringLiteral("Lblsycs"), m.sycs.toEdit())};
+    case PickOpener::Transfer:
+        return {P(QStringLiteral("Lblhykh"), m.hykh), P(QStringLiteral("Lblhyname"), m.hyxm),
+                P(QStringLiteral("Lblsex"), m.hyxb), P(QStringLiteral("Lblbkrq"), bkrqDate),
+                P(QStringLiteral("Lblhyzt"), m.hyzt), P(QStringLiteral("Lblczk"), m.czk)};
+    case PickOpener::TransferTarget:
+        return {P(QStringLiteral("Lblhykh_2"), m.hykh), P(QStringLiteral("Lblhyname_2"), m.hyxm),
+                P(QStringLiteral("Lblsex_2"), m.hyxb), P(QStringLiteral("Lblhyzt_2"), m.hyzt),
+                P(QStringLiteral("Lblczk_2"), m.czk), P(QStringLiteral("Lblbkrq_2"), bkrqDate),
+                P(QStringLiteral("Lblknye_2"), m.knye.toDisplay()), P(QStringLiteral("Lblljxf_2"), m.ljxfje.toDisplay())};
+    case PickOpener::None: break;
+    }
+    return {};
+}
+
+QString pickFocusControl(PickOpener opener)
+{
+    switch (opener) {
+    case PickOpener::Status: return QStringLiteral("Cmbzhuangtai");
+    case PickOpener::CardChange: return QStringLiteral("EdtNewHykh");
+    case PickOpener::TopUp: return QStringLiteral("Edtczje");
+    case PickOpener::Transfer: return QStringLiteral("Edtpass");
+    case PickOpener::TransferTarget: return QStringLiteral("Edtzrje");
+    default: return QString();
+    }
+}
+
+} // namespace kv::members

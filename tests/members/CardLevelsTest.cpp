@@ -1,0 +1,145 @@
+// Card types and levels: editor checks, saves with their descriptions,
+// renaming into the member rows, refusing to delete a level in use.
+#include "client/members/CardLevels.h"
+#include "common/Db.h"
+#include "support/TestDb.h"
+
+#include <QSqlQuery>
+
+#include <functional>
+
+using namespace kv::members;
+using kv::Money;
+
+namespace {
+
+class CardLevelsTest : public kvtest::DbTest {
+protected:
+    QVariant value(const QString &sql, const QVariantList &binds = {}) { return kv::db::scalar(db, sql, binds); }
+    void exec(const QString &sql, const QVariantList &binds = {})
+    {
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        ASSERT_TRUE(kv::db::exec(q, sql, binds, &err)) << err.toStdString();
+    }
+};
+
+TEST(CardLevelChecks, EditorsRefuseInTheirOrder)
+{
+    struct C {
+        const char *name;
+        std::function<std::optional<Refusal>()> check;
+        const char *text; // nullptr: accepted
+        Focus focus;
+    } cases[] = {
+        {"discount name", [] { return checkDiscountLevel({" ", "1", "0", "0"}); }, "请填写折扣卡名称！", Focus::LevelName},
+        {"discount quote", [] { return checkDiscountLevel({"a'b", "", "", ""}); }, "折扣卡名称中不能出现引号！", Focus::LevelName},
+        {"discount reserved", [] { return checkDiscountLevel({"不使用", "1", "0", "0"}); },
+         "“不使用”是系统保留的名称，不能作为会员卡级别名称！", Focus::LevelName},
+        {"discount rate", [] { return checkDiscountLevel({"金", "", "", ""}); }, "请填写享受折扣率！", Focus::Rate},
+        {"discount low", [] { return checkDiscountLevel({"金", "0.9", "", ""}); }, "请填写该会员级别的升级起始积分！", Focus::LowPoints},
+        {"discount high", [] { return checkDiscountLevel({"金", "0.9", "0", ""}); }, "请填写该会员级别的升级结束积分！", Focus::HighPoints},
+        {"discount rate above 1", [] { return checkDiscountLevel({"金", "1.5", "0", "10"}); },
+         "折扣率不能大于1，如果不打折，请输入1！", Focus::Rate},
+        {"discount not a number", [] { return checkDiscountLevel({"金", "0.9", "x", "10"}); }, "输入的数据不合法！请检查。", Focus::LowPoints},
+        {"discount band", [] { return checkDiscountLevel({"金", "0.9", "500", "400"}); }, "升级的起始积分不能大于结束积分！", Focus::LowPoints},
+        {"discount equal band", [] { return checkDiscountLevel({"金", "0.9", "500", "500"}); }, nullptr, Focus::None},
+        {"stored name", [] { return checkStoredLevel({"", 0, "110", "", ""}); }, "请填写储值卡名称！", Focus::LevelName},
+        {"stored quote", [] { return checkStoredLevel({"'", 0, "110", "", ""}); }, "储值卡名称中不能出现引号！", Focus::LevelName},
+        {"stored reserved", [] { return checkStoredLevel({" 不使用 ", 0, "110", "", ""}); },
+         "“不使用”是系统保留的名称，不能作为会员卡级别名称！", Focus::LevelName},
+        {"stored amount", [] { return checkStoredLevel({"金", 0, " ", "1", "1"}); }, "请填写存款优惠金额！", Focus::DepositAmount},
+        {"stored spending", [] { return checkStoredLevel({"金", 1, "", "", "5"}); }, "请填写累计消费金额！", Focus::Spending},
+        {"stored cash", [] { return checkStoredLevel({"金", 1, "", "1000", ""}); }, "请填写累计消费转成现金的金额！", Focus::Cash},
+        {"stored zero spending", [] { return checkStoredLevel({"金", 1, "", "0", "50"}); }, "累计消费金额必须大于0！", Focus::Spending},
+        {"stored zero cash", [] { return checkStoredLevel({"金", 1, "", "1000", "0"}); }, "累计消费转成现金的金额必须大于0！", Focus::Cash},
+        {"stored ok", [] { return checkStoredLevel({"金", 1, "", "1000", "50"}); }, nullptr, Focus::None},
+        {"count name", [] { return checkCountLevel({"", "300", "10"}); }, "请填写计次卡名称！", Focus::LevelName},
+        {"count quote", [] { return checkCountLevel({"x'", "300", "10"}); }, "计次卡名称中不能出现引号！", Focus::LevelName},
+        {"count price", [] { return checkCountLevel({"洗车", "", "10"}); }, "请填写计次卡优惠的缴费金额！", Focus::Price},
+        {"count uses", [] { return checkCountLevel({"洗车", "300", ""}); }, "请填写缴费金额转换成的消费次数！", Focus::Times},
+        {"count zero price", [] { return checkCountLevel({"洗车", "0", "10"}); }, "计次卡的缴费金额必须大于0！", Focus::Price},
+        {"count zero uses", [] { return checkCountLevel({"洗车", "300", "0"}); }, "计次卡的消费次数必须大于0！", Focus::Times},
+        {"count ok", [] { return checkCountLevel({"洗车", "300", "10"}); }, nullptr, Focus::None},
+    };
+    for (const C &c : cases) {
+        const std::optional<Refusal> r = c.check();
+        if (!c.text) {
+            EXPECT_FALSE(r.has_value()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(r.has_value()) << c.name;
+        EXPECT_EQ(r->text, QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(r->focus, c.focus) << c.name;
+    }
+}
+
+TEST_F(CardLevelsTest, SavesWriteTheTermsAndTheirDescriptions)
+{
+    LevelSaveResult r = saveStoredLevel(db, {" 金卡 ", 0, "110", "", ""}, std::nullopt);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, "select czkjb, czkzl, yhzl_type, yhl, yhsm from hyczk where id = ?", {r.id}));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("金卡"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("存款优惠"));
+    EXPECT_EQ(q.value(2).toInt(), 0);
+    EXPECT_EQ(Money::fromVariant(q.value(3)), *Money::parse("1.1"));
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("缴费100元，实际存放卡中110元"));
+
+    // Kind 1 in modify keeps the old yhl and writes the kind-1 columns.
+    ASSERT_TRUE(saveStoredLevel(db, {"金卡", 1, "", "1000", "50"}, r.id).ok);
+    ASSERT_TRUE(kv::db::exec(q, "select czkzl, yhzl_type, yhl, ljxf, yhje, yhsm from hyczk where id = ?", {r.id}));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("消费金额转现金"));
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(Money::fromVariant(q.value(2)), *Money::parse("1.1"));
+    EXPECT_EQ(Money::fromVariant(q.value(3)), Money::fromInt(1000));
+    EXPECT_EQ(Money::fromVariant(q.value(4)), Money::fromInt(50));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("累计消费1000元，转换成现金50元"));
+
+    r = saveCountLevel(db, {"洗车卡", "300", "10"}, std::nullopt);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(value("select yhsm from hyjck where id = ?", {r.id}).toString(), QStringLiteral("缴费300元，可消费10次"));
+    r = saveDiscountLevel(db, {"银卡", "0.9", "0", "1000"}, std::nullopt);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(Money::fromVariant(value("select zk from hyzkk where id = ?", {r.id})), *Money::parse("0.9"));
+
+    // Duplicates, in add and in rename.
+    const LevelSaveResult dup = saveDiscountLevel(db, {"银卡", "1", "0", "0"}, std::nullopt);
+    ASSERT_TRUE(dup.refusal);
+    EXPECT_EQ(dup.refusal->text, QStringLiteral("该折扣卡名称重复！请检查。"));
+    const LevelSaveResult ren = saveDiscountLevel(db, {"无卡客户", "1", "0", "0"}, r.id);
+    ASSERT_TRUE(ren.refusal);
+    EXPECT_EQ(ren.refusal->text, QStringLiteral("所修改的会员卡级别名称重复！请检查。"));
+}
+
+TEST_F(CardLevelsTest, RenameCarriesIntoMembersAndUsedLevelsStay)
+{
+    const LevelSaveResult r = saveCountLevel(db, {"洗车卡", "300", "10"}, std::nullopt);
+    const LevelSaveResult other = saveCountLevel(db, {"理发卡", "100", "5"}, std::nullopt);
+    ASSERT_TRUE(r.ok && other.ok);
+    for (const char *card : {"M1", "M2", "M3"})
+        exec(QStringLiteral("insert into hyxx (hykh, hyxm, zkk, czk, jck) values (?, 'x', '不使用', '不使用', '洗车卡')"),
+             {QString::fromLatin1(card)});
+
+    ASSERT_TRUE(saveCountLevel(db, {"精洗卡", "300", "10"}, r.id).ok);
+    EXPECT_EQ(value("select count(*) from hyxx where jck = '精洗卡'").toInt(), 3);
+    EXPECT_EQ(value("select count(*) from hyxx where jck = '洗车卡'").toInt(), 0);
+
+    const LevelSaveResult clash = saveCountLevel(db, {"理发卡", "300", "10"}, r.id);
+    ASSERT_TRUE(clash.refusal);
+    EXPECT_EQ(clash.refusal->text, QStringLiteral("修改的计次卡名称重复！请检查。"));
+    EXPECT_EQ(value("select count(*) from hyxx where jck = '精洗卡'").toInt(), 3);
+
+    EXPECT_EQ(deleteLevel(db, LevelKind::Count, r.id), LevelDeleteOutcome::InUse);
+    EXPECT_EQ(value("select count(*) from hyjck").toInt(), 2);
+    exec(QStringLiteral("update hyxx set jck = '不使用' where jck = '精洗卡'"));
+    EXPECT_EQ(deleteLevel(db, LevelKind::Count, r.id), LevelDeleteOutcome::Deleted);
+    EXPECT_EQ(value("select count(*) from hyjck").toInt(), 1);
+
+    const qint64 walkIn = value("select id from hyzkk where zkkjb = '无卡客户'").toLongLong();
+    EXPECT_EQ(deleteLevel(db, LevelKind::Discount, walkIn), LevelDeleteOutcome::Protected);
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// The member picker's refusals per opener and the texts it writes.
+#include "client/core/share.h"
+#include "client/members/MemberPick.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace kv::members;
+using kv::Money;
+
+namespace {
+
+PickedMember member(const char *state = "可用", const char *zkk = "不使用", const char *czk = "金卡")
+{
+    PickedMember m;
+    m.hykh = QStringLiteral("1001");
+    m.hyxm = QStringLiteral("王五");
+    m.hyzt = QString::fromUtf8(state);
+    m.zkk = QString::fromUtf8(zkk);
+    m.czk = QString::fromUtf8(czk);
+    m.jck = QStringLiteral("不使用");
+    m.bkrq = QDate(2024, 1, 2);
+    m.knye = *Money::parse("12.5");
+    m.hyjf = *Money::parse("12.5");
+    return m;
+}
+
+TEST(MemberPick, RefusalsPerOpener)
+{
+    PickedMember walkIn = member();
+    walkIn.hyxm = QStringLiteral("无卡客户");
+    PickedMember expiredToday = member();
+    expiredToday.dqrq = QDate::currentDate();
+    PickedMember future = member();
+    future.dqrq = QDate::currentDate().addDays(1);
+    struct C {
+        PickOpener opener;
+        PickedMember m;
+        const char *text; // nullptr: accepted
+    } cases[] = {
+        {PickOpener::Exchange, walkIn, "“无卡客户”是系统默认客户，不能进行积分兑换！"},
+        {PickOpener::Exchange, expiredToday, "该会员已到期，不能进行积分兑换！"},
+        {PickOpener::Exchange, member("停用"), "该会员不可用，不能进行积分兑换！"},
+        {PickOpener::Exchange, future, nullptr},
+        {PickOpener::Status, walkIn, "“无卡客户”是系统默认客户，不能设置会员的状态！"},
+        {PickOpener::Status, member("停用"), nullptr},
+        {PickOpener::CardChange, walkIn, "“无卡客户”是系统默认客户，不能换卡或补卡！"},
+        {PickOpener::CardChange, member("挂失"), "该会员已经停用或挂失，不能换卡或补卡！"},
+        {PickOpener::TopUp, walkIn, "“无卡客户”是系统默认客户，不能充值！"},
+        {PickOpener::TopUp, member("挂失"), "该会员卡已挂失，不能充值！"},
+        {PickOpener::TopUp, member("停用"), "该会员卡已停用，不能充值！"},
+        {PickOpener::TopUp, member("可用", "银卡", "不使用"), "“折扣卡”不能充值！"},
+        {PickOpener::TopUp, member(), nullptr},
+        {PickOpener::Transfer, member("可用", "银卡", "不使用"), "只有“储值卡”才能转帐！"},
+        {PickOpener::Transfer, member("挂失"), "该会员已挂失，不能转帐！"},
+        {PickOpener::TransferTarget, member("停用"), "该会员已停用，不能转帐！"},
+        {PickOpener::TransferTarget, walkIn, "“无卡客户”是系统默认客户，不能转帐！"},
+        {PickOpener::TransferTarget, member(), nullptr},
+    };
+    for (const C &c : cases) {
+        const std::optional<Refusal> r = pickRefusal(c.opener, c.m);
+        if (!c.text) {
+            EXPECT_FALSE(r.has_value()) << int(c.opener);
+            continue;
+        }
+        ASSERT_TRUE(r.has_value()) << c.text;
+        EXPECT_EQ(r->text, QString::fromUtf8(c.text));
+        EXPECT_EQ(r->caption, QStringLiteral("提示"));
+        EXPECT_EQ(r->icon, c.opener == PickOpener::CardChange && c.m.hyzt == QStringLiteral("挂失")
+                               ? kv::MsgIcon::Information
+                               : kv::MsgIcon::Warning);
+    }
+}
+
+TEST(MemberPick, TextsAndFlags)
+{
+    const auto texts = pickTexts(PickOpener::Status, member());
+    auto find = [&](const char *name) {
+        for (const auto &p : texts)
+            if (p.first == QLatin1String(name))
+                return p.second;
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(find("Lblhyname"), QStringLiteral("王五"));
+    EXPECT_EQ(find("Lblbkrq"), QStringLiteral("2024-01-02"));
+    EXPECT_EQ(find("Lbldqrq"), QString());
+    EXPECT_EQ(find("Lblknye"), QStringLiteral("12.50"));
+    EXPECT_EQ(find("Lblhyjf"), QStringLiteral("12.5"));
+    EXPECT_EQ(pickFocusControl(PickOpener::Status), QStringLiteral("Cmbzhuangtai"));
+
+    setPickOpener(PickOpener::TransferTarget);
+    EXPECT_EQ(currentPickOpener(), PickOpener::TransferTarget);
+    EXPECT_FALSE(share::PickMemberForTransfer);
+    setPickOpener(PickOpener::None);
+    EXPECT_EQ(currentPickOpener(), PickOpener::None);
+}
+
+} // namespace

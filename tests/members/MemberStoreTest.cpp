@@ -1,0 +1,471 @@
+// Member records: the ordered save checks, add and edit with the card-fee
+// record and the card-number carry-over, the automatic card number,
+// birthdays, deletion and the two-till cases.
+#include "client/members/MemberPassword.h"
+#include "client/members/MemberStore.h"
+#include "common/Db.h"
+#include "common/InstallSettings.h"
+#include "support/TestDb.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSqlQuery>
+
+#include <functional>
+
+using namespace kv::members;
+using kv::Money;
+using kv::MsgIcon;
+
+namespace {
+
+MemberInput validInput(const QString &card = QStringLiteral("100001"))
+{
+    MemberInput in;
+    in.hykh = card;
+    in.hyxm = QStringLiteral("张三");
+    in.pyjm = QStringLiteral("ZS");
+    in.hyzt = QStringLiteral("可用");
+    in.bkrq = QDate(2024, 5, 1);
+    in.zkk = QStringLiteral("不使用");
+    in.czk = QStringLiteral("金卡");
+    in.jck = QStringLiteral("不使用");
+    in.hyjf = QStringLiteral("0");
+    in.knye = QStringLiteral("0.00");
+    in.sycs = QStringLiteral("0");
+    in.birthType = QStringLiteral("不管理");
+    return in;
+}
+
+class MemberStoreTest : public kvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::DbTest::SetUp();
+        exec("insert into hyczk (czkjb, czkzl, yhzl_type, yhl) values ('金卡', '存款优惠', 0, 1.1)");
+        exec("insert into hyzkk (zkkjb, zk, sjjf1, sjjf2) values ('银卡', 0.9, 0, 1000)");
+        exec("insert into hyjck (jckjb, ljxf, cs) values ('洗车卡', 300, 10)");
+    }
+    void exec(const char *sql, const QVariantList &binds = {})
+    {
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        ASSERT_TRUE(kv::db::exec(q, QString::fromUtf8(sql), binds, &err)) << err.toStdString();
+    }
+    QVariant value(const char *sql, const QVariantList &binds = {})
+    {
+        return kv::db::scalar(db, QString::fromUtf8(sql), binds);
+    }
+    qint64 add(const MemberInput &in)
+    {
+        const SaveResult r = addMember(db, in, QStringLiteral("张经理"));
+        EXPECT_TRUE(r.ok) << r.error.toStdString() << (r.refusal ? r.refusal->text.toStdString() : "");
+        return r.id;
+    }
+};
+
+struct CheckCase {
+    const char *name;
+    std::function<void(MemberInput &)> change;
+    const char *text;
+    const char *caption;
+    MsgIcon icon;
+    Focus focus;
+};
+
+TEST_F(MemberStoreTest, SaveChecksComeInTheirOrderWithTheirMessagesAndFocus)
+{
+    const CheckCase cases[] = {
+        {"empty card", [](MemberInput &i) { i.hykh = "  "; i.hyxm.clear(); }, "请填写会员卡号信息！", "提示",
+         MsgIcon::Information, Focus::CardNo},
+        {"quote in card", [](MemberInput &i) { i.hykh = "12'3"; i.hyxm.clear(); }, "会员卡号中不能出现引号！", "提示",
+         MsgIcon::Warning, Focus::CardNo},
+        {"empty name", [](MemberInput &i) { i.hyxm = " "; i.zkk.clear(); }, "请填写会员姓名信息！", "提示",
+         MsgIcon::Information, Focus::Name},
+        {"quote in name", [](MemberInput &i) { i.hyxm = "O'Neil"; }, "会员姓名中不能出现引号！", "提示",
+         MsgIcon::Warning, Focus::Name},
+        {"empty discount", [](MemberInput &i) { i.zkk.clear(); i.czk.clear(); }, "请选择会员折扣卡类型！", "提示",
+         MsgIcon::Information, Focus::Discount},
+        {"unknown discount", [](MemberInput &i) { i.zkk = "铜卡"; i.czk.clear(); },
+         "所填写的折扣卡类型不存在，请重新选取！", "提示", MsgIcon::Warning, Focus::Discount},
+        {"empty stored", [](MemberInput &i) { i.czk.clear(); i.jck.clear(); }, "请选择会员储值卡类型！", "提示",
+         MsgIcon::Information, Focus::Stored},
+        {"unknown stored", [](MemberInput &i) { i.czk = "钻石卡"; }, "所填写的储值卡类型不存在，请重新选取！", "提示",
+         MsgIcon::Warning, Focus::Stored},
+        {"empty count", [](MemberInput &i) { i.jck.clear(); i.hyzt.clear(); }, "请选择会员计次卡类型！", "提示",
+         MsgIcon::Information, Focus::Count},
+        {"unknown count", [](MemberInput &i) { i.jck = "理发卡"; }, "所填写的计次卡类型不存在，请重新选取！", "提示",
+         MsgIcon::Warning, Focus::Count},
+        {"none used", [](MemberInput &i) { i.czk = "不使用"; }, "折扣卡、储值卡、计次卡不能都选择“不使用”，至少要使用其中的一种！",
+         "提示", MsgIcon::Warning, Focus::Discount},
+        {"all used", [](MemberInput &i) { i.zkk = "银卡"; i.jck = "洗车卡"; },
+         "折扣卡、储值卡、计次卡不能都使用，只能选择其中的一种！", "提示", MsgIcon::Warning, Focus::Discount},
+        {"discount and stored", [](MemberInput &i) { i.zkk = "银卡"; }, "折扣卡、储值卡不能都选，只能选择其中的一种！",
+         "提示", MsgIcon::Warning, Focus::Discount},
+        {"discount and count", [](MemberInput &i) { i.zkk = "银卡"; i.czk = "不使用"; i.jck = "洗车卡"; },
+         "折扣卡、计次卡不能都选，只能选择其中的一种！", "提示", MsgIcon::Warning, Focus::Discount},
+        {"stored and count", [](MemberInput &i) { i.jck = "洗车卡"; }, "储值卡、计次卡不能都选，只能选择其中的一种！",
+         "提示", MsgIcon::Warning, Focus::Stored},
+        {"empty state", [](MemberInput &i) { i.hyzt = " "; i.password = "x"; }, "请选择会员状态！", "提示",
+         MsgIcon::Information, Focus::State},
+        {"unknown state", [](MemberInput &i) { i.hyzt = "冻结"; }, "所填写的会员状态不存在，请在下拉列表中选择！", "提醒",
+         MsgIcon::Warning, Focus::State},
+        {"no confirmation", [](MemberInput &i) { i.password = "123"; }, "请填写确认密码！", "提示", MsgIcon::Warning,
+         Focus::Confirm},
+        {"no password", [](MemberInput &i) { i.confirm = "123"; }, "请填写会员密码！", "提示", MsgIcon::Warning,
+         Focus::Password},
+        {"passwords differ", [](MemberInput &i) { i.password = "123"; i.confirm = "124"; i.birthType = "阳历"; },
+         "两次填写的会员密码不一样！请检查。", "提示", MsgIcon::Warning, Focus::Password},
+        {"unknown birthday kind", [](MemberInput &i) { i.birthType = "阳历"; },
+         "所填写的会员生日类型不存在，只能是“不管理”、“农历”、“公历”！", "提醒", MsgIcon::Warning, Focus::BirthType},
+    };
+    for (const CheckCase &c : cases) {
+        MemberInput in = validInput();
+        c.change(in);
+        const std::optional<Refusal> r = checkMemberInput(db, in);
+        ASSERT_TRUE(r.has_value()) << c.name;
+        EXPECT_EQ(r->text, QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(r->caption, QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(r->icon, c.icon) << c.name;
+        EXPECT_EQ(r->focus, c.focus) << c.name;
+        // A refused add writes nothing.
+        EXPECT_FALSE(addMember(db, in, QStringLiteral("op")).ok) << c.name;
+    }
+    EXPECT_EQ(value("select count(*) from hyxx").toInt(), 1);
+
+    // Accepted: one kind used, both passwords empty, empty birthday kind.
+    MemberInput ok = validInput();
+    ok.birthType.clear();
+    EXPECT_FALSE(checkMemberInput(db, ok).has_value());
+}
+
+TEST_F(MemberStoreTest, LevelDeletedAfterChoosingIsRefusedOnSave)
+{
+    exec("delete from hyczk where czkjb = '金卡'");
+    const std::optional<Refusal> r = checkMemberInput(db, validInput());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->text, QStringLiteral("所填写的储值卡类型不存在，请重新选取！"));
+}
+
+TEST(MemberBirthday, GregorianAgainstALeapYearLunarUpToThirty)
+{
+    struct B {
+        const char *kind, *month, *day;
+        const char *expected; // nullptr: refused
+    } cases[] = {
+        {"公历", "3", "5", "03-05"}, {"公历", "02", "29", "02-29"}, {"公历", "2", "30", nullptr},
+        {"公历", "4", "31", nullptr}, {"公历", "13", "1", nullptr},  {"公历", "", "", nullptr},
+        {"农历", "12", "30", "12-30"}, {"农历", "2", "30", "02-30"}, {"农历", "1", "31", nullptr},
+        {"农历", "0", "5", nullptr},  {"不管理", "5", "5", ""},       {"", "", "", ""},
+    };
+    for (const B &b : cases) {
+        QString err;
+        const std::optional<QString> t = birthdayText(QString::fromUtf8(b.kind), QString::fromUtf8(b.month),
+                                                      QString::fromUtf8(b.day), &err);
+        if (b.expected) {
+            ASSERT_TRUE(t.has_value()) << b.kind << b.month << "-" << b.day;
+            EXPECT_EQ(*t, QString::fromUtf8(b.expected));
+        } else {
+            EXPECT_FALSE(t.has_value()) << b.kind << b.month << "-" << b.day;
+            EXPECT_FALSE(err.isEmpty());
+        }
+    }
+}
+
+TEST(MemberCardNumber, AutomaticNumberRule)
+{
+    struct C {
+        int n;
+        const char *last; // nullptr: no member
+        const char *expected; // nullptr: none
+    } cases[] = {
+        {6, nullptr, "000001"}, {1, nullptr, "1"},      {0, nullptr, "1"},     {3, "041", "042"},
+        {3, "04199999", "042"}, {3, "999", "1000"},     {4, "9999", "10000"},  {6, "0000", "000001"},
+        {3, "A12", nullptr},    {3, "", nullptr},       {6, "12", "000013"},   {10, "2147483647", "2147483648"},
+    };
+    for (const C &c : cases) {
+        std::optional<QString> last;
+        if (c.last)
+            last = QString::fromLatin1(c.last);
+        const std::optional<QString> next = nextCardNumberFrom(c.n, last);
+        if (c.expected) {
+            ASSERT_TRUE(next.has_value()) << c.n << " " << (c.last ? c.last : "-");
+            EXPECT_EQ(*next, QString::fromLatin1(c.expected));
+        } else {
+            EXPECT_FALSE(next.has_value()) << c.n << " " << c.last;
+        }
+    }
+}
+
+TEST_F(MemberStoreTest, AutomaticNumberFollowsTheMemberAddedLast)
+{
+    exec("delete from hyxx");
+    ASSERT_EQ(nextCardNumber(db).value_or("?"), QStringLiteral("000001"));
+    exec("update baseset set hyid_length = 3");
+    exec("insert into hyxx (hykh, hyxm) values ('900', 'a'), ('04199', 'b')");
+    EXPECT_EQ(nextCardNumber(db).value_or("?"), QStringLiteral("042")); // the last added, not the largest
+    exec("insert into hyxx (hykh, hyxm) values ('V12', 'c')");
+    EXPECT_FALSE(nextCardNumber(db).has_value());
+}
+
+TEST_F(MemberStoreTest, AddWritesTheMemberAndTheCardFeeRecord)
+{
+    MemberInput in = validInput();
+    in.hyxb = QStringLiteral("男");
+    in.knye = QStringLiteral("50.5");
+    in.hyjf = QStringLiteral("12");
+    in.birthType = QStringLiteral("公历");
+    in.month = QStringLiteral("3");
+    in.day = QStringLiteral("5");
+    in.hasExpiry = true;
+    in.dqrq = QDate(2025, 5, 1);
+    in.password = in.confirm = QStringLiteral(" 8888 ");
+    in.cardFee = QStringLiteral("10");
+    const qint64 id = add(in);
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, "select hykh, knye, hyjf, birthday, dqrq, hypass, pic_type from hyxx where id = ?", {id}));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("100001"));
+    EXPECT_EQ(Money::fromVariant(q.value(1)), *Money::parse("50.5"));
+    EXPECT_EQ(Money::fromVariant(q.value(2)), Money::fromInt(12));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("03-05"));
+    EXPECT_EQ(q.value(4).toDate(), QDate(2025, 5, 1));
+    EXPECT_TRUE(isHashedPassword(q.value(5).toString()));
+    EXPECT_TRUE(passwordMatches(q.value(5).toString(), QStringLiteral("8888")));
+    EXPECT_TRUE(q.value(6).toString().isEmpty());
+
+    ASSERT_TRUE(kv::db::exec(q, "select szxm, szlx, srje, czy, bz from szjl"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("会员卡工本费"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("收入"));
+    EXPECT_EQ(Money::fromVariant(q.value(2)), Money::fromInt(10));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("张经理"));
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("新增会员《100001》，〖张三〗，收工本费：10元"));
+    EXPECT_FALSE(q.next());
+
+    // No fee row for a fee of 0 or a blank fee.
+    for (const char *fee : {"0", " "}) {
+        MemberInput other = validInput(QStringLiteral("X") + QString::fromLatin1(fee).trimmed());
+        other.cardFee = QString::fromLatin1(fee);
+        add(other);
+    }
+    EXPECT_EQ(value("select count(*) from szjl").toInt(), 1);
+}
+
+TEST_F(MemberStoreTest, DuplicateCardNumberIsRefusedAndNothingWritten)
+{
+    add(validInput());
+    MemberInput again = validInput();
+    again.cardFee = QStringLiteral("5");
+    const SaveResult r = addMember(db, again, QStringLiteral("op"));
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, QStringLiteral("会员卡号重复，请检查！"));
+    EXPECT_EQ(r.refusal->icon, MsgIcon::Error);
+    EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
+}
+
+TEST_F(MemberStoreTest, TwoTillsSavingTheSameNewNumberLeaveOneMember)
+{
+    QSqlDatabase second = openSecond();
+    MemberInput in = validInput(QStringLiteral("777"));
+    in.cardFee = QStringLiteral("10");
+    // The other till adds the same number after this till's count, before its insert.
+    const SaveResult r = addMember(db, in, QStringLiteral("op"), [&] {
+        MemberInput other = validInput(QStringLiteral("777"));
+        other.hyxm = QStringLiteral("李四");
+        EXPECT_TRUE(addMember(second, other, QStringLiteral("op2")).ok);
+    });
+    EXPECT_FALSE(r.ok);
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, QStringLiteral("会员卡号重复，请检查！"));
+    EXPECT_EQ(value("select count(*) from hyxx where hykh = '777'").toInt(), 1);
+    EXPECT_EQ(value("select hyxm from hyxx where hykh = '777'").toString(), QStringLiteral("李四"));
+    EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
+}
+
+TEST_F(MemberStoreTest, CardNumberChangeIsCarriedIntoEveryTable)
+{
+    const qint64 id = add(validInput(QStringLiteral("A1")));
+    add(validInput(QStringLiteral("B1")));
+    const char *tables[] = {"chongzhi", "hyjfinfo", "jifen", "sjtx", "xfsp", "xfxx"};
+    for (const char *t : tables) {
+        if (QByteArray(t) == "xfxx") {
+            exec("insert into xfxx (xfid, hykh) values ('XF1', 'A1'), ('XF2', 'B1')");
+        } else {
+            QSqlQuery q = kv::db::query(db);
+            ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into %1 (hykh) values ('A1'), ('B1')").arg(t)));
+        }
+    }
+    exec("insert into szjl (szxm, bz) values ('会员卡工本费', '新增会员《A1》')");
+
+    EditedMember m{id, QStringLiteral("A1"), Money(), Money(), Money()};
+    MemberInput in = validInput(QStringLiteral("A2"));
+    const SaveResult r = editMember(db, m, in);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("A2"));
+    for (const char *t : tables) {
+        EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from %1 where hykh = 'A2'").arg(t)).toInt(), 1) << t;
+        EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from %1 where hykh = 'A1'").arg(t)).toInt(), 0) << t;
+        EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from %1 where hykh = 'B1'").arg(t)).toInt(), 1) << t;
+    }
+    EXPECT_EQ(value("select bz from szjl").toString(), QStringLiteral("新增会员《A1》"));
+
+    // To a number another member holds: refused, nothing changed.
+    m.hykh = QStringLiteral("A2");
+    const SaveResult dup = editMember(db, m, validInput(QStringLiteral("B1")));
+    ASSERT_TRUE(dup.refusal);
+    EXPECT_EQ(dup.refusal->text, QStringLiteral("该会员卡号已存在！请重新输入。"));
+    EXPECT_EQ(dup.refusal->caption, QStringLiteral("卡号重复"));
+    EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'A2'").toInt(), 1);
+    EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("A2"));
+}
+
+TEST_F(MemberStoreTest, EditToANumberTakenMeanwhileByAnotherTillChangesNothing)
+{
+    const qint64 id = add(validInput(QStringLiteral("A1")));
+    exec("insert into chongzhi (hykh) values ('A1')");
+    QSqlDatabase second = openSecond();
+    const SaveResult r = editMember(db, {id, QStringLiteral("A1"), Money(), Money(), Money()},
+                                    validInput(QStringLiteral("N1")), [&] {
+                                        EXPECT_TRUE(addMember(second, validInput(QStringLiteral("N1")), "op2").ok);
+                                    });
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, QStringLiteral("该会员卡号已存在！请重新输入。"));
+    EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("A1"));
+    EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'A1'").toInt(), 1);
+}
+
+TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChangedThem)
+{
+    MemberInput in = validInput();
+    in.knye = QStringLiteral("100");
+    in.hyjf = QStringLiteral("5");
+    in.hasExpiry = true;
+    in.dqrq = QDate(2030, 1, 1);
+    const qint64 id = add(in);
+    EditedMember m{id, in.hykh, Money::fromInt(5), Money::fromInt(100), Money()};
+    // Another till sells meanwhile.
+    QSqlDatabase second = openSecond();
+    QSqlQuery q = kv::db::query(second);
+    ASSERT_TRUE(kv::db::exec(q, "update hyxx set knye = knye - 30, hyjf = hyjf + 3 where id = ?", {id}));
+
+    MemberInput edit = in;
+    edit.hyxm = QStringLiteral("张三丰");
+    edit.hasExpiry = false; // an unticked expiry box keeps the stored date
+    ASSERT_TRUE(editMember(db, m, edit).ok);
+    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {id})), Money::fromInt(70));
+    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
+    EXPECT_EQ(value("select dqrq from hyxx where id = ?", {id}).toDate(), QDate(2030, 1, 1));
+    EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
+
+    // Changed by the operator: written as typed.
+    edit.knye = QStringLiteral("200");
+    ASSERT_TRUE(editMember(db, m, edit).ok);
+    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {id})), Money::fromInt(200));
+    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
+}
+
+TEST_F(MemberStoreTest, FailedSaveWritesNothing)
+{
+    const qint64 id = add(validInput(QStringLiteral("A1")));
+    exec("insert into chongzhi (hykh) values ('A1')");
+    EditedMember m{id, QStringLiteral("A1"), Money(), Money(), Money()};
+    MemberInput in = validInput(QStringLiteral("A2"));
+    in.birthType = QStringLiteral("公历");
+    in.month = QStringLiteral("2");
+    in.day = QStringLiteral("30");
+    const SaveResult r = editMember(db, m, in);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'A1'").toInt(), 1);
+    EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("A1"));
+
+    MemberInput bad = validInput(QStringLiteral("C1"));
+    bad.knye = QStringLiteral("12x");
+    bad.cardFee = QStringLiteral("10");
+    EXPECT_FALSE(addMember(db, bad, QStringLiteral("op")).ok);
+    EXPECT_EQ(value("select count(*) from hyxx where hykh = 'C1'").toInt(), 0);
+    EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
+}
+
+TEST_F(MemberStoreTest, PhotoIsStoredAsJpegAndRemovedByEdit)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(QColor(200, 30, 30));
+    MemberInput in = validInput();
+    in.photoJpeg = encodeJpeg(img);
+    ASSERT_FALSE(in.photoJpeg.isEmpty());
+    const qint64 id = add(in);
+    EXPECT_EQ(value("select pic_type from hyxx where id = ?", {id}).toString(), QStringLiteral("jpg"));
+    const QByteArray stored = value("select pic from hyxx where id = ?", {id}).toByteArray();
+    EXPECT_EQ(stored, in.photoJpeg);
+    EXPECT_FALSE(QImage::fromData(stored, "JPG").isNull());
+
+    in.photoJpeg.clear();
+    ASSERT_TRUE(editMember(db, {id, in.hykh, Money(), Money(), Money()}, in).ok);
+    EXPECT_TRUE(value("select pic_type from hyxx where id = ?", {id}).toString().isEmpty());
+    EXPECT_TRUE(value("select pic from hyxx where id = ?", {id}).toByteArray().isEmpty());
+}
+
+TEST_F(MemberStoreTest, PasswordsAreHashedAndOldClearOnesUpgraded)
+{
+    const QString h = hashMemberPassword(QStringLiteral("abc"));
+    EXPECT_TRUE(h.startsWith(QStringLiteral("$kv1$")));
+    EXPECT_LE(h.size(), 100);
+    EXPECT_NE(h, hashMemberPassword(QStringLiteral("abc"))); // salted
+    EXPECT_TRUE(passwordMatches(h, QStringLiteral(" abc ")));
+    EXPECT_FALSE(passwordMatches(h, QStringLiteral("ABC")));
+    EXPECT_TRUE(passwordMatches(QString(), QString()));
+    EXPECT_FALSE(passwordMatches(QString(), QStringLiteral("x")));
+
+    const qint64 id = add(validInput());
+    exec("update hyxx set hypass = 'old1' where id = ?", {id});
+    EXPECT_EQ(checkMemberPassword(db, QStringLiteral("100001"), QStringLiteral("wrong")), PasswordCheck::Mismatch);
+    EXPECT_EQ(value("select hypass from hyxx where id = ?", {id}).toString(), QStringLiteral("old1"));
+    EXPECT_EQ(checkMemberPassword(db, QStringLiteral("100001"), QStringLiteral(" old1 ")), PasswordCheck::Match);
+    const QString upgraded = value("select hypass from hyxx where id = ?", {id}).toString();
+    EXPECT_TRUE(isHashedPassword(upgraded));
+    EXPECT_EQ(checkMemberPassword(db, QStringLiteral("100001"), QStringLiteral("old1")), PasswordCheck::Match);
+    EXPECT_EQ(checkMemberPassword(db, QStringLiteral("nobody"), QStringLiteral("old1")), PasswordCheck::NoMember);
+
+    // A save that keeps the password replaces an old clear one by its hash.
+    exec("update hyxx set hypass = 'old2' where id = ?", {id});
+    MemberInput keep = validInput();
+    keep.password = keep.confirm = QStringLiteral("\x01\x01");
+    keep.passwordUnchanged = true;
+    ASSERT_TRUE(editMember(db, {id, keep.hykh, Money(), Money(), Money()}, keep).ok);
+    EXPECT_TRUE(passwordMatches(value("select hypass from hyxx where id = ?", {id}).toString(), QStringLiteral("old2")));
+
+    // The administrator's own password opens the record only for the administrator.
+    const QString admin = kv::InstallSettings::get().initialAdminPassword;
+    EXPECT_TRUE(memberOrAdminPasswordMatches(db, QStringLiteral("100001"), admin, QStringLiteral("系统管理员")));
+    EXPECT_FALSE(memberOrAdminPasswordMatches(db, QStringLiteral("100001"), admin, QStringLiteral("收银员")));
+    EXPECT_TRUE(memberOrAdminPasswordMatches(db, QStringLiteral("100001"), QStringLiteral("old2"), QStringLiteral("收银员")));
+}
+
+TEST_F(MemberStoreTest, DeletionRefusesWalkInAndHeldValuesAndKeepsHistory)
+{
+    MemberInput rich = validInput(QStringLiteral("R1"));
+    rich.knye = QStringLiteral("0.01");
+    add(rich);
+    MemberInput uses = validInput(QStringLiteral("U1"));
+    uses.czk = QStringLiteral("不使用");
+    uses.jck = QStringLiteral("洗车卡");
+    uses.sycs = QStringLiteral("2");
+    add(uses);
+    add(validInput(QStringLiteral("P1")));
+    exec("insert into chongzhi (hykh) values ('P1')");
+    exec("insert into xfxx (xfid, hykh) values ('XF9', 'P1')");
+
+    EXPECT_EQ(deleteMember(db, QStringLiteral("0000")), DeleteOutcome::WalkIn);
+    EXPECT_EQ(deleteMember(db, QStringLiteral("R1")), DeleteOutcome::HasBalance);
+    EXPECT_EQ(deleteMember(db, QStringLiteral("U1")), DeleteOutcome::HasUses);
+    EXPECT_EQ(deleteMember(db, QStringLiteral("nobody")), DeleteOutcome::NotFound);
+    EXPECT_EQ(deleteRefusalText(DeleteOutcome::WalkIn), QStringLiteral("“无卡客户”是系统默认客户，不能删除！"));
+    EXPECT_EQ(deleteMember(db, QStringLiteral("P1")), DeleteOutcome::Deleted);
+    EXPECT_EQ(value("select count(*) from hyxx where hykh in ('0000', 'R1', 'U1', 'P1')").toInt(), 3);
+    EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'P1'").toInt(), 1);
+    EXPECT_EQ(value("select count(*) from xfxx where hykh = 'P1'").toInt(), 1);
+}
+
+} // namespace
