@@ -1,0 +1,40 @@
+#pragma once
+// Small behaviours shared by the client's windows.
+#include <functional>
+
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace kv::client {
+
+// Enter (or Return) pressed in `w` runs `action` instead of reaching the
+// control or the window (used for "Enter moves to the next control" and
+// "Enter in the password box confirms").
+void onEnter(QWidget *w, std::function<void()> action);
+
+// A left click on `w` runs `action` (banners and links).
+void onClick(QWidget *w, std::function<void()> action);
+
+// A banner across the top of the small windows (product title). When
+// `link` is true it has the hand cursor and a click opens the configured
+// web address.
+QLabel *makeBanner(QWidget *parent, bool link = true);
+
+// Opens the configured web address (stored enciphered under the URL pass
+// phrase) with the system's default handler; nothing happens when there is none.
+void openConfiguredWebAddress();
+
+// Clicking into the edit selects its whole text.
+void selectAllOnClick(QLineEdit *edit);
+
+// Push buttons of `window` no longer take Enter as a click (Enter moves the
+// focus in the input windows; buttons are pressed with the mouse, Space or
+// their accelerator).
+void noDefaultButtons(QWidget *window);
+
+// True for Enter and Return.
+bool isEnterKey(const QKeyEvent *event);
+
+} // namespace kv::client

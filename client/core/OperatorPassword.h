@@ -1,0 +1,20 @@
+#pragma once
+// Checking an operator's password against table `operator` (column `pass`,
+// the operator-password cipher). Used by the login, the lock screen and the
+// operator change.
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace kv::client {
+
+// The deciphered password of operator `name`; nullopt when there is no such
+// operator (or the database cannot be read).
+std::optional<QString> operatorPassword(const QSqlDatabase &db, const QString &name);
+// True only when operator `name` exists and `typed`, trimmed, equals its
+// password exactly. A missing operator never matches, not even an empty entry.
+bool operatorPasswordMatches(const QSqlDatabase &db, const QString &name, const QString &typed);
+// True when `plain` is the installation's initial administrator password.
+bool isInitialAdminPassword(const QString &plain);
+
+} // namespace kv::client

@@ -1,0 +1,326 @@
+// The data module: start-up checks, the settings file, the connection to
+// the server, the echo, and the server's texts.
+#include "ClientFixture.h"
+
+#include "client/core/LoginNetSet.h"
+#include "client/core/MainForm.h"
+#include "client/core/share.h"
+#include "common/Cipher.h"
+#include "common/IniFile.h"
+#include "common/InstallSettings.h"
+#include "common/Protocol.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHostInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTimer>
+
+using namespace kvtest;
+
+namespace {
+
+const QString kConnectFailed = QStringLiteral("连接服务器电脑失败！请确定服务器端程序是否启动\r\r或网络是否畅通？");
+
+TEST_F(ClientTest, MissingTempMdbEndsWithTheErrorAndNoConnection)
+{
+    writeSettings(QStringLiteral("127.0.0.1"), peer->port(), QStringLiteral("1"));
+    QFile::remove(TDM::tempDatabasePath());
+    DM->DataModuleCreate();
+    ASSERT_EQ(rec->sink.shown.size(), 1);
+    EXPECT_EQ(rec->sink.shown[0].text,
+              QStringLiteral("没有找到临时数据库文件“temp.mdb”，重新安装软件可能会解决问题。"));
+    EXPECT_EQ(rec->sink.shown[0].caption, QStringLiteral("错误"));
+    EXPECT_EQ(rec->sink.shown[0].icon, kv::MsgIcon::Error);
+    EXPECT_TRUE(share::ProgramEnding);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(peer->connections(), 0);
+    EXPECT_FALSE(DM->isDatabaseOpen());
+}
+
+TEST_F(ClientTest, NoSettingsFileOpensTheSettingsWindowAndSavingEndsTheProgram)
+{
+    bool sawWindow = false, saveEnabledBefore = true, saveEnabledAfter = false;
+    QStringList messages;
+    whenWindowShows<Tfrmlogin_net_set>([&](Tfrmlogin_net_set *w) {
+        sawWindow = true;
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("系统登陆设置"));
+        EXPECT_EQ(w->EdtPort->text(), QStringLiteral("23000"));
+        saveEnabledBefore = w->BtnSaveInI->isEnabled();
+        w->EdtServerName->setText(QStringLiteral(" 127.0.0.1 "));
+        w->EdtPort->setText(QString::number(peer->port()));
+        w->CheckBox1->setChecked(true); // without the click: keep the typed address
+        w->BtnConnectClick();
+        saveEnabledAfter = w->BtnSaveInI->isEnabled();
+        messages = rec->sink.texts();
+        w->BtnSaveInIClick();
+    });
+    DM->DataModuleCreate();
+    ASSERT_TRUE(sawWindow);
+    EXPECT_FALSE(saveEnabledBefore);
+    EXPECT_TRUE(saveEnabledAfter);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("连接测试成功，请保存连接参数！")});
+    EXPECT_EQ(rec->sink.texts().last(), QStringLiteral("数据库连接参数保存成功！请重新登陆软件。"));
+    EXPECT_TRUE(share::ProgramEnding);
+    // The echo was the announcement built from the window's values.
+    EXPECT_TRUE(peer->receivedText().startsWith(
+        kv::protocol::connectRequest(QHostInfo::localHostName(), QStringLiteral("127.0.0.1"), QStringLiteral("1"))));
+    EXPECT_TRUE(waitUntil([&] { return peer->receivedText().endsWith(QStringLiteral("Close")); }));
+
+    // The three keys, each enciphered by itself.
+    kv::IniFile ini;
+    ASSERT_TRUE(ini.load(TDM::settingsFilePath()));
+    const QString section = QStringLiteral("Cli_MemberSet");
+    EXPECT_EQ(ini.value(section, QStringLiteral("Server")), kv::EncryptSettingValue(QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(ini.value(section, QStringLiteral("dk")), kv::EncryptSettingValue(QString::number(peer->port())));
+    EXPECT_EQ(ini.value(section, QStringLiteral("Stage")), kv::EncryptSettingValue(QStringLiteral("1")));
+    QString server, port, stage;
+    ASSERT_TRUE(TDM::readSettings(&server, &port, &stage));
+    EXPECT_EQ(server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(port, QString::number(peer->port()));
+    EXPECT_EQ(stage, QStringLiteral("1"));
+}
+
+TEST_F(ClientTest, ConnectionTestSucceedsOnlyWithTheEchoAndTheDatabase)
+{
+    Tfrmlogin_net_set w;
+    w.show();
+    w.EdtServerName->setText(QStringLiteral("127.0.0.1"));
+    w.CheckBox1->setChecked(true);
+
+    struct Case {
+        const char *what;
+        QString port;
+        bool echo;
+        bool success;
+        QString message;
+    };
+    const quint16 deadPort = quint16(kvtest::freePort());
+    const Case cases[] = {
+        {"port above 65535", QStringLiteral("70000"), true, false, QStringLiteral("请填写正确的端口（1-65535）！")},
+        {"port 0", QStringLiteral("0"), true, false, QStringLiteral("请填写正确的端口（1-65535）！")},
+        {"empty port", QString(), true, false, QStringLiteral("请填写端口！")},
+        {"nobody listening", QString::number(deadPort), true, false, kConnectFailed},
+        {"TCP connect without echo", QString::number(peer->port()), false, false, QString()},
+        {"echo and database", QString::number(peer->port()), true, true, QStringLiteral("连接测试成功，请保存连接参数！")},
+        {"then nobody listening", QString::number(deadPort), true, false, kConnectFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rec->sink.clear();
+        peer->autoEcho = c.echo;
+        // Without an echo only the bound ends the wait.
+        DM->waitBoundMs = c.echo ? 8000 : 500;
+        w.EdtPort->setText(c.port);
+        w.BtnConnectClick();
+        EXPECT_EQ(w.BtnSaveInI->isEnabled(), c.success);
+        EXPECT_EQ(rec->sink.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_FALSE(share::ProgramEnding);
+    }
+    // No settings file: the failed connects did not open another window.
+    EXPECT_FALSE(QFile::exists(TDM::settingsFilePath()));
+    EXPECT_EQ(findWindow<Tfrmlogin_net_set>(), &w);
+}
+
+TEST_F(ClientTest, SettingsWindowKeysAndCheckBox)
+{
+    Tfrmlogin_net_set w;
+    w.show();
+    w.EdtServerName->setText(QStringLiteral("SHOPSERVER"));
+    w.CheckBox1->setChecked(true);
+    w.CheckBox1Click();
+    EXPECT_EQ(w.EdtServerName->text(), Tfrmlogin_net_set::localIpAddress());
+    shoot(&w, "settings");
+    w.CheckBox1->setChecked(false);
+    w.CheckBox1Click();
+    EXPECT_TRUE(w.EdtServerName->text().isEmpty());
+    // Only digits reach the port box; emptied and left, it reads 23000 again.
+    w.EdtPort->clear();
+    w.EdtPort->setFocus();
+    for (const QString &ch : {QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("b"), QStringLiteral("2")}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(w.EdtPort, &press);
+    }
+    EXPECT_EQ(w.EdtPort->text(), QStringLiteral("12"));
+    w.EdtPort->clear();
+    w.EdtPortExit();
+    EXPECT_EQ(w.EdtPort->text(), QStringLiteral("23000"));
+    // Closing without saving ends the program and writes nothing.
+    w.BtnExitClick();
+    EXPECT_TRUE(share::ProgramEnding);
+    EXPECT_FALSE(QFile::exists(TDM::settingsFilePath()));
+}
+
+TEST_F(ClientTest, EchoStageChoosesTheDatabaseHostAndAccount)
+{
+    // Stage 1: this computer, the local account, whatever the server name says.
+    connectTill(QStringLiteral("localhost"), QStringLiteral("1"));
+    const kv::InstallSettings &s = kv::InstallSettings::get();
+    EXPECT_EQ(DM->lastDatabaseParams().host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(DM->lastDatabaseParams().user, s.localDbUser);
+    EXPECT_EQ(DM->lastDatabaseParams().port, s.databasePort);
+    EXPECT_EQ(share::ConnectParams,
+              QStringLiteral("Client_Name=%1;Server_Name=localhost;Stage=1").arg(QHostInfo::localHostName()));
+    EXPECT_TRUE(share::ConnectTestOk);
+    EXPECT_TRUE(rec->sink.shown.isEmpty());
+}
+
+TEST_F(ClientTest, EchoStageZeroUsesTheServerNameAndTheRemoteAccount)
+{
+    // The remote account is a setting; here it is the test server's root.
+    kv::InstallSettings s = kv::InstallSettings::get();
+    s.remoteDbUser = QStringLiteral("root");
+    s.remoteDbPassword = QString();
+    kv::InstallSettings::set(s);
+    connectTill(QStringLiteral("127.0.0.1"), QStringLiteral("0"));
+    EXPECT_EQ(DM->lastDatabaseParams().host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(DM->lastDatabaseParams().user, QStringLiteral("root"));
+}
+
+TEST_F(ClientTest, DatabaseFailureShowsTheErrorSendsCloseAndEnds)
+{
+    kv::InstallSettings s = kv::InstallSettings::get();
+    s.remoteDbUser = QStringLiteral("nobody_here");
+    s.remoteDbPassword = QStringLiteral("x");
+    kv::InstallSettings::set(s);
+    writeSettings(QStringLiteral("127.0.0.1"), peer->port(), QStringLiteral("0"));
+    DM->DataModuleCreate();
+    EXPECT_FALSE(DM->isDatabaseOpen());
+    EXPECT_TRUE(share::ProgramEnding);
+    ASSERT_EQ(rec->sink.shown.size(), 1);
+    EXPECT_FALSE(rec->sink.shown[0].text.contains(QStringLiteral("x'"))); // no password in the text
+    EXPECT_TRUE(waitUntil([&] { return peer->receivedText().endsWith(QStringLiteral("Close")); }));
+}
+
+TEST_F(ClientTest, EchoWithAStageThatIsNotANumberEndsTheTill)
+{
+    writeSettings(QStringLiteral("127.0.0.1"), peer->port(), QStringLiteral("x"));
+    DM->DataModuleCreate();
+    EXPECT_FALSE(DM->isDatabaseOpen());
+    EXPECT_EQ(rec->sink.texts(), QStringList{QStringLiteral("'x' is not a valid integer value")});
+    EXPECT_TRUE(share::ProgramEnding);
+    EXPECT_TRUE(waitUntil([&] { return peer->receivedText().endsWith(QStringLiteral("Close")); }));
+}
+
+TEST_F(ClientTest, OnlyTheOwnEchoOpensTheDatabaseAndOnlyOnce)
+{
+    peer->autoEcho = false;
+    writeSettings(QStringLiteral("127.0.0.1"), peer->port(), QStringLiteral("1"));
+    DM->waitBoundMs = 300;
+    DM->DataModuleCreate(); // connected, announced, no echo
+    ASSERT_TRUE(waitUntil([&] { return !DM->announcement().isEmpty() && !peer->received.isEmpty(); }));
+    EXPECT_FALSE(DM->isDatabaseOpen());
+    // A "Connect" text that is not this till's announcement is ignored.
+    serverSays(QStringLiteral("ConnectClient_Name=OTHER;Server_Name=127.0.0.1;Stage=1"));
+    EXPECT_FALSE(DM->isDatabaseOpen());
+    serverSays(DM->announcement());
+    ASSERT_TRUE(DM->isDatabaseOpen());
+    QSqlQuery q(DM->FDCon1);
+    ASSERT_TRUE(q.exec(QStringLiteral("set @kv_mark = 42")));
+    // A second echo later does not reconnect the database in the middle of work.
+    serverSays(DM->announcement());
+    QSqlQuery q2(DM->FDCon1);
+    ASSERT_TRUE(q2.exec(QStringLiteral("select @kv_mark")) && q2.next());
+    EXPECT_EQ(q2.value(0).toInt(), 42);
+    EXPECT_TRUE(rec->sink.shown.isEmpty());
+}
+
+TEST_F(ClientTest, ServerMessageShowsTheHeaderLine)
+{
+    connectTill();
+    serverSays(QStringLiteral("MSG\r\n今天盘点，请早点到"));
+    ASSERT_EQ(rec->sink.shown.size(), 1);
+    const kv::MsgRecord m = rec->sink.shown[0];
+    EXPECT_EQ(m.caption, QStringLiteral("提示"));
+    EXPECT_EQ(m.icon, kv::MsgIcon::Information);
+    const QRegularExpression re(QStringLiteral(
+        "^服务器消息 \\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\]:\\r\\n\\r\\n今天盘点，请早点到$"));
+    EXPECT_TRUE(re.match(m.text).hasMatch()) << m.text.toStdString();
+}
+
+TEST_F(ClientTest, DisconnectEndsTheTillOnlyWhenExact)
+{
+    connectTill();
+    new TfrmMain(false);
+    share::LoginOk = true;
+    frmMain->show();
+    for (const QString &ignored : {QStringLiteral("Disconnect "), QStringLiteral("Disconnect\r\n"),
+                                   QStringLiteral("disconnect"), QStringLiteral("Hello")}) {
+        serverSays(ignored);
+        EXPECT_FALSE(share::ProgramEnding) << ignored.toStdString();
+        EXPECT_FALSE(share::ServerEnded);
+        EXPECT_TRUE(frmMain->isVisible());
+    }
+    EXPECT_TRUE(rec->sink.shown.isEmpty());
+    peer->received.clear();
+    serverSays(QStringLiteral("Disconnect"));
+    EXPECT_TRUE(share::ServerEnded);
+    EXPECT_TRUE(share::ProgramEnding);
+    EXPECT_FALSE(frmMain->isVisible());
+    // The message, and no exit question.
+    EXPECT_EQ(rec->sink.texts(), QStringList{QStringLiteral("服务器端已经中止您的使用！程序将退出！")});
+    EXPECT_EQ(rec->sink.shown[0].caption, QStringLiteral("提示"));
+    // "Close" from the main window's close and from the order's handling.
+    EXPECT_TRUE(waitUntil([&] { return peer->receivedText().count(QStringLiteral("Close")) == 2; }))
+        << peer->receivedText().toStdString();
+}
+
+TEST_F(ClientTest, RefusedConnectionFromTheSettingsFileOpensTheSettingsWindowOnce)
+{
+    writeSettings(QStringLiteral("127.0.0.1"), quint16(kvtest::freePort()), QStringLiteral("1"));
+    bool sawWindow = false;
+    whenWindowShows<Tfrmlogin_net_set>([&](Tfrmlogin_net_set *w) {
+        sawWindow = true;
+        w->BtnExitClick();
+    });
+    DM->DataModuleCreate();
+    EXPECT_TRUE(sawWindow);
+    EXPECT_EQ(rec->sink.texts(), QStringList{kConnectFailed});
+    EXPECT_EQ(rec->sink.shown[0].icon, kv::MsgIcon::Warning);
+    EXPECT_TRUE(share::ProgramEnding);
+    EXPECT_TRUE(DM->settingsWindowOpened);
+    EXPECT_TRUE(QFile::exists(TDM::settingsFilePath()));
+}
+
+TEST_F(ClientTest, FailedLookupDeletesOnlyAFileReadAtStartUp)
+{
+    // A name that cannot be resolved (rejected before any name server is asked).
+    const QString badHost = QStringLiteral("no..such..host");
+    // Typed in the settings window: the file stays.
+    writeSettings(QStringLiteral("127.0.0.1"), peer->port(), QStringLiteral("1"));
+    {
+        Tfrmlogin_net_set w;
+        w.show();
+        DM->settingsWindowOpened = true;
+        w.EdtServerName->setText(badHost);
+        w.EdtPort->setText(QString::number(peer->port()));
+        w.BtnConnectClick();
+        EXPECT_FALSE(w.BtnSaveInI->isEnabled());
+        EXPECT_EQ(rec->sink.texts(), QStringList{QStringLiteral("查找失败！")});
+        EXPECT_TRUE(QFile::exists(TDM::settingsFilePath()));
+        w.hide();
+    }
+    share::resetProgramEnd();
+    rec->sink.clear();
+    // Read from the file at start-up: the file goes.
+    writeSettings(badHost, peer->port(), QStringLiteral("0"));
+    DM->DataModuleCreate();
+    EXPECT_EQ(rec->sink.texts(), QStringList{QStringLiteral("查找失败！")});
+    EXPECT_FALSE(QFile::exists(TDM::settingsFilePath()));
+    EXPECT_FALSE(share::ProgramEnding);
+}
+
+TEST_F(ClientTest, PortInTheSettingsFileThatIsNotANumber)
+{
+    ASSERT_TRUE(TDM::writeSettings(QStringLiteral("127.0.0.1"), QStringLiteral("abc"), QStringLiteral("1")));
+    DM->DataModuleCreate();
+    EXPECT_EQ(rec->sink.texts(), QStringList{QStringLiteral("'abc' is not a valid integer value")});
+    EXPECT_EQ(peer->connections(), 0);
+    EXPECT_FALSE(share::ProgramEnding);
+}
+
+} // namespace
