@@ -63,7 +63,7 @@ QStringList mariaDbManagedKeys()
     return {QStringLiteral("datadir"), QStringLiteral("port"), QStringLiteral("bind-address"),
             QStringLiteral("character-set-server"), QStringLiteral("collation-server"),
             QStringLiteral("default-storage-engine"), QStringLiteral("socket"), QStringLiteral("pid-file"),
-            QStringLiteral("log-error"), QStringLiteral("log-bin")};
+            QStringLiteral("log-error"), QStringLiteral("log-bin"), QStringLiteral("tmpdir")};
 }
 
 MariaDbService::MariaDbService(const MariaDbConfig &config, QObject *parent)
@@ -114,7 +114,10 @@ QString MariaDbService::findProgram(const QString &name) const
 
 bool MariaDbService::writeOptionFile(QString *error)
 {
-    if (!QDir().mkpath(logDir()) || !QDir().mkpath(dataDir())) {
+    // A private temporary folder: instances that bootstrap at the same time
+    // must not share temporary table files.
+    const QString tmpDir = QDir::cleanPath(logDir() + QStringLiteral("/../tmp"));
+    if (!QDir().mkpath(logDir()) || !QDir().mkpath(dataDir()) || !QDir().mkpath(tmpDir)) {
         if (error)
             *error = QStringLiteral("无法创建文件夹：") + logDir();
         return false;
@@ -128,6 +131,7 @@ bool MariaDbService::writeOptionFile(QString *error)
     ini.setValue(kSection, QStringLiteral("collation-server"), QStringLiteral("utf8_general_ci"));
     ini.setValue(kSection, QStringLiteral("default-storage-engine"), QStringLiteral("InnoDB"));
     ini.setValue(kSection, QStringLiteral("socket"), socketPath());
+    ini.setValue(kSection, QStringLiteral("tmpdir"), tmpDir);
     ini.setValue(kSection, QStringLiteral("pid-file"), pidFile());
     ini.setValue(kSection, QStringLiteral("log-error"), errorLog());
     ini.setValue(kSection, QStringLiteral("log-bin"), QDir(logDir()).filePath(QStringLiteral("mysqlbinlog")));

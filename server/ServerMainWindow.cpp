@@ -5,9 +5,12 @@
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
+#include "server/BackupWindow.h"
+#include "server/ClearDataWindow.h"
 #include "server/ClientHub.h"
 #include "server/DailyBackup.h"
 #include "server/MessageWindows.h"
+#include "server/RestoreWindow.h"
 #include "server/ServerApp.h"
 #include "server/ServerSettings.h"
 #include "server/SettingsWindows.h"
@@ -315,10 +318,7 @@ void TfrmServerMain::tick(const QDateTime &now)
     }
 }
 
-void TfrmServerMain::AutoBackup()
-{
-    // The dump itself comes with the backup window.
-}
+void TfrmServerMain::AutoBackup() { RunAutoBackup(this, m_db); }
 
 void TfrmServerMain::onMessage(const QString &text, const QDateTime &at)
 {
@@ -424,18 +424,20 @@ void TfrmServerMain::Menu_System_exitClick() { close(); }
 
 void TfrmServerMain::Menu_DataBase_backupClick()
 {
-    // The backup window comes with the backup functions.
+    Tfrmdatabackup w(m_db, this);
+    w.exec();
+    refreshClients();
 }
 
 void TfrmServerMain::Menu_DataBase_restoreClick()
 {
-    // The restore window comes with the backup functions.
+    // Refuses while tills are connected, asks for the administrator's
+    // password; after a restore the server ends.
+    if (OpenRestoreWindow(this, m_db, SSKServer))
+        forceExit();
 }
 
-void TfrmServerMain::Menu_DataBase_clearClick()
-{
-    // The clearing window comes with the backup functions.
-}
+void TfrmServerMain::Menu_DataBase_clearClick() { OpenClearDataWindow(this, m_db); }
 
 void TfrmServerMain::Menu_Message_sendClick()
 {
@@ -498,7 +500,8 @@ void TfrmServerMain::closeEvent(QCloseEvent *e)
         return;
     }
     m_closing = true;
-    // The backup offer at exit comes with the backup functions.
+    if (!m_forceExit)
+        BackupOfferAtExit(this, m_db);
     if (SSKServer->connectionCount() > 0 || SSKServer->clientCount() > 0) {
         QString err;
         if (!SSKServer->DisConnectAll(&err) && !m_forceExit)

@@ -111,11 +111,16 @@ bool TestMariaDb::ensureStarted()
     }
     m_base = QString::fromLocal8Bit(tmpl);
     const QString data = m_base + QStringLiteral("/data");
+    const QString tmp = m_base + QStringLiteral("/tmp");
     QDir().mkpath(data);
+    // A private temporary folder: test programs bootstrap their servers at
+    // the same time and must not share temporary table files.
+    QDir().mkpath(tmp);
 
     QStringList initArgs{QStringLiteral("--no-defaults"),
                          QStringLiteral("--auth-root-authentication-method=normal"),
-                         QStringLiteral("--datadir=") + data, QStringLiteral("--skip-test-db")};
+                         QStringLiteral("--datadir=") + data, QStringLiteral("--tmpdir=") + tmp,
+                         QStringLiteral("--skip-test-db")};
     if (geteuid() == 0)
         initArgs << QStringLiteral("--user=root");
     QProcess init;
@@ -130,6 +135,7 @@ bool TestMariaDb::ensureStarted()
         m_port = freePort();
         QStringList args{QStringLiteral("--no-defaults"),
                          QStringLiteral("--datadir=") + data,
+                         QStringLiteral("--tmpdir=") + tmp,
                          QStringLiteral("--port=") + QString::number(m_port),
                          QStringLiteral("--bind-address=127.0.0.1"),
                          QStringLiteral("--socket=") + m_base + QStringLiteral("/s.sock"),

@@ -1,0 +1,110 @@
+#include "server/Backup.h"
+
+#include "common/AppPaths.h"
+#include "common/Db.h"
+#include "common/StrUtil.h"
+
+#include <QSqlQuery>
+
+namespace kvs {
+
+QString BackupSettings::folder() const
+{
+    const QString p = backpath.trimmed();
+    if (p.isEmpty() || p == kNoPathMarker)
+        return defaultBackupFolder();
+    return p;
+}
+
+bool readBackupSettings(const QSqlDatabase &db, BackupSettings *s, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q,
+                      QStringLiteral("select backpath, LastBackDate, time_backup, time_restore, exit_back_hint, "
+                                     "auto_backup, auto_backup_time from baseset limit 1"),
+                      {}, error))
+        return false;
+    *s = BackupSettings();
+    if (!q.next())
+        return true;   // no row: the defaults
+    s->backpath = q.value(0).toString();
+    s->lastBackDate = q.value(1).toString();
+    s->timeBackup = q.value(2).toInt();
+    s->timeRestore = q.value(3).toInt();
+    s->exitBackHint = q.value(4).toBool();
+    s->autoBackup = q.value(5).toBool();
+    s->autoBackupTime = q.value(6).toString();
+    return true;
+}
+
+QString defaultBackupFolder() { return withTrailingSeparator(kv::paths::inHome(QStringLiteral("backup"))); }
+
+QString withTrailingSeparator(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString backupFilePath(const QString &folder, const QDate &day)
+{
+    return withTrailingSeparator(folder) + QStringLiteral("VevIvo") + day.toString(QStringLiteral("yyyyMMdd"))
+        + QStringLiteral(".bak");
+}
+
+QString safetyDumpPath(const QDate &day)
+{
+    return defaultBackupFolder() + QStringLiteral("VevIvo") + day.toString(QStringLiteral("MMdd"))
+        + QStringLiteral("_bak.bak");
+}
+
+bool recordManualBackup(const QSqlDatabase &db, const QString &folder, const QDateTime &at, int backupSeconds,
+                        QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, QStringLiteral("update baseset set backpath=?, LastBackDate=?, time_backup=?"),
+                        {folder.trimmed(), kv::dateTimeText(at), backupSeconds}, error);
+}
+
+bool recordLastBackDate(const QSqlDatabase &db, const QDateTime &at, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, QStringLiteral("update baseset set LastBackDate=?"), {kv::dateTimeText(at)}, error);
+}
+
+bool saveAutoBackupSettings(const QSqlDatabase &db, const QString &folder, bool exitBackHint, bool autoBackup,
+                            const QString &autoBackupTime, QString *error)
+{
+    const QString f = folder.trimmed();
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q,
+                        QStringLiteral("update baseset set backpath=?, exit_back_hint=?, auto_backup=?, "
+                                       "auto_backup_time=?"),
+                        {f.isEmpty() ? kNoPathMarker : f, exitBackHint ? 1 : 0, autoBackup ? 1 : 0, autoBackupTime},
+                        error);
+}
+
+bool backupInto(const DbToolConfig &cfg, const QString &folder, int timeoutSecs, const ToolProgress &progress,
+                QString *file, QString *error)
+{
+    const QString path = backupFilePath(folder, QDate::currentDate());
+    if (file)
+        *file = path;
+    return dumpDatabase(cfg, path, timeoutSecs, progress, error);
+}
+
+bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, QString *file, QString *error)
+{
+    if (error)
+        error->clear();
+    if (!db.isOpen())
+        return false;
+    BackupSettings s;
+    if (!readBackupSettings(db, &s, error))
+        return false;
+    if (!backupInto(cfg, s.folder(), s.backupSeconds(), {}, file, error))
+        return false;
+    return recordLastBackDate(db, QDateTime::currentDateTime(), error);
+}
+
+} // namespace kvs

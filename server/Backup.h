@@ -1,0 +1,66 @@
+#pragma once
+// Backups of the shop database: the backup settings of the baseset row,
+// the backup folder and file names, the backup by hand and the automatic
+// backup (daily and at exit). Everything here runs without a window.
+#include "server/BackupTool.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace kvs {
+
+// Stored in baseset.backpath when no folder was chosen; read like an empty value.
+inline const QString kNoPathMarker = QStringLiteral("<*>");
+inline const int kDefaultBackupSeconds = 6;
+inline const int kDefaultRestoreSeconds = 30;
+
+// The backup columns of the baseset row.
+struct BackupSettings {
+    QString backpath;
+    QString lastBackDate;
+    int timeBackup = 0;
+    int timeRestore = 0;
+    bool exitBackHint = false;
+    bool autoBackup = false;
+    QString autoBackupTime;
+
+    // The chosen folder, or the default backup folder when none is set.
+    QString folder() const;
+    // The bounds of a dump and of a restore (6 s and 30 s when 0 or less).
+    int backupSeconds() const { return timeBackup > 0 ? timeBackup : kDefaultBackupSeconds; }
+    int restoreSeconds() const { return timeRestore > 0 ? timeRestore : kDefaultRestoreSeconds; }
+};
+
+bool readBackupSettings(const QSqlDatabase &db, BackupSettings *s, QString *error = nullptr);
+
+// "<home>/backup/", the folder the server creates at start.
+QString defaultBackupFolder();
+// `folder` with one trailing separator.
+QString withTrailingSeparator(const QString &folder);
+// "<folder>VevIvo<yyyymmdd>.bak".
+QString backupFilePath(const QString &folder, const QDate &day);
+// The restore's safety dump: "<default backup folder>VevIvo<mmdd>_bak.bak".
+QString safetyDumpPath(const QDate &day);
+
+// After a successful backup by hand: folder, time of the backup, bound of the next dump.
+bool recordManualBackup(const QSqlDatabase &db, const QString &folder, const QDateTime &at, int backupSeconds,
+                        QString *error = nullptr);
+bool recordLastBackDate(const QSqlDatabase &db, const QDateTime &at, QString *error = nullptr);
+// The automatic-backup settings; an empty folder is stored as kNoPathMarker.
+bool saveAutoBackupSettings(const QSqlDatabase &db, const QString &folder, bool exitBackHint, bool autoBackup,
+                            const QString &autoBackupTime, QString *error = nullptr);
+
+// Dumps the database into today's backup file of `folder`; *file gets its path.
+bool backupInto(const DbToolConfig &cfg, const QString &folder, int timeoutSecs, const ToolProgress &progress,
+                QString *file, QString *error = nullptr);
+
+// The automatic backup: today's file in the stored folder (or the default
+// one), bounded by the stored backup time; LastBackDate is written only
+// after the dump succeeded. Nothing happens while `db` is closed (returns false
+// with an empty *error).
+bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, QString *file = nullptr,
+                QString *error = nullptr);
+
+} // namespace kvs

@@ -1,0 +1,66 @@
+#pragma once
+// The backup window ("数据备份"), and the backups that run without it: the
+// daily automatic backup and the offer at exit.
+#include "server/BackupTool.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace kvs {
+
+class Tfrmdatabackup : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmdatabackup(const QSqlDatabase &db, QWidget *parent = nullptr);
+    // The instance and tools the dump uses (default: the server's own).
+    void setToolConfig(const DbToolConfig &cfg) { m_cfg = cfg; }
+
+    void FormShow();
+    void PathSearchBtnClick();
+    void BackBtnClick();
+    void BtnBackUp_SetClick();
+
+    // The file of the last successful backup of this window.
+    QString backupFile() const { return m_file; }
+
+    QLineEdit *BackPathEdt = nullptr;
+    QToolButton *PathSearchBtn = nullptr;
+    QLabel *Lbllastback = nullptr;
+    QLineEdit *Edttime = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *BackBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+    QPushButton *BtnBackUp_Set = nullptr;
+
+    // Not closed while a tool runs.
+    void reject() override;
+
+protected:
+    void showEvent(class QShowEvent *e) override;
+
+private:
+    void setBusy(bool busy);
+
+    QSqlDatabase m_db;
+    DbToolConfig m_cfg;
+    QString m_file;
+    bool m_shown = false;
+    bool m_busy = false;
+};
+
+// The automatic backup with a wait cursor; a failure shows its error. Does
+// nothing while `db` is closed. True when a backup was made.
+bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg = DbToolConfig::ownInstance());
+
+// The offer at exit: when exit_back_hint is on, asks and runs the automatic
+// backup on Yes. The server exits whatever the answer.
+void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db,
+                       const DbToolConfig &cfg = DbToolConfig::ownInstance());
+
+} // namespace kvs

@@ -1,0 +1,104 @@
+#include "server/Restore.h"
+
+#include "common/Db.h"
+#include "common/StrUtil.h"
+#include "server/Backup.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace kvs {
+
+namespace {
+
+const QString kProbeConn = QStringLiteral("kvserver_restore_probe");
+
+struct SessionInfo {
+    qint64 id = -1;
+    QString datadir;
+    int port = 0;
+};
+
+bool sessionInfo(const QSqlDatabase &db, SessionInfo *info, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select connection_id(), @@datadir, @@port"), {}, error) || !q.next())
+        return false;
+    info->id = q.value(0).toLongLong();
+    info->datadir = q.value(1).toString();
+    info->port = q.value(2).toInt();
+    return true;
+}
+
+} // namespace
+
+int connectedClientCount(const QSqlDatabase &db, QString *error)
+{
+    const QVariant n = kv::db::scalar(db, QStringLiteral("select count(*) from cstate"), {}, error);
+    return n.isValid() ? n.toInt() : -1;
+}
+
+int otherDatabaseSessions(const QSqlDatabase &db, const DbToolConfig &cfg, QString *error)
+{
+    // The count is read on the instance the restore writes to, with its
+    // administrator account (which sees every session).
+    SessionInfo own;
+    const bool haveOwn = db.isOpen() && sessionInfo(db, &own, nullptr);
+    int count = -1;
+    {
+        kv::db::ConnParams p;
+        p.host = cfg.host;
+        p.port = cfg.port;
+        p.user = cfg.user;
+        p.password = cfg.password;
+        p.database = QString();
+        QSqlDatabase probe = kv::db::openMySql(kProbeConn, p, error);
+        SessionInfo mine;
+        if (probe.isOpen() && sessionInfo(probe, &mine, error)) {
+            // The server's own connection counts only when it is on this instance.
+            const qint64 ownId = haveOwn && own.datadir == mine.datadir && own.port == mine.port ? own.id : -1;
+            const QVariant n = kv::db::scalar(
+                probe,
+                QStringLiteral("select count(*) from information_schema.PROCESSLIST where DB=? and ID<>? and ID<>? "
+                               "and COMMAND not in ('Daemon','Binlog Dump') and USER<>'system user'"),
+                {cfg.database, mine.id, ownId}, error);
+            if (n.isValid())
+                count = n.toInt();
+        }
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(kProbeConn);
+    return count;
+}
+
+bool hasBackupFileName(const QString &path)
+{
+    return kv::CountSubstring(path.trimmed().toUpper(), QStringLiteral("VEVIVO")) > 0;
+}
+
+RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
+                               int restoreSeconds, const QString &safetyFile,
+                               const std::function<void(int)> &progress, QString *error)
+{
+    auto report = [&](int v) {
+        if (progress)
+            progress(v);
+    };
+    BackupSettings s;
+    if (!readBackupSettings(db, &s, error))
+        return RestoreStage::SafetyDump;
+    report(20);
+    if (!dumpDatabase(cfg, safetyFile, s.backupSeconds(), [&](int p) { report(20 + p * 40 / 100); }, error))
+        return RestoreStage::SafetyDump;
+    report(60);
+    if (!restoreDatabase(cfg, file, restoreSeconds, [&](int p) { report(60 + p * 40 / 100); }, error))
+        return RestoreStage::Restore;
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("update baseset set LastBackDate=?, time_restore=?"),
+                      {kv::dateTimeText(QDateTime::currentDateTime()), restoreSeconds}, error))
+        return RestoreStage::Record;
+    report(100);
+    return RestoreStage::Done;
+}
+
+} // namespace kvs

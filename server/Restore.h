@@ -1,0 +1,44 @@
+#pragma once
+// Restoring the shop database from a backup file: the checks before it
+// (connected tills, their open database sessions, the file), the safety
+// dump of the current data and the restore itself. Runs without a window.
+#include "server/BackupTool.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+namespace kvs {
+
+inline const QString kRestoreRefusedClients =
+    QStringLiteral("数据恢复将断开所有与服务器连接的客户端，\r\r请先断开才能恢复数据！");
+inline const QString kRestoreBadFile = QStringLiteral("准备恢复的备份数据文件可能不合法，为了数据安全不能恢复！");
+
+// Rows of cstate (registered tills); -1 on a database error.
+int connectedClientCount(const QSqlDatabase &db, QString *error = nullptr);
+
+// Sessions on the database of the instance that `cfg` names, other than the
+// server's own connection `db`; -1 when they cannot be counted.
+int otherDatabaseSessions(const QSqlDatabase &db, const DbToolConfig &cfg, QString *error = nullptr);
+
+// The file's path, upper-cased, contains "VEVIVO".
+bool hasBackupFileName(const QString &path);
+
+// Why a restore stopped.
+enum class RestoreStage {
+    Done,
+    SafetyDump,   // the safety dump failed: nothing was restored
+    Restore,      // the restore tool failed: the safety dump holds the earlier data
+    Record        // restored, but the baseset row could not be written
+};
+
+// Takes the safety dump into `safetyFile` (bounded by the stored backup
+// time), checks it, then feeds `file` to the client (bounded by
+// `restoreSeconds`); on success sets LastBackDate to now and time_restore to
+// `restoreSeconds`. `progress` gets 20-100.
+RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
+                               int restoreSeconds, const QString &safetyFile,
+                               const std::function<void(int)> &progress, QString *error = nullptr);
+
+} // namespace kvs

@@ -1,0 +1,69 @@
+#pragma once
+// The restore window ("数据恢复..."), and the menu command that opens it
+// behind its checks and the administrator's password.
+#include "server/BackupTool.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace kvs {
+
+class ClientHub;
+
+class Tfrmdatarestore : public QDialog {
+    Q_OBJECT
+public:
+    // `hub`: the listening socket and the tills' connections, stopped before
+    // the restore (may be null).
+    Tfrmdatarestore(const QSqlDatabase &db, ClientHub *hub, QWidget *parent = nullptr);
+    void setToolConfig(const DbToolConfig &cfg) { m_cfg = cfg; }
+
+    void FormShow();
+    void PathSearchBtnClick();
+    void BackBtnClick();
+
+    // True after a successful restore: the server must end now.
+    bool restored() const { return m_restored; }
+    QString safetyFile() const { return m_safety; }
+
+    QLineEdit *RestorePathEdt = nullptr;
+    QToolButton *PathSearchBtn = nullptr;
+    QLineEdit *Edttime = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *BackBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+    // Not closed while a tool runs.
+    void reject() override;
+
+protected:
+    void showEvent(class QShowEvent *e) override;
+
+private:
+    void setBusy(bool busy);
+
+    QSqlDatabase m_db;
+    ClientHub *m_hub = nullptr;
+    DbToolConfig m_cfg;
+    QString m_safety;
+    bool m_restored = false;
+    bool m_shown = false;
+    bool m_busy = false;
+};
+
+// Refuses while tills are connected (rows of cstate) or still hold database
+// sessions, then asks for the administrator's password, then opens the
+// restore window. True when the restore succeeded: the server must end.
+bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub,
+                       const DbToolConfig &cfg = DbToolConfig::ownInstance());
+
+// The refusal while tills are connected or hold sessions; false (after
+// showing why) when the restore must not run.
+bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg);
+
+} // namespace kvs

@@ -1,0 +1,134 @@
+#pragma once
+// A clean database, a private home folder (with its backup folder) and a
+// message recorder for each test of the backup, restore and clearing.
+#include "common/AppPaths.h"
+#include "common/Db.h"
+#include "common/MessageBox.h"
+#include "server/Backup.h"
+#include "server/BackupTool.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace kvbt {
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+// Answers the next password dialog: types `text` and accepts it, or cancels
+// it. *seen gets the dialog's title, label and whether it masks the input.
+// The watch ends with `context`.
+struct PasswordAnswer {
+    QString title;
+    QString label;
+    bool masked = false;
+    bool appeared = false;
+};
+
+inline void answerPasswordDialog(QObject *context, const QString &text, bool accept, PasswordAnswer *seen)
+{
+    auto *poll = new QTimer(context);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, text, accept, seen] {
+        auto *dlg = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen->appeared = true;
+        seen->title = dlg->windowTitle();
+        seen->label = dlg->labelText();
+        seen->masked = dlg->textEchoMode() == QLineEdit::Password;
+        dlg->setTextValue(text);
+        if (accept)
+            dlg->accept();
+        else
+            dlg->reject();
+    });
+    poll->start();
+}
+
+class BackupDbTest : public kvtest::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // The harness's own administrator connection keeps the database it
+        // loaded selected, which the restore would count as a till's open
+        // session: it is closed here (the harness reopens it when needed).
+        {
+            QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("kvtest_admin"), false);
+            if (admin.isOpen())
+                admin.close();
+        }
+        ASSERT_TRUE(home.isValid());
+        kv::paths::setHome(home.path());
+        ASSERT_TRUE(QDir().mkpath(kvs::defaultBackupFolder()));
+        cfg = kvs::DbToolConfig::ownInstance();
+        ASSERT_EQ(cfg.port, kvtest::TestMariaDb::instance().port());
+    }
+
+    // The same instance on a port where nothing listens.
+    kvs::DbToolConfig deadConfig() const
+    {
+        kvs::DbToolConfig c = cfg;
+        c.port = kvtest::freePort();
+        return c;
+    }
+
+    void exec(const QString &sql, const QVariantList &binds = {})
+    {
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        ASSERT_TRUE(kv::db::exec(q, sql, binds, &err)) << sql.toStdString() << ": " << err.toStdString();
+    }
+    QVariant scalar(const QString &sql, const QVariantList &binds = {})
+    {
+        QString err;
+        const QVariant v = kv::db::scalar(db, sql, binds, &err);
+        EXPECT_TRUE(v.isValid() || err.isEmpty()) << sql.toStdString() << ": " << err.toStdString();
+        return v;
+    }
+    int count(const QString &sql, const QVariantList &binds = {}) { return scalar(sql, binds).toInt(); }
+    QStringList column(const QString &sql)
+    {
+        QSqlQuery q = kv::db::query(db);
+        EXPECT_TRUE(kv::db::exec(q, sql));
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    void addMember(const QString &card, const QString &name)
+    {
+        exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values (?, ?, '可用')"), {card, name});
+    }
+    QString lastBackDate() { return scalar(QStringLiteral("select LastBackDate from baseset")).toString(); }
+    QString backupFolder() const { return kvs::defaultBackupFolder(); }
+
+    QTemporaryDir home;
+    kvs::DbToolConfig cfg;
+    kv::ScopedMessageRecorder rec;
+};
+
+} // namespace kvbt

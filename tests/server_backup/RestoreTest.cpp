@@ -1,0 +1,239 @@
+// Restores: the refusals (connected tills, their open sessions, files that
+// are no complete backup), the checked safety dump, the restore itself and
+// its failure, through the plain functions and the window.
+#include "BackupFixture.h"
+
+#include "server/ClientHub.h"
+#include "server/Restore.h"
+#include "server/RestoreWindow.h"
+
+#include <QDate>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace kvs;
+using kvbt::readBytes;
+using kvbt::writeBytes;
+
+namespace {
+
+const QString kQuestionStart = QStringLiteral("数据恢复会覆盖您当前的数据，数据恢复后请重新登陆软件！为\r保证您的数据安全，"
+                                              "软件在恢复前将备份了一次数据，备份文件\r存放在：\r\r");
+
+class RestoreTest : public kvbt::BackupDbTest {
+protected:
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        // A generous bound for the safety dump on a busy test machine.
+        exec(QStringLiteral("update baseset set time_backup=60"));
+    }
+
+    // A backup of the current data as the backup window makes it.
+    QString backupNow(const QString &name = QStringLiteral("VevIvo20240501.bak"))
+    {
+        const QString file = backupFolder() + name;
+        QString err;
+        EXPECT_TRUE(dumpDatabase(cfg, file, 60, {}, &err)) << err.toStdString();
+        return file;
+    }
+    int members(const QString &card) { return count(QStringLiteral("select count(*) from hyxx where hykh=?"), {card}); }
+};
+
+} // namespace
+
+TEST_F(RestoreTest, RestoreBringsBackTheBackupAndKeepsTheLaterDataInTheSafetyDump)
+{
+    addMember(QStringLiteral("7001"), QStringLiteral("张三丰"));
+    const QString file = backupNow();
+    exec(QStringLiteral("update hyxx set hyxm='改名' where hykh='7001'"));
+    addMember(QStringLiteral("8001"), QStringLiteral("恢复测试会员"));
+    ASSERT_EQ(members(QStringLiteral("8001")), 1);
+
+    const QString safety = safetyDumpPath(QDate::currentDate());
+    QList<int> progress;
+    QString err;
+    ASSERT_EQ(restoreFromBackup(db, cfg, file, 45, safety, [&](int p) { progress << p; }, &err), RestoreStage::Done)
+        << err.toStdString();
+    EXPECT_EQ(members(QStringLiteral("8001")), 0);
+    EXPECT_EQ(members(QStringLiteral("0000")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select hyxm from hyxx where hykh='7001'")).toString(), QStringLiteral("张三丰"));
+    EXPECT_TRUE(isCompleteDump(safety));
+    const QByteArray saved = readBytes(safety);
+    EXPECT_TRUE(saved.contains("'8001'"));
+    EXPECT_TRUE(saved.contains(QStringLiteral("恢复测试会员").toUtf8()));
+    EXPECT_TRUE(lastBackDate().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_EQ(scalar(QStringLiteral("select time_restore from baseset")).toInt(), 45);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), 20);
+    EXPECT_EQ(progress.last(), 100);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(RestoreTest, FailedSafetyDumpRefusesTheRestore)
+{
+    const QString file = backupNow();
+    addMember(QStringLiteral("8002"), QStringLiteral("留下"));
+    QString err;
+    // The safety dump cannot be written: nothing may be restored.
+    const QString safety = home.path() + QStringLiteral("/missing/VevIvo0501_bak.bak");
+    EXPECT_EQ(restoreFromBackup(db, cfg, file, 30, safety, {}, &err), RestoreStage::SafetyDump);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(members(QStringLiteral("8002")), 1);
+    // Nor when the database does not answer the dump.
+    EXPECT_EQ(restoreFromBackup(db, deadConfig(), file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+              RestoreStage::SafetyDump);
+    EXPECT_EQ(members(QStringLiteral("8002")), 1);
+    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+}
+
+TEST_F(RestoreTest, RefusedWhileTillsAreConnectedOrHoldSessions)
+{
+    EXPECT_EQ(otherDatabaseSessions(db, cfg), 0);
+    EXPECT_TRUE(restoreAllowed(nullptr, db, cfg));
+    EXPECT_TRUE(rec.sink.shown.isEmpty());
+
+    exec(QStringLiteral("insert into cstate (Client_IP, Client_User, Client_Port, Client_InTime) "
+                        "values ('192.168.1.20', 'till1', '50000', now())"));
+    EXPECT_FALSE(restoreAllowed(nullptr, db, cfg));
+    ASSERT_EQ(rec.sink.shown.size(), 1);
+    EXPECT_EQ(rec.sink.shown[0].text, kRestoreRefusedClients);
+    EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Warning);
+
+    // Refused before the password is asked.
+    rec.sink.clear();
+    QObject context;
+    kvbt::PasswordAnswer seen;
+    kvbt::answerPasswordDialog(&context, QString(), false, &seen);
+    EXPECT_FALSE(OpenRestoreWindow(nullptr, db, nullptr, cfg));
+    EXPECT_FALSE(seen.appeared);
+    EXPECT_EQ(rec.sink.texts(), QStringList{kRestoreRefusedClients});
+
+    // No row in cstate, but a till still has its database session open.
+    exec(QStringLiteral("delete from cstate"));
+    rec.sink.clear();
+    QSqlDatabase till = openSecond();
+    ASSERT_TRUE(till.isOpen());
+    EXPECT_EQ(otherDatabaseSessions(db, cfg), 1);
+    EXPECT_FALSE(restoreAllowed(nullptr, db, cfg));
+    ASSERT_EQ(rec.sink.shown.size(), 1);
+    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kRestoreRefusedClients));
+    EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("1个")));
+    till.close();
+    EXPECT_EQ(otherDatabaseSessions(db, cfg), 0);
+}
+
+TEST_F(RestoreTest, WindowRefusesFilesThatAreNoCompleteBackup)
+{
+    addMember(QStringLiteral("8003"), QStringLiteral("不变"));
+    const QString garbage = backupFolder() + QStringLiteral("VevIvo20990101.bak");
+    ASSERT_TRUE(writeBytes(garbage, "this is not a dump\x01\x02 at all"));
+    QTemporaryDir other;
+    const QString plainName = other.path() + QStringLiteral("/data.bak");
+    ASSERT_TRUE(QFile::copy(backupNow(), plainName));
+    const QString truncated = backupFolder() + QStringLiteral("VevIvo20990102.bak");
+    {
+        QByteArray dump = readBytes(backupNow(QStringLiteral("VevIvo20990103.bak")));
+        ASSERT_TRUE(writeBytes(truncated, dump.left(dump.size() / 2)));
+    }
+
+    for (const QString &file : {garbage, plainName, truncated, home.path() + QStringLiteral("/VevIvo-missing.bak")}) {
+        rec.sink.clear();
+        Tfrmdatarestore w(db, nullptr);
+        w.setToolConfig(cfg);
+        w.show();
+        w.RestorePathEdt->setText(file);
+        w.BackBtn->click();
+        ASSERT_EQ(rec.sink.shown.size(), 1) << file.toStdString();
+        EXPECT_EQ(rec.sink.shown[0].text, kRestoreBadFile);
+        EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error);
+        EXPECT_FALSE(w.restored());
+        EXPECT_TRUE(w.isVisible());
+    }
+    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+    EXPECT_EQ(members(QStringLiteral("8003")), 1);
+
+    rec.sink.clear();
+    Tfrmdatarestore w(db, nullptr);
+    w.show();
+    w.BackBtn->click();
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("选择要恢复的备份数据文件！")});
+}
+
+TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndClaimsNoSuccess)
+{
+    addMember(QStringLiteral("8004"), QStringLiteral("保留"));
+    // Looks complete, but the client cannot run it.
+    const QString file = backupFolder() + QStringLiteral("VevIvo20990104.bak");
+    ASSERT_TRUE(writeBytes(file, "this is no statement at all;\n-- Dump completed on 2099-01-04 10:00:00\n"));
+    ClientHub hub;
+    hub.setDatabase(db);
+    ASSERT_TRUE(hub.listen(quint16(kvtest::freePort())));
+    Tfrmdatarestore w(db, &hub);
+    w.setToolConfig(cfg);
+    w.show();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("数据恢复..."));
+    EXPECT_EQ(w.Edttime->text(), QStringLiteral("30"));
+    w.RestorePathEdt->setText(file);
+    w.BackBtn->click();
+    const QString safety = safetyDumpPath(QDate::currentDate());
+    ASSERT_EQ(rec.sink.shown.size(), 2);
+    EXPECT_EQ(rec.sink.shown[0].text, kQuestionStart + safety);
+    EXPECT_EQ(rec.sink.shown[1].icon, kv::MsgIcon::Error);
+    EXPECT_TRUE(rec.sink.shown[1].text.startsWith(QStringLiteral("数据恢复失败！")));
+    EXPECT_TRUE(rec.sink.shown[1].text.contains(safety));
+    EXPECT_FALSE(rec.sink.shown[1].text.contains(QStringLiteral("成功")));
+    EXPECT_FALSE(w.restored());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(members(QStringLiteral("8004")), 1);
+    EXPECT_TRUE(isCompleteDump(safety));
+    EXPECT_TRUE(readBytes(safety).contains("'8004'"));
+    EXPECT_TRUE(lastBackDate().isEmpty());
+    EXPECT_FALSE(hub.isListening());
+}
+
+TEST_F(RestoreTest, WindowRestoresStopsListeningAndAsksToEnd)
+{
+    const QString file = backupNow(QStringLiteral("VevIvo20240502.bak"));
+    addMember(QStringLiteral("8005"), QStringLiteral("将被覆盖"));
+    ClientHub hub;
+    hub.setDatabase(db);
+    ASSERT_TRUE(hub.listen(quint16(kvtest::freePort())));
+    Tfrmdatarestore w(db, &hub);
+    w.setToolConfig(cfg);
+    w.show();
+    w.RestorePathEdt->setText(file);
+    w.Edttime->setText(QStringLiteral("50"));
+    w.BackBtn->click();
+    EXPECT_EQ(rec.sink.texts(), (QStringList{kQuestionStart + safetyDumpPath(QDate::currentDate()),
+                                             QStringLiteral("数据恢复成功，请重新登陆软件！")}));
+    EXPECT_TRUE(w.restored());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(hub.isListening());
+    EXPECT_EQ(members(QStringLiteral("8005")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select time_restore from baseset")).toInt(), 50);
+
+    // "No" to the question: nothing happens.
+    addMember(QStringLiteral("8006"), QStringLiteral("不恢复"));
+    rec.sink.clear();
+    rec.sink.answers << kv::MsgResult::No;
+    Tfrmdatarestore again(db, nullptr);
+    again.setToolConfig(cfg);
+    again.show();
+    again.RestorePathEdt->setText(file);
+    again.BackBtn->click();
+    EXPECT_EQ(rec.sink.shown.size(), 1);
+    EXPECT_FALSE(again.restored());
+    EXPECT_EQ(members(QStringLiteral("8006")), 1);
+}
+
+TEST_F(RestoreTest, MenuCommandAsksForThePasswordFirst)
+{
+    QObject context;
+    kvbt::PasswordAnswer seen;
+    kvbt::answerPasswordDialog(&context, QStringLiteral("not-the-password"), true, &seen);
+    EXPECT_FALSE(OpenRestoreWindow(nullptr, db, nullptr, cfg));
+    EXPECT_TRUE(seen.appeared);
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("输入的系统管理员密码错误！无权恢复数据。")});
+}
