@@ -1,6 +1,10 @@
 #include "client/core/MainForm.h"
 
+#include "client/core/CardReader.h"
+#include "client/core/CommandTable.h"
 #include "client/core/FormHelpers.h"
+#include "client/core/MainViews.h"
+#include "client/admin/Lunar.h"
 #include "common/AboutWindow.h"
 #include "client/core/LiKai.h"
 #include "client/core/Login.h"
@@ -18,9 +22,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <functional>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QToolButton>
 #include <QDate>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
@@ -51,9 +60,11 @@ TfrmMain::TfrmMain(bool runLogin, QWidget *parent) : QMainWindow(parent)
     createToolBar();
     createStatusBar();
     // The working views (consumption and member view) take the client area.
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(client);
+    Views = new TMainViews(this);
+    setCentralWidget(Views);
+    TransDate1 = new kv::TTransDate(this);
+    // Key preview: the key table sees every key of this window first.
+    qApp->installEventFilter(this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -69,6 +80,7 @@ TfrmMain::TfrmMain(bool runLogin, QWidget *parent) : QMainWindow(parent)
 
 TfrmMain::~TfrmMain()
 {
+    qApp->removeEventFilter(this);
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -76,35 +88,62 @@ TfrmMain::~TfrmMain()
 void TfrmMain::createMenus()
 {
     QMenuBar *bar = menuBar();
-
-    Menu_system = bar->addMenu(QStringLiteral("系统管理(&S)"));
+    using kv::commands::Place;
+    // The menus and their items in the order of the command table.
+    std::function<QMenu *(const QString &)> menuOf = [&](const QString &path) {
+        QMenu *m = Menus.value(path);
+        if (m)
+            return m;
+        const int cut = path.lastIndexOf(QLatin1Char('/'));
+        const QString title = cut < 0 ? path : path.mid(cut + 1);
+        if (cut < 0)
+            m = bar->addMenu(title);
+        else
+            m = menuOf(path.left(cut))->addMenu(title);
+        Menus.insert(path, m);
+        return m;
+    };
+    for (const kv::commands::Command &c : kv::commands::commandTable()) {
+        if (c.place != Place::Menu)
+            continue;
+        QMenu *menu = menuOf(c.parent);
+        if (c.item == QStringLiteral("Menu_system_exit") || c.item == QStringLiteral("Menu_help_about")
+            || c.item == QStringLiteral("Menu_system_alert") || c.item == QStringLiteral("Menu_base_spzl")
+            || c.item == QStringLiteral("Menu_base_hykjb") || c.item == QStringLiteral("Menu_base_splb")
+            || c.item == QStringLiteral("Menu_base_ghs") || c.item == QStringLiteral("Menu_spgl_cgrk")
+            || c.item == QStringLiteral("Menu_spgl_kctj") || c.item == QStringLiteral("Menu_Member_hycz")
+            || c.item == QStringLiteral("Menu_Bill_szlx") || c.item == QStringLiteral("Menu_tj_memberinfo")
+            || c.item == QStringLiteral("Menu_tj_spxfhz") || c.item == QStringLiteral("Menu_tj_spxfslindex")
+            || c.item == QStringLiteral("Menu_tj_zhtj") || c.item == QStringLiteral("Menu_tools_jsq"))
+            menu->addSeparator();
+        QAction *a = menu->addAction(c.caption);
+        a->setObjectName(c.item);
+        if (!c.hint.isEmpty())
+            a->setStatusTip(c.hint);
+        if (!c.shortcut.isEmpty())
+            a->setShortcut(QKeySequence(c.shortcut));
+        const QByteArray handler = c.handler.toLatin1();
+        connect(a, &QAction::triggered, this, [this, handler] { QMetaObject::invokeMethod(this, handler.constData()); });
+        Actions.insert(c.item, a);
+    }
+    Menu_system = Menus.value(QStringLiteral("系统管理(&S)"));
     Menu_system->setObjectName(QStringLiteral("Menu_system"));
-    Menu_system_likai = Menu_system->addAction(QStringLiteral("暂时离开(&L)"), this, &TfrmMain::Menu_system_likaiClick);
-    Menu_system_likai->setObjectName(QStringLiteral("Menu_system_likai"));
-    Menu_system_relogin =
-        Menu_system->addAction(QStringLiteral("更换操作员(&R)"), this, &TfrmMain::Menu_system_reloginClick);
-    Menu_system_relogin->setObjectName(QStringLiteral("Menu_system_relogin"));
-    Menu_system->addSeparator();
-    Menu_system_exit = Menu_system->addAction(QStringLiteral("退出系统(&X)"), this, &TfrmMain::Menu_system_exitClick);
-    Menu_system_exit->setObjectName(QStringLiteral("Menu_system_exit"));
-
-    Menu_tools = bar->addMenu(QStringLiteral("实用工具(&L)"));
+    Menu_tools = Menus.value(QStringLiteral("实用工具(&L)"));
     Menu_tools->setObjectName(QStringLiteral("Menu_tools"));
-    Menu_tools_sendmsg =
-        Menu_tools->addAction(QStringLiteral("发送消息(&S)"), this, &TfrmMain::Menu_tools_sendmsgClick);
-    Menu_tools_sendmsg->setObjectName(QStringLiteral("Menu_tools_sendmsg"));
-
-    Menu_Help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    Menu_Help = Menus.value(QStringLiteral("帮助(&H)"));
     Menu_Help->setObjectName(QStringLiteral("Menu_Help"));
-    Menu_help_shuming = Menu_Help->addAction(QStringLiteral("使用说明"), this, &TfrmMain::Menu_help_shumingClick);
-    Menu_help_shuming->setObjectName(QStringLiteral("Menu_help_shuming"));
-    Menu_help_shuming->setShortcut(QKeySequence(Qt::Key_F1));
-    Menu_help_vistweb =
-        Menu_Help->addAction(QStringLiteral("访问我们网站(&V)"), this, &TfrmMain::Menu_help_vistwebClick);
-    Menu_help_vistweb->setObjectName(QStringLiteral("Menu_help_vistweb"));
-    Menu_Help->addSeparator();
-    Menu_help_about = Menu_Help->addAction(QStringLiteral("关于(&A)"), this, &TfrmMain::Menu_help_aboutClick);
-    Menu_help_about->setObjectName(QStringLiteral("Menu_help_about"));
+    Menus.value(QStringLiteral("基础数据(&B)"))->setObjectName(QStringLiteral("Menu_base"));
+    Menus.value(QStringLiteral("商品管理(&P)"))->setObjectName(QStringLiteral("Menu_spgl"));
+    Menus.value(QStringLiteral("会员业务(&M)"))->setObjectName(QStringLiteral("Menu_Member"));
+    Menus.value(QStringLiteral("财务管理(&C)"))->setObjectName(QStringLiteral("Menu_Bill"));
+    Menus.value(QStringLiteral("统计查询(&T)"))->setObjectName(QStringLiteral("Menu_tongji"));
+    Menu_system_likai = action(QStringLiteral("Menu_system_likai"));
+    Menu_system_relogin = action(QStringLiteral("Menu_system_relogin"));
+    Menu_system_exit = action(QStringLiteral("Menu_system_exit"));
+    Menu_tools_sendmsg = action(QStringLiteral("Menu_tools_sendmsg"));
+    Menu_help_shuming = action(QStringLiteral("Menu_help_shuming"));
+    Menu_help_vistweb = action(QStringLiteral("Menu_help_vistweb"));
+    Menu_help_about = action(QStringLiteral("Menu_help_about"));
 }
 
 void TfrmMain::createToolBar()
@@ -113,22 +152,64 @@ void TfrmMain::createToolBar()
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto add = [this](const char *name, const QString &text, const QString &hint, void (TfrmMain::*slot)()) {
-        QAction *a = ToolBar1->addAction(text, this, slot);
-        a->setObjectName(QLatin1String(name));
-        a->setToolTip(hint);
-        a->setStatusTip(hint);
-        return a;
+    ToolBar1->setIconSize(QSize(24, 24));
+    PopupMenu5 = new QMenu(this);
+    PopupMenu5->setObjectName(QStringLiteral("PopupMenu5"));
+    struct Button {
+        const char *item;
+        QStyle::StandardPixmap icon;
+        bool separatorBefore;
     };
-    ToolBar1->addSeparator();
-    TBtn_LiKai = add("TBtn_LiKai", QStringLiteral("暂时离开"), QStringLiteral("暂时离开系统"), &TfrmMain::TBtn_LiKaiClick);
-    TBtn_ReLogin =
-        add("TBtn_ReLogin", QStringLiteral("重新登陆"), QStringLiteral("重新登陆系统"), &TfrmMain::TBtn_ReLoginClick);
-    ToolBar1->addSeparator();
-    // The business buttons (members, goods, suppliers, stock alert, top-up,
-    // exchange, shift, reminders) go here, each running its menu command.
-    TBtn_Help = add("TBtn_Help", QStringLiteral("使用帮助"), QStringLiteral("使用说明"), &TfrmMain::TBtn_HelpClick);
-    TBtn_Exit = add("TBtn_Exit", QStringLiteral("退出"), QStringLiteral("退出系统"), &TfrmMain::TBtn_ExitClick);
+    const Button buttons[] = {
+        {"TBtn_LiKai", QStyle::SP_DialogCancelButton, true},  {"TBtn_ReLogin", QStyle::SP_BrowserReload, false},
+        {"TBtn_Hyxx", QStyle::SP_FileDialogDetailedView, true}, {"TBtn_Spzl", QStyle::SP_DirIcon, false},
+        {"TBtn_Ghs", QStyle::SP_DriveNetIcon, false},         {"TBtn_Kcalert", QStyle::SP_MessageBoxWarning, false},
+        {"TBtn_Hycz", QStyle::SP_DialogSaveButton, true},     {"TBtn_Jfdh", QStyle::SP_DialogApplyButton, false},
+        {"TBtn_Jbgl", QStyle::SP_FileDialogContentsView, false}, {"TBtn_Sjtx", QStyle::SP_MessageBoxInformation, false},
+        {"TBtn_Help", QStyle::SP_DialogHelpButton, true},     {"TBtn_Exit", QStyle::SP_DialogCloseButton, false},
+    };
+    for (const Button &b : buttons) {
+        const kv::commands::Command *c = kv::commands::findCommand(QLatin1String(b.item));
+        if (b.separatorBefore)
+            ToolBar1->addSeparator();
+        QAction *a = nullptr;
+        if (QLatin1String(b.item) == QLatin1String("TBtn_Jbgl")) {
+            // "交班管理" has no action of its own: it drops down PopupMenu5.
+            for (const char *pop : {"pop_jbtj", "pop_ksjb"}) {
+                const kv::commands::Command *p = kv::commands::findCommand(QLatin1String(pop));
+                QAction *pa = PopupMenu5->addAction(p->caption);
+                pa->setObjectName(p->item);
+                const QByteArray handler = p->handler.toLatin1();
+                connect(pa, &QAction::triggered, this,
+                        [this, handler] { QMetaObject::invokeMethod(this, handler.constData()); });
+                Actions.insert(p->item, pa);
+            }
+            TBtn_Jbgl = new QToolButton(ToolBar1);
+            TBtn_Jbgl->setObjectName(c->item);
+            TBtn_Jbgl->setText(c->caption);
+            TBtn_Jbgl->setToolTip(c->hint);
+            TBtn_Jbgl->setIcon(style()->standardIcon(b.icon));
+            TBtn_Jbgl->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            TBtn_Jbgl->setMenu(PopupMenu5);
+            TBtn_Jbgl->setPopupMode(QToolButton::InstantPopup);
+            TBtn_Jbgl->setMinimumSize(55, 35);
+            a = ToolBar1->addWidget(TBtn_Jbgl);
+        } else {
+            a = ToolBar1->addAction(style()->standardIcon(b.icon), c->caption);
+            a->setToolTip(c->hint);
+            a->setStatusTip(c->hint);
+            const QByteArray handler = c->handler.toLatin1();
+            connect(a, &QAction::triggered, this, [this, handler] { QMetaObject::invokeMethod(this, handler.constData()); });
+            if (QWidget *w = ToolBar1->widgetForAction(a))
+                w->setMinimumSize(55, 35);
+        }
+        a->setObjectName(c->item);
+        Actions.insert(c->item, a);
+    }
+    TBtn_LiKai = action(QStringLiteral("TBtn_LiKai"));
+    TBtn_ReLogin = action(QStringLiteral("TBtn_ReLogin"));
+    TBtn_Help = action(QStringLiteral("TBtn_Help"));
+    TBtn_Exit = action(QStringLiteral("TBtn_Exit"));
 }
 
 void TfrmMain::createStatusBar()
@@ -203,7 +284,11 @@ void TfrmMain::FormShow()
         return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The working views are cleared and the consumption view shown here.
+    // The consumption view, cleared, with the focus in its search box.
+    Views->Edthykh->clear();
+    Views->clearMemberLabels();
+    Views->BtnhyxfClick();
+    Views->Edthykh->setFocus();
     QString error;
     QSqlQuery q = kv::db::query(DM->FDCon1);
     if (!kv::db::exec(q, QStringLiteral("select softname, gs_name from baseset"), {}, &error)) {
@@ -218,10 +303,14 @@ void TfrmMain::FormShow()
     setStatusPanelText(0, QStringLiteral("当前操作员：") + share::LoginOperator);
     setStatusPanelText(2, kv::dateText(today));
     setStatusPanelText(3, weekdayText(today));
-    // Panel 5 gets today's lunar date (and LunarToday is set) with the
-    // calendar conversion; the card reader is opened here when it is on.
+    // Today's lunar date; outside the calendar's years only the caption.
+    TransDate1->setDate(today);
+    setStatusPanelText(5, QStringLiteral("  农历  ") + TransDate1->LunarDateToStr());
+    share::LunarToday = kv::LunarTodayText(*TransDate1->LunarDate());
+    if (kv::OpenCardReader(this, DM->FDCon1, kv::CardReaderOpen::BeepOnly))
+        setStatusPanelText(5, cardReaderHint());
     Timer3->start();
-    // The member list of the member view is loaded here.
+    Views->pop4_member_refreshClick();
     QApplication::restoreOverrideCursor();
 }
 
@@ -244,9 +333,14 @@ bool TfrmMain::FormCloseQuery()
     return true;
 }
 
+QString TfrmMain::cardReaderHint()
+{
+    return QStringLiteral("按“Home”键用无卡会员消费；按“F2”键读IC卡");
+}
+
 void TfrmMain::FormClose()
 {
-    // The card reader is closed here.
+    kv::CloseCardReader(this);
     if (DM && DM->isSocketConnected()) {
         DM->FDQuery9.finish();
         if (DM->isDatabaseOpen())
@@ -294,10 +388,7 @@ void TfrmMain::Menu_tools_sendmsgClick()
     w.exec();
 }
 
-void TfrmMain::Menu_help_shumingClick()
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(kv::paths::shipped(QStringLiteral("help.html"))));
-}
+void TfrmMain::Menu_help_shumingClick() { kv::commands::openHelp(this); }
 
 void TfrmMain::Menu_help_vistwebClick() { kv::client::openConfiguredWebAddress(); }
 

@@ -2,14 +2,24 @@
 // The till's main window: created once at start-up (its creation runs the
 // login), lives for the whole run; closing it ends the program. This file
 // holds the frame: menus, toolbar, status bar, clock, the exit question and
-// the close, and the commands that need no operator right.
+// the close, and the commands that need no operator right. The commands
+// behind rights are in MainFormCommands.cpp (their table: CommandTable.h);
+// the two working views are TMainViews (MainViews.h).
+#include <QHash>
 #include <QMainWindow>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
+class QToolButton;
+class TMainViews;
+
+namespace kv {
+class TTransDate;
+}
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -36,6 +46,10 @@ public:
     QAction *Menu_help_shuming = nullptr;
     QAction *Menu_help_vistweb = nullptr;
     QAction *Menu_help_about = nullptr;
+    // Every menu item and toolbar button by its name (the command table's item).
+    QHash<QString, QAction *> Actions;
+    QHash<QString, QMenu *> Menus; // by caption path ("系统管理(&S)/操作员管理(&M)")
+    QAction *action(const QString &item) const { return Actions.value(item); }
 
     // --- toolbar (created in createToolBar) -------------------------------
     QToolBar *ToolBar1 = nullptr;
@@ -43,6 +57,14 @@ public:
     QAction *TBtn_ReLogin = nullptr;
     QAction *TBtn_Help = nullptr;
     QAction *TBtn_Exit = nullptr;
+    QToolButton *TBtn_Jbgl = nullptr; // drops down PopupMenu5
+    QMenu *PopupMenu5 = nullptr;
+
+    // --- the two views (consumption and member view) -------------------------
+    TMainViews *Views = nullptr;
+    kv::TTransDate *TransDate1 = nullptr;
+    // The card-reader key hint of status panel 5.
+    static QString cardReaderHint();
 
     QLabel *StatusPanel[kStatusPanels] = {};
     QTimer *Timer1 = nullptr; // clock, every second from creation
@@ -61,10 +83,97 @@ public slots:
     void TBtn_HelpClick();
     void TBtn_ExitClick();
 
+    void TBtn_HyxxClick();
+    void TBtn_SpzlClick();
+    void TBtn_GhsClick();
+    void TBtn_KcalertClick();
+    void TBtn_HyczClick();
+    void TBtn_JfdhClick();
+    void TBtn_SjtxClick();
+    void pop_jbtjClick();
+    void pop_ksjbClick();
+
+    // The key table (the key is not consumed; only while this window is active).
+    void FormKeyDown(QKeyEvent *event);
+
+    // 系统管理
     void Menu_system_likaiClick();
     void Menu_system_reloginClick();
+    void Menu_system_passeditClick();
+    void Menu_system_czy_add_editClick();
+    void Menu_system_czy_quanxianClick();
+    void Menu_system_xtcs_setClick();
+    void Menu_system_jbgl_tongjiClick();
+    void Menu_system_jbgl_startjbClick();
+    void Menu_system_alertClick();
+    void Menu_system_todayalertClick();
     void Menu_system_exitClick();
+    // 基础数据
+    void Menu_base_member_addClick();
+    void Menu_base_member_editClick();
+    void Menu_base_member_deleteClick();
+    void Menu_base_xiaofei_addClick();
+    void Menu_base_xiaofei_editClick();
+    void Menu_base_xiaofei_deleteClick();
+    void Menu_base_xiaofei_hythClick();
+    void Menu_base_spzlClick();
+    void Menu_base_dhspClick();
+    void Menu_base_hykjbClick();
+    void Menu_base_hyzysetClick();
+    void Menu_base_hyzj_type_setClick();
+    void Menu_base_hyxqah_setClick();
+    void Menu_base_jfsetClick();
+    void Menu_base_xfcsjfsetClick();
+    void Menu_base_splbClick();
+    void Menu_base_spggClick();
+    void Menu_base_jldwClick();
+    void Menu_base_ghsClick();
+    void Menu_base_gsxxeditClick();
+    // 商品管理
+    void Menu_spgl_spzlClick();
+    void Menu_spgl_cgrkClick();
+    void Menu_spgl_cgrkmanageClick();
+    void Menu_spgl_cgthClick();
+    void Menu_spgl_cgthmanageClick();
+    void Menu_spgl_kctjClick();
+    void Menu_spgl_kcalertClick();
+    // 会员业务
+    void Menu_Member_hyglClick();
+    void Menu_Member_hyztClick();
+    void Menu_Member_hyhkbkClick();
+    void Menu_Member_hyczClick();
+    void Menu_Member_hyzzClick();
+    void Menu_Member_jfdhClick();
+    // 财务管理
+    void Menu_Bill_ghsyfkClick();
+    void Menu_Bill_ghsytkClick();
+    void Menu_Bill_szlxClick();
+    void Menu_Bill_qtshouru_zhichuClick();
+    void Menu_Bill_qtshouru_zhichu_infoClick();
+    // 统计查询
+    void Menu_tj_ghsbillClick();
+    void Menu_tj_spcgqkClick();
+    void Menu_tj_memberinfoClick();
+    void Menu_tj_hyxfhzClick();
+    void Menu_tj_hyxfmxClick();
+    void Menu_tj_hyjckxfmxClick();
+    void Menu_tj_chongzhiinfoClick();
+    void Menu_tj_hyhk_bkClick();
+    void Menu_tj_spxfhzClick();
+    void Menu_tj_spxfmxClick();
+    void Menu_tj_splbhzClick();
+    void Menu_tj_spdhinfoClick();
+    void Menu_tj_spxfslindexClick();
+    void Menu_tj_hyxfjeindexClick();
+    void Menu_tj_spdhslindexClick();
+    void Menu_tj_hyjfdhindexClick();
+    void Menu_tj_hyljczindexClick();
+    void Menu_tj_zhtjClick();
+    // 实用工具, 帮助
     void Menu_tools_sendmsgClick();
+    void Menu_tools_jsqClick();
+    void Menu_tools_jsbClick();
+    void Menu_tools_wnlClick();
     void Menu_help_shumingClick();
     void Menu_help_vistwebClick();
     void Menu_help_aboutClick();
@@ -72,8 +181,11 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Runs the guarded window command of the command table's `item`.
+    void runCommand(const char *item);
     void createMenus();
     void createToolBar();
     void createStatusBar();

@@ -1,0 +1,214 @@
+#include "client/core/MemberLookup.h"
+
+#include "client/members/MemberGridLayout.h"
+#include "common/Db.h"
+#include "common/Money.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QTime>
+
+namespace kv::lookup {
+
+QString escapeLike(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('!');
+        out += c;
+    }
+    return out;
+}
+
+QString containsPattern(const QString &text)
+{
+    return QStringLiteral("%") + escapeLike(text) + QStringLiteral("%");
+}
+
+QString lookupSql()
+{
+    return QStringLiteral("select * from hyxx where hykh = ? or pyjm = ? or hyxm like ? escape '!' order by id");
+}
+
+QVariantList lookupBinds(const QString &text)
+{
+    return {text, text, containsPattern(text)};
+}
+
+LookupResult findMember(const QSqlDatabase &db, const QString &typed)
+{
+    LookupResult r;
+    r.text = typed.trimmed();
+    if (r.text.isEmpty())
+        return r;
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, lookupSql(), lookupBinds(r.text), &r.error)) {
+        r.kind = LookupKind::Failed;
+        return r;
+    }
+    while (q.next()) {
+        if (r.count == 0)
+            r.member = q.record();
+        ++r.count;
+    }
+    r.kind = r.count == 0 ? LookupKind::NotFound : r.count == 1 ? LookupKind::One : LookupKind::Several;
+    if (r.kind != LookupKind::One)
+        r.member = QSqlRecord();
+    return r;
+}
+
+QStringList pickListColumns()
+{
+    return {QStringLiteral("hykh"), QStringLiteral("hyxm"), QStringLiteral("hyxb"), QStringLiteral("hyzt"),
+            QStringLiteral("zkk"),  QStringLiteral("czk"),  QStringLiteral("jck"),  QStringLiteral("dqrq")};
+}
+
+QString pickListSql(bool filtered)
+{
+    QString sql = QStringLiteral("select ") + pickListColumns().join(QStringLiteral(", "))
+                  + QStringLiteral(" from hyxx");
+    if (filtered)
+        sql += QStringLiteral(" where hykh = ? or pyjm = ? or hyxm like ? escape '!'");
+    return sql + QStringLiteral(" order by id");
+}
+
+QVariantList pickListBinds(const QString &text) { return lookupBinds(text); }
+
+QString memberSearchSql(const QString &text)
+{
+    QString sql = QStringLiteral("select ") + kv::members::memberListColumns() + QStringLiteral(" from hyxx");
+    if (!text.isEmpty())
+        sql += QStringLiteral(" where hykh like ? escape '!' or pyjm like ? escape '!' or hyxm like ? escape '!'");
+    return sql + QStringLiteral(" order by id");
+}
+
+QVariantList memberSearchBinds(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    const QString p = containsPattern(text);
+    return {p, p, p};
+}
+
+namespace {
+QVariant field(const QSqlRecord &r, const char *name)
+{
+    const int i = r.indexOf(QLatin1String(name));
+    return i < 0 ? QVariant() : r.value(i);
+}
+QString text(const QSqlRecord &r, const char *name)
+{
+    const QVariant v = field(r, name);
+    return v.isNull() ? QString() : v.toString();
+}
+QString wholeNumber(const QVariant &v)
+{
+    return QString::number(Money::fromVariant(v).raw() / Money::Scale);
+}
+
+QDate readDate(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    return labelDate(v.toString());
+}
+} // namespace
+
+QString dateLabel(const QVariant &value)
+{
+    const QDate d = readDate(value);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QDate labelDate(const QString &textValue)
+{
+    const QString t = textValue.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+    if (dt.isValid())
+        return dt.date();
+    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), QStringLiteral("yyyy-M-d"));
+    return d;
+}
+
+MemberLabels labelsOf(const QSqlRecord &m)
+{
+    MemberLabels l;
+    l.hykh = text(m, "hykh");
+    l.hyxm = text(m, "hyxm");
+    l.zkk = text(m, "zkk");
+    l.czk = text(m, "czk");
+    l.jck = text(m, "jck");
+    l.hyzt = text(m, "hyzt");
+    l.knye = Money::fromVariant(field(m, "knye")).toDisplay();
+    l.ljxfje = Money::fromVariant(field(m, "ljxfje")).toDisplay();
+    l.ljxfcs = wholeNumber(field(m, "ljxfcs"));
+    l.hyjf = Money::fromVariant(field(m, "hyjf")).toEdit();
+    l.kycs = wholeNumber(field(m, "sycs"));
+    l.dqrq = dateLabel(field(m, "dqrq"));
+    l.hyzy = text(m, "hyzy");
+    l.hysr = text(m, "birthday");
+    l.zjlx = text(m, "zjlx");
+    l.zjhm = text(m, "zjhm");
+    l.lxdh = text(m, "mobile");
+    l.bkrq = dateLabel(field(m, "bkrq"));
+    l.bz = text(m, "bz");
+    if (!text(m, "pic_type").trimmed().isEmpty())
+        l.photo = field(m, "pic").toByteArray();
+    return l;
+}
+
+bool readMemberLabels(const QSqlDatabase &db, const QString &hykh, MemberLabels *labels, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select * from hyxx where hykh = ?"), {hykh}, error) || !q.next()) {
+        *labels = labelsOf(QSqlRecord());
+        return false;
+    }
+    *labels = labelsOf(q.record());
+    return true;
+}
+
+bool expiredAfterDay(const QString &dqrqLabel, const QDate &today)
+{
+    const QDate d = labelDate(dqrqLabel);
+    return d.isValid() && today > d;
+}
+
+bool expiredFromDay(const QVariant &dqrq, const QDateTime &now)
+{
+    const QDate d = readDate(dqrq);
+    return d.isValid() && now > QDateTime(d, QTime(0, 0));
+}
+
+bool memberRowRed(const QString &hyzt, const QVariant &dqrq, const QDateTime &now)
+{
+    return hyzt != QStringLiteral("可用") || expiredFromDay(dqrq, now);
+}
+
+bool billRowRed(const QVariant &xfje) { return Money::fromVariant(xfje) < Money(); }
+
+bool cardInUse(const QString &level)
+{
+    const QString t = level.trimmed();
+    return !t.isEmpty() && t != QStringLiteral("不使用");
+}
+
+QString billsSql() { return QStringLiteral("select * from xfxx where hykh = ? order by id desc"); }
+
+QString linesSql()
+{
+    return QStringLiteral("select xfsp.*, splb.lb_name from xfsp, splb where xfsp.lbid = splb.id and xfsp.xfid = ? "
+                          "order by xfsp.id");
+}
+
+} // namespace kv::lookup

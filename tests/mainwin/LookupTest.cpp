@@ -1,0 +1,428 @@
+// Finding members: the lookup of the consumption view, the lookup window,
+// the member view's search, and what the views show.
+#include "MainWinFixture.h"
+
+#include "client/core/CardReader.h"
+#include "client/core/MainViews.h"
+#include "client/core/MemberLookup.h"
+#include "client/core/Rights.h"
+#include "client/core/frmMain_hyselect.h"
+#include "client/core/kit/grid/DataGrid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace kvtest;
+using kv::lookup::LookupKind;
+
+namespace {
+QVariant day(int offset) { return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd 00:00:00")); }
+}
+
+class LookupTest : public MainWinTest {
+protected:
+    void SetUp() override
+    {
+        MainWinTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addMember({QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("ZS")});
+        addMember({QStringLiteral("1002"), QStringLiteral("张三丰"), QStringLiteral("ZSF")});
+        addMember({QStringLiteral("13"), QStringLiteral("李四"), QStringLiteral("LS")});
+        addMember({QStringLiteral("2001"), QStringLiteral("王13"), QStringLiteral("W13")});
+        addMember({QStringLiteral("3001"), QStringLiteral("百分%之_百"), QStringLiteral("BFZB")});
+        addMember({QStringLiteral("3002"), QStringLiteral("百分之百"), QStringLiteral("BFZB2")});
+        addMember({QStringLiteral("4001"), QStringLiteral("过期"), QStringLiteral("GQ"), QStringLiteral("可用"), day(-1)});
+        addMember({QStringLiteral("4002"), QStringLiteral("今天到期"), QStringLiteral("JTDQ"), QStringLiteral("可用"), day(0)});
+        addMember({QStringLiteral("4003"), QStringLiteral("停用者"), QStringLiteral("TYZ"), QStringLiteral("停用")});
+        Member count{QStringLiteral("5001"), QStringLiteral("计次"), QStringLiteral("JC")};
+        count.zkk = QStringLiteral("不使用");
+        count.jck = QStringLiteral("十次卡");
+        addMember(count);
+        addBill(QStringLiteral("XF202403010001"), QStringLiteral("1001"), QStringLiteral("50.0000"));
+        addBill(QStringLiteral("XF202403010002"), QStringLiteral("1001"), QStringLiteral("-20.0000"));
+        addBill(QStringLiteral("XF202403010003"), QStringLiteral("4002"), QStringLiteral("10.0000"));
+    }
+    QStringList found(const QString &text)
+    {
+        QSqlQuery q = kv::db::query(db);
+        EXPECT_TRUE(kv::db::exec(q, kv::lookup::lookupSql(), kv::lookup::lookupBinds(text)));
+        QStringList cards;
+        while (q.next())
+            cards << q.value(QStringLiteral("hykh")).toString();
+        return cards;
+    }
+};
+
+TEST_F(LookupTest, CardPinyinAndNameCases)
+{
+    struct Case {
+        const char *text;
+        QStringList cards;
+    };
+    const Case cases[] = {
+        {"1001", {"1001"}},                 // exact card number
+        {"100", {}},                        // part of a card number: no
+        {"ZSF", {"1002"}},                  // whole pinyin initials
+        {"ZS", {"1001"}},                   // initials match whole only
+        {"Z", {}},
+        {"三丰", {"1002"}},                 // part of a name
+        {"张三", {"1001", "1002"}},         // several
+        {"13", {"13", "2001"}},             // card of one, part of another's name
+        {"%", {"3001"}},                    // the operator's % matches itself
+        {"_", {"3001"}},
+        {"分%之_", {"3001"}},
+        {"分_之", {}},
+        {"' or '1'='1", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(found(QString::fromUtf8(c.text)), c.cards) << c.text;
+
+    EXPECT_EQ(kv::lookup::findMember(db, QStringLiteral("   ")).kind, LookupKind::EmptyText);
+    EXPECT_EQ(kv::lookup::findMember(db, QStringLiteral(" 1001 ")).kind, LookupKind::One);
+    EXPECT_EQ(kv::lookup::findMember(db, QStringLiteral("张三")).kind, LookupKind::Several);
+    EXPECT_EQ(kv::lookup::findMember(db, QStringLiteral("nobody")).kind, LookupKind::NotFound);
+}
+
+TEST_F(LookupTest, MemberViewSearchIsPartialOnAllThree)
+{
+    auto cards = [&](const QString &text) {
+        QSqlQuery q = kv::db::query(db);
+        EXPECT_TRUE(kv::db::exec(q, kv::lookup::memberSearchSql(text), kv::lookup::memberSearchBinds(text)));
+        QStringList out;
+        while (q.next())
+            out << q.value(QStringLiteral("hykh")).toString();
+        return out;
+    };
+    EXPECT_EQ(cards(QStringLiteral("100")), (QStringList{"1001", "1002"}));
+    EXPECT_EQ(cards(QStringLiteral("ZS")), (QStringList{"1001", "1002"}));
+    EXPECT_EQ(cards(QStringLiteral("%")), (QStringList{"3001"}));
+    EXPECT_EQ(cards(QString()).size(), 11); // the walk-in customer too
+}
+
+TEST(LookupRules, ExpiryAndColours)
+{
+    const QDate today(2024, 5, 10);
+    EXPECT_FALSE(kv::lookup::expiredAfterDay(QStringLiteral("2024-05-10"), today));
+    EXPECT_TRUE(kv::lookup::expiredAfterDay(QStringLiteral("2024-05-09"), today));
+    EXPECT_FALSE(kv::lookup::expiredAfterDay(QString(), today));
+    const QDateTime morning(today, QTime(8, 0));
+    EXPECT_TRUE(kv::lookup::expiredFromDay(QStringLiteral("2024-05-10"), morning));
+    EXPECT_FALSE(kv::lookup::expiredFromDay(QStringLiteral("2024-05-11"), morning));
+    EXPECT_FALSE(kv::lookup::expiredFromDay(QStringLiteral("not a date"), morning));
+    EXPECT_TRUE(kv::lookup::memberRowRed(QStringLiteral("挂失"), QVariant(), morning));
+    EXPECT_TRUE(kv::lookup::memberRowRed(QStringLiteral("可用"), QStringLiteral("2024-05-10 00:00:00"), morning));
+    EXPECT_FALSE(kv::lookup::memberRowRed(QStringLiteral("可用"), QVariant(), morning));
+    EXPECT_TRUE(kv::lookup::billRowRed(QStringLiteral("-0.0100")));
+    EXPECT_FALSE(kv::lookup::billRowRed(QStringLiteral("0.0000")));
+}
+
+// --- the views -------------------------------------------------------------------------
+
+class ViewsTest : public LookupTest {
+protected:
+    void SetUp() override
+    {
+        LookupTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        v = std::make_unique<TMainViews>();
+        v->resize(1000, 700);
+        v->show();
+    }
+    void TearDown() override
+    {
+        v.reset();
+        LookupTest::TearDown();
+    }
+    void enter(const QString &text)
+    {
+        rec->sink.clear();
+        v->Edthykh->setText(text);
+        v->EdthykhKeyPress();
+    }
+    std::unique_ptr<TMainViews> v;
+};
+
+TEST_F(ViewsTest, OneMemberFillsTheLabelsAndListsTheBills)
+{
+    enter(QStringLiteral("1001"));
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(v->Lblhykh->text(), QStringLiteral("1001"));
+    EXPECT_EQ(v->Lblhyxm->text(), QStringLiteral("张三"));
+    EXPECT_EQ(v->Lblknye->text(), QStringLiteral("30.25"));
+    EXPECT_EQ(v->Lblljxfje->text(), QStringLiteral("100.00"));
+    EXPECT_EQ(v->Lblhyjf->text(), QStringLiteral("12.5"));
+    EXPECT_EQ(v->Lblkycs->text(), QStringLiteral("7"));
+    EXPECT_EQ(v->Lblljxfcs->text(), QStringLiteral("3"));
+    EXPECT_EQ(v->Lblbkrq->text(), QStringLiteral("2024-01-02"));
+    EXPECT_TRUE(v->Lbldqrq->text().isEmpty());
+    EXPECT_TRUE(v->Btnphoto->isHidden());
+    ASSERT_EQ(v->DBGridEh1->rowCount(), 2);
+    // Newest first; the return bill is listed (drawn red).
+    EXPECT_EQ(v->DBGridEh1->text(0, QStringLiteral("xfid")), QStringLiteral("XF202403010002"));
+    EXPECT_TRUE(v->DBGridEh1->isColumnVisible(QStringLiteral("ysje")));
+    EXPECT_EQ(v->DBGridEh1->footerText(QStringLiteral("xfid")), QStringLiteral("单据合计："));
+}
+
+TEST_F(ViewsTest, RefusalsKeepTheLabelsAndCloseTheLists)
+{
+    struct Case {
+        const char *text;
+        QString message;
+        int bills;
+    };
+    const Case cases[] = {
+        {"", kv::lookup::kEnterMemberText, -1},
+        {"nobody", kv::lookup::kNoMemberText, -1},
+        {"GQ", kv::lookup::kLookupExpiredText, 0},
+        {"TYZ", kv::lookup::kLookupUnusableText, 0},
+        {"JTDQ", QString(), 1}, // expiring today passes the lookup
+    };
+    for (const Case &c : cases) {
+        enter(QStringLiteral("1001")); // a member with bills shown before
+        ASSERT_EQ(v->DBGridEh1->rowCount(), 2);
+        enter(QString::fromUtf8(c.text));
+        EXPECT_EQ(texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.text;
+        if (c.bills >= 0) {
+            EXPECT_EQ(v->DBGridEh1->rowCount(), c.bills) << c.text;
+            EXPECT_NE(v->Lblhykh->text(), QStringLiteral("1001")) << c.text;
+        } else {
+            EXPECT_EQ(v->Lblhykh->text(), QStringLiteral("1001")) << c.text;
+        }
+    }
+    // The lines follow the bills.
+    enter(QStringLiteral("GQ"));
+    EXPECT_EQ(v->DBGridEh2->rowCount(), 0);
+    EXPECT_EQ(v->Lblhyxm->text(), QStringLiteral("过期"));
+}
+
+TEST_F(ViewsTest, CountCardMembersHideTheAmountDueColumn)
+{
+    enter(QStringLiteral("JC"));
+    EXPECT_FALSE(v->DBGridEh1->isColumnVisible(QStringLiteral("ysje")));
+    EXPECT_EQ(v->DBGridEh1->model()->headerData(v->DBGridEh1->columnOf(QStringLiteral("xfje")), Qt::Horizontal).toString(),
+              QStringLiteral("消费次数"));
+    enter(QStringLiteral("1001"));
+    EXPECT_TRUE(v->DBGridEh1->isColumnVisible(QStringLiteral("ysje")));
+    EXPECT_EQ(v->DBGridEh1->model()->headerData(v->DBGridEh1->columnOf(QStringLiteral("xfje")), Qt::Horizontal).toString(),
+              QStringLiteral("实收金额"));
+}
+
+TEST_F(ViewsTest, SeveralMatchesOpenTheLookupWindowWithTheText)
+{
+    QString listedText;
+    int listed = -1;
+    QTimer::singleShot(0, [&] {
+        auto *w = qobject_cast<TfrmMain_hyselect *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        listedText = w->Edtsearch->text();
+        listed = w->DBGridEh1->rowCount();
+        // Pick the second row: 张三丰.
+        w->DBGridEh1->setCurrentRow(1);
+        w->BtnSaveClick();
+    });
+    enter(QStringLiteral("张三"));
+    EXPECT_EQ(listedText, QStringLiteral("张三"));
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(v->Lblhykh->text(), QStringLiteral("1002"));
+    EXPECT_TRUE(v->Edthykh->text().isEmpty());
+    EXPECT_TRUE(v->billListOpen());
+}
+
+TEST_F(ViewsTest, LookupWindowRefusesAndStaysOpen)
+{
+    enter(QStringLiteral("1001"));
+    TfrmMain_hyselect w(v.get(), v.get());
+    w.show();
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 11); // empty text: every member
+    QDir().mkpath(QDir::temp().filePath(QStringLiteral("kv-mainwin-shots")));
+    EXPECT_TRUE(w.grab().save(QDir::temp().filePath(QStringLiteral("kv-mainwin-shots/hyselect.png"))));
+    struct Case {
+        const char *card;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"4002", "该会员已过期，不能再消费，请另外选取！"},  // expires today: refused here
+        {"4003", "该会员卡不可用，不能消费，请另外选取！"},
+    };
+    for (const Case &c : cases) {
+        rec->sink.clear();
+        w.Edtsearch->setText(QLatin1String(c.card));
+        ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+        w.BtnSaveClick();
+        EXPECT_EQ(texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(v->Lblhykh->text(), QLatin1String(c.card));
+        // No other member's bills stay beside the refused member.
+        EXPECT_EQ(v->DBGridEh1->rowCount(), 0);
+    }
+    rec->sink.clear();
+    w.Edtsearch->setText(QStringLiteral("nobody"));
+    w.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("没有会员信息，无法选择！")});
+}
+
+TEST_F(ViewsTest, HomeLoadsTheWalkInCustomerAndF2ReadsTheCard)
+{
+    enter(QStringLiteral("GQ"));
+    v->FormKeyDown(Qt::Key_Home, nullptr);
+    EXPECT_EQ(v->Edthykh->text(), QStringLiteral("0000"));
+    EXPECT_EQ(v->Lblhyxm->text(), QStringLiteral("无卡客户"));
+    EXPECT_TRUE(v->billListOpen());
+
+    // F2 with the simulated reader: the card number into the search box only.
+    auto sim = std::make_unique<kv::SimulatedCardReader>();
+    kv::SimulatedCardReader *reader = sim.get();
+    kv::CardReader::instance().setDevice(std::move(sim));
+    exec(QStringLiteral("update baseset set Is_IC_Read = 1"));
+    ASSERT_TRUE(kv::OpenCardReader(v.get(), db, kv::CardReaderOpen::BeepOnly));
+    reader->card = 1001u;
+    v->FormKeyDown(Qt::Key_F2, nullptr);
+    EXPECT_EQ(v->Edthykh->text(), QStringLiteral("1001"));
+    EXPECT_EQ(v->Lblhyxm->text(), QStringLiteral("无卡客户")); // the lookup waits for Enter
+    reader->card.reset();
+    rec->sink.clear();
+    v->FormKeyDown(Qt::Key_F2, nullptr);
+    EXPECT_TRUE(v->Edthykh->text().isEmpty());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("无法读取IC卡的卡号！")});
+    kv::CloseCardReader(v.get());
+    kv::CardReader::instance().setDevice(nullptr);
+}
+
+TEST_F(ViewsTest, MemberViewTreeSearchAndRedRows)
+{
+    v->BtnhyglClick();
+    EXPECT_TRUE(v->memberViewShown());
+    EXPECT_TRUE(v->memberListOpen());
+    EXPECT_EQ(v->DBGridEh3->rowCount(), 11);
+    ASSERT_NE(v->TreeView1->currentItem(), nullptr);
+    EXPECT_EQ(v->TreeView1->currentItem()->text(0), QStringLiteral("性别"));
+    // "不使用" under "储值卡": members without a stored-value card.
+    QTreeWidgetItem *stored = v->TreeView1->topLevelItem(0)->child(2);
+    ASSERT_EQ(stored->text(0), QStringLiteral("储值卡"));
+    v->TreeView1->setCurrentItem(stored->child(0));
+    EXPECT_EQ(v->DBGridEh3->rowCount(), 11);
+    QTreeWidgetItem *state = v->TreeView1->topLevelItem(0)->child(4);
+    v->TreeView1->setCurrentItem(state->child(1)); // 停用
+    ASSERT_EQ(v->DBGridEh3->rowCount(), 1);
+    EXPECT_EQ(v->DBGridEh3->text(0, QStringLiteral("hykh")), QStringLiteral("4003"));
+    EXPECT_EQ(v->DBGridEh3->model()->data(v->DBGridEh3->model()->index(0, 0), Qt::ForegroundRole).value<QColor>(),
+              QColor(Qt::red));
+    v->Edthykh_1->setText(QStringLiteral("ZS"));
+    v->Edthykh_1KeyPress();
+    EXPECT_EQ(v->DBGridEh3->rowCount(), 2);
+    v->pop4_member_refreshClick();
+    EXPECT_EQ(v->DBGridEh3->rowCount(), 11);
+    // Today's expiry is red in the list.
+    ASSERT_TRUE(v->DBGridEh3->locate(QStringLiteral("hykh"), QStringLiteral("4002")));
+    const int row = v->DBGridEh3->currentRow();
+    EXPECT_EQ(v->DBGridEh3->model()->data(v->DBGridEh3->model()->index(row, 0), Qt::ForegroundRole).value<QColor>(),
+              QColor(Qt::red));
+}
+
+TEST_F(ViewsTest, DeleteKeyNeedsTheFocusedMemberGridAndTheConfirmation)
+{
+    exec(QStringLiteral("update hyxx set knye = 0, sycs = 0 where hykh = '13'"));
+    v->BtnhyglClick();
+    ASSERT_TRUE(v->DBGridEh3->locate(QStringLiteral("hykh"), QStringLiteral("13")));
+    auto exists = [&] {
+        return kv::db::scalar(db, QStringLiteral("select count(*) from hyxx where hykh = '13'")).toInt() == 1;
+    };
+    // Focus elsewhere: nothing.
+    v->FormKeyDown(Qt::Key_Delete, v->Edthykh_1);
+    EXPECT_TRUE(texts().isEmpty());
+    // Focused grid, answer No: asked, nothing deleted.
+    rec->sink.answers << kv::MsgResult::No;
+    v->FormKeyDown(Qt::Key_Delete, v->DBGridEh3->view());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("确实要删除会员〖李四〗吗？")});
+    EXPECT_TRUE(exists());
+    // Yes: deleted and the list re-read.
+    rec->sink.clear();
+    rec->sink.answers << kv::MsgResult::Yes;
+    v->FormKeyDown(Qt::Key_Delete, v->DBGridEh3->view());
+    EXPECT_FALSE(exists());
+    EXPECT_EQ(v->DBGridEh3->rowCount(), 10);
+    // Consumption view: Delete does nothing.
+    v->BtnhyxfClick();
+    rec->sink.clear();
+    v->FormKeyDown(Qt::Key_Delete, v->DBGridEh3->view());
+    EXPECT_TRUE(texts().isEmpty());
+    // The walk-in customer is refused.
+    v->BtnhyglClick();
+    ASSERT_TRUE(v->DBGridEh3->locate(QStringLiteral("hykh"), QStringLiteral("0000")));
+    v->FormKeyDown(Qt::Key_Delete, v->DBGridEh3->view());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("“无卡客户”是系统默认客户，不能删除！")});
+}
+
+TEST_F(ViewsTest, ViewButtonsWithoutTheRightShowOnlyTheRefusal)
+{
+    addOperator(QStringLiteral("收银员"));
+    share::LoginOperator = QStringLiteral("收银员");
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    v->BtnhyglClick();
+    const std::function<void()> commands[] = {
+        [&] { v->FormKeyDown(Qt::Key_F3, nullptr); }, [&] { v->FormKeyDown(Qt::Key_F4, nullptr); },
+        [&] { v->FormKeyDown(Qt::Key_F5, nullptr); }, [&] { v->BtnchongzhiClick(); },
+        [&] { v->pop_editxfClick(); },               [&] { v->pop_deletexfClick(); },
+        [&] { v->pop_hythClick(); },                 [&] { v->pop_hykgsClick(); },
+        [&] { v->pop_hyztsetClick(); },              [&] { v->pop4_member_editClick(); },
+        [&] { v->pop4_member_deleteClick(); },        [&] { v->zeroingClick(QStringLiteral("pop_syhyjfql")); },
+    };
+    for (const auto &run : commands) {
+        rec->sink.clear();
+        run();
+        EXPECT_EQ(texts(), QStringList{kv::rights::kNoRightText});
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    // With the right, the add command opens the member editor in add mode.
+    grant(QStringLiteral("收银员"), QStringLiteral("base_addhy"));
+    share::MemberAddMode = false;
+    v->FormKeyDown(Qt::Key_F5, nullptr);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Tfrmhygl_add")});
+    EXPECT_TRUE(share::MemberAddMode);
+}
+
+TEST_F(ViewsTest, EveryPopupAndButtonCommandIsGatedByItsRight)
+{
+    addOperator(QStringLiteral("收银员"));
+    share::LoginOperator = QStringLiteral("收银员");
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    v->BtnhyglClick();
+    int checked = 0;
+    for (const kv::commands::Command &c : kv::commands::commandTable()) {
+        if (c.place != kv::commands::Place::Popup && c.place != kv::commands::Place::Button)
+            continue;
+        if (c.parent == QStringLiteral("PopupMenu5"))
+            continue; // the toolbar's drop-down: main window
+        const kv::commands::Command *eff = &c;
+        while (eff && eff->right.isEmpty() && !eff->runs.isEmpty())
+            eff = kv::commands::findCommand(eff->runs);
+        if (!eff || eff->right.isEmpty())
+            continue;
+        rec->sink.clear();
+        if (c.place == kv::commands::Place::Popup) {
+            auto *a = v->findChild<QAction *>(c.item);
+            ASSERT_NE(a, nullptr) << c.item.toStdString();
+            EXPECT_EQ(a->text(), c.caption) << c.item.toStdString();
+            a->trigger();
+        } else {
+            auto *b = v->findChild<QPushButton *>(c.item);
+            ASSERT_NE(b, nullptr) << c.item.toStdString();
+            EXPECT_EQ(b->text(), c.caption) << c.item.toStdString();
+            b->click();
+        }
+        EXPECT_EQ(texts(), QStringList{kv::rights::kNoRightText}) << c.item.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+    EXPECT_TRUE(opened.isEmpty());
+}

@@ -1,0 +1,227 @@
+// The main window after login: status bar, menus and toolbar behind the
+// rights gate, keys only while the window is active, a look at it.
+#include "MainWinFixture.h"
+
+#include "client/admin/Lunar.h"
+#include "client/core/MainForm.h"
+#include "client/core/MainViews.h"
+#include "client/core/Rights.h"
+#include "client/core/kit/grid/DataGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTimer>
+
+using namespace kvtest;
+using kv::commands::Command;
+using kv::commands::Place;
+
+namespace {
+const Command *resolve(const Command &c)
+{
+    const Command *cur = &c;
+    for (int i = 0; cur && cur->right.isEmpty() && !cur->runs.isEmpty() && i < 4; ++i)
+        cur = kv::commands::findCommand(cur->runs);
+    return cur;
+}
+} // namespace
+
+class MainWindowTest : public MainWinTest {
+protected:
+    void SetUp() override
+    {
+        MainWinTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        share::LoginOk = true;
+        share::ReturnFromLock = false;
+        share::ServerEnded = false;
+        w = std::make_unique<TfrmMain>(false);
+        w->resize(1280, 800);
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        share::LoginOk = false;
+        MainWinTest::TearDown();
+    }
+    void invoke(const QString &handler)
+    {
+        ASSERT_TRUE(QMetaObject::invokeMethod(w.get(), handler.toLatin1().constData())) << handler.toStdString();
+    }
+    std::unique_ptr<TfrmMain> w;
+};
+
+TEST_F(MainWindowTest, StatusBarAfterLogin)
+{
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(w->statusPanelText(0), QStringLiteral("当前操作员：系统管理员"));
+    EXPECT_EQ(w->statusPanelText(2), today.toString(QStringLiteral("yyyy-MM-dd")));
+    static const char *const names[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
+    EXPECT_EQ(w->statusPanelText(3), QString::fromUtf8(names[today.dayOfWeek() - 1]));
+    kv::TTransDate t;
+    t.setDate(today);
+    EXPECT_EQ(w->statusPanelText(5), QStringLiteral("  农历  ") + t.LunarDateToStr());
+    EXPECT_FALSE(t.LunarDateToStr().isEmpty());
+    EXPECT_EQ(share::LunarToday, kv::LunarTodayText(*t.LunarDate()));
+    EXPECT_EQ(w->statusPanelText(6), QStringLiteral("按“Home”键用无卡会员消费"));
+    w->Timer1Timer();
+    EXPECT_EQ(w->statusPanelText(4).size(), 8);
+    // The member view's list is loaded at the set-up; the consumption view shows.
+    EXPECT_TRUE(w->Views->memberListOpen());
+    EXPECT_TRUE(w->Views->consumptionViewShown());
+    // Outside the calendar's years: the caption only.
+    kv::TTransDate far;
+    far.setDate(QDate(2099, 1, 1));
+    EXPECT_EQ(QStringLiteral("  农历  ") + far.LunarDateToStr(), QStringLiteral("  农历  "));
+
+    // A look at the window with a member shown.
+    addMember({QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("ZS")});
+    addBill(QStringLiteral("XF202403010001"), QStringLiteral("1001"), QStringLiteral("50.0000"));
+    addBill(QStringLiteral("XF202403010002"), QStringLiteral("1001"), QStringLiteral("-20.0000"));
+    w->Views->Edthykh->setText(QStringLiteral("ZS"));
+    w->Views->EdthykhKeyPress();
+    const QString dir = QDir::temp().filePath(QStringLiteral("kv-mainwin-shots"));
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/main-consumption.png")));
+    w->Views->BtnhyglClick();
+    EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/main-members.png")));
+}
+
+TEST_F(MainWindowTest, EveryMenuAndToolbarItemExistsAndIsWiredToItsHandler)
+{
+    for (const Command &c : kv::commands::commandTable()) {
+        if (c.place != Place::Menu && c.place != Place::Toolbar && c.parent != QStringLiteral("PopupMenu5"))
+            continue;
+        QAction *a = w->action(c.item);
+        ASSERT_NE(a, nullptr) << c.item.toStdString();
+        if (c.item != QStringLiteral("TBtn_Jbgl"))
+            EXPECT_EQ(a->text(), c.caption) << c.item.toStdString();
+        if (c.item == QStringLiteral("TBtn_Jbgl")) // a drop-down only
+            continue;
+        EXPECT_GE(w->metaObject()->indexOfSlot((c.handler + QStringLiteral("()")).toLatin1().constData()), 0)
+            << c.handler.toStdString();
+    }
+    EXPECT_EQ(w->menuBar()->actions().size(), 8);
+    EXPECT_EQ(w->action(QStringLiteral("Menu_help_shuming"))->shortcut(), QKeySequence(Qt::Key_F1));
+    // Triggering the item runs its handler: the gate's message for a clerk.
+    addOperator(QStringLiteral("收银员"));
+    share::LoginOperator = QStringLiteral("收银员");
+    w->action(QStringLiteral("TBtn_Spzl"))->trigger();
+    w->action(QStringLiteral("pop_jbtj"))->trigger();
+    EXPECT_EQ(texts(), (QStringList{kv::rights::kNoRightText, kv::rights::kNoRightText}));
+}
+
+// Each menu and toolbar command through its handler: only the refusal
+// without the right, its window with it.
+TEST_F(MainWindowTest, EveryCommandChecksItsRightAtTheMomentOfUse)
+{
+    addOperator(QStringLiteral("收银员"));
+    share::LoginOperator = QStringLiteral("收银员");
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    int withWindow = 0;
+    for (const Command &c : kv::commands::commandTable()) {
+        if (c.place != Place::Menu && c.place != Place::Toolbar && c.parent != QStringLiteral("PopupMenu5"))
+            continue;
+        const Command *eff = resolve(c);
+        if (!eff || eff->right.isEmpty())
+            continue;
+        rec->sink.clear();
+        opened.clear();
+        invoke(c.handler);
+        EXPECT_EQ(texts(), QStringList{kv::rights::kNoRightText}) << c.item.toStdString();
+        EXPECT_TRUE(opened.isEmpty()) << c.item.toStdString();
+        // The bill commands (edit, return) open their windows with their own
+        // checks of the current bill, which come with those windows.
+        if (eff->window.isEmpty() || eff->place != Place::Menu)
+            continue;
+        // Granted on the spot (as from another till): the next use opens.
+        grant(QStringLiteral("收银员"), eff->right);
+        rec->sink.clear();
+        rec->sink.answers << kv::MsgResult::Yes; // "现在交班吗？"
+        invoke(c.handler);
+        EXPECT_EQ(opened, QStringList{eff->window}) << c.item.toStdString();
+        grant(QStringLiteral("收银员"), eff->right, false);
+        ++withWindow;
+    }
+    EXPECT_GE(withWindow, 60);
+
+    // Start of shift answered No: nothing opens.
+    grant(QStringLiteral("收银员"), QStringLiteral("xtgl_ksjb"));
+    opened.clear();
+    rec->sink.clear();
+    rec->sink.answers << kv::MsgResult::No;
+    w->pop_ksjbClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("现在交班吗？")});
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Commands without a right: the about window and the calendar open for anyone.
+    w->Menu_tools_wnlClick();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Tfrmwnl")});
+}
+
+TEST_F(MainWindowTest, MemberMenuCommandsLoadTheMemberViewFirst)
+{
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    // Never loaded: the menu's edit shows the member view and acts on its first row.
+    w->Views->BtnhyxfClick();
+    w->Views->DBGridEh3->clear();
+    w->Views->pop4_member_refreshClick();
+    w->Menu_base_member_editClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("“无卡客户”是系统默认客户，不能被修改！")});
+    // Loaded: the consumption view stays visible.
+    EXPECT_TRUE(w->Views->consumptionViewShown());
+    w->Menu_base_member_addClick();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Tfrmhygl_add")});
+}
+
+TEST_F(MainWindowTest, KeysActOnlyWhileTheMainWindowIsActive)
+{
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    auto press = [&](int key) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.get();
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    press(Qt::Key_F5);
+    press(Qt::Key_Home);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(w->Views->Edthykh->text().isEmpty());
+
+    QApplication::setActiveWindow(w.get());
+    w->Views->Edthykh->setFocus();
+    ASSERT_TRUE(w->isActiveWindow());
+    press(Qt::Key_F5);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Tfrmhygl_add")});
+    press(Qt::Key_Home);
+    EXPECT_EQ(w->Views->Edthykh->text(), QStringLiteral("0000"));
+    EXPECT_EQ(w->Views->Lblhyxm->text(), QStringLiteral("无卡客户"));
+    // F6 clears the member in the consumption view; F8 there does nothing.
+    rec->sink.clear();
+    press(Qt::Key_F8);
+    EXPECT_TRUE(texts().isEmpty());
+    press(Qt::Key_F6);
+    EXPECT_TRUE(w->Views->Lblhyxm->text().isEmpty());
+    // F9 from the member view switches back and opens the lookup window.
+    w->Views->BtnhyglClick();
+    QTimer::singleShot(0, [] {
+        if (QWidget *m = QApplication::activeModalWidget())
+            m->close();
+    });
+    press(Qt::Key_F9);
+    EXPECT_TRUE(w->Views->consumptionViewShown());
+}
