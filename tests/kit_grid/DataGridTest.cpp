@@ -17,21 +17,9 @@
 
 using namespace kv;
 using gridtest::SqliteSource;
+using gridtest::goodsColumns;
 
 namespace {
-
-QList<GridColumn> goodsColumns()
-{
-    return {
-        {QStringLiteral("code"), QStringLiteral("编号"), 60},
-        {QStringLiteral("name"), QStringLiteral("名称"), 90},
-        {QStringLiteral("qty"), QStringLiteral("数量"), 50, ColumnKind::Int},
-        {QStringLiteral("price"), QStringLiteral("单价"), 70, ColumnKind::Money},
-        {QStringLiteral("amount"), QStringLiteral("金额"), 70, ColumnKind::Money},
-        {QStringLiteral("sold_on"), QStringLiteral("日期"), 80, ColumnKind::Date},
-        {QStringLiteral("active"), QStringLiteral("启用"), 40, ColumnKind::Bool},
-    };
-}
 
 // The values of one field down the displayed rows.
 QStringList columnTexts(const DataGrid &g, const QString &field)

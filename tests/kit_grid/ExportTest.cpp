@@ -22,17 +22,13 @@ using gridtest::SqliteSource;
 
 namespace {
 
+// The goods columns, the amount wider than the price so that no two
+// neighbours share a width.
 QList<GridColumn> goodsColumns()
 {
-    return {
-        {QStringLiteral("code"), QStringLiteral("编号"), 60},
-        {QStringLiteral("name"), QStringLiteral("名称"), 90},
-        {QStringLiteral("qty"), QStringLiteral("数量"), 50, ColumnKind::Int},
-        {QStringLiteral("price"), QStringLiteral("单价"), 70, ColumnKind::Money},
-        {QStringLiteral("amount"), QStringLiteral("金额"), 100, ColumnKind::Money},
-        {QStringLiteral("sold_on"), QStringLiteral("日期"), 80, ColumnKind::Date},
-        {QStringLiteral("active"), QStringLiteral("启用"), 40, ColumnKind::Bool},
-    };
+    QList<GridColumn> cols = gridtest::goodsColumns();
+    cols[4].width = 100;
+    return cols;
 }
 
 QJsonArray row(const QJsonObject &book, int r) { return book.value("rows").toArray().at(r).toArray(); }

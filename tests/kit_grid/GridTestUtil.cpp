@@ -40,6 +40,20 @@ bool SqliteSource::exec(const QString &sql)
     return q.exec(sql);
 }
 
+QList<kv::GridColumn> goodsColumns()
+{
+    using kv::ColumnKind;
+    return {
+        {QStringLiteral("code"), QStringLiteral("编号"), 60},
+        {QStringLiteral("name"), QStringLiteral("名称"), 90},
+        {QStringLiteral("qty"), QStringLiteral("数量"), 50, ColumnKind::Int},
+        {QStringLiteral("price"), QStringLiteral("单价"), 70, ColumnKind::Money},
+        {QStringLiteral("amount"), QStringLiteral("金额"), 70, ColumnKind::Money},
+        {QStringLiteral("sold_on"), QStringLiteral("日期"), 80, ColumnKind::Date},
+        {QStringLiteral("active"), QStringLiteral("启用"), 40, ColumnKind::Bool},
+    };
+}
+
 QJsonObject runPython(const QString &script, const QStringList &args, QString *error)
 {
     QProcess p;

@@ -1,7 +1,10 @@
 #pragma once
 // Shared pieces of the grid tests: a temporary SQLite database as the data
 // source, and an independent reader of written workbooks (openpyxl).
+#include "client/core/kit/grid/GridTypes.h"
+
 #include <QJsonDocument>
+#include <QList>
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -35,6 +38,10 @@ private:
     QTemporaryDir m_dir;
     QString m_name;
 };
+
+// The grid columns over `goods`: code, name, qty (whole), price and amount
+// (money), sold_on (date), active (flag); widths 60, 90, 50, 70, 70, 80, 40.
+QList<kv::GridColumn> goodsColumns();
 
 // Runs /usr/bin/python3 with `script` and the arguments; its standard output
 // parsed as JSON (an empty object on failure, with the reason in `error`).

@@ -19,16 +19,8 @@ using gridtest::SqliteSource;
 
 namespace {
 
-QList<GridColumn> columns()
-{
-    return {
-        {QStringLiteral("code"), QStringLiteral("编号"), 60},
-        {QStringLiteral("name"), QStringLiteral("名称"), 90},
-        {QStringLiteral("qty"), QStringLiteral("数量"), 50, ColumnKind::Int},
-        {QStringLiteral("price"), QStringLiteral("单价"), 70, ColumnKind::Money},
-        {QStringLiteral("amount"), QStringLiteral("金额"), 70, ColumnKind::Money},
-    };
-}
+// The goods columns up to the amount.
+QList<GridColumn> columns() { return gridtest::goodsColumns().mid(0, 5); }
 
 int indexOf(const QString &text, const QString &what) { return int(text.indexOf(what)); }
 

@@ -112,17 +112,21 @@ TEST(Workbook, XlsFixtureGivesShownTexts)
     checkCells(s, {
         {1, 0, "0012", T::Text},
         {1, 2, "100", T::Number},
-        {1, 3, "12.5", T::Number},                // .xls number formats other than dates are not read
+        {1, 3, "12.50", T::Number},               // "0.00", read from the file's XF records
         {1, 4, "2024-03-05", T::Date},
         {1, 5, "2024-03-05 10:20:30", T::DateTime},
         {1, 7, "  前后空格 ", T::Text},
-        {1, 8, "0.85", T::Number},
-        {2, 3, "-3.456", T::Number},
+        {1, 8, "85%", T::Number},                 // "0%"
+        {2, 3, "-3.46", T::Number},               // "#,##0.00"
         {2, 4, "2000-02-29", T::Date},
-        {2, 8, "7", T::Number},
+        {2, 8, "7", T::Number},                   // General
+        {3, 2, "3.00", T::Number},                // a whole number under "0.00"
+        {3, 3, "1,234.50", T::Number},
         {2, 5, "", T::Empty},
         {6, 10, "123456789012", T::Number},
     });
+    EXPECT_DOUBLE_EQ(s.value(1, 3).toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(s.value(3, 2).toDouble(), 3.0);
     const WorkbookSheet &s2 = wb.sheet(1);
     EXPECT_EQ(s2.text(1, 1), QStringLiteral("第二页文字"));
     EXPECT_EQ(s2.text(2, 2), QStringLiteral("42"));

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 using namespace kv::report;
@@ -240,6 +241,11 @@ TEST(ReportDesignerWindow, MouseMovesAndResizesObjectsAndTheWindowSaves)
     EXPECT_FALSE(designer.editor().tmpl().findObject(added));
     canvas->selectObject(QStringLiteral("Meo_Ghs"));
     QApplication::processEvents();
+    // The text typed into the properties panel goes into the object.
+    auto *textBox = designer.findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(textBox);
+    textBox->setPlainText(QStringLiteral("供货商名称"));
+    EXPECT_EQ(designer.editor().tmpl().findObject(QStringLiteral("Meo_Ghs"))->text, QStringLiteral("供货商名称"));
     EXPECT_TRUE(designer.grab().save(kvreporttest::shotDir() + QStringLiteral("/designer.png")));
 
     designer.BtnSaveClick();
@@ -278,4 +284,13 @@ TEST(ReportDesignerWindow, ClosingAModifiedTemplateAsksFirst)
     Template onDisk;
     ASSERT_TRUE(onDisk.load(path, &error));
     EXPECT_TRUE(onDisk.findObject(QStringLiteral("Meo_money")));
+
+    // Shown again and changed again: closing asks again.
+    designer.show();
+    designer.editor().deleteObject(QStringLiteral("Meo_czy"));
+    rec.sink.clear();
+    rec.sink.answers << kv::MsgResult::Cancel;
+    designer.close();
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_EQ(rec.sink.shown.size(), 1);
 }

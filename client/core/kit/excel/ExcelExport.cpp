@@ -1,10 +1,10 @@
 #include "client/core/kit/excel/ExcelExport.h"
 
+#include "client/core/kit/KitValues.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
 
-#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -50,12 +50,9 @@ CellKind cellKindOf(ColumnKind kind, int fieldType)
     case ColumnKind::Bool: return CellKind::Bool;
     case ColumnKind::Text: break;
     }
-    switch (fieldType) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Double:
-    case QMetaType::Float: case QMetaType::SChar: case QMetaType::UChar:
+    if (isNumericType(fieldType))
         return CellKind::Number;
+    switch (fieldType) {
     case QMetaType::Bool: return CellKind::Bool;
     case QMetaType::QDate: return CellKind::Date;
     case QMetaType::QDateTime: return CellKind::DateTime;
@@ -124,20 +121,6 @@ struct ExportColumn {
     int field = -1;
     int column = -1; // logical grid column that shows the field
     CellKind kind = CellKind::Text;
-};
-
-class CursorGuard {
-public:
-    CursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorGuard() { restore(); }
-    void restore()
-    {
-        if (m_on)
-            QApplication::restoreOverrideCursor();
-        m_on = false;
-    }
-private:
-    bool m_on = true;
 };
 
 } // namespace
@@ -252,11 +235,7 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
             switch (ec.kind) {
             case CellKind::Number:
             case CellKind::Money: {
-                std::optional<Money> m;
-                if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
-                    m = Money::parse(v.toString());
-                else
-                    m = Money::fromVariant(v);
+                const std::optional<Money> m = numberOf(v);
                 if (m) {
                     worksheet_write_number(ws, xr, xc, m->toDouble(), ec.kind == CellKind::Money ? moneyFmt : numberFmt);
                     written = true;
@@ -307,7 +286,7 @@ bool ExportGridToExcel(QWidget *parent, DataGrid *grid, const QString &emptyMess
     }
     if (!question.isEmpty() && !ask(parent, question))
         return false;
-    CursorGuard cursor;
+    WaitCursor cursor;
     const QString title = QStringLiteral("导出Excel文件");
     const QString filter = QStringLiteral("Excel files (*.xlsx)");
     const QString startPath = QDir(paths::inHome(QStringLiteral("Excel"))).filePath(defaultFileName);

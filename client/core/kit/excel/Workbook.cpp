@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 #include <QMap>
 #include <QTime>
@@ -373,25 +374,35 @@ QVariant Workbook::fromSerial(double serial, bool date1904, bool wantDate, bool 
 
 namespace {
 
-WorkbookCell numberCell(double v, const QString &formatCode, bool date1904)
+// A date (QDate), date-time (QDateTime) or time (QTime) cell with the text
+// Excel shows for it.
+WorkbookCell temporalCell(const QVariant &v)
 {
     WorkbookCell cell;
-    bool hasDate = false, hasTime = false;
-    if (Workbook::isDateFormat(formatCode, &hasDate, &hasTime)) {
-        const QVariant dv = Workbook::fromSerial(v, date1904, hasDate, hasTime);
-        cell.value = dv;
-        if (hasDate && hasTime) {
-            cell.type = WorkbookCell::DateTime;
-            cell.text = dv.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        } else if (hasTime) {
-            cell.type = WorkbookCell::Time;
-            cell.text = dv.toTime().toString(QStringLiteral("hh:mm:ss"));
-        } else {
-            cell.type = WorkbookCell::Date;
-            cell.text = dv.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        }
-        return cell;
+    cell.value = v;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        cell.type = WorkbookCell::DateTime;
+        cell.text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        break;
+    case QMetaType::QTime:
+        cell.type = WorkbookCell::Time;
+        cell.text = v.toTime().toString(QStringLiteral("hh:mm:ss"));
+        break;
+    default:
+        cell.type = WorkbookCell::Date;
+        cell.text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        break;
     }
+    return cell;
+}
+
+WorkbookCell numberCell(double v, const QString &formatCode, bool date1904)
+{
+    bool hasDate = false, hasTime = false;
+    if (Workbook::isDateFormat(formatCode, &hasDate, &hasTime))
+        return temporalCell(Workbook::fromSerial(v, date1904, hasDate, hasTime));
+    WorkbookCell cell;
     cell.type = WorkbookCell::Number;
     cell.value = v;
     cell.text = Workbook::formatNumber(v, formatCode);
@@ -732,14 +743,9 @@ bool Workbook::loadXlsx(const QString &fileName)
                 } else if (type == QLatin1String("d")) {
                     const QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
                     if (dt.isValid() && dt.time() != QTime(0, 0)) {
-                        cell.type = WorkbookCell::DateTime;
-                        cell.value = dt;
-                        cell.text = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                        cell = temporalCell(dt);
                     } else if (dt.isValid() || QDate::fromString(v.left(10), Qt::ISODate).isValid()) {
-                        const QDate d = dt.isValid() ? dt.date() : QDate::fromString(v.left(10), Qt::ISODate);
-                        cell.type = WorkbookCell::Date;
-                        cell.value = d;
-                        cell.text = d.toString(QStringLiteral("yyyy-MM-dd"));
+                        cell = temporalCell(dt.isValid() ? dt.date() : QDate::fromString(v.left(10), Qt::ISODate));
                     } else {
                         cell = textCell(v);
                     }
@@ -762,6 +768,240 @@ bool Workbook::loadXlsx(const QString &fileName)
 
 // ---- .xls ------------------------------------------------------------------
 
+namespace {
+
+// libfreexl gives the values of an .xls but not the number formats of its
+// cells. This reads them from the file itself: the compound document's
+// "Workbook" stream, its FORMAT and XF records, and the XF index of every
+// numeric cell (NUMBER, RK, MULRK, FORMULA) of every worksheet.
+class XlsFormats {
+public:
+    bool read(const QString &fileName)
+    {
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        m_file = f.readAll();
+        QByteArray stream;
+        if (!workbookStream(&stream))
+            return false;
+        parseBiff(stream);
+        m_file.clear();
+        return true;
+    }
+    bool date1904() const { return m_date1904; }
+    // The format code of a numeric cell of the sheet of that name ("General" when unknown).
+    QString formatOf(const QString &sheet, int row, int column) const
+    {
+        const auto s = m_cellXf.constFind(sheet);
+        if (s == m_cellXf.constEnd())
+            return QStringLiteral("General");
+        const int xf = s->value(key(row, column), -1);
+        if (xf < 0 || xf >= m_xfFormat.size())
+            return QStringLiteral("General");
+        const int id = m_xfFormat.at(xf);
+        return m_formats.contains(id) ? m_formats.value(id) : builtinFormat(id);
+    }
+
+private:
+    static quint64 key(int row, int column) { return (quint64(quint32(row)) << 16) | quint16(column); }
+    quint32 u32(qsizetype at) const
+    {
+        if (at < 0 || at + 4 > m_file.size())
+            return 0xFFFFFFFFu;
+        const auto *p = reinterpret_cast<const uchar *>(m_file.constData() + at);
+        return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+    }
+    static quint16 le16(const QByteArray &b, qsizetype at)
+    {
+        if (at < 0 || at + 2 > b.size())
+            return 0;
+        const auto *p = reinterpret_cast<const uchar *>(b.constData() + at);
+        return quint16(p[0] | (p[1] << 8));
+    }
+
+    // Follows a sector chain through an allocation table; empty on a loop or a bad link.
+    static QVector<quint32> chain(const QVector<quint32> &table, quint32 first)
+    {
+        QVector<quint32> out;
+        for (quint32 s = first; s < quint32(table.size()); s = table.at(s)) {
+            if (out.size() > table.size())
+                return {};
+            out << s;
+        }
+        return out;
+    }
+
+    bool workbookStream(QByteArray *out)
+    {
+        if (m_file.size() < 512 || !m_file.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
+            return false;
+        const int shift = le16(m_file, 0x1E);
+        const int miniShift = le16(m_file, 0x20);
+        if (shift < 7 || shift > 16 || miniShift < 2 || miniShift >= shift)
+            return false;
+        const qsizetype sector = qsizetype(1) << shift;
+        auto sectorAt = [&](quint32 id) { return (qsizetype(id) + 1) * sector; };
+        // The allocation table: its sectors are listed in the header and in DIFAT sectors.
+        // Only sectors inside the file count, so a damaged file costs no more than its size.
+        auto inFile = [&](quint32 id) { return id < 0xFFFFFFFAu && sectorAt(id) + sector <= m_file.size(); };
+        QVector<quint32> fatSectors;
+        for (int i = 0; i < 109; ++i) {
+            const quint32 id = u32(0x4C + 4 * i);
+            if (inFile(id))
+                fatSectors << id;
+        }
+        quint32 difat = u32(0x44);
+        for (qsizetype guard = 0; inFile(difat) && guard < m_file.size() / sector; ++guard) {
+            const qsizetype at = sectorAt(difat);
+            for (qsizetype i = 0; i < sector / 4 - 1; ++i) {
+                const quint32 id = u32(at + 4 * i);
+                if (inFile(id))
+                    fatSectors << id;
+            }
+            difat = u32(at + sector - 4);
+        }
+        if (fatSectors.size() > m_file.size() / sector)
+            return false;
+        QVector<quint32> fat;
+        for (quint32 id : fatSectors)
+            for (qsizetype i = 0; i < sector / 4; ++i)
+                fat << u32(sectorAt(id) + 4 * i);
+        auto readChain = [&](quint32 first, qint64 size, QByteArray *dst) {
+            dst->clear();
+            for (quint32 id : chain(fat, first)) {
+                if (sectorAt(id) + sector > m_file.size())
+                    return false;
+                dst->append(m_file.constData() + sectorAt(id), sector);
+            }
+            if (size < 0)
+                return true;
+            if (dst->size() < size)
+                return false;
+            dst->truncate(size);
+            return true;
+        };
+        QByteArray dir;
+        if (!readChain(u32(0x30), -1, &dir))
+            return false;
+        QByteArray root;
+        bool rootRead = false;
+        for (qsizetype at = 0; at + 128 <= dir.size(); at += 128) {
+            const int nameBytes = le16(dir, at + 0x40);
+            const int type = uchar(dir.at(at + 0x42));
+            if (nameBytes < 2 || nameBytes > 64)
+                continue;
+            const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(dir.constData() + at),
+                                                    nameBytes / 2 - 1);
+            const quint32 start = quint32(le16(dir, at + 0x74)) | (quint32(le16(dir, at + 0x76)) << 16);
+            const qint64 size = qint64(le16(dir, at + 0x78)) | (qint64(le16(dir, at + 0x7A)) << 16);
+            if (type == 5) {
+                rootRead = readChain(start, size, &root);
+                continue;
+            }
+            if (type != 2 || (name != QLatin1String("Workbook") && name != QLatin1String("Book")))
+                continue;
+            if (size >= qint64(u32(0x38)))
+                return readChain(start, size, out);
+            // A small stream lives in the root's mini stream, linked by the mini table.
+            QByteArray miniTable;
+            if (!rootRead || !readChain(u32(0x3C), -1, &miniTable))
+                return false;
+            QVector<quint32> miniFat;
+            for (qsizetype i = 0; i + 4 <= miniTable.size(); i += 4)
+                miniFat << (quint32(le16(miniTable, i)) | (quint32(le16(miniTable, i + 2)) << 16));
+            const qsizetype mini = qsizetype(1) << miniShift;
+            out->clear();
+            for (quint32 id : chain(miniFat, start)) {
+                if ((id + 1) * mini > root.size())
+                    return false;
+                out->append(root.constData() + id * mini, mini);
+            }
+            if (out->size() < size)
+                return false;
+            out->truncate(size);
+            return true;
+        }
+        return false;
+    }
+
+    void parseBiff(const QByteArray &b)
+    {
+        struct Sheet { QString name; quint32 offset; };
+        QList<Sheet> sheets;
+        qsizetype at = 0;
+        // Workbook globals, up to their EOF record.
+        while (at + 4 <= b.size()) {
+            const quint16 type = le16(b, at), len = le16(b, at + 2);
+            const qsizetype body = at + 4;
+            at = body + len;
+            if (at > b.size())
+                break;
+            if (type == 0x000A) // EOF
+                break;
+            if (type == 0x0022) // DATE1904
+                m_date1904 = le16(b, body) != 0;
+            else if (type == 0x00E0) // XF
+                m_xfFormat << le16(b, body + 2);
+            else if (type == 0x041E && len >= 5) // FORMAT
+                m_formats.insert(le16(b, body), unicodeString(b, body + 2, body + len));
+            else if (type == 0x0085 && len >= 8) { // BOUNDSHEET
+                const quint32 pos = quint32(le16(b, body)) | (quint32(le16(b, body + 2)) << 16);
+                const int cch = uchar(b.at(body + 6));
+                const bool wide = uchar(b.at(body + 7)) & 1;
+                QString name;
+                if (wide)
+                    name = QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + body + 8),
+                                              qMin<qsizetype>(cch, (len - 8) / 2));
+                else
+                    name = QString::fromLatin1(b.constData() + body + 8, qMin<qsizetype>(cch, len - 8));
+                sheets << Sheet{name, pos};
+            }
+        }
+        for (const Sheet &sh : sheets) {
+            QHash<quint64, int> &cells = m_cellXf[sh.name];
+            qsizetype p = sh.offset;
+            while (p + 4 <= b.size()) {
+                const quint16 type = le16(b, p), len = le16(b, p + 2);
+                const qsizetype body = p + 4;
+                p = body + len;
+                if (p > b.size() || type == 0x000A)
+                    break;
+                if ((type == 0x0203 || type == 0x027E || type == 0x0006) && len >= 6) { // NUMBER, RK, FORMULA
+                    cells.insert(key(le16(b, body), le16(b, body + 2)), le16(b, body + 4));
+                } else if (type == 0x00BD && len >= 6) { // MULRK
+                    const int row = le16(b, body);
+                    const int first = le16(b, body + 2);
+                    // rw, first column, (XF index, RK value) per cell, last column.
+                    for (int k = 0; k < (len - 6) / 6; ++k)
+                        cells.insert(key(row, first + k), le16(b, body + 4 + 6 * k));
+                }
+            }
+        }
+    }
+
+    // An XLUnicodeString (count, flags, characters) between `at` and `end`.
+    static QString unicodeString(const QByteArray &b, qsizetype at, qsizetype end)
+    {
+        const int cch = le16(b, at);
+        const bool wide = uchar(b.at(at + 2)) & 1;
+        const qsizetype from = at + 3;
+        if (wide)
+            return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + from),
+                                      qMin<qsizetype>(cch, (end - from) / 2));
+        return QString::fromLatin1(b.constData() + from, qMin<qsizetype>(cch, end - from));
+    }
+
+    QByteArray m_file;
+    bool m_date1904 = false;
+    QVector<int> m_xfFormat; // XF index -> format id
+    QHash<int, QString> m_formats; // format id -> code
+    QHash<QString, QHash<quint64, int>> m_cellXf; // sheet -> cell -> XF index
+};
+
+} // namespace
+
+
 bool Workbook::loadXls(const QString &fileName)
 {
     const void *h = nullptr;
@@ -778,6 +1018,9 @@ bool Workbook::loadXls(const QString &fileName)
         m_error = QStringLiteral("Cannot read the workbook \"%1\": it is protected by a password").arg(fileName);
         return false;
     }
+    // Number formats: without them numbers show as "General".
+    XlsFormats formats;
+    formats.read(fileName);
     unsigned int count = 0;
     freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
     for (unsigned int s = 0; s < count; ++s) {
@@ -800,41 +1043,26 @@ bool Workbook::loadXls(const QString &fileName)
                 WorkbookCell cell;
                 switch (v.type) {
                 case FREEXL_CELL_INT:
-                    cell.type = WorkbookCell::Number;
-                    cell.value = double(v.value.int_value);
-                    cell.text = QString::number(v.value.int_value);
-                    break;
                 case FREEXL_CELL_DOUBLE:
-                    cell.type = WorkbookCell::Number;
-                    cell.value = v.value.double_value;
-                    cell.text = formatNumber(v.value.double_value, QStringLiteral("General"));
+                    cell = numberCell(v.type == FREEXL_CELL_INT ? double(v.value.int_value) : v.value.double_value,
+                                      formats.formatOf(sheet.name(), int(r), int(c)), formats.date1904());
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
                     cell = textCell(QString::fromUtf8(v.value.text_value));
                     break;
-                case FREEXL_CELL_DATE: {
-                    const QDate d = QDate::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("yyyy-MM-dd"));
-                    cell.type = WorkbookCell::Date;
-                    cell.value = d;
-                    cell.text = d.toString(QStringLiteral("yyyy-MM-dd"));
+                case FREEXL_CELL_DATE:
+                    cell = temporalCell(QDate::fromString(QString::fromLatin1(v.value.text_value),
+                                                          QStringLiteral("yyyy-MM-dd")));
                     break;
-                }
-                case FREEXL_CELL_DATETIME: {
-                    const QDateTime dt = QDateTime::fromString(QString::fromLatin1(v.value.text_value),
-                                                               QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                    cell.type = WorkbookCell::DateTime;
-                    cell.value = dt;
-                    cell.text = dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                case FREEXL_CELL_DATETIME:
+                    cell = temporalCell(QDateTime::fromString(QString::fromLatin1(v.value.text_value),
+                                                              QStringLiteral("yyyy-MM-dd hh:mm:ss")));
                     break;
-                }
-                case FREEXL_CELL_TIME: {
-                    const QTime t = QTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("hh:mm:ss"));
-                    cell.type = WorkbookCell::Time;
-                    cell.value = t;
-                    cell.text = t.toString(QStringLiteral("hh:mm:ss"));
+                case FREEXL_CELL_TIME:
+                    cell = temporalCell(QTime::fromString(QString::fromLatin1(v.value.text_value),
+                                                          QStringLiteral("hh:mm:ss")));
                     break;
-                }
                 default:
                     break;
                 }

@@ -1,6 +1,7 @@
 #pragma once
-// Reading Excel workbooks for the imports: .xls (BIFF8, through libfreexl)
-// and .xlsx (Office Open XML, through libzip and QXmlStreamReader). Every
+// Reading Excel workbooks for the imports: .xls (BIFF8, values through
+// libfreexl, number formats from the file's FORMAT and XF records) and .xlsx
+// (Office Open XML, through libzip and QXmlStreamReader). Every
 // cell gives its value and the text Excel would show: integers without
 // ".0", numbers with their cell's number format where practical, dates as
 // "yyyy-MM-dd", date-times as "yyyy-MM-dd hh:mm:ss", logical values as

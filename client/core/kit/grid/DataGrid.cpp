@@ -99,49 +99,49 @@ private:
     DataGrid *m_grid;
 };
 
-DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+namespace {
+
+// What the grid's view and its frozen part share: whole-row single
+// selection, no editing, no row numbers, fixed row heights, clickable
+// titles with the sort mark.
+void setUpView(QTableView *v, GridModel *model, int rowHeight, bool movable)
 {
-    m_model = new GridModel(this);
-    m_view = new QTableView(this);
-    m_view->setModel(m_model);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setWordWrap(false);
-    m_view->verticalHeader()->hide();
-    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    QHeaderView *h = m_view->horizontalHeader();
-    h->setSectionsMovable(true);
+    v->setModel(model);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setWordWrap(false);
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v->verticalHeader()->setDefaultSectionSize(rowHeight);
+    QHeaderView *h = v->horizontalHeader();
+    h->setSectionsMovable(movable);
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
     h->setStretchLastSection(false);
     h->setSortIndicatorShown(true);
     h->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+} // namespace
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    m_model = new GridModel(this);
+    m_view = new QTableView(this);
+    setUpView(m_view, m_model, m_view->fontMetrics().height() + 6, true);
+    QHeaderView *h = m_view->horizontalHeader();
 
     m_frozenView = new QTableView(m_view);
-    m_frozenView->setModel(m_model);
+    setUpView(m_frozenView, m_model, m_view->verticalHeader()->defaultSectionSize(), false);
     m_frozenView->setSelectionModel(m_view->selectionModel());
-    m_frozenView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_frozenView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_frozenView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_frozenView->setFocusPolicy(Qt::NoFocus);
-    m_frozenView->setWordWrap(false);
-    m_frozenView->verticalHeader()->hide();
-    m_frozenView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_frozenView->verticalHeader()->setDefaultSectionSize(m_view->verticalHeader()->defaultSectionSize());
     m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_frozenView->setFrameShape(QFrame::NoFrame);
     m_frozenView->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid palette(mid); }"));
     QHeaderView *fh = m_frozenView->horizontalHeader();
-    fh->setSectionsMovable(false);
-    fh->setSectionsClickable(true);
-    fh->setHighlightSections(false);
-    fh->setStretchLastSection(false);
-    fh->setSortIndicatorShown(true);
-    fh->setSortIndicator(-1, Qt::AscendingOrder);
     m_frozenView->hide();
 
     m_footer = new GridFooterBar(this);

@@ -1,5 +1,7 @@
 #include "client/core/kit/grid/GridModel.h"
 
+#include "client/core/kit/KitValues.h"
+
 #include <QBrush>
 #include <QDate>
 #include <QDateTime>
@@ -28,19 +30,6 @@ Qt::Alignment defaultAlignment(ColumnKind kind)
 }
 
 namespace {
-
-bool isNumericType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Double:
-    case QMetaType::Float: case QMetaType::SChar: case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString dateOnly(const QVariant &v)
 {

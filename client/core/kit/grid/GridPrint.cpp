@@ -1,8 +1,12 @@
 #include "client/core/kit/grid/GridPrint.h"
 
 #include "client/core/kit/grid/DataGrid.h"
+#include "common/MessageBox.h"
 
+#include <QAction>
 #include <QBrush>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -163,6 +167,8 @@ bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(title);
+    // A file left from an earlier print must not pass for this one.
+    QFile::remove(fileName);
     renderGrid(grid, &printer, title);
     const QFileInfo fi(fileName);
     if (!fi.exists() || fi.size() == 0) {
@@ -173,18 +179,37 @@ bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString
     return true;
 }
 
-void previewGrid(QWidget *parent, const DataGrid *grid, const QString &title)
+bool previewGrid(QWidget *parent, const DataGrid *grid, const QString &title, const QString &emptyMessage)
 {
+    if (!grid)
+        return false;
+    if (grid->rowCount() == 0 && !emptyMessage.isEmpty()) {
+        info(parent, emptyMessage);
+        return false;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setDocName(title);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(title);
-    if (auto *view = dlg.findChild<QPrintPreviewWidget *>())
+    dlg.resize(900, 700);
+    // The dialog's own "Fit width" command, so that its tool button shows
+    // the zoom in force; the widget's call when the command is not found.
+    const QString fitWidth = QCoreApplication::translate("QPrintPreviewDialog", "Fit width");
+    bool fitted = false;
+    for (QAction *a : dlg.findChildren<QAction *>()) {
+        if (a->text() == fitWidth && a->isCheckable()) {
+            a->trigger();
+            fitted = true;
+            break;
+        }
+    }
+    if (auto *view = dlg.findChild<QPrintPreviewWidget *>(); view && !fitted)
         view->fitToWidth();
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [grid, title](QPrinter *pr) { renderGrid(*grid, pr, title); });
     dlg.exec();
+    return true;
 }
 
 } // namespace kv

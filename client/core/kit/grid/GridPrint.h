@@ -17,7 +17,11 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title);
 // The same pages into a PDF file (A4 portrait). False with the reason in `error`.
 bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString &title,
                     QString *error = nullptr);
-// The print preview (modal), from which the operator prints.
-void previewGrid(QWidget *parent, const DataGrid *grid, const QString &title);
+// The print command of a list window without a report template: an empty
+// grid shows `emptyMessage` (caption "提示", information icon) when one is
+// given; else the modal preview, zoomed to the page width, from which the
+// operator prints. False when no preview was shown.
+bool previewGrid(QWidget *parent, const DataGrid *grid, const QString &title,
+                 const QString &emptyMessage = QString());
 
 } // namespace kv

@@ -1,5 +1,7 @@
 #include "client/core/kit/report/DataSource.h"
 
+#include "client/core/kit/grid/DataGrid.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractProxyModel>
 #include <QSqlQuery>
@@ -82,6 +84,23 @@ MemoryDataSource MemoryDataSource::fromModel(const QAbstractItemModel *model, co
         QVector<QVariant> row(names.size());
         for (int c = 0; c < cols; ++c)
             row[c] = model->data(model->index(r, c), Qt::EditRole);
+        ds.addRow(row);
+    }
+    return ds;
+}
+
+MemoryDataSource MemoryDataSource::fromGrid(const kv::DataGrid &grid)
+{
+    const GridModel *model = grid.model();
+    const QStringList fields = model->fieldNames();
+    MemoryDataSource ds(fields);
+    const int rows = model->dataRowCount();
+    ds.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const int dataRow = model->dataRowAt(r);
+        QVector<QVariant> row(fields.size());
+        for (int f = 0; f < fields.size(); ++f)
+            row[f] = model->cell(dataRow, f);
         ds.addRow(row);
     }
     return ds;

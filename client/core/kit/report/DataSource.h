@@ -11,6 +11,10 @@
 class QSqlQuery;
 class QAbstractItemModel;
 
+namespace kv {
+class DataGrid;
+}
+
 namespace kv::report {
 
 class DataSource {
@@ -36,6 +40,9 @@ public:
     // models included). Field names: `fields` when given, else the record
     // of a QSqlQueryModel underneath, else the horizontal header texts.
     static MemoryDataSource fromModel(const QAbstractItemModel *model, const QStringList &fields = {});
+    // Every field of a list grid's dataset (shown or not), the rows in the
+    // order the grid shows them: what a list window's print binds.
+    static MemoryDataSource fromGrid(const kv::DataGrid &grid);
 
     void addRow(const QVector<QVariant> &row) { m_rows.append(row); }
     void reserve(int rows) { m_rows.reserve(rows); }

@@ -1,5 +1,6 @@
 #include "client/core/kit/report/Report.h"
 
+#include "client/core/kit/KitValues.h"
 #include "common/Money.h"
 
 #include <QDate>
@@ -16,33 +17,6 @@ namespace kv::report {
 namespace {
 
 // ---- values and formats ---------------------------------------------------
-
-std::optional<Money> toMoney(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Money::fromDouble(v.toDouble());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return Money::fromInt(v.toLongLong());
-    case QMetaType::Bool:
-        return Money::fromInt(v.toBool() ? 1 : 0);
-    default:
-        break;
-    }
-    if (v.canConvert<Money>() && v.typeId() == qMetaTypeId<Money>())
-        return v.value<Money>();
-    return Money::parse(v.toString());
-}
 
 QString moneyText(Money m, int decimals, bool grouping)
 {
@@ -270,7 +244,7 @@ QString formatValue(const QVariant &value, const QString &format)
 {
     if (format.isEmpty())
         return plainText(value);
-    const std::optional<Money> m = toMoney(value);
+    const std::optional<Money> m = numberOf(value);
     if (!m)
         return plainText(value);
     // After the point: "0" is a digit always shown, "#" one shown only when
@@ -396,7 +370,7 @@ PreparedReport Report::prepare() const
             const int f = d->fieldIndex(s.text);
             if (f >= 0)
                 for (int r = 0; r < d->rowCount(); ++r)
-                    if (auto m = toMoney(d->value(r, f)))
+                    if (auto m = numberOf(d->value(r, f)))
                         total += *m;
         }
         const QString text = format.isEmpty() ? total.toEdit() : formatValue(QVariant::fromValue(total), format);

@@ -668,37 +668,32 @@ void ReportDesigner::BtnSaveAsClick()
     updateCaption();
 }
 
-void ReportDesigner::BtnAddTextClick()
+void ReportDesigner::addObject(const std::function<QString(int band)> &add)
 {
     const int band = targetBand();
     if (band < 0)
         return;
-    const QString name = m_editor.addText(band, 0, 0, QStringLiteral("文本"));
+    const QString name = add(band);
     m_canvas->refresh();
     m_canvas->selectObject(name);
     updateCaption();
+}
+
+void ReportDesigner::BtnAddTextClick()
+{
+    addObject([this](int band) { return m_editor.addText(band, 0, 0, QStringLiteral("文本")); });
 }
 
 void ReportDesigner::BtnAddLineClick()
 {
-    const int band = targetBand();
-    if (band < 0)
-        return;
-    const QString name = m_editor.addLine(band, 0, 0, 50);
-    m_canvas->refresh();
-    m_canvas->selectObject(name);
-    updateCaption();
+    addObject([this](int band) { return m_editor.addLine(band, 0, 0, 50); });
 }
 
 void ReportDesigner::BtnAddRectClick()
 {
-    const int band = targetBand();
-    if (band < 0)
-        return;
-    const QString name = m_editor.addRect(band, 0, 0, 40, qMin(10.0, m_editor.tmpl().bands.at(band).height));
-    m_canvas->refresh();
-    m_canvas->selectObject(name);
-    updateCaption();
+    addObject([this](int band) {
+        return m_editor.addRect(band, 0, 0, 40, qMin(10.0, m_editor.tmpl().bands.at(band).height));
+    });
 }
 
 void ReportDesigner::AddBand(BandType type)
@@ -779,17 +774,24 @@ bool ReportDesigner::confirmClose()
 void ReportDesigner::reject()
 {
     if (m_closing || confirmClose()) {
+        // Closing by the window's frame comes here again: ask only once.
+        const bool outer = !m_closing;
         m_closing = true;
         QDialog::reject();
+        if (outer)
+            m_closing = false;
     }
 }
 
 void ReportDesigner::closeEvent(QCloseEvent *event)
 {
     if (m_closing || confirmClose()) {
+        const bool outer = !m_closing;
         m_closing = true;
         event->accept();
         QDialog::closeEvent(event);
+        if (outer)
+            m_closing = false;
     } else {
         event->ignore();
     }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -106,6 +107,8 @@ private:
     void updateCaption();
     bool confirmClose();
     int targetBand() const;
+    // Adds an object to the selected band (the first when none) and selects it.
+    void addObject(const std::function<QString(int band)> &add);
 
     TemplateEditor m_editor;
     std::shared_ptr<const DataSource> m_previewData;

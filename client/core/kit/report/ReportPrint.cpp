@@ -1,12 +1,11 @@
 #include "client/core/kit/report/ReportPrint.h"
 
+#include "client/core/kit/KitValues.h"
 #include "client/core/kit/report/ReportDesigner.h"
 #include "client/core/kit/report/ReportPreview.h"
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -14,19 +13,10 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 namespace kv::report {
-
-namespace {
-
-// Hourglass cursor for the lifetime of the object.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 QString templatePath(const QString &fileName)
 {
@@ -157,7 +147,7 @@ void showPreview(QWidget *parent, const Report &report, const QString &title)
 {
     PreparedReport prepared;
     {
-        WaitCursor wait;
+        kv::WaitCursor wait;
         prepared = report.prepare();
     }
     ReportPreview preview(prepared, parent);
@@ -181,6 +171,23 @@ bool printTemplate(QWidget *parent, const QString &fileName, const MemoryDataSou
         rep->setMemo(m.first, m.second);
     showPreview(parent, *rep);
     return true;
+}
+
+QList<QPair<QString, QString>> listMemos(const QSqlDatabase &db, const QString &fileName, int rows)
+{
+    QString company;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("select gs_name from baseset limit 1")) && q.next())
+        company = q.value(0).toString();
+    const QString n = QString::number(rows);
+    QString count;
+    if (fileName.compare(QLatin1String("hyjckxfmx_view.rmf"), Qt::CaseInsensitive) == 0)
+        count = QStringLiteral("记录数：") + n;
+    else if (fileName.endsWith(QLatin1String(".rmf"), Qt::CaseInsensitive))
+        count = QStringLiteral("单据总数：") + n;
+    else
+        count = QStringLiteral("  共打印记录数：") + n;
+    return {{QStringLiteral("Meo_Name"), QStringLiteral("制表单位：") + company}, {QStringLiteral("Meo_hj"), count}};
 }
 
 bool designTemplate(QWidget *parent, const QString &fileName)

@@ -8,6 +8,11 @@
 //   rep->setData(kv::report::MemoryDataSource::fromQuery(query));
 //   kv::report::showPreview(this, *rep);    // two passes, modal preview
 //
+// or, for a list window, in one call:
+//   kv::report::printTemplate(this, QStringLiteral("hyxx.fr3"), MemoryDataSource::fromGrid(*grid),
+//                             QStringLiteral("表格内没有要打印的读者数据！"),
+//                             kv::report::listMemos(db, QStringLiteral("hyxx.fr3"), grid->rowCount()));
+//
 // Receipts are laid out in code (ReceiptLayout.h) and go straight to the
 // printer named in the settings with printDirect(), without a dialog.
 #include "client/core/kit/report/Report.h"
@@ -20,6 +25,7 @@
 
 class QWidget;
 class QPrinter;
+class QSqlDatabase;
 
 namespace kv::report {
 
@@ -59,6 +65,13 @@ void showPreview(QWidget *parent, const Report &report, const QString &title = Q
 // and shows the preview (two passes). False when nothing was shown.
 bool printTemplate(QWidget *parent, const QString &fileName, const MemoryDataSource &rows,
                    const QString &emptyMessage, const QList<QPair<QString, QString>> &memos);
+
+// The two objects every list print fills: Meo_Name, "制表单位：" + the
+// company name (baseset.gs_name; just the prefix when it cannot be read),
+// and Meo_hj, the row count: "  共打印记录数：<n>" for .fr3 lists,
+// "单据总数：<n>" for .rmf lists, "记录数：<n>" for the count-card
+// consumption list hyjckxfmx_view.rmf.
+QList<QPair<QString, QString>> listMemos(const QSqlDatabase &db, const QString &fileName, int rows);
 
 // Design command: loads report/<file> (messages as loadTemplate) and opens
 // the designer modally; saving writes that file. False when not loaded.

@@ -165,25 +165,23 @@ bool TemplateEditor::deleteObject(const QString &name)
 
 bool TemplateEditor::moveObject(const QString &name, double x, double y)
 {
-    int b = 0, i = 0;
-    if (name.isEmpty() || !m_tmpl.locate(name, &b, &i))
+    ReportObject *o = m_tmpl.findObject(name);
+    if (!o)
         return false;
-    ReportObject &o = m_tmpl.bands[b].objects[i];
-    o.x = snap(qBound(0.0, x, qMax(0.0, contentWidth() - o.w)));
-    o.y = snap(qMax(0.0, y));
+    o->x = snap(qBound(0.0, x, qMax(0.0, contentWidth() - o->w)));
+    o->y = snap(qMax(0.0, y));
     touch();
     return true;
 }
 
 bool TemplateEditor::resizeObject(const QString &name, double w, double h)
 {
-    int b = 0, i = 0;
-    if (name.isEmpty() || !m_tmpl.locate(name, &b, &i))
+    ReportObject *o = m_tmpl.findObject(name);
+    if (!o)
         return false;
-    ReportObject &o = m_tmpl.bands[b].objects[i];
-    const double minSize = o.kind == ObjectKind::Text ? 1.0 : 0.0;
-    o.w = snap(qBound(minSize, w, qMax(minSize, contentWidth() - o.x)));
-    o.h = snap(qMax(minSize, h));
+    const double minSize = o->kind == ObjectKind::Text ? 1.0 : 0.0;
+    o->w = snap(qBound(minSize, w, qMax(minSize, contentWidth() - o->x)));
+    o->h = snap(qMax(minSize, h));
     touch();
     return true;
 }

@@ -1,0 +1,34 @@
+#pragma once
+// Small pieces shared by the grid, the workbook export and the report
+// engine: telling numeric values apart and reading them exactly, and the
+// hourglass cursor of long operations.
+#include "common/Money.h"
+
+#include <QVariant>
+
+#include <optional>
+
+namespace kv {
+
+// Whether a QMetaType id is one of the integer or floating-point types.
+bool isNumericType(int metaTypeId);
+
+// The exact value of a number: integers and doubles as they are, decimal
+// texts (DECIMAL read with HighPrecision) parsed exactly, kv::Money as it
+// is; nullopt for NULL and for anything that is no number (a date, a name).
+std::optional<Money> numberOf(const QVariant &v);
+
+// Hourglass cursor from construction until restore() or destruction.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor() { restore(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+    void restore();
+
+private:
+    bool m_on = true;
+};
+
+} // namespace kv
