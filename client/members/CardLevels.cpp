@@ -10,24 +10,9 @@ namespace kv::members {
 
 namespace {
 
-Refusal refuse(const char *text, MsgIcon icon, Focus focus, const char *caption = "提示")
-{
-    Refusal r;
-    r.text = QString::fromUtf8(text);
-    r.caption = QString::fromUtf8(caption);
-    r.icon = icon;
-    r.focus = focus;
-    return r;
-}
-
-const Refusal kInvalid = Refusal{QStringLiteral("输入的数据不合法！请检查。"), QStringLiteral("提示"), MsgIcon::Error,
-                                 Focus::None};
-
 Refusal invalidAt(Focus f)
 {
-    Refusal r = kInvalid;
-    r.focus = f;
-    return r;
+    return makeRefusal("输入的数据不合法！请检查。", MsgIcon::Error, f);
 }
 
 std::optional<Money> num(const QString &t)
@@ -42,7 +27,7 @@ bool hasQuote(const QString &s) { return CountSubstring(s, QStringLiteral("'")) 
 
 Refusal reservedName()
 {
-    return refuse("“不使用”是系统保留的名称，不能作为会员卡级别名称！", MsgIcon::Warning, Focus::LevelName);
+    return makeRefusal("“不使用”是系统保留的名称，不能作为会员卡级别名称！", MsgIcon::Warning, Focus::LevelName);
 }
 
 } // namespace
@@ -51,22 +36,22 @@ std::optional<Refusal> checkDiscountLevel(const DiscountLevelInput &in)
 {
     const QString name = in.name.trimmed();
     if (name.isEmpty())
-        return refuse("请填写折扣卡名称！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("请填写折扣卡名称！", MsgIcon::Information, Focus::LevelName);
     if (hasQuote(name))
-        return refuse("折扣卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("折扣卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
     if (name == kNotUsed)
         return reservedName();
     if (in.rate.trimmed().isEmpty())
-        return refuse("请填写享受折扣率！", MsgIcon::Information, Focus::Rate);
+        return makeRefusal("请填写享受折扣率！", MsgIcon::Information, Focus::Rate);
     if (in.low.trimmed().isEmpty())
-        return refuse("请填写该会员级别的升级起始积分！", MsgIcon::Information, Focus::LowPoints);
+        return makeRefusal("请填写该会员级别的升级起始积分！", MsgIcon::Information, Focus::LowPoints);
     if (in.high.trimmed().isEmpty())
-        return refuse("请填写该会员级别的升级结束积分！", MsgIcon::Information, Focus::HighPoints);
+        return makeRefusal("请填写该会员级别的升级结束积分！", MsgIcon::Information, Focus::HighPoints);
     const auto rate = num(in.rate);
     if (!rate)
         return invalidAt(Focus::Rate);
     if (*rate > Money::fromInt(1))
-        return refuse("折扣率不能大于1，如果不打折，请输入1！", MsgIcon::Warning, Focus::Rate);
+        return makeRefusal("折扣率不能大于1，如果不打折，请输入1！", MsgIcon::Warning, Focus::Rate);
     const auto low = num(in.low);
     if (!low)
         return invalidAt(Focus::LowPoints);
@@ -74,7 +59,7 @@ std::optional<Refusal> checkDiscountLevel(const DiscountLevelInput &in)
     if (!high)
         return invalidAt(Focus::HighPoints);
     if (*high < *low)
-        return refuse("升级的起始积分不能大于结束积分！", MsgIcon::Warning, Focus::LowPoints, "提醒");
+        return makeRefusal("升级的起始积分不能大于结束积分！", MsgIcon::Warning, Focus::LowPoints, "提醒");
     return std::nullopt;
 }
 
@@ -82,31 +67,31 @@ std::optional<Refusal> checkStoredLevel(const StoredLevelInput &in)
 {
     const QString name = in.name.trimmed();
     if (name.isEmpty())
-        return refuse("请填写储值卡名称！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("请填写储值卡名称！", MsgIcon::Information, Focus::LevelName);
     if (hasQuote(name))
-        return refuse("储值卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("储值卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
     if (name == kNotUsed)
         return reservedName();
     if (in.kind == 0) {
         if (in.amount.trimmed().isEmpty())
-            return refuse("请填写存款优惠金额！", MsgIcon::Warning, Focus::DepositAmount);
+            return makeRefusal("请填写存款优惠金额！", MsgIcon::Warning, Focus::DepositAmount);
         if (!num(in.amount))
             return invalidAt(Focus::DepositAmount);
     } else {
         if (in.spending.trimmed().isEmpty())
-            return refuse("请填写累计消费金额！", MsgIcon::Warning, Focus::Spending);
+            return makeRefusal("请填写累计消费金额！", MsgIcon::Warning, Focus::Spending);
         if (in.cash.trimmed().isEmpty())
-            return refuse("请填写累计消费转成现金的金额！", MsgIcon::Warning, Focus::Cash);
+            return makeRefusal("请填写累计消费转成现金的金额！", MsgIcon::Warning, Focus::Cash);
         const auto spending = num(in.spending);
         if (!spending)
             return invalidAt(Focus::Spending);
         if (*spending <= Money())
-            return refuse("累计消费金额必须大于0！", MsgIcon::Warning, Focus::Spending);
+            return makeRefusal("累计消费金额必须大于0！", MsgIcon::Warning, Focus::Spending);
         const auto cash = num(in.cash);
         if (!cash)
             return invalidAt(Focus::Cash);
         if (*cash <= Money())
-            return refuse("累计消费转成现金的金额必须大于0！", MsgIcon::Warning, Focus::Cash);
+            return makeRefusal("累计消费转成现金的金额必须大于0！", MsgIcon::Warning, Focus::Cash);
     }
     return std::nullopt;
 }
@@ -115,25 +100,25 @@ std::optional<Refusal> checkCountLevel(const CountLevelInput &in)
 {
     const QString name = in.name.trimmed();
     if (name.isEmpty())
-        return refuse("请填写计次卡名称！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("请填写计次卡名称！", MsgIcon::Information, Focus::LevelName);
     if (hasQuote(name))
-        return refuse("计次卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("计次卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
     if (name == kNotUsed)
         return reservedName();
     if (in.price.trimmed().isEmpty())
-        return refuse("请填写计次卡优惠的缴费金额！", MsgIcon::Warning, Focus::Price);
+        return makeRefusal("请填写计次卡优惠的缴费金额！", MsgIcon::Warning, Focus::Price);
     if (in.times.trimmed().isEmpty())
-        return refuse("请填写缴费金额转换成的消费次数！", MsgIcon::Warning, Focus::Times);
+        return makeRefusal("请填写缴费金额转换成的消费次数！", MsgIcon::Warning, Focus::Times);
     const auto price = num(in.price);
     if (!price)
         return invalidAt(Focus::Price);
     if (*price <= Money())
-        return refuse("计次卡的缴费金额必须大于0！", MsgIcon::Warning, Focus::Price);
+        return makeRefusal("计次卡的缴费金额必须大于0！", MsgIcon::Warning, Focus::Price);
     const auto times = num(in.times);
     if (!times)
         return invalidAt(Focus::Times);
     if (*times <= Money())
-        return refuse("计次卡的消费次数必须大于0！", MsgIcon::Warning, Focus::Times);
+        return makeRefusal("计次卡的消费次数必须大于0！", MsgIcon::Warning, Focus::Times);
     return std::nullopt;
 }
 

@@ -131,7 +131,12 @@ QWidget *Tfrmhyk_set::buildTab(LevelKind k)
     v->addWidget(bar);
     auto *grid = new DataGrid(page);
     grid->setObjectName(QStringLiteral("DBGridEh%1").arg(tabIndex(k) + 1));
-    grid->setColumns(columnsOf(k));
+    QList<GridColumn> cols = columnsOf(k);
+    for (GridColumn &c : cols)
+        if (c.field == QLatin1String("yhsm")) // room for a whole description in this font
+            c.width = qMax(c.width, grid->fontMetrics().horizontalAdvance(
+                                        QStringLiteral("累计消费1000元，转换成现金50元")) + 14);
+    grid->setColumns(cols);
     grid->setKeyField(QStringLiteral("id"));
     grid->setToolTip(QStringLiteral("双击表格修改，单击列表头进行排序！"));
     grid->setFooter(columnsOf(k).first().field, kv::FooterKind::CountText);
@@ -375,17 +380,9 @@ TfrmLevelEditor::TfrmLevelEditor(LevelKind kind, std::optional<qint64> id, QWidg
         form->addRow(QStringLiteral("计次卡名称："), Edtjckmc);
         form->addRow(row(this, {lbl("缴费"), Edtjc_money, lbl("元，可消费"), Edtcs, lbl("次")}));
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    BtnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BtnSave->setObjectName(QStringLiteral("BtnSave"));
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
-    BtnSave->setAutoDefault(false);
-    BtnExit->setAutoDefault(false);
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnExit);
-    root->addLayout(buttons);
+    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
+    BtnExit = dialogButton(this, "退出(&X)", "BtnExit");
+    root->addLayout(buttonRow({BtnSave, BtnExit}));
     connect(BtnSave, &QPushButton::clicked, this, &TfrmLevelEditor::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &TfrmLevelEditor::BtnExitClick);
     for (QWidget *w : findChildren<QWidget *>())

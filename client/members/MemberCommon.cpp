@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSqlQuery>
 
 namespace kv::members {
@@ -14,9 +16,36 @@ namespace {
 std::optional<QSqlDatabase> g_db;
 }
 
+Refusal makeRefusal(const char *text, MsgIcon icon, Focus focus, const char *caption)
+{
+    Refusal r;
+    r.text = QString::fromUtf8(text);
+    r.caption = QString::fromUtf8(caption);
+    r.icon = icon;
+    r.focus = focus;
+    return r;
+}
+
 void showRefusal(QWidget *parent, const Refusal &r)
 {
     showMessage(parent, r.text, r.caption, r.icon);
+}
+
+QPushButton *dialogButton(QWidget *parent, const char *text, const char *name)
+{
+    auto *b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *h = new QHBoxLayout;
+    h->addStretch(1);
+    for (QPushButton *b : buttons)
+        h->addWidget(b);
+    return h;
 }
 
 QSqlDatabase database()

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <initializer_list>
 #include <optional>
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace kv::members {
@@ -38,8 +41,16 @@ struct Refusal {
     Focus focus = Focus::None;
 };
 
+// A refusal from texts written in the code (UTF-8).
+Refusal makeRefusal(const char *text, MsgIcon icon, Focus focus = Focus::None, const char *caption = "提示");
+
 // Shows a refusal through the shared message box.
 void showRefusal(QWidget *parent, const Refusal &r);
+
+// A button of a member dialog; Enter presses it only while it has the focus.
+QPushButton *dialogButton(QWidget *parent, const char *text, const char *name);
+// The buttons right-aligned in one row.
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);
 
 // The shop database the member windows use: the data module's connection,
 // unless one was set (tests, tools).

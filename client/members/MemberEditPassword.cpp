@@ -1,6 +1,7 @@
 #include "client/members/MemberEditPassword.h"
 
 #include "client/core/share.h"
+#include "client/members/MemberCommon.h"
 #include "client/members/MemberEditor.h"
 #include "client/members/MemberPassword.h"
 
@@ -53,17 +54,9 @@ Tfrmhyedit_pass::Tfrmhyedit_pass(QWidget *parent) : QDialog(parent)
     note->setStyleSheet(QStringLiteral("color: blue"));
     g->addWidget(note, 4, 0, 1, 2);
     root->addLayout(g);
-    auto *h = new QHBoxLayout;
-    h->addStretch(1);
-    BtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
-    BtnOk->setAutoDefault(false);
-    BtnExit->setAutoDefault(false);
-    h->addWidget(BtnOk);
-    h->addWidget(BtnExit);
-    root->addLayout(h);
+    BtnOk = dialogButton(this, "确定(&O)", "BtnOk");
+    BtnExit = dialogButton(this, "退出(&X)", "BtnExit");
+    root->addLayout(buttonRow({BtnOk, BtnExit}));
     connect(BtnOk, &QPushButton::clicked, this, &Tfrmhyedit_pass::BtnOkClick);
     connect(BtnExit, &QPushButton::clicked, this, &Tfrmhyedit_pass::BtnExitClick);
     Edtpass->installEventFilter(this);

@@ -183,11 +183,14 @@ void Tfrmhygl_add::buildUi()
     g2->setColumnStretch(1, 1);
     g2->setColumnStretch(3, 1);
     outer->addLayout(g2, 1);
-    r = 0;
+    // A caption and its control at (row, col); `span` columns for the control.
+    auto place = [&](const char *text, QWidget *w, int row, int col, int span = 1) {
+        g2->addWidget(label(text, detail), row, col);
+        g2->addWidget(w, row, col + 1, 1, span);
+    };
+    // Created in the order Enter walks through them.
     Cmbhyxb = combo(detail, "Cmbhyxb");
     Cmbhyxb->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    g2->addWidget(label("性    别：", detail), r, 0);
-    g2->addWidget(Cmbhyxb, r, 1);
     Cmbbirth_type = combo(detail, "Cmbbirth_type");
     Cmbbirth_type->addItems({QStringLiteral("不管理"), QStringLiteral("农历"), QStringLiteral("公历")});
     Edtmonth = edit(detail, "Edtmonth", 36);
@@ -200,35 +203,31 @@ void Tfrmhygl_add::buildUi()
     bday->addWidget(new QLabel(QStringLiteral("月"), detail));
     bday->addWidget(Edtday);
     bday->addWidget(new QLabel(QStringLiteral("日"), detail));
-    g2->addWidget(label("会员生日：", detail), r, 2);
-    g2->addLayout(bday, r++, 3);
     Cmbhyzy = combo(detail, "Cmbhyzy");
-    g2->addWidget(label("会员职业：", detail), r, 0);
-    g2->addWidget(Cmbhyzy, r, 1);
     Edtmobile = edit(detail, "Edtmobile");
-    g2->addWidget(label("联系电话：", detail), r, 2);
-    g2->addWidget(Edtmobile, r++, 3);
     Cmbzjlx = combo(detail, "Cmbzjlx");
-    g2->addWidget(label("证件类型：", detail), r, 0);
-    g2->addWidget(Cmbzjlx, r, 1);
     Edtzjhm = edit(detail, "Edtzjhm");
-    g2->addWidget(label("证件号码：", detail), r, 2);
-    g2->addWidget(Edtzjhm, r++, 3);
     Cmbxqah = combo(detail, "Cmbxqah");
-    g2->addWidget(label("兴趣爱好：", detail), r, 0);
-    g2->addWidget(Cmbxqah, r, 1);
     Edtemail = edit(detail, "Edtemail");
-    g2->addWidget(label("电子邮件：", detail), r, 2);
-    g2->addWidget(Edtemail, r++, 3);
+    for (QComboBox *c : {Cmbhyxb, Cmbhyzy, Cmbzjlx, Cmbxqah}) {
+        c->setMinimumWidth(130); // room for the usual list texts
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     Edtlxdz = edit(detail, "Edtlxdz");
-    g2->addWidget(label("联系地址：", detail), r, 0);
-    g2->addWidget(Edtlxdz, r++, 1, 1, 3);
     Edtbz = edit(detail, "Edtbz");
-    g2->addWidget(label("备注信息：", detail), r, 0);
-    g2->addWidget(Edtbz, r++, 1, 1, 3);
     Edtjsr = edit(detail, "Edtjsr");
-    g2->addWidget(label("介 绍 人：", detail), r, 0);
-    g2->addWidget(Edtjsr, r++, 1);
+    place("性    别：", Cmbhyxb, 0, 0);
+    g2->addWidget(label("会员生日：", detail), 0, 2);
+    g2->addLayout(bday, 0, 3);
+    place("会员职业：", Cmbhyzy, 1, 0);
+    place("联系电话：", Edtmobile, 1, 2);
+    place("证件类型：", Cmbzjlx, 2, 0);
+    place("证件号码：", Edtzjhm, 2, 2);
+    place("兴趣爱好：", Cmbxqah, 3, 0);
+    place("电子邮件：", Edtemail, 3, 2);
+    place("联系地址：", Edtlxdz, 4, 0, 3);
+    place("备注信息：", Edtbz, 5, 0, 3);
+    place("介 绍 人：", Edtjsr, 6, 0);
 
     auto *photoBox = new QGroupBox(QStringLiteral("照片菜单，请单击鼠标右键"), detail);
     auto *pv = new QVBoxLayout(photoBox);
@@ -514,32 +513,30 @@ void Tfrmhygl_add::Cmbbirth_typeChange()
     }
 }
 
-bool Tfrmhygl_add::EdtmonthExit()
+// The leave check of the month or day box: a non-empty value from 1 to
+// `max`, else `tooBig` or `tooSmall` and the focus back in the box.
+static bool birthdayPartExit(QWidget *parent, QLineEdit *box, int max, const char *tooBig, const char *tooSmall)
 {
-    const QString t = Edtmonth->text().trimmed();
+    const QString t = box->text().trimmed();
     if (t.isEmpty())
         return true;
-    const int m = t.toInt();
-    const char *msg = m >= 13 ? "月份最大不能超过12月！" : m <= 0 ? "月份最小不能低于1月！" : nullptr;
+    const int v = t.toInt();
+    const char *msg = v > max ? tooBig : v <= 0 ? tooSmall : nullptr;
     if (!msg)
         return true;
-    kv::info(this, QString::fromUtf8(msg), QStringLiteral("提醒"));
-    Edtmonth->setFocus();
+    kv::info(parent, QString::fromUtf8(msg), QStringLiteral("提醒"));
+    box->setFocus();
     return false;
+}
+
+bool Tfrmhygl_add::EdtmonthExit()
+{
+    return birthdayPartExit(this, Edtmonth, 12, "月份最大不能超过12月！", "月份最小不能低于1月！");
 }
 
 bool Tfrmhygl_add::EdtdayExit()
 {
-    const QString t = Edtday->text().trimmed();
-    if (t.isEmpty())
-        return true;
-    const int d = t.toInt();
-    const char *msg = d >= 32 ? "日期最大不能超过31日！" : d <= 0 ? "日期最小不能低于1日！" : nullptr;
-    if (!msg)
-        return true;
-    kv::info(this, QString::fromUtf8(msg), QStringLiteral("提醒"));
-    Edtday->setFocus();
-    return false;
+    return birthdayPartExit(this, Edtday, 31, "日期最大不能超过31日！", "日期最小不能低于1日！");
 }
 
 bool Tfrmhygl_add::EdtknyeExit()
@@ -605,7 +602,7 @@ MemberInput Tfrmhygl_add::gather() const
     in.lxdz = Edtlxdz->text();
     in.bz = Edtbz->text();
     in.jsr = Edtjsr->text();
-    in.zdsj = Chk_Zdsj->isVisible() && Chk_Zdsj->isChecked();
+    in.zdsj = Chk_Zdsj->isVisibleTo(this) && Chk_Zdsj->isChecked();
     if (!m_image.isNull())
         in.photoJpeg = m_jpeg.isEmpty() ? encodeJpeg(m_image) : m_jpeg;
     in.cardFee = Edtgbf->text();

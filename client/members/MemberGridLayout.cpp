@@ -5,6 +5,8 @@
 #include "common/MessageBox.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QTableView>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeWidget>
@@ -63,6 +65,21 @@ Qt::Alignment memberFieldAlignment(const QString &field)
     static const QStringList left{QStringLiteral("hykh"), QStringLiteral("mobile"), QStringLiteral("zjhm"),
                                   QStringLiteral("email"), QStringLiteral("lxdz"), QStringLiteral("bz")};
     return left.contains(field.toLower()) ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter;
+}
+
+int memberColumnWidth(const QString &field, int width, const QWidget *grid)
+{
+    static const QHash<QString, QString> samples{
+        {QStringLiteral("bkrq"), QStringLiteral("0000-00-00")},
+        {QStringLiteral("dqrq"), QStringLiteral("0000-00-00")},
+        {QStringLiteral("zhxfsj"), QStringLiteral("0000-00-00 00:00:00")},
+        {QStringLiteral("mobile"), QStringLiteral("00000000000")},
+        {QStringLiteral("zjhm"), QStringLiteral("000000000000000000")}};
+    const auto it = samples.constFind(field.toLower());
+    if (it == samples.constEnd() || !grid)
+        return width;
+    constexpr int kCellPadding = 14; // cell margins and grid line
+    return qMax(width, grid->fontMetrics().horizontalAdvance(*it) + kCellPadding);
 }
 
 QList<GridColumn> memberGridColumns()
@@ -169,7 +186,7 @@ bool LoadGirdView(DataGrid *grid, const QSqlDatabase &db, QWidget *msgParent)
             c.visible = true;
             c.field = field;
             c.title = q.value(1).toString();
-            c.width = q.value(2).toInt();
+            c.width = memberColumnWidth(field, q.value(2).toInt(), grid->view());
             c.kind = memberFieldKind(field);
             c.align = memberFieldAlignment(field);
         }

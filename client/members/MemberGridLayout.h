@@ -33,6 +33,11 @@ QString memberFilterColumn(const QString &categoryText);
 
 // The 28 columns of the member grid in their designed layout.
 QList<GridColumn> memberGridColumns();
+// The width a member column is shown at: `width`, widened where the
+// field's fixed-form values (dates, the last-visit time, mobile and
+// document numbers) would not show whole in `grid`'s font (the designed
+// widths assume a smaller font).
+int memberColumnWidth(const QString &field, int width, const QWidget *grid);
 // Kind and alignment the grid gives a member field.
 ColumnKind memberFieldKind(const QString &field);
 Qt::Alignment memberFieldAlignment(const QString &field);

@@ -34,10 +34,7 @@ void setPickOpener(PickOpener opener)
 namespace {
 Refusal warnRefusal(const char *text, MsgIcon icon = MsgIcon::Warning)
 {
-    Refusal r;
-    r.text = QString::fromUtf8(text);
-    r.icon = icon;
-    return r;
+    return makeRefusal(text, icon);
 }
 } // namespace
 

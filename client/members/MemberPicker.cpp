@@ -16,6 +16,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -77,8 +78,10 @@ Tfrmjf_to_lp_hyselect::Tfrmjf_to_lp_hyselect(QWidget *opener, QWidget *parent)
     const QStringList left_{QStringLiteral("hykh"), QStringLiteral("mobile"), QStringLiteral("zjhm"),
                             QStringLiteral("email"), QStringLiteral("lxdz"), QStringLiteral("zhxfsj"),
                             QStringLiteral("bz")};
-    for (kv::GridColumn &c : cols)
+    for (kv::GridColumn &c : cols) {
         c.align = left_.contains(c.field) ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter;
+        c.width = memberColumnWidth(c.field, c.width, DBGridEh1->view());
+    }
     DBGridEh1->setColumns(cols);
     DBGridEh1->setFooter(QStringLiteral("hykh"), kv::FooterKind::Label, QStringLiteral("会员合计："));
     DBGridEh1->setFooter(QStringLiteral("hyxm"), kv::FooterKind::Count);
@@ -195,18 +198,18 @@ void Tfrmjf_to_lp_hyselect::DBGridEh1DblClick(int row)
         if (opener == PickOpener::TopUp) {
             const QSqlDatabase db = database();
             auto *yhfs = w->findChild<QLabel *>(QStringLiteral("Lblyhfs"));
-            if (usesCard(pm.czk)) {
+            // The terms of the stored-value level, then of the count level.
+            const struct {
+                QString level;
+                const char *sql, *radio;
+            } kinds[] = {{pm.czk, "select yhsm from hyczk where czkjb = ?", "Rad_Czk"},
+                         {pm.jck, "select yhsm from hyjck where jckjb = ?", "Rad_Jck"}};
+            for (const auto &k : kinds) {
+                if (!usesCard(k.level))
+                    continue;
                 if (yhfs)
-                    yhfs->setText(kv::db::scalar(db, QStringLiteral("select yhsm from hyczk where czkjb = ?"), {pm.czk})
-                                      .toString());
-                if (auto *b = w->findChild<QAbstractButton *>(QStringLiteral("Rad_Czk")))
-                    b->setChecked(true);
-            }
-            if (usesCard(pm.jck)) {
-                if (yhfs)
-                    yhfs->setText(kv::db::scalar(db, QStringLiteral("select yhsm from hyjck where jckjb = ?"), {pm.jck})
-                                      .toString());
-                if (auto *b = w->findChild<QAbstractButton *>(QStringLiteral("Rad_Jck")))
+                    yhfs->setText(kv::db::scalar(db, QString::fromLatin1(k.sql), {k.level}).toString());
+                if (auto *b = w->findChild<QAbstractButton *>(QLatin1String(k.radio)))
                     b->setChecked(true);
             }
             auto *amount = w->findChild<QLineEdit *>(QStringLiteral("Edtczje"));

@@ -18,16 +18,6 @@ namespace kv::members {
 
 namespace {
 
-Refusal refuse(const char *text, MsgIcon icon, Focus focus, const char *caption = "提示")
-{
-    Refusal r;
-    r.text = QString::fromUtf8(text);
-    r.caption = QString::fromUtf8(caption);
-    r.icon = icon;
-    r.focus = focus;
-    return r;
-}
-
 int countRows(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, bool *ok = nullptr)
 {
     QString err;
@@ -37,9 +27,72 @@ int countRows(const QSqlDatabase &db, const QString &sql, const QVariantList &bi
     return v.toInt();
 }
 
-bool levelExists(const QSqlDatabase &db, const QString &table, const QString &column, const QString &name)
+// The three card kinds of a member: the level named, its table and column,
+// and the messages and focus of its save checks.
+struct CardKind {
+    QString MemberInput::*level;
+    const char *table, *column, *empty, *missing;
+    Focus focus;
+};
+const CardKind kCardKinds[] = {
+    {&MemberInput::zkk, "hyzkk", "zkkjb", "请选择会员折扣卡类型！", "所填写的折扣卡类型不存在，请重新选取！",
+     Focus::Discount},
+    {&MemberInput::czk, "hyczk", "czkjb", "请选择会员储值卡类型！", "所填写的储值卡类型不存在，请重新选取！",
+     Focus::Stored},
+    {&MemberInput::jck, "hyjck", "jckjb", "请选择会员计次卡类型！", "所填写的计次卡类型不存在，请重新选取！",
+     Focus::Count}};
+
+// The level of `kind` named in `in` exists (`lock`: read inside the save's
+// transaction with a shared lock on the level row). *ok is false on a
+// database error.
+bool levelExists(const QSqlDatabase &db, const CardKind &kind, const MemberInput &in, bool lock, bool *ok = nullptr)
 {
-    return countRows(db, QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, column), {name}) > 0;
+    QString sql = QStringLiteral("select count(*) from %1 where %2 = ?")
+                      .arg(QLatin1String(kind.table), QLatin1String(kind.column));
+    if (lock)
+        sql += QStringLiteral(" lock in share mode");
+    return countRows(db, sql, {(in.*kind.level).trimmed()}, ok) > 0;
+}
+
+// The steps of a save inside its transaction, before the member row is
+// written: the card number is still free (when `checkNumber`; `exceptId` is
+// the member being edited), then the test hook, then the card levels named
+// still exist. The levels are read with a shared lock, so that no other
+// till renames or deletes them before this save commits. False when the
+// save stops (r holds the refusal or the error).
+bool checkInsideTransaction(const QSqlDatabase &db, const MemberInput &in, bool checkNumber, qint64 exceptId,
+                            const Refusal &duplicate, const AfterCheckHook &hook, SaveResult &r)
+{
+    if (checkNumber) {
+        bool ok = false;
+        const int n = countRows(db, QStringLiteral("select count(*) from hyxx where hykh = ? and id <> ?"),
+                                {in.hykh.trimmed(), exceptId}, &ok);
+        if (!ok) {
+            r.error = db.lastError().text();
+            return false;
+        }
+        if (n > 0) {
+            r.refusal = duplicate;
+            return false;
+        }
+    }
+    if (hook)
+        hook();
+    for (const CardKind &k : kCardKinds) {
+        if ((in.*k.level).trimmed() == kNotUsed)
+            continue;
+        bool ok = false;
+        const bool exists = levelExists(db, k, in, true, &ok);
+        if (!ok) {
+            r.error = db.lastError().text();
+            return false;
+        }
+        if (!exists) {
+            r.refusal = makeRefusal(k.missing, MsgIcon::Warning, k.focus);
+            return false;
+        }
+    }
+    return true;
 }
 
 QVariant dateValue(const QDate &d)
@@ -81,6 +134,29 @@ std::optional<Amounts> readAmounts(const MemberInput &in, QString *error)
     return a;
 }
 
+// What both saves read from the input before their transaction: the checks,
+// the amounts and the birthday text. nullopt when the save stops (r holds
+// the refusal or the error).
+struct Prepared {
+    Amounts amounts;
+    QString birthday;
+};
+
+std::optional<Prepared> prepareSave(const QSqlDatabase &db, const MemberInput &in, SaveResult &r)
+{
+    if (auto refusal = checkMemberInput(db, in)) {
+        r.refusal = refusal;
+        return std::nullopt;
+    }
+    const std::optional<Amounts> amounts = readAmounts(in, &r.error);
+    if (!amounts)
+        return std::nullopt;
+    const std::optional<QString> birthday = birthdayText(in.birthType, in.month, in.day, &r.error);
+    if (!birthday)
+        return std::nullopt;
+    return Prepared{*amounts, *birthday};
+}
+
 QString lastErrorText(const QSqlQuery &q)
 {
     return q.lastError().text();
@@ -107,50 +183,45 @@ std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInpu
     const QString quote = QStringLiteral("'");
 
     if (hykh.isEmpty())
-        return refuse("请填写会员卡号信息！", MsgIcon::Information, Focus::CardNo);
+        return makeRefusal("请填写会员卡号信息！", MsgIcon::Information, Focus::CardNo);
     if (CountSubstring(hykh, quote) > 0)
-        return refuse("会员卡号中不能出现引号！", MsgIcon::Warning, Focus::CardNo);
+        return makeRefusal("会员卡号中不能出现引号！", MsgIcon::Warning, Focus::CardNo);
     if (hyxm.isEmpty())
-        return refuse("请填写会员姓名信息！", MsgIcon::Information, Focus::Name);
+        return makeRefusal("请填写会员姓名信息！", MsgIcon::Information, Focus::Name);
     if (CountSubstring(hyxm, quote) > 0)
-        return refuse("会员姓名中不能出现引号！", MsgIcon::Warning, Focus::Name);
-    if (zkk.isEmpty())
-        return refuse("请选择会员折扣卡类型！", MsgIcon::Information, Focus::Discount);
-    if (zkk != kNotUsed && !levelExists(db, QStringLiteral("hyzkk"), QStringLiteral("zkkjb"), zkk))
-        return refuse("所填写的折扣卡类型不存在，请重新选取！", MsgIcon::Warning, Focus::Discount);
-    if (czk.isEmpty())
-        return refuse("请选择会员储值卡类型！", MsgIcon::Information, Focus::Stored);
-    if (czk != kNotUsed && !levelExists(db, QStringLiteral("hyczk"), QStringLiteral("czkjb"), czk))
-        return refuse("所填写的储值卡类型不存在，请重新选取！", MsgIcon::Warning, Focus::Stored);
-    if (jck.isEmpty())
-        return refuse("请选择会员计次卡类型！", MsgIcon::Information, Focus::Count);
-    if (jck != kNotUsed && !levelExists(db, QStringLiteral("hyjck"), QStringLiteral("jckjb"), jck))
-        return refuse("所填写的计次卡类型不存在，请重新选取！", MsgIcon::Warning, Focus::Count);
+        return makeRefusal("会员姓名中不能出现引号！", MsgIcon::Warning, Focus::Name);
+    for (const CardKind &k : kCardKinds) {
+        const QString level = (in.*k.level).trimmed();
+        if (level.isEmpty())
+            return makeRefusal(k.empty, MsgIcon::Information, k.focus);
+        if (level != kNotUsed && !levelExists(db, k, in, false))
+            return makeRefusal(k.missing, MsgIcon::Warning, k.focus);
+    }
     const bool d = zkk != kNotUsed, s = czk != kNotUsed, c = jck != kNotUsed;
     if (!d && !s && !c)
-        return refuse("折扣卡、储值卡、计次卡不能都选择“不使用”，至少要使用其中的一种！", MsgIcon::Warning,
+        return makeRefusal("折扣卡、储值卡、计次卡不能都选择“不使用”，至少要使用其中的一种！", MsgIcon::Warning,
                       Focus::Discount);
     if (d && s && c)
-        return refuse("折扣卡、储值卡、计次卡不能都使用，只能选择其中的一种！", MsgIcon::Warning, Focus::Discount);
+        return makeRefusal("折扣卡、储值卡、计次卡不能都使用，只能选择其中的一种！", MsgIcon::Warning, Focus::Discount);
     if (d && s)
-        return refuse("折扣卡、储值卡不能都选，只能选择其中的一种！", MsgIcon::Warning, Focus::Discount);
+        return makeRefusal("折扣卡、储值卡不能都选，只能选择其中的一种！", MsgIcon::Warning, Focus::Discount);
     if (d && c)
-        return refuse("折扣卡、计次卡不能都选，只能选择其中的一种！", MsgIcon::Warning, Focus::Discount);
+        return makeRefusal("折扣卡、计次卡不能都选，只能选择其中的一种！", MsgIcon::Warning, Focus::Discount);
     if (s && c)
-        return refuse("储值卡、计次卡不能都选，只能选择其中的一种！", MsgIcon::Warning, Focus::Stored);
+        return makeRefusal("储值卡、计次卡不能都选，只能选择其中的一种！", MsgIcon::Warning, Focus::Stored);
     if (state.isEmpty())
-        return refuse("请选择会员状态！", MsgIcon::Information, Focus::State);
+        return makeRefusal("请选择会员状态！", MsgIcon::Information, Focus::State);
     if (state != kStateUsable && state != kStateStopped && state != kStateLost)
-        return refuse("所填写的会员状态不存在，请在下拉列表中选择！", MsgIcon::Warning, Focus::State, "提醒");
+        return makeRefusal("所填写的会员状态不存在，请在下拉列表中选择！", MsgIcon::Warning, Focus::State, "提醒");
     if (!pass.isEmpty() && confirm.isEmpty())
-        return refuse("请填写确认密码！", MsgIcon::Warning, Focus::Confirm);
+        return makeRefusal("请填写确认密码！", MsgIcon::Warning, Focus::Confirm);
     if (pass.isEmpty() && !confirm.isEmpty())
-        return refuse("请填写会员密码！", MsgIcon::Warning, Focus::Password);
+        return makeRefusal("请填写会员密码！", MsgIcon::Warning, Focus::Password);
     if (pass != confirm)
-        return refuse("两次填写的会员密码不一样！请检查。", MsgIcon::Warning, Focus::Password);
+        return makeRefusal("两次填写的会员密码不一样！请检查。", MsgIcon::Warning, Focus::Password);
     if (!birthType.isEmpty() && birthType != QStringLiteral("不管理") && birthType != QStringLiteral("农历")
         && birthType != QStringLiteral("公历"))
-        return refuse("所填写的会员生日类型不存在，只能是“不管理”、“农历”、“公历”！", MsgIcon::Warning,
+        return makeRefusal("所填写的会员生日类型不存在，只能是“不管理”、“农历”、“公历”！", MsgIcon::Warning,
                       Focus::BirthType, "提醒");
     return std::nullopt;
 }
@@ -183,18 +254,13 @@ SaveResult addMember(const QSqlDatabase &db, const MemberInput &in, const QStrin
                      const AfterCheckHook &hook)
 {
     SaveResult r;
-    if (auto refusal = checkMemberInput(db, in)) {
-        r.refusal = refusal;
+    const std::optional<Prepared> prepared = prepareSave(db, in, r);
+    if (!prepared)
         return r;
-    }
+    const Amounts &amounts = prepared->amounts;
+    const QString &birthday = prepared->birthday;
     const QString hykh = in.hykh.trimmed();
     const QString hyxm = in.hyxm.trimmed();
-    const std::optional<Amounts> amounts = readAmounts(in, &r.error);
-    if (!amounts)
-        return r;
-    const std::optional<QString> birthday = birthdayText(in.birthType, in.month, in.day, &r.error);
-    if (!birthday)
-        return r;
     const QString feeText = in.cardFee.trimmed();
     Money fee;
     if (!feeText.isEmpty()) {
@@ -211,19 +277,9 @@ SaveResult addMember(const QSqlDatabase &db, const MemberInput &in, const QStrin
         r.error = db.lastError().text();
         return r;
     }
-    const Refusal duplicate = refuse("会员卡号重复，请检查！", MsgIcon::Error, Focus::CardNo);
-    bool ok = false;
-    const int existing = countRows(db, QStringLiteral("select count(*) from hyxx where hykh = ?"), {hykh}, &ok);
-    if (!ok) {
-        r.error = db.lastError().text();
+    const Refusal duplicate = makeRefusal("会员卡号重复，请检查！", MsgIcon::Error, Focus::CardNo);
+    if (!checkInsideTransaction(db, in, true, 0, duplicate, hook, r))
         return r;
-    }
-    if (existing > 0) {
-        r.refusal = duplicate;
-        return r;
-    }
-    if (hook)
-        hook();
 
     QSqlQuery q = kv::db::query(db);
     const QString sql = QStringLiteral(
@@ -235,10 +291,10 @@ SaveResult addMember(const QSqlDatabase &db, const MemberInput &in, const QStrin
         hykh, hyxm, in.pyjm.trimmed(), in.hyzt.trimmed(), dateValue(in.bkrq),
         in.hasExpiry ? dateValue(in.dqrq) : QVariant(),
         in.zkk.trimmed(), in.czk.trimmed(), in.jck.trimmed(),
-        amounts->hyjf.toSqlVariant(), amounts->knye.toSqlVariant(), amounts->sycs.toSqlVariant(),
+        amounts.hyjf.toSqlVariant(), amounts.knye.toSqlVariant(), amounts.sycs.toSqlVariant(),
         hashMemberPassword(in.password.trimmed()),
         in.hyxb.trimmed(), in.birthType.trimmed(),
-        birthday->isEmpty() ? QVariant() : QVariant(*birthday),
+        birthday.isEmpty() ? QVariant() : QVariant(birthday),
         in.hyzy.trimmed(), in.mobile.trimmed(), in.zjlx.trimmed(), in.zjhm.trimmed(), in.xqah.trimmed(),
         in.email.trimmed(), in.lxdz.trimmed(), in.bz.trimmed(), in.jsr.trimmed(), in.zdsj ? 1 : 0,
         photo ? QVariant(QStringLiteral("jpg")) : QVariant(),
@@ -287,17 +343,12 @@ SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const 
 {
     SaveResult r;
     r.id = member.id;
-    if (auto refusal = checkMemberInput(db, in)) {
-        r.refusal = refusal;
+    const std::optional<Prepared> prepared = prepareSave(db, in, r);
+    if (!prepared)
         return r;
-    }
+    const Amounts &amounts = prepared->amounts;
+    const QString &birthday = prepared->birthday;
     const QString hykh = in.hykh.trimmed();
-    const std::optional<Amounts> amounts = readAmounts(in, &r.error);
-    if (!amounts)
-        return r;
-    const std::optional<QString> birthday = birthdayText(in.birthType, in.month, in.day, &r.error);
-    if (!birthday)
-        return r;
 
     kv::db::Transaction tx(db);
     if (!tx.ok()) {
@@ -316,23 +367,10 @@ SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const 
     const QString oldNo = cur.value(0).toString();
     const QString storedPass = cur.value(1).toString();
 
-    const Refusal duplicate = refuse("该会员卡号已存在！请重新输入。", MsgIcon::Information, Focus::CardNo, "卡号重复");
+    const Refusal duplicate = makeRefusal("该会员卡号已存在！请重新输入。", MsgIcon::Information, Focus::CardNo, "卡号重复");
     const bool numberChanged = hykh != oldNo;
-    if (numberChanged) {
-        bool ok = false;
-        const int n = countRows(db, QStringLiteral("select count(*) from hyxx where hykh = ? and id <> ?"),
-                                {hykh, member.id}, &ok);
-        if (!ok) {
-            r.error = db.lastError().text();
-            return r;
-        }
-        if (n > 0) {
-            r.refusal = duplicate;
-            return r;
-        }
-    }
-    if (hook)
-        hook();
+    if (!checkInsideTransaction(db, in, numberChanged, member.id, duplicate, hook, r))
+        return r;
 
     QStringList sets;
     QVariantList binds;
@@ -352,19 +390,19 @@ SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const 
     set("jck", in.jck.trimmed());
     // Points, stored value and uses only when the operator changed them, so
     // that a sale or top-up made meanwhile at another till is kept.
-    if (amounts->hyjf != member.hyjf)
-        set("hyjf", amounts->hyjf.toSqlVariant());
-    if (amounts->knye != member.knye)
-        set("knye", amounts->knye.toSqlVariant());
-    if (amounts->sycs != member.sycs)
-        set("sycs", amounts->sycs.toSqlVariant());
+    if (amounts.hyjf != member.hyjf)
+        set("hyjf", amounts.hyjf.toSqlVariant());
+    if (amounts.knye != member.knye)
+        set("knye", amounts.knye.toSqlVariant());
+    if (amounts.sycs != member.sycs)
+        set("sycs", amounts.sycs.toSqlVariant());
     if (!in.passwordUnchanged)
         set("hypass", hashMemberPassword(in.password.trimmed()));
     else if (!storedPass.isEmpty() && !isHashedPassword(storedPass))
         set("hypass", hashMemberPassword(storedPass));
     set("hyxb", in.hyxb.trimmed());
     set("birth_type", in.birthType.trimmed());
-    set("birthday", *birthday);
+    set("birthday", birthday);
     set("hyzy", in.hyzy.trimmed());
     set("mobile", in.mobile.trimmed());
     set("zjlx", in.zjlx.trimmed());

@@ -60,8 +60,9 @@ struct SaveResult {
     qint64 id = 0;                  // the member's id after the save
 };
 
-// Test hook: runs inside the save's transaction after the duplicate check,
-// before the member row is written.
+// Test hook: runs inside the save's transaction after the card-number
+// check, before the card levels are read again (locked) and the member row
+// is written.
 using AfterCheckHook = std::function<void()>;
 
 // Adds a member: the checks, then in one transaction the duplicate count,

@@ -1,6 +1,7 @@
 // Member records: the ordered save checks, add and edit with the card-fee
 // record and the card-number carry-over, the automatic card number,
 // birthdays, deletion and the two-till cases.
+#include "client/members/CardLevels.h"
 #include "client/members/MemberPassword.h"
 #include "client/members/MemberStore.h"
 #include "common/Db.h"
@@ -250,6 +251,8 @@ TEST_F(MemberStoreTest, AddWritesTheMemberAndTheCardFeeRecord)
         add(other);
     }
     EXPECT_EQ(value("select count(*) from szjl").toInt(), 1);
+    // No expiry date and no birthday: NULL, not an empty or zero value.
+    EXPECT_EQ(value("select count(*) from hyxx where hykh = 'X0' and dqrq is null and birthday is null").toInt(), 1);
 }
 
 TEST_F(MemberStoreTest, DuplicateCardNumberIsRefusedAndNothingWritten)
@@ -281,6 +284,40 @@ TEST_F(MemberStoreTest, TwoTillsSavingTheSameNewNumberLeaveOneMember)
     EXPECT_EQ(value("select count(*) from hyxx where hykh = '777'").toInt(), 1);
     EXPECT_EQ(value("select hyxm from hyxx where hykh = '777'").toString(), QStringLiteral("李四"));
     EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
+}
+
+TEST_F(MemberStoreTest, LevelDeletedMeanwhileByAnotherTillIsRefusedInsideTheSave)
+{
+    QSqlDatabase second = openSecond();
+    const qint64 gold = value("select id from hyczk where czkjb = '金卡'").toLongLong();
+    // The other till deletes the level after this till's checks, before its insert.
+    MemberInput in = validInput(QStringLiteral("L1"));
+    in.cardFee = QStringLiteral("10");
+    const SaveResult r = addMember(db, in, QStringLiteral("op"), [&] {
+        EXPECT_EQ(deleteLevel(second, LevelKind::Stored, gold), LevelDeleteOutcome::Deleted);
+    });
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, QStringLiteral("所填写的储值卡类型不存在，请重新选取！"));
+    EXPECT_EQ(r.refusal->focus, Focus::Stored);
+    EXPECT_EQ(value("select count(*) from hyxx where hykh = 'L1'").toInt(), 0);
+    EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
+
+    // An edit that moves a member onto a level deleted meanwhile.
+    MemberInput discount = validInput(QStringLiteral("L2"));
+    discount.czk = kNotUsed;
+    discount.zkk = QStringLiteral("银卡");
+    const qint64 id = add(discount);
+    MemberInput edit = validInput(QStringLiteral("L2"));
+    edit.czk = kNotUsed;
+    edit.jck = QStringLiteral("洗车卡");
+    const SaveResult e = editMember(db, {id, QStringLiteral("L2"), Money(), Money(), Money()}, edit, [&] {
+        QSqlQuery q = kv::db::query(second);
+        EXPECT_TRUE(kv::db::exec(q, "delete from hyjck where jckjb = '洗车卡'"));
+    });
+    ASSERT_TRUE(e.refusal);
+    EXPECT_EQ(e.refusal->text, QStringLiteral("所填写的计次卡类型不存在，请重新选取！"));
+    EXPECT_EQ(value("select zkk from hyxx where id = ?", {id}).toString(), QStringLiteral("银卡"));
+    EXPECT_EQ(value("select jck from hyxx where id = ?", {id}).toString(), kNotUsed);
 }
 
 TEST_F(MemberStoreTest, CardNumberChangeIsCarriedIntoEveryTable)

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -112,6 +113,11 @@ TEST_F(MemberWindowsTest, MemberWindowListsFiltersAndColours)
     EXPECT_EQ(w.DBGridEh1->fieldNames().contains(QStringLiteral("hypass")), false);
     EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("hykh")), QStringLiteral("合计："));
     EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("knye")), QStringLiteral("50.00"));
+    // Dates and numbers of fixed form show whole in this font.
+    const QFontMetrics fm = w.DBGridEh1->view()->fontMetrics();
+    EXPECT_GT(w.DBGridEh1->columnWidth(QStringLiteral("bkrq")), fm.horizontalAdvance(QStringLiteral("2024-01-02")));
+    EXPECT_GT(w.DBGridEh1->columnWidth(QStringLiteral("mobile")), fm.horizontalAdvance(QStringLiteral("13800138000")));
+    EXPECT_EQ(w.DBGridEh1->columnWidth(QStringLiteral("hyxm")), 90);
     grab(&w, "member-window");
 
     w.TreeView1->setCurrentItem(findNode(w.TreeView1, QStringLiteral("储值卡"), QStringLiteral("不使用")));
