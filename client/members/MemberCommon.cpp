@@ -1,5 +1,7 @@
 #include "client/members/MemberCommon.h"
 
+#include "client/core/Rights.h"
+
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/Db.h"
@@ -62,23 +64,15 @@ void clearDatabase() { g_db.reset(); }
 
 bool hasRight(const QSqlDatabase &db, const QString &right)
 {
-    // The column name comes from the program; make sure it is a plain name.
-    for (const QChar c : right)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
-            return false;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select `%1` from operator where czy = ?").arg(right),
-                      {share::LoginOperator}))
-        return false;
-    return q.next() && !q.value(0).isNull() && q.value(0).toInt() != 0;
+    // Only names of the fixed list of right columns ever reach the SQL.
+    return kv::rights::operatorHoldsRight(db, share::LoginOperator, right);
 }
 
 bool checkRight(QWidget *parent, const QSqlDatabase &db, const QString &right)
 {
     if (hasRight(db, right))
         return true;
-    showMessage(parent, QStringLiteral("对不起，您没有这个权限！"), QStringLiteral("提示"),
-                MsgIcon::Information);
+    showMessage(parent, kv::rights::kNoRightText, QStringLiteral("提示"), MsgIcon::Information);
     return false;
 }
 
