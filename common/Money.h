@@ -53,6 +53,9 @@ public:
     Money operator*(Money o) const;
     // Quotient, rounded once (half to even). Division by zero gives 0.
     Money operator/(Money o) const;
+    // Product of three fixed-point values (price x discount x quantity),
+    // rounded once at the end (half to even), not after each factor.
+    static Money product(Money a, Money b, Money c);
     Money abs() const { return fromRaw(m_raw < 0 ? -m_raw : m_raw); }
 
     friend constexpr bool operator==(Money a, Money b) { return a.m_raw == b.m_raw; }

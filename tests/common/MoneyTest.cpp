@@ -163,6 +163,38 @@ TEST(Money, ProductAndQuotientRoundOnce)
     EXPECT_EQ(m("-3.25").abs().toSql(), QStringLiteral("3.2500"));
 }
 
+// Price x discount x quantity: one rounding at the end, not one per factor.
+// Expected values computed with Python's decimal module (ROUND_HALF_EVEN).
+TEST(Money, ThreeWayProductRoundsOnce)
+{
+    auto m = [](const char *t) { return *Money::parse(QString::fromLatin1(t)); };
+    struct Case {
+        const char *a, *b, *c, *product;
+    } const cases[] = {
+        {"1.2345", "0.9", "10", "11.1105"},   // pairwise rounding would give 11.1100
+        {"0.0001", "0.5", "1", "0.0000"},
+        {"0.0003", "0.5", "1", "0.0002"},
+        {"-0.0003", "0.5", "1", "-0.0002"},
+        {"0.0001", "0.5", "3", "0.0002"},     // pairwise: 0
+        {"3.0001", "0.5", "1", "1.5000"},     // an exact half above a whole part
+        {"3.0003", "0.5", "1", "1.5002"},
+        {"-3.0003", "0.5", "1", "-1.5002"},
+        {"3.0003", "-0.5", "-1", "1.5002"},
+        {"1.1111", "0.3333", "7", "2.5923"},
+        {"19.99", "0.85", "-3", "-50.9745"},
+        {"900000000", "1000", "0.5", "450000000000.0000"},
+        {"123456789.1234", "9876.5432", "0.0001", "121932631.1111"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Money::product(m(c.a), m(c.b), m(c.c)).toSql(), QString::fromLatin1(c.product))
+            << c.a << " * " << c.b << " * " << c.c;
+    // Far past any amount: clamped, never wrapped.
+    const Money big = Money::fromRaw(kMax);
+    EXPECT_EQ(Money::product(big, big, big).raw(), kMax);
+    EXPECT_EQ(Money::product(big, big, -big).raw(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(Money::product(big, Money(), big).raw(), 0);
+}
+
 TEST(Money, FromVariant)
 {
     struct Case {
