@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -291,14 +292,23 @@ bool TestMariaDb::resetDatabase(const QString &database)
     // Later resets: empty every table and copy the seed rows back. Much
     // quicker than re-creating the tables.
     QSqlQuery tables(admin);
-    if (!tables.exec(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = '%1'")
-                         .arg(tpl))) {
+    if (!tables.exec(QStringLiteral("SELECT table_schema, table_name, auto_increment FROM information_schema.tables "
+                                    "WHERE table_schema IN ('%1', '%2')")
+                         .arg(tpl, database))) {
         m_error = tables.lastError().text();
         return false;
     }
     QStringList names;
-    while (tables.next())
-        names << tables.value(0).toString();
+    QHash<QString, QVariant> tplCounter, dbCounter;
+    while (tables.next()) {
+        const QString t = tables.value(1).toString();
+        if (tables.value(0).toString() == tpl) {
+            names << t;
+            tplCounter.insert(t, tables.value(2));
+        } else {
+            dbCounter.insert(t, tables.value(2));
+        }
+    }
     runAdmin(admin, QStringLiteral("SET SESSION FOREIGN_KEY_CHECKS = 0"), &err);
     for (const QString &t : names) {
         if (!runAdmin(admin, QStringLiteral("DELETE FROM `%1`.`%2`").arg(database, t), &err)
@@ -307,6 +317,11 @@ bool TestMariaDb::resetDatabase(const QString &database)
             built.remove(database);
             return resetDatabase(database);
         }
+        // Ids start again where a fresh database starts them, so no test
+        // depends on the tests that ran before it.
+        if (dbCounter.value(t) != tplCounter.value(t) && !tplCounter.value(t).isNull())
+            runAdmin(admin, QStringLiteral("ALTER TABLE `%1`.`%2` AUTO_INCREMENT = %3")
+                                .arg(database, t, tplCounter.value(t).toString()), &err);
     }
     return true;
 }
