@@ -1,5 +1,6 @@
 #include "client/core/CommandTable.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/Rights.h"
 #include "client/core/share.h"
 #include "common/AppPaths.h"
@@ -339,6 +340,8 @@ bool openWindow(const QString &windowClass, QWidget *owner, const std::function<
     if (prepare)
         prepare(w.get());
     w->exec();
+    w.reset();
+    kv::client::reactivate(owner);
     return true;
 }
 

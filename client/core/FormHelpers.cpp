@@ -3,6 +3,7 @@
 #include "client/core/share.h"
 #include "common/AboutWindow.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -103,6 +104,17 @@ void noDefaultButtons(QWidget *window)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+}
+
+void reactivate(QWidget *w)
+{
+    if (!w)
+        return;
+    QWidget *top = w->window();
+    if (!top->isVisible() || QApplication::activeModalWidget())
+        return;
+    top->raise();
+    top->activateWindow();
 }
 
 bool isEnterKey(const QKeyEvent *event)

@@ -34,6 +34,11 @@ void selectAllOnClick(QLineEdit *edit);
 // their accelerator).
 void noDefaultButtons(QWidget *window);
 
+// Makes the window of `w` the active window again when it is shown (after a
+// modal window that it opened has closed), so that its keys work without
+// a click into it, whatever the window manager does with the focus.
+void reactivate(QWidget *w);
+
 // True for Enter and Return.
 bool isEnterKey(const QKeyEvent *event);
 

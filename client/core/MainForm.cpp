@@ -22,8 +22,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <functional>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolButton>
 #include <QDate>
@@ -118,8 +121,10 @@ void TfrmMain::createMenus()
             menu->addSeparator();
         QAction *a = menu->addAction(c.caption);
         a->setObjectName(c.item);
-        if (!c.hint.isEmpty())
-            a->setStatusTip(c.hint);
+        if (!c.hint.isEmpty()) {
+            a->setToolTip(c.hint);
+            menu->setToolTipsVisible(true);
+        }
         if (!c.shortcut.isEmpty())
             a->setShortcut(QKeySequence(c.shortcut));
         const QByteArray handler = c.handler.toLatin1();
@@ -168,6 +173,13 @@ void TfrmMain::createToolBar()
         {"TBtn_Jbgl", QStyle::SP_FileDialogContentsView, false}, {"TBtn_Sjtx", QStyle::SP_MessageBoxInformation, false},
         {"TBtn_Help", QStyle::SP_DialogHelpButton, true},     {"TBtn_Exit", QStyle::SP_DialogCloseButton, false},
     };
+    // Every button's picture at the toolbar's size, so that the captions
+    // line up (some standard pictures exist only in a smaller size).
+    const QSize iconSize = ToolBar1->iconSize();
+    auto toolIcon = [&](QStyle::StandardPixmap which) {
+        const QPixmap pm = style()->standardIcon(which).pixmap(iconSize);
+        return QIcon(pm.size() == iconSize ? pm : pm.scaled(iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    };
     for (const Button &b : buttons) {
         const kv::commands::Command *c = kv::commands::findCommand(QLatin1String(b.item));
         if (b.separatorBefore)
@@ -188,16 +200,15 @@ void TfrmMain::createToolBar()
             TBtn_Jbgl->setObjectName(c->item);
             TBtn_Jbgl->setText(c->caption);
             TBtn_Jbgl->setToolTip(c->hint);
-            TBtn_Jbgl->setIcon(style()->standardIcon(b.icon));
+            TBtn_Jbgl->setIcon(toolIcon(b.icon));
             TBtn_Jbgl->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             TBtn_Jbgl->setMenu(PopupMenu5);
             TBtn_Jbgl->setPopupMode(QToolButton::InstantPopup);
             TBtn_Jbgl->setMinimumSize(55, 35);
             a = ToolBar1->addWidget(TBtn_Jbgl);
         } else {
-            a = ToolBar1->addAction(style()->standardIcon(b.icon), c->caption);
+            a = ToolBar1->addAction(toolIcon(b.icon), c->caption);
             a->setToolTip(c->hint);
-            a->setStatusTip(c->hint);
             const QByteArray handler = c->handler.toLatin1();
             connect(a, &QAction::triggered, this, [this, handler] { QMetaObject::invokeMethod(this, handler.constData()); });
             if (QWidget *w = ToolBar1->widgetForAction(a))
@@ -243,6 +254,21 @@ QString TfrmMain::statusPanelText(int index) const
     return index >= 0 && index < kStatusPanels ? StatusPanel[index]->text() : QString();
 }
 
+QString TfrmMain::captionOf(const QString &softname, const QString &companyName)
+{
+    const QString name = softname.trimmed().isEmpty() ? share::kProductTitle : softname;
+    if (companyName.trimmed().isEmpty())
+        return name;
+    return name + QStringLiteral("    [") + companyName + QStringLiteral("]");
+}
+
+bool TfrmMain::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
 QString TfrmMain::exitQuestion()
 {
     return QStringLiteral("确定要退出") + share::kProductTitle + QStringLiteral(" 客户端 吗？");
@@ -263,6 +289,8 @@ void TfrmMain::FormCreate()
     // login is still open); a cancelled login ends the program.
     Tfrmlogin login;
     login.exec();
+    if (share::LoginOk)
+        kv::client::reactivate(this);
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
@@ -297,8 +325,7 @@ void TfrmMain::FormShow()
         return;
     }
     if (q.next())
-        setWindowTitle(q.value(0).toString() + QStringLiteral("    [") + q.value(1).toString()
-                       + QStringLiteral("]"));
+        setWindowTitle(captionOf(q.value(0).toString(), q.value(1).toString()));
     const QDate today = QDate::currentDate();
     setStatusPanelText(0, QStringLiteral("当前操作员：") + share::LoginOperator);
     setStatusPanelText(2, kv::dateText(today));
@@ -374,18 +401,21 @@ void TfrmMain::Menu_system_likaiClick()
     hide();
     Tfrmlikai w;
     w.exec();
+    kv::client::reactivate(this);
 }
 
 void TfrmMain::Menu_system_reloginClick()
 {
     Tfrmrelogin w;
     w.exec();
+    kv::client::reactivate(this);
 }
 
 void TfrmMain::Menu_tools_sendmsgClick()
 {
     TfrmSendMessage w;
     w.exec();
+    kv::client::reactivate(this);
 }
 
 void TfrmMain::Menu_help_shumingClick() { kv::commands::openHelp(this); }
@@ -396,4 +426,5 @@ void TfrmMain::Menu_help_aboutClick()
 {
     kv::TfrmAbout w;
     w.exec();
+    kv::client::reactivate(this);
 }

@@ -34,6 +34,9 @@ public:
     QString statusPanelText(int index) const;
     // The exit question of the main window.
     static QString exitQuestion();
+    // The window caption: softname + "    [" + gs_name + "]"; an empty
+    // softname gives the product title, an empty gs_name no bracket part.
+    static QString captionOf(const QString &softname, const QString &companyName);
 
     // --- menus (all created in createMenus) --------------------------------
     QMenu *Menu_system = nullptr;
@@ -182,6 +185,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Hints of menu items and toolbar buttons show as tool tips; they never
+    // replace the status bar's panels.
+    bool event(QEvent *event) override;
 
 private:
     // Runs the guarded window command of the command table's `item`.

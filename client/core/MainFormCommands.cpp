@@ -182,12 +182,16 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     // Key preview: a key typed in this window, while it is the active window
     // (no modal window or other window in front), reaches the key table once,
     // before the focused control, and is not consumed.
+    // Without a window manager (a bare X display) no window may be active
+    // although the keys reach this one: they count when no other window is
+    // active.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
-        QWidget *focus = QApplication::focusWidget();
+        const bool noneActive = !QApplication::activeWindow();
+        QWidget *focus = noneActive ? focusWidget() : QApplication::focusWidget();
         const bool receiver = focus ? w == focus : w == this;
-        if (receiver && w->window() == this && isActiveWindow() && !QApplication::activeModalWidget()
-            && !QApplication::activePopupWidget()) {
+        if (receiver && w->window() == this && (isActiveWindow() || (noneActive && isVisible()))
+            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
             auto *k = static_cast<QKeyEvent *>(event);
             if (!k->isAutoRepeat())
                 FormKeyDown(k);

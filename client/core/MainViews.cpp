@@ -475,6 +475,7 @@ void TMainViews::EdthykhKeyPress()
         w.move(lookupWindowPosition());
         w.Edtsearch->setText(r.text);
         w.exec();
+        kv::client::reactivate(this);
         return;
     }
     case kv::lookup::LookupKind::One:
@@ -524,6 +525,7 @@ void TMainViews::BtnliulanClick()
     TfrmMain_hyselect w(this, this);
     w.move(lookupWindowPosition());
     w.exec();
+    kv::client::reactivate(this);
 }
 
 void TMainViews::BtnaddmemberClick() { pop4_member_addClick(); }
@@ -625,8 +627,9 @@ void TMainViews::loadWalkInMember()
 
 void TMainViews::readCardIntoLookup()
 {
-    kv::ReadCardNumber(window(), shopDb(), Edthykh);
-    Edthykh->setFocus();
+    // With the reader setting off F2 does nothing.
+    if (kv::ReadCardNumber(window(), shopDb(), Edthykh) != kv::CardRead::Off)
+        Edthykh->setFocus();
 }
 
 void TMainViews::FormKeyDown(int key, QWidget *focus)

@@ -168,10 +168,11 @@ TEST_F(WindowsTest, StartUpRunsTheLoginAndShowsTheMainWindow)
     EXPECT_TRUE(share::LoginOk);
     EXPECT_FALSE(share::ProgramEnding);
     ASSERT_TRUE(frmMain->isVisible());
+    // The keys of the main window work at once, without a click into it.
+    EXPECT_TRUE(waitUntil([] { return frmMain->isActiveWindow(); }));
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select softname, gs_name from baseset")) && q.next());
-    EXPECT_EQ(frmMain->windowTitle(),
-              q.value(0).toString() + QStringLiteral("    [") + q.value(1).toString() + QStringLiteral("]"));
+    EXPECT_EQ(frmMain->windowTitle(), TfrmMain::captionOf(q.value(0).toString(), q.value(1).toString()));
     EXPECT_EQ(frmMain->statusPanelText(0), QStringLiteral("当前操作员：") + kAdmin);
     EXPECT_EQ(frmMain->statusPanelText(2), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_TRUE(frmMain->statusPanelText(3).startsWith(QStringLiteral("星期")));

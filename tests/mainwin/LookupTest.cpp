@@ -277,6 +277,15 @@ TEST_F(ViewsTest, HomeLoadsTheWalkInCustomerAndF2ReadsTheCard)
     EXPECT_EQ(v->Lblhyxm->text(), QStringLiteral("无卡客户"));
     EXPECT_TRUE(v->billListOpen());
 
+    // F2 with the reader setting off does nothing at all (not even the focus).
+    QApplication::setActiveWindow(v.get());
+    v->Btnaddxf->setFocus();
+    rec->sink.clear();
+    v->FormKeyDown(Qt::Key_F2, nullptr);
+    EXPECT_EQ(v->Edthykh->text(), QStringLiteral("0000"));
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(v->focusWidget(), v->Btnaddxf);
+
     // F2 with the simulated reader: the card number into the search box only.
     auto sim = std::make_unique<kv::SimulatedCardReader>();
     kv::SimulatedCardReader *reader = sim.get();

@@ -17,6 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
 #include <QTimer>
 
 using namespace kvtest;
@@ -122,6 +125,31 @@ TEST_F(MainWindowTest, EveryMenuAndToolbarItemExistsAndIsWiredToItsHandler)
 
 // Each menu and toolbar command through its handler: only the refusal
 // without the right, its window with it.
+TEST_F(MainWindowTest, CaptionFromTheSettingsAndHintsNeverHideTheStatusBar)
+{
+    // The seeded settings row names neither the program nor the company:
+    // the caption is the product title, not "    []".
+    EXPECT_EQ(w->windowTitle(), share::kProductTitle);
+    exec(QStringLiteral("update baseset set softname = ?, gs_name = ?"),
+         {QStringLiteral("星光会员"), QStringLiteral("星光商店")});
+    w->FormShow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("星光会员    [星光商店]"));
+    EXPECT_EQ(TfrmMain::captionOf(QString(), QStringLiteral("星光商店")),
+              share::kProductTitle + QStringLiteral("    [星光商店]"));
+    EXPECT_EQ(TfrmMain::captionOf(QStringLiteral("星光会员"), QStringLiteral("  ")), QStringLiteral("星光会员"));
+
+    // A hint of a toolbar button or menu item (the mouse over it) leaves the
+    // operator, date, clock and lunar panels in place.
+    QWidget *button = w->ToolBar1->widgetForAction(w->action(QStringLiteral("TBtn_LiKai")));
+    ASSERT_NE(button, nullptr);
+    QStatusTipEvent tip(QStringLiteral("暂时离开系统"));
+    QApplication::sendEvent(button, &tip);
+    EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+    for (int i = 0; i < TfrmMain::kStatusPanels; ++i)
+        EXPECT_TRUE(w->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->isVisible()) << i;
+    EXPECT_EQ(button->toolTip(), QStringLiteral("暂时离开系统"));
+}
+
 TEST_F(MainWindowTest, EveryCommandChecksItsRightAtTheMomentOfUse)
 {
     addOperator(QStringLiteral("收银员"));
@@ -216,6 +244,17 @@ TEST_F(MainWindowTest, KeysActOnlyWhileTheMainWindowIsActive)
     EXPECT_TRUE(texts().isEmpty());
     press(Qt::Key_F6);
     EXPECT_TRUE(w->Views->Lblhyxm->text().isEmpty());
+    // No active window at all (a bare X display after a message box): the
+    // keys typed into this window still count.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+        QApplication::sendEvent(w->Views->Edthykh, &e);
+    }
+    EXPECT_EQ(w->Views->Lblhyxm->text(), QStringLiteral("无卡客户"));
+    w->Views->BtnclearClick();
+    QApplication::setActiveWindow(w.get());
     // F9 from the member view switches back and opens the lookup window.
     w->Views->BtnhyglClick();
     QTimer::singleShot(0, [] {
