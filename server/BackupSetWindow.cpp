@@ -1,7 +1,6 @@
 #include "server/BackupSetWindow.h"
 
 #include "common/MessageBox.h"
-#include "common/StrUtil.h"
 #include "server/Backup.h"
 #include "server/BackupUi.h"
 #include "server/DailyBackup.h"
@@ -19,7 +18,7 @@
 
 namespace kvs {
 
-Tfrmdatabackup_set::Tfrmdatabackup_set(const QSqlDatabase &db, QWidget *parent) : QDialog(parent), m_db(db)
+Tfrmdatabackup_set::Tfrmdatabackup_set(const QSqlDatabase &db, QWidget *parent) : DbMenuDialog(parent), m_db(db)
 {
     setWindowTitle(QStringLiteral("自动备份参数设置"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -58,15 +57,6 @@ Tfrmdatabackup_set::Tfrmdatabackup_set(const QSqlDatabase &db, QWidget *parent) 
     setFixedSize(sizeHint());
 }
 
-void Tfrmdatabackup_set::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void Tfrmdatabackup_set::FormShow()
 {
     BackupSettings s;
@@ -92,16 +82,8 @@ void Tfrmdatabackup_set::PathSearchBtnClick()
 void Tfrmdatabackup_set::BtnSaveClick()
 {
     const QString folder = BackPathEdt->text().trimmed();
-    if (kv::CountSubstring(folder, QStringLiteral("'")) > 0) {
-        kv::showMessage(this, QStringLiteral("所选的备份路径中存在引号，可能会无法备份，请另选备份路径！"),
-                        QStringLiteral("警告"), kv::MsgIcon::Warning);
+    if (refuseQuoteOrSpace(this, folder))
         return;
-    }
-    if (kv::CountSubstring(folder, QStringLiteral(" ")) > 0) {
-        kv::showMessage(this, QStringLiteral("所选的备份路径中存在空格，可能会无法备份，请另选备份路径！"),
-                        QStringLiteral("警告"), kv::MsgIcon::Error);
-        return;
-    }
     QString err;
     if (!saveAutoBackupSettings(m_db, folder, Chk_AutoBackUp->isChecked(), Chk_BackUP1->isChecked(),
                                 DT_BackUp1->time().toString(QStringLiteral("HH:mm:ss")), &err)) {

@@ -1,6 +1,8 @@
 #pragma once
 // The automatic-backup settings window ("自动备份参数设置"): the backup
 // folder, the offer at exit and the daily backup time.
+#include "server/BackupUi.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
 
@@ -11,12 +13,12 @@ class QTimeEdit;
 
 namespace kvs {
 
-class Tfrmdatabackup_set : public QDialog {
+class Tfrmdatabackup_set : public DbMenuDialog {
     Q_OBJECT
 public:
     explicit Tfrmdatabackup_set(const QSqlDatabase &db, QWidget *parent = nullptr);
 
-    void FormShow();
+    void FormShow() override;
     void PathSearchBtnClick();
     void BtnSaveClick();
 
@@ -28,12 +30,8 @@ public:
     QPushButton *BtnSave = nullptr;
     QPushButton *BtnExit = nullptr;
 
-protected:
-    void showEvent(class QShowEvent *e) override;
-
 private:
     QSqlDatabase m_db;
-    bool m_shown = false;
 };
 
 } // namespace kvs

@@ -18,16 +18,15 @@
 
 namespace kvs {
 
-namespace {
-
-// A value for an option file: quoted, with backslash and quote escaped.
-QString optionValue(const QString &v)
+QString optionFileValue(const QString &value)
 {
-    QString out = v;
+    QString out = value;
     out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
+
+namespace {
 
 // The account's option file in the private folder `dir` (mode 0700): the
 // file is created empty, restricted to its owner, then written.
@@ -41,8 +40,8 @@ bool writeCredentials(const QTemporaryDir &dir, const DbToolConfig &cfg, QString
             *error = QStringLiteral("无法写入临时文件：") + f.errorString();
         return false;
     }
-    const QString text = QStringLiteral("[client]\nuser=") + optionValue(cfg.user) + QStringLiteral("\npassword=")
-        + optionValue(cfg.password) + QLatin1Char('\n');
+    const QString text = QStringLiteral("[client]\nuser=") + optionFileValue(cfg.user)
+        + QStringLiteral("\npassword=") + optionFileValue(cfg.password) + QLatin1Char('\n');
     if (f.write(text.toUtf8()) < 0 || !f.flush()) {
         if (error)
             *error = QStringLiteral("无法写入临时文件：") + f.errorString();
@@ -168,7 +167,8 @@ QString findDbTool(const QString &binDir, const QStringList &names)
         }
         QString p = QStandardPaths::findExecutable(name);
         if (p.isEmpty())
-            p = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
+            p = QStandardPaths::findExecutable(
+                name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")});
         if (!p.isEmpty())
             return p;
     }

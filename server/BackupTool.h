@@ -17,7 +17,7 @@
 namespace kvs {
 
 struct DbToolConfig {
-    QString binDir;   // folder of the MariaDB programs; empty: PATH, /usr/bin, /usr/sbin
+    QString binDir;   // folder of the MariaDB programs; empty: PATH, /usr/sbin, /usr/bin
     QString host = QStringLiteral("127.0.0.1");
     int port = 3312;
     QString user;
@@ -32,9 +32,12 @@ struct DbToolConfig {
 // Called while a tool runs with a percentage 0-99 (time used of the bound).
 using ToolProgress = std::function<void(int percent)>;
 
-// Full path of the first of `names` found (in binDir, then PATH, /usr/bin,
-// /usr/sbin); empty when none is found.
+// Full path of the first of `names` found (in binDir, then PATH, /usr/sbin,
+// /usr/local/sbin, /usr/bin); empty when none is found.
 QString findDbTool(const QString &binDir, const QStringList &names);
+
+// A value for a MariaDB option file: quoted, backslash and quote escaped.
+QString optionFileValue(const QString &value);
 
 // True when `file` ends with the dump tool's completion line
 // ("-- Dump completed ..."): the dump ran to its end.

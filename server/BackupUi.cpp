@@ -1,11 +1,14 @@
 #include "server/BackupUi.h"
 
+#include "common/MessageBox.h"
+#include "common/StrUtil.h"
 #include "server/Backup.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
@@ -40,12 +43,49 @@ void makeSecondsBox(QLineEdit *edit, const QString &fallback)
     selectAllOnClick(edit);
 }
 
+bool refuseQuoteOrSpace(QWidget *parent, const QString &folder)
+{
+    if (kv::CountSubstring(folder, QStringLiteral("'")) > 0) {
+        kv::showMessage(parent, QStringLiteral("所选的备份路径中存在引号，可能会无法备份，请另选备份路径！"),
+                        QStringLiteral("警告"), kv::MsgIcon::Warning);
+        return true;
+    }
+    if (kv::CountSubstring(folder, QStringLiteral(" ")) > 0) {
+        kv::showMessage(parent, QStringLiteral("所选的备份路径中存在空格，可能会无法备份，请另选备份路径！"),
+                        QStringLiteral("警告"), kv::MsgIcon::Error);
+        return true;
+    }
+    return false;
+}
+
 QString pickBackupFolder(QWidget *parent, const QString &current)
 {
     const QString dir = QFileDialog::getExistingDirectory(parent, QStringLiteral("选择备份路径"), current);
     if (dir.isEmpty())
         return QString();
     return withTrailingSeparator(dir);
+}
+
+void DbMenuDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void DbMenuDialog::setBusy(bool busy, std::initializer_list<QWidget *> controls)
+{
+    m_busy = busy;
+    for (QWidget *w : controls)
+        w->setEnabled(!busy);
+}
+
+void DbMenuDialog::reject()
+{
+    if (!m_busy)
+        QDialog::reject();
 }
 
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -1,17 +1,42 @@
 #pragma once
 // Small helpers shared by the backup, settings, restore and clearing windows.
+#include <QDialog>
 #include <QString>
+
+#include <initializer_list>
 
 class QLineEdit;
 class QWidget;
 
 namespace kvs {
 
+// A window of the database menu: FormShow() fills it when it is first shown;
+// while a tool runs (setBusy) the given controls are disabled and the window
+// cannot be closed.
+class DbMenuDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    virtual void FormShow() {}
+    void reject() override;
+
+protected:
+    void showEvent(class QShowEvent *e) override;
+    void setBusy(bool busy, std::initializer_list<QWidget *> controls);
+
+private:
+    bool m_shown = false;
+    bool m_busy = false;
+};
+
 // A click into the edit selects its whole text.
 void selectAllOnClick(QLineEdit *edit);
 // A seconds box: digits only (Backspace and Esc work as usual); left
 // empty, it is refilled with `fallback`.
 void makeSecondsBox(QLineEdit *edit, const QString &fallback);
+// A backup folder with a single quote or a space is refused with its
+// message (caption "警告"); true when refused.
+bool refuseQuoteOrSpace(QWidget *parent, const QString &folder);
 // The folder picker "选择备份路径" starting at `current`; the chosen folder
 // with a trailing separator, or empty when cancelled.
 QString pickBackupFolder(QWidget *parent, const QString &current);

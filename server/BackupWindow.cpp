@@ -1,7 +1,6 @@
 #include "server/BackupWindow.h"
 
 #include "common/MessageBox.h"
-#include "common/StrUtil.h"
 #include "server/AdminGate.h"
 #include "server/Backup.h"
 #include "server/BackupSetWindow.h"
@@ -22,7 +21,7 @@
 namespace kvs {
 
 Tfrmdatabackup::Tfrmdatabackup(const QSqlDatabase &db, QWidget *parent)
-    : QDialog(parent), m_db(db), m_cfg(DbToolConfig::ownInstance())
+    : DbMenuDialog(parent), m_db(db), m_cfg(DbToolConfig::ownInstance())
 {
     setWindowTitle(QStringLiteral("数据备份"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -79,26 +78,9 @@ Tfrmdatabackup::Tfrmdatabackup(const QSqlDatabase &db, QWidget *parent)
     setFixedSize(sizeHint());
 }
 
-void Tfrmdatabackup::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void Tfrmdatabackup::setBusy(bool busy)
 {
-    m_busy = busy;
-    for (QWidget *w : std::initializer_list<QWidget *>{BackBtn, CancelBtn, BtnBackUp_Set, PathSearchBtn, Edttime})
-        w->setEnabled(!busy);
-}
-
-void Tfrmdatabackup::reject()
-{
-    if (!m_busy)
-        QDialog::reject();
+    DbMenuDialog::setBusy(busy, {BackBtn, CancelBtn, BtnBackUp_Set, PathSearchBtn, Edttime});
 }
 
 void Tfrmdatabackup::FormShow()
@@ -144,16 +126,8 @@ void Tfrmdatabackup::BackBtnClick()
         PathSearchBtn->setFocus();
         return;
     }
-    if (kv::CountSubstring(folder, QStringLiteral("'")) > 0) {
-        kv::showMessage(this, QStringLiteral("所选的备份路径中存在引号，可能会无法备份，请另选备份路径！"),
-                        QStringLiteral("警告"), kv::MsgIcon::Warning);
+    if (refuseQuoteOrSpace(this, folder))
         return;
-    }
-    if (kv::CountSubstring(folder, QStringLiteral(" ")) > 0) {
-        kv::showMessage(this, QStringLiteral("所选的备份路径中存在空格，可能会无法备份，请另选备份路径！"),
-                        QStringLiteral("警告"), kv::MsgIcon::Error);
-        return;
-    }
     if (!kv::ask(this, QStringLiteral("确实要开始备份数据吗？")))
         return;
 

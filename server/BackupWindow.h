@@ -2,6 +2,7 @@
 // The backup window ("数据备份"), and the backups that run without it: the
 // daily automatic backup and the offer at exit.
 #include "server/BackupTool.h"
+#include "server/BackupUi.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -14,14 +15,14 @@ class QToolButton;
 
 namespace kvs {
 
-class Tfrmdatabackup : public QDialog {
+class Tfrmdatabackup : public DbMenuDialog {
     Q_OBJECT
 public:
     explicit Tfrmdatabackup(const QSqlDatabase &db, QWidget *parent = nullptr);
     // The instance and tools the dump uses (default: the server's own).
     void setToolConfig(const DbToolConfig &cfg) { m_cfg = cfg; }
 
-    void FormShow();
+    void FormShow() override;
     void PathSearchBtnClick();
     void BackBtnClick();
     void BtnBackUp_SetClick();
@@ -38,20 +39,12 @@ public:
     QPushButton *CancelBtn = nullptr;
     QPushButton *BtnBackUp_Set = nullptr;
 
-    // Not closed while a tool runs.
-    void reject() override;
-
-protected:
-    void showEvent(class QShowEvent *e) override;
-
 private:
     void setBusy(bool busy);
 
     QSqlDatabase m_db;
     DbToolConfig m_cfg;
     QString m_file;
-    bool m_shown = false;
-    bool m_busy = false;
 };
 
 // The automatic backup with a wait cursor; a failure shows its error. Does

@@ -18,7 +18,7 @@
 
 namespace kvs {
 
-Tfrmdataclearall::Tfrmdataclearall(const QSqlDatabase &db, QWidget *parent) : QDialog(parent), m_db(db)
+Tfrmdataclearall::Tfrmdataclearall(const QSqlDatabase &db, QWidget *parent) : DbMenuDialog(parent), m_db(db)
 {
     setWindowTitle(QStringLiteral("数据初始化"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -103,15 +103,6 @@ Tfrmdataclearall::Tfrmdataclearall(const QSqlDatabase &db, QWidget *parent) : QD
     connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);
     FormShow();
     setFixedSize(sizeHint());
-}
-
-void Tfrmdataclearall::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void Tfrmdataclearall::FormShow()

@@ -1,6 +1,7 @@
 #pragma once
 // The clearing window ("数据初始化"): sixteen kinds of business data to
 // delete, seven of them within a date range, in one transaction.
+#include "server/BackupUi.h"
 #include "server/ClearData.h"
 
 #include <QDialog>
@@ -13,12 +14,12 @@ class QPushButton;
 
 namespace kvs {
 
-class Tfrmdataclearall : public QDialog {
+class Tfrmdataclearall : public DbMenuDialog {
     Q_OBJECT
 public:
     explicit Tfrmdataclearall(const QSqlDatabase &db, QWidget *parent = nullptr);
 
-    void FormShow();
+    void FormShow() override;
     void BtnInvertClick();
     void BtnClearClick();
 
@@ -49,13 +50,9 @@ public:
     QPushButton *BtnClear = nullptr;
     QPushButton *BtnExit = nullptr;
 
-protected:
-    void showEvent(class QShowEvent *e) override;
-
 private:
     QSqlDatabase m_db;
     std::array<QCheckBox *, ClearStepCount> m_boxes{};
-    bool m_shown = false;
 };
 
 // The administrator's password, then the clearing window.

@@ -1,6 +1,7 @@
 #include "server/MariaDbService.h"
 
 #include "common/IniFile.h"
+#include "server/BackupTool.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -25,15 +25,6 @@ namespace kvs {
 namespace {
 
 const QString kSection = QStringLiteral("mysqld");
-
-// A value for an option file: quoted, with backslash and quote escaped.
-QString optionValue(const QString &v)
-{
-    QString out = v;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    out.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
-}
 
 bool pidAlive(qint64 pid)
 {
@@ -98,19 +89,7 @@ QString MariaDbService::socketPath() const
     return QStringLiteral("/tmp/kvms-%1.sock").arg(QString::fromLatin1(hash));
 }
 
-QString MariaDbService::findProgram(const QString &name) const
-{
-    if (!m_config.binDir.isEmpty()) {
-        const QString p = QDir(m_config.binDir).filePath(name);
-        if (QFileInfo(p).isExecutable())
-            return p;
-    }
-    QString p = QStandardPaths::findExecutable(name);
-    if (p.isEmpty())
-        p = QStandardPaths::findExecutable(
-            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")});
-    return p;
-}
+QString MariaDbService::findProgram(const QString &name) const { return findDbTool(m_config.binDir, {name}); }
 
 bool MariaDbService::writeOptionFile(QString *error)
 {
@@ -293,9 +272,9 @@ bool MariaDbService::writePrivateOptions(QTemporaryFile &file, QString *error) c
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString text = QStringLiteral("[client]\n");
-    text += QStringLiteral("user=") + optionValue(m_config.adminUser) + QLatin1Char('\n');
-    text += QStringLiteral("password=") + optionValue(m_config.adminPassword) + QLatin1Char('\n');
-    text += QStringLiteral("socket=") + optionValue(socketPath()) + QLatin1Char('\n');
+    text += QStringLiteral("user=") + optionFileValue(m_config.adminUser) + QLatin1Char('\n');
+    text += QStringLiteral("password=") + optionFileValue(m_config.adminPassword) + QLatin1Char('\n');
+    text += QStringLiteral("socket=") + optionFileValue(socketPath()) + QLatin1Char('\n');
     text += QStringLiteral("port=%1\n").arg(m_config.port);
     file.write(text.toUtf8());
     file.flush();

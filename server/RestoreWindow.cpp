@@ -24,7 +24,7 @@
 namespace kvs {
 
 Tfrmdatarestore::Tfrmdatarestore(const QSqlDatabase &db, ClientHub *hub, QWidget *parent)
-    : QDialog(parent), m_db(db), m_hub(hub), m_cfg(DbToolConfig::ownInstance())
+    : DbMenuDialog(parent), m_db(db), m_hub(hub), m_cfg(DbToolConfig::ownInstance())
 {
     setWindowTitle(QStringLiteral("数据恢复..."));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -80,26 +80,9 @@ Tfrmdatarestore::Tfrmdatarestore(const QSqlDatabase &db, ClientHub *hub, QWidget
     setFixedSize(sizeHint());
 }
 
-void Tfrmdatarestore::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void Tfrmdatarestore::setBusy(bool busy)
 {
-    m_busy = busy;
-    for (QWidget *w : std::initializer_list<QWidget *>{BackBtn, CancelBtn, PathSearchBtn, Edttime})
-        w->setEnabled(!busy);
-}
-
-void Tfrmdatarestore::reject()
-{
-    if (!m_busy)
-        QDialog::reject();
+    DbMenuDialog::setBusy(busy, {BackBtn, CancelBtn, PathSearchBtn, Edttime});
 }
 
 void Tfrmdatarestore::FormShow()

@@ -2,6 +2,7 @@
 // The restore window ("数据恢复..."), and the menu command that opens it
 // behind its checks and the administrator's password.
 #include "server/BackupTool.h"
+#include "server/BackupUi.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -15,7 +16,7 @@ namespace kvs {
 
 class ClientHub;
 
-class Tfrmdatarestore : public QDialog {
+class Tfrmdatarestore : public DbMenuDialog {
     Q_OBJECT
 public:
     // `hub`: the listening socket and the tills' connections, stopped before
@@ -23,7 +24,7 @@ public:
     Tfrmdatarestore(const QSqlDatabase &db, ClientHub *hub, QWidget *parent = nullptr);
     void setToolConfig(const DbToolConfig &cfg) { m_cfg = cfg; }
 
-    void FormShow();
+    void FormShow() override;
     void PathSearchBtnClick();
     void BackBtnClick();
 
@@ -38,12 +39,6 @@ public:
     QPushButton *BackBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
 
-    // Not closed while a tool runs.
-    void reject() override;
-
-protected:
-    void showEvent(class QShowEvent *e) override;
-
 private:
     void setBusy(bool busy);
 
@@ -52,8 +47,6 @@ private:
     DbToolConfig m_cfg;
     QString m_safety;
     bool m_restored = false;
-    bool m_shown = false;
-    bool m_busy = false;
 };
 
 // Refuses while tills are connected (rows of cstate) or still hold database

@@ -210,10 +210,14 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
         return fail(err);
     say(QStringLiteral("开始加载数据库..."));
     m_fresh = m_service->needsInitialisation();
+    if (m_stopRequested)
+        return false;
     if (m_fresh && !m_service->initialise(&err))
         return fail(err);
     say(QStringLiteral("数据库加载完成"));
     say(QStringLiteral("开始启动MySql服务..."));
+    if (m_stopRequested)
+        return false;
     if (!m_service->start(&err))
         return fail(err);
     if (!ensureDatabase(&err))
@@ -225,7 +229,9 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
         if (!writeDefaultSettings(&err))
             return fail(err);
     }
-    if (settingsFileExists()) {
+    // A file with the port alone (set after a run without settings) asks
+    // for the connection like a missing one.
+    if (hasConnectionSettings()) {
         const ServerSettings s = readServerSettings();
         DsnText = s.dsn;
         DbServerHost = s.server;
@@ -239,6 +245,8 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
         return true;
     }
 
+    if (m_stopRequested)
+        return false;
     TfrmSerData_Set w(this);
     w.exec();
     if (w.saved())

@@ -40,6 +40,8 @@ public:
     bool freshInstall() const { return m_fresh; }
     // True when the start failed with an error (shown to the operator).
     bool failed() const { return m_failed; }
+    // The program is asked to end (SIGTERM): the start goes no further.
+    void requestStop() { m_stopRequested = true; }
 
     QString DbServerHost;     // database host from the settings (remote mode)
     bool LocalDbMode = false; // the database is on this computer
@@ -52,6 +54,7 @@ private:
     MariaDbService *m_service = nullptr;
     bool m_fresh = false;
     bool m_failed = false;
+    bool m_stopRequested = false;
 };
 
 // The data module of this run (set by main()).

@@ -20,14 +20,17 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkInterface>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -60,6 +63,16 @@ QString localIpAddress()
                 return e.ip().toString();
     }
     return QStringLiteral("127.0.0.1");
+}
+
+void closeModalWindows()
+{
+    // Bounded: a window that refuses to close (a tool still running) stays.
+    for (int i = 0; i < 10; ++i) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->close())
+            return;
+    }
 }
 
 namespace {
@@ -121,6 +134,12 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
     DBGServer->horizontalHeader()->setStretchLastSection(true);
     DBGServer->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(DBGServer);
+    // Like the till list's cursor, one row always stays selected: a click
+    // below the rows does not leave the commands acting on a hidden row.
+    connect(DBGServer->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!DBGServer->selectionModel()->hasSelection() && m_model->rowCount() > 0)
+            selectRow(DBGServer->currentIndex().isValid() ? DBGServer->currentIndex().row() : 0);
+    });
 
     const int panelWidths[3] = {160, 90, 0};
     for (int i = 0; i < 3; ++i) {
@@ -144,6 +163,8 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
 
     m_ip = localIpAddress();
     setFixedSize(520, 380);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 TfrmServerMain::~TfrmServerMain()
@@ -486,6 +507,12 @@ bool TfrmServerMain::FormCloseQuery()
 void TfrmServerMain::forceExit()
 {
     m_forceExit = true;
+    if (m_inExitSequence) {
+        // The exit sequence waits in one of its questions: that box closes
+        // unanswered and the sequence goes on without asking.
+        closeModalWindows();
+        return;
+    }
     close();
 }
 
@@ -495,7 +522,9 @@ void TfrmServerMain::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    if (!FormCloseQuery()) {
+    m_inExitSequence = true;
+    if (!FormCloseQuery() && !m_forceExit) {
+        m_inExitSequence = false;
         e->ignore();
         return;
     }

@@ -27,6 +27,9 @@ class TfrmServerRecvMsg;
 QString runningTimeText(qint64 seconds);
 // This computer's IPv4 address (the first one that is not a loopback address).
 QString localIpAddress();
+// Closes the open modal windows and message boxes, topmost first (a box
+// closes with its escape answer, "No" for a question).
+void closeModalWindows();
 
 class TfrmServerMain : public QMainWindow {
     Q_OBJECT
@@ -125,6 +128,7 @@ private:
     bool m_quitOnClose = true;
     bool m_forceExit = false;
     bool m_closing = false;
+    bool m_inExitSequence = false;   // closeEvent is running (its questions may be open)
     bool m_showingBox = false;
     QStringList m_pendingBoxes;
     QDateTime m_lastTick;

@@ -12,6 +12,8 @@ QString settingsPath() { return kv::paths::inHome(kSettingsFileName); }
 
 bool settingsFileExists() { return QFileInfo::exists(settingsPath()); }
 
+bool hasConnectionSettings() { return !readServerSettings().stage.trimmed().isEmpty(); }
+
 ServerSettings readServerSettings()
 {
     ServerSettings s;

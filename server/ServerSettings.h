@@ -23,6 +23,9 @@ struct ServerSettings {
 
 QString settingsPath();
 bool settingsFileExists();
+// The file holds the connection settings (a Stage value), not only the port
+// that the port window writes into a new file.
+bool hasConnectionSettings();
 // Reads and deciphers the four values (missing ones stay empty).
 ServerSettings readServerSettings();
 // The connection description stored as DSN.

@@ -92,8 +92,14 @@ int main(int argc, char *argv[])
             char c;
             [[maybe_unused]] ssize_t n = ::read(g_signalFd[1], &c, 1);
             quitRequested = true;
-            if (mainWindow)
+            if (mainWindow) {
                 mainWindow->forceExit();
+            } else {
+                // The start goes no further; it may wait in the database-settings window.
+                if (kvs::DM)
+                    kvs::DM->requestStop();
+                kvs::closeModalWindows();
+            }
         });
         struct sigaction sa {};
         sa.sa_handler = onSignal;
@@ -112,6 +118,8 @@ int main(int argc, char *argv[])
 
     kvs::TDM dm;
     kvs::DM = &dm;
+    if (quitRequested)
+        dm.requestStop();
     const bool started =
         dm.DataModuleCreate([splash](const QString &t) { splash->SetStatusText(t); }) && !quitRequested;
     splash->finish();

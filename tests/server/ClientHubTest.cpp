@@ -12,7 +12,10 @@
 #include "server/ServerSettings.h"
 #include "support/TestDb.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTableView>
@@ -410,4 +413,61 @@ TEST_F(MainWindowTest, TheDailyBackupRunsOnceWhenItsTimeHasPassed)
     win->tick(QDateTime(day.addDays(2), QTime(9, 59, 59)));
     win->tick(QDateTime(day.addDays(2), QTime(10, 0, 0)));
     EXPECT_EQ(runs, 2);
+}
+
+TEST_F(MainWindowTest, AStopSignalDuringTheExitQuestionStillEndsTheServer)
+{
+    // SIGTERM reaches forceExit(); here it comes while the exit question is
+    // open, and the box then closes without a Yes.
+    win->show();
+    Peer &a = till(QStringLiteral("A"));
+    sink.onShow = [&] {
+        sink.onShow = nullptr;
+        win->forceExit();
+    };
+    sink.answers << kv::MsgResult::No;
+    win->close();
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("确定关闭服务器端吗？客户机将断开连接！")});
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_FALSE(win->isListening());
+    ASSERT_TRUE(waitFor([&] { return a.closed(); }));
+    EXPECT_EQ(a.received, QByteArray("Disconnect"));
+}
+
+TEST_F(MainWindowTest, AStopSignalClosesTheExitQuestionOnScreen)
+{
+    win->show();
+    kv::setMessageSink(nullptr);   // a real message box
+    QObject guard;
+    bool boxOpen = false;
+    QTimer::singleShot(50, &guard, [&] {
+        boxOpen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        win->forceExit();
+    });
+    // Never blocks: a box still open after 3 s is closed here (and the test fails).
+    QTimer::singleShot(3000, &guard, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    win->close();
+    EXPECT_TRUE(boxOpen);
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_FALSE(win->isListening());
+}
+
+TEST_F(MainWindowTest, OneRowStaysSelectedForTheCommands)
+{
+    // A click below the rows clears a view's selection; the commands act on
+    // the current row, so that row stays highlighted.
+    win->show();
+    till(QStringLiteral("A"));
+    till(QStringLiteral("B"));
+    win->selectRow(1);
+    win->grid()->clearSelection();
+    const QModelIndexList rows = win->grid()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].row(), 1);
+    QString ip, port, user;
+    ASSERT_TRUE(win->selectedClient(&ip, &port, &user));
+    EXPECT_EQ(user, QStringLiteral("B"));
 }

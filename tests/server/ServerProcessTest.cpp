@@ -242,6 +242,27 @@ TEST_F(ServerProcessTest, FirstStartSecondInstanceTillsAndCleanExit)
     EXPECT_EQ(proc->exitCode(), 0);
     EXPECT_FALSE(pidAlive(pid2));
     EXPECT_TRUE(serversUsing(home + QStringLiteral("/mysql/my.ini")).isEmpty());
+
+    // A settings file that holds only the port (the port window after a run
+    // without settings) counts as missing: the start goes on to the
+    // database-settings window, which waits for the operator. SIGTERM, before
+    // or while that window is open, still ends the server and its database.
+    {
+        QFile f(home + QStringLiteral("/Ser_KvmemIni.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Ser_MemSet]\nDk=" + kv::EncryptSettingValue(QString::number(listenPort), install.settingsPassPhrase).toLatin1()
+                + "\n");
+    }
+    proc = startServer(home);
+    ASSERT_TRUE(MariaDbService::waitUntil([&] { return pidAlive(dbPid()) || proc->state() == QProcess::NotRunning; },
+                                          180000, 50));
+    const qint64 pid3 = dbPid();
+    ::kill(pid_t(proc->processId()), SIGTERM);
+    ASSERT_TRUE(waitEnded(*proc, 30000)) << "the server waits in its settings window";
+    EXPECT_EQ(proc->exitCode(), 0);
+    EXPECT_FALSE(output().contains(QStringLiteral("KV-MESSAGE")));
+    EXPECT_FALSE(pidAlive(pid3));
+    EXPECT_TRUE(serversUsing(home + QStringLiteral("/mysql/my.ini")).isEmpty());
 }
 
 TEST_F(ServerProcessTest, ADatabasePortTakenByAnotherProgramIsReportedWithTheLog)

@@ -113,6 +113,7 @@ TEST_F(HomeTest, SettingsFileHoldsFourEncipheredValuesAndOnePortKey)
     EXPECT_EQ(listenPortText(), QStringLiteral("23000"));
     ASSERT_TRUE(writeServerSettings(connectionDescription(false, QStringLiteral("posadmin"), QStringLiteral("shop")),
                                     QStringLiteral("shop"), QStringLiteral("23001"), QStringLiteral("0")));
+    EXPECT_TRUE(hasConnectionSettings());
     kv::IniFile ini(settingsPath());
     EXPECT_EQ(kv::DecryptSettingValue(ini.value(kSettingsSection, QStringLiteral("DSN"))),
               QStringLiteral("User_Name=posadmin;Server=shop"));   // no password stored
@@ -241,6 +242,9 @@ TEST_F(HomeTest, PortWindowStoresOnlyValidPorts)
     w.BtnSureClick();
     EXPECT_EQ(saved, QStringList{QStringLiteral("24001")});
     EXPECT_EQ(listenPortText(), QStringLiteral("24001"));
+    // A file with the port alone holds no connection: the next start asks for it.
+    EXPECT_TRUE(settingsFileExists());
+    EXPECT_FALSE(hasConnectionSettings());
     EXPECT_EQ(rec.sink.texts(), (QStringList{QStringLiteral("请输入端口信息！"), kPortRangeText, kPortRangeText,
                                             QStringLiteral("默认端口设置成功！")}));
     TfrmLocatPort_Set again;
