@@ -22,6 +22,7 @@
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
 #include "common/SingleInstance.h"
+#include "common/Translations.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -73,6 +74,7 @@ void createDailyReminderWindow() {}
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    kv::installQtChineseTranslations();
     // The program ends by its own windows (share::endProgram), never because
     // its last visible window closed.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -14,6 +14,8 @@ public:
     {
         QMessageBox box(parent);
         box.setWindowTitle(msg.caption);
+        // Texts can come from outside (a till's message): never read them as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setText(msg.text);
         switch (msg.icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;

@@ -21,6 +21,7 @@
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
 #include "common/SingleInstance.h"
+#include "common/Translations.h"
 #include "server/ClientHub.h"
 #include "server/MessageWindows.h"
 #include "server/ServerApp.h"
@@ -67,6 +68,7 @@ public:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    kv::installQtChineseTranslations();
     app.setQuitOnLastWindowClosed(false);
 
     StderrMessageSink autoSink;
