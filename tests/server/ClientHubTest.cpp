@@ -148,7 +148,9 @@ TEST_F(HubTest, ATextSplitByTcpIsHandledWhole)
     a.send(req.left(10));
     MariaDbService::waitUntil([] { return false; }, 30, 10);
     a.send(req.mid(10));
-    ASSERT_TRUE(waitFor([&] { return rowCount() == 1; }));
+    // The row is written after the echo is sent; the echo may still be on
+    // its way to the peer.
+    ASSERT_TRUE(waitFor([&] { return rowCount() == 1 && a.received.size() >= req.size(); }));
     EXPECT_EQ(a.received, req);   // one echo of the whole text
     EXPECT_EQ(names(), QStringList{QStringLiteral("TILL-SPLIT")});
 }
