@@ -12,6 +12,7 @@ SERVER_HOME="$ROOT/run/server"
 TILL_HOME="$ROOT/run/till1"
 mkdir -p "$SERVER_HOME" "$TILL_HOME"
 [ -f "$TILL_HOME/temp.mdb" ] || cp "$BIN/temp.mdb" "$TILL_HOME/temp.mdb"
+[ -d "$TILL_HOME/report" ] || cp -r "$BIN/report" "$TILL_HOME/report"
 
 if [ -z "$DISPLAY" ] && [ -z "$WAYLAND_DISPLAY" ]; then
   echo "No desktop found: starting a virtual display (Xvfb :73)."

@@ -31,11 +31,13 @@ TEST(CommandTable, EveryRightIsAListedColumnAndEveryForwarderResolves)
     for (const Command &c : kv::commands::commandTable()) {
         EXPECT_FALSE(items.contains(c.item)) << "duplicate " << c.item.toStdString();
         items << c.item;
-        if (!c.right.isEmpty())
+        if (!c.right.isEmpty()) {
             EXPECT_FALSE(kv::rights::rightColumn(c.right).isEmpty()) << c.item.toStdString();
-        if (!c.runs.isEmpty())
+        }
+        if (!c.runs.isEmpty()) {
             EXPECT_NE(kv::commands::findCommand(c.runs), nullptr) << c.item.toStdString() << " runs "
                                                                   << c.runs.toStdString();
+        }
     }
 }
 
@@ -64,8 +66,9 @@ TEST(CommandTable, RowsAsTheShopUsesThem)
         ASSERT_NE(c, nullptr) << r.item;
         EXPECT_EQ(c->caption, QString::fromUtf8(r.caption)) << r.item;
         EXPECT_EQ(effectiveRight(*c), QLatin1String(r.right)) << r.item;
-        if (*r.window)
+        if (*r.window) {
             EXPECT_EQ(c->window, QLatin1String(r.window)) << r.item;
+        }
     }
     EXPECT_EQ(kv::commands::findCommand(QStringLiteral("Menu_help_shuming"))->shortcut, QStringLiteral("F1"));
 }

@@ -106,8 +106,9 @@ TEST_F(MainWindowTest, EveryMenuAndToolbarItemExistsAndIsWiredToItsHandler)
             continue;
         QAction *a = w->action(c.item);
         ASSERT_NE(a, nullptr) << c.item.toStdString();
-        if (c.item != QStringLiteral("TBtn_Jbgl"))
+        if (c.item != QStringLiteral("TBtn_Jbgl")) {
             EXPECT_EQ(a->text(), c.caption) << c.item.toStdString();
+        }
         if (c.item == QStringLiteral("TBtn_Jbgl")) // a drop-down only
             continue;
         EXPECT_GE(w->metaObject()->indexOfSlot((c.handler + QStringLiteral("()")).toLatin1().constData()), 0)
