@@ -378,6 +378,7 @@ bool Tfrmhygl_add::loadMember()
     m_member.hyjf = kv::Money::fromVariant(q.value(QStringLiteral("hyjf")));
     m_member.knye = kv::Money::fromVariant(q.value(QStringLiteral("knye")));
     m_member.sycs = kv::Money::fromVariant(q.value(QStringLiteral("sycs")));
+    m_member.hyzt = s("hyzt");
     Edthykh->setText(s("hykh"));
     Edthyxm->setText(s("hyxm"));
     Edtpyjm->setText(s("pyjm"));

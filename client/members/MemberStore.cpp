@@ -381,7 +381,10 @@ SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const 
     set("hykh", hykh);
     set("hyxm", in.hyxm.trimmed());
     set("pyjm", in.pyjm.trimmed());
-    set("hyzt", in.hyzt.trimmed());
+    // The state likewise: a loss reported meanwhile at another till is kept
+    // unless the operator chose another state here.
+    if (member.hyzt.isNull() || in.hyzt.trimmed() != member.hyzt)
+        set("hyzt", in.hyzt.trimmed());
     set("bkrq", dateValue(in.bkrq));
     if (in.hasExpiry)
         set("dqrq", dateValue(in.dqrq));

@@ -41,6 +41,7 @@ struct EditedMember {
     qint64 id = 0;
     QString hykh;             // the old card number
     Money hyjf, knye, sycs;   // the values shown when the window opened
+    QString hyzt;             // the state shown when the window opened (null: unknown)
 };
 
 // The ordered checks of a save (texts trimmed first); the card-level checks
@@ -72,8 +73,8 @@ SaveResult addMember(const QSqlDatabase &db, const MemberInput &in, const QStrin
                      const AfterCheckHook &hook = {});
 // Edits a member: the checks, then in one transaction the duplicate count
 // of a changed card number, the member row and the carry-over of the card
-// number. Points, stored value and uses are written only when they differ
-// from what the window loaded.
+// number. Points, stored value, uses and the card state are written only
+// when they differ from what the window loaded.
 SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const MemberInput &in,
                       const AfterCheckHook &hook = {});
 

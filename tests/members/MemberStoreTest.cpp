@@ -372,6 +372,29 @@ TEST_F(MemberStoreTest, EditToANumberTakenMeanwhileByAnotherTillChangesNothing)
     EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'A1'").toInt(), 1);
 }
 
+TEST_F(MemberStoreTest, EditKeepsAStateChangedElsewhereUnlessTheOperatorChangedIt)
+{
+    MemberInput in = validInput();
+    const qint64 id = add(in);
+    EditedMember m{id, in.hykh, Money(), Money(), Money(), QStringLiteral("可用")};
+    // Another till reports the card lost while the form is open.
+    QSqlDatabase second = openSecond();
+    QSqlQuery q = kv::db::query(second);
+    ASSERT_TRUE(kv::db::exec(q, "update hyxx set hyzt = '挂失' where id = ?", {id}));
+
+    MemberInput edit = in;
+    edit.hyzt = QStringLiteral("可用");
+    edit.hyxm = QStringLiteral("张三丰");
+    ASSERT_TRUE(editMember(db, m, edit).ok);
+    EXPECT_EQ(value("select hyzt from hyxx where id = ?", {id}).toString(), QStringLiteral("挂失"));
+    EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
+
+    // Chosen by the operator: written.
+    edit.hyzt = QStringLiteral("停用");
+    ASSERT_TRUE(editMember(db, m, edit).ok);
+    EXPECT_EQ(value("select hyzt from hyxx where id = ?", {id}).toString(), QStringLiteral("停用"));
+}
+
 TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChangedThem)
 {
     MemberInput in = validInput();
