@@ -383,7 +383,11 @@ bool Tfrmhygl_add::loadMember()
     Edthyxm->setText(s("hyxm"));
     Edtpyjm->setText(s("pyjm"));
     Cmbhyzt->setCurrentText(s("hyzt"));
-    Dtpbkrq->setDate(q.value(QStringLiteral("bkrq")).toDate());
+    const QDate issued = q.value(QStringLiteral("bkrq")).toDate();
+    Dtpbkrq->setDate(issued.isValid() ? issued : QDate::currentDate());
+    m_bkrqShownForEmpty.reset();
+    if (!issued.isValid())
+        m_bkrqShownForEmpty = Dtpbkrq->date();
     Cmbzkk->setCurrentText(s("zkk"));
     Cmbczk->setCurrentText(s("czk"));
     Cmbjck->setCurrentText(s("jck"));
@@ -578,7 +582,7 @@ MemberInput Tfrmhygl_add::gather() const
     in.hyxm = Edthyxm->text();
     in.pyjm = Edtpyjm->text();
     in.hyzt = Cmbhyzt->currentText();
-    in.bkrq = Dtpbkrq->date();
+    in.bkrq = (m_bkrqShownForEmpty && Dtpbkrq->date() == *m_bkrqShownForEmpty) ? QDate() : Dtpbkrq->date();
     in.hasExpiry = Chk_dqrq->isChecked();
     in.dqrq = Dtpdqrq->date();
     in.zkk = Cmbzkk->currentText();

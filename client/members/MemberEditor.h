@@ -4,8 +4,11 @@
 // MemberEditFromMain (edit mode), as MemberAddMode tells.
 #include "client/members/MemberStore.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QImage>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -121,6 +124,9 @@ private:
     bool m_closed = false;
     QString m_card;
     kv::members::EditedMember m_member;
+    // Edit of a member stored without an issue date: the date the picker
+    // showed instead, so an untouched picker keeps the date empty.
+    std::optional<QDate> m_bkrqShownForEmpty;
     QImage m_image;
     QByteArray m_jpeg; // the JPEG of the picture shown, when it came as one
     QString m_photoFile;

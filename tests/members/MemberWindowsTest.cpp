@@ -314,6 +314,32 @@ TEST_F(MemberWindowsTest, EditWindowLoadsTheMemberAndKeepsThePasswordHidden)
     EXPECT_TRUE(passwordMatches(stored, QStringLiteral("secret")));
 }
 
+TEST_F(MemberWindowsTest, EditKeepsAMissingIssueDateEmptyUnlessTheOperatorSetsOne)
+{
+    exec("update hyxx set bkrq = null where hykh = '1001'");
+    kv::ScopedMessageRecorder rec;
+    share::MemberAddMode = false;
+    {
+        Tfrmhygl_add w;
+        w.setMemberCard(QStringLiteral("1001"));
+        w.show();
+        QApplication::processEvents();
+        w.Edthyxm->setText(QStringLiteral("张三丰"));
+        w.BtnSaveClick();
+    }
+    EXPECT_TRUE(value(QStringLiteral("select bkrq from hyxx where hykh = '1001'")).isNull());
+    EXPECT_EQ(value(QStringLiteral("select hyxm from hyxx where hykh = '1001'")).toString(), QStringLiteral("张三丰"));
+    {
+        Tfrmhygl_add w;
+        w.setMemberCard(QStringLiteral("1001"));
+        w.show();
+        QApplication::processEvents();
+        w.Dtpbkrq->setDate(QDate(2024, 5, 6));
+        w.BtnSaveClick();
+    }
+    EXPECT_EQ(value(QStringLiteral("select bkrq from hyxx where hykh = '1001'")).toDate(), QDate(2024, 5, 6));
+}
+
 QString g_openedFor;
 
 TEST_F(MemberWindowsTest, PasswordCheckOpensTheEditorOnlyForTheRightPassword)
