@@ -1,0 +1,199 @@
+// The two real programs together, headless: the server starts its own
+// database, a till announces itself, is listed, opens its own database
+// connection, and the server's stop ends the till and the database.
+#include "common/Cipher.h"
+#include "common/Db.h"
+#include "common/InstallSettings.h"
+#include "common/Schema.h"
+#include "support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const QString kShopConn = QStringLiteral("kvtest_e2e");
+
+QString binDir()
+{
+    const QByteArray d = qgetenv("KV_BIN_DIR");
+    return d.isEmpty() ? QCoreApplication::applicationDirPath() : QString::fromLocal8Bit(d);
+}
+
+template <typename F> bool waitUntil(F done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+class TillAndServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kve2e-XXXXXX";   // short: the database socket lives inside
+        ASSERT_TRUE(mkdtemp(tmpl));
+        base = QString::fromLocal8Bit(tmpl);
+        serverHome = base + QStringLiteral("/server");
+        tillHome = base + QStringLiteral("/till");
+        QDir().mkpath(serverHome);
+        QDir().mkpath(tillHome);
+        QDir().mkpath(base + QStringLiteral("/tmp"));
+        dbPort = kvtest::freePort();
+        hubPort = kvtest::freePort();
+        ASSERT_GT(dbPort, 0);
+        ASSERT_GT(hubPort, 0);
+
+        // Both programs share the installation's settings, with a database
+        // port of this test.
+        QFile shipped(QDir(binDir()).filePath(QStringLiteral("kvmember.conf")));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        QString conf = QString::fromUtf8(shipped.readAll());
+        conf.replace(QRegularExpression(QStringLiteral("DatabasePort=\\d+")), QStringLiteral("DatabasePort=%1").arg(dbPort));
+        for (const QString &home : {serverHome, tillHome}) {
+            QFile own(home + QStringLiteral("/kvmember.conf"));
+            ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+            own.write(conf.toUtf8());
+        }
+        install = kv::InstallSettings::load(serverHome + QStringLiteral("/kvmember.conf"));
+
+        writeIni(serverHome + QStringLiteral("/Ser_KvmemIni.ini"), QStringLiteral("Ser_MemSet"),
+                 {{QStringLiteral("DSN"), QStringLiteral("User_Name=root;Server=127.0.0.1")},
+                  {QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
+                  {QStringLiteral("dk"), QString::number(hubPort)},
+                  {QStringLiteral("Stage"), QStringLiteral("1")}});
+        writeIni(tillHome + QStringLiteral("/Cli_MemerIni.ini"), QStringLiteral("Cli_MemberSet"),
+                 {{QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
+                  {QStringLiteral("dk"), QString::number(hubPort)},
+                  {QStringLiteral("Stage"), QStringLiteral("1")}});
+        QString err;
+        ASSERT_TRUE(kv::schema::createTempDatabase(tillHome + QStringLiteral("/temp.mdb"), &err)) << qPrintable(err);
+    }
+
+    void TearDown() override
+    {
+        for (auto *p : {till.get(), server.get()}) {
+            if (p && p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+        if (QSqlDatabase::contains(kShopConn)) {
+            QSqlDatabase::database(kShopConn, false).close();
+            QSqlDatabase::removeDatabase(kShopConn);
+        }
+        QDir(base).removeRecursively();
+    }
+
+    void writeIni(const QString &path, const QString &section, const QList<QPair<QString, QString>> &values)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[" + section.toLatin1() + "]\n");
+        for (const auto &kv : values)
+            f.write(kv.first.toLatin1() + "=" + kv::EncryptSettingValue(kv.second, install.settingsPassPhrase).toLatin1()
+                    + "\n");
+    }
+
+    std::unique_ptr<QProcess> start(const QString &program, const QString &home)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("KV_AUTO_ANSWER"), QStringLiteral("1"));
+        // Single-instance locks of their own, away from any other run.
+        e.insert(QStringLiteral("TMPDIR"), base + QStringLiteral("/tmp"));
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QStringLiteral("/tmp"));
+        p->setProcessEnvironment(e);
+        p->start(QDir(binDir()).filePath(program), {QStringLiteral("--home"), home});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    bool hubListens()
+    {
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), quint16(hubPort));
+        return s.waitForConnected(200);
+    }
+
+    QSqlDatabase shop()
+    {
+        kv::db::ConnParams p;
+        p.port = dbPort;
+        p.user = install.localDbUser;
+        p.password = install.localDbPassword;
+        p.database = install.databaseName;
+        QString err;
+        QSqlDatabase db = kv::db::openMySql(kShopConn, p, &err);
+        EXPECT_TRUE(db.isOpen()) << qPrintable(err);
+        return db;
+    }
+
+    QString base, serverHome, tillHome;
+    int dbPort = 0;
+    int hubPort = 0;
+    kv::InstallSettings install;
+    std::unique_ptr<QProcess> server, till;
+};
+
+TEST_F(TillAndServer, ATillJoinsTheServerAndEndsWithIt)
+{
+    server = start(QStringLiteral("kvmemberser"), serverHome);
+    ASSERT_TRUE(waitUntil([&] { return server->state() == QProcess::NotRunning || hubListens(); }, 180000));
+    ASSERT_EQ(server->state(), QProcess::Running) << server->readAllStandardError().toStdString();
+
+    QSqlDatabase db = shop();
+    ASSERT_TRUE(db.isOpen());
+    auto count = [&](const QString &sql) { return kv::db::scalar(db, sql).toInt(); };
+    const QString sessions =
+        QStringLiteral("select count(*) from information_schema.processlist where db = '%1'").arg(install.databaseName);
+    const int before = count(sessions);
+
+    till = start(QStringLiteral("kvmembernet"), tillHome);
+    // The till is listed by the server, and has opened its own connection
+    // to the shop database (its login window now waits for an operator).
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("select count(*) from cstate")) == 1; }, 30000))
+        << till->readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return count(sessions) > before; }, 30000))
+        << till->readAllStandardError().toStdString();
+    EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select Client_User from cstate")).toString(), QHostInfo::localHostName());
+    EXPECT_EQ(till->state(), QProcess::Running);
+    db.close();
+
+    // The server ends: the till is told, says so, and ends; the server's
+    // database is stopped.
+    ::kill(pid_t(server->processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return till->state() == QProcess::NotRunning; }, 60000));
+    const QString tillOut = QString::fromUtf8(till->readAllStandardError());
+    EXPECT_EQ(till->exitCode(), 0);
+    EXPECT_TRUE(tillOut.contains(QStringLiteral("服务器端已经中止您的使用！程序将退出！"))) << tillOut.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return server->state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(server->exitCode(), 0);
+    QTcpSocket probe;
+    probe.connectToHost(QStringLiteral("127.0.0.1"), quint16(dbPort));
+    EXPECT_FALSE(probe.waitForConnected(1000));
+}
+
+} // namespace
