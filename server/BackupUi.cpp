@@ -88,16 +88,4 @@ void DbMenuDialog::reject()
         QDialog::reject();
 }
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-WaitCursor::~WaitCursor() { restore(); }
-
-void WaitCursor::restore()
-{
-    if (m_on) {
-        m_on = false;
-        QApplication::restoreOverrideCursor();
-    }
-}
-
 } // namespace kvs

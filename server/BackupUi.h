@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the backup, settings, restore and clearing windows.
+#include "common/WaitCursor.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -41,16 +43,6 @@ bool refuseQuoteOrSpace(QWidget *parent, const QString &folder);
 // with a trailing separator, or empty when cancelled.
 QString pickBackupFolder(QWidget *parent, const QString &current);
 
-// Sets the wait cursor for its lifetime.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor();
-    void restore();
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-private:
-    bool m_on = true;
-};
+using kv::WaitCursor;
 
 } // namespace kvs

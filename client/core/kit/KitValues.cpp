@@ -31,13 +31,4 @@ std::optional<Money> numberOf(const QVariant &v)
     return std::nullopt;
 }
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-
-void WaitCursor::restore()
-{
-    if (m_on)
-        QApplication::restoreOverrideCursor();
-    m_on = false;
-}
-
 } // namespace kv

@@ -3,6 +3,7 @@
 // engine: telling numeric values apart and reading them exactly, and the
 // hourglass cursor of long operations.
 #include "common/Money.h"
+#include "common/WaitCursor.h"
 
 #include <QVariant>
 
@@ -17,18 +18,5 @@ bool isNumericType(int metaTypeId);
 // texts (DECIMAL read with HighPrecision) parsed exactly, kv::Money as it
 // is; nullopt for NULL and for anything that is no number (a date, a name).
 std::optional<Money> numberOf(const QVariant &v);
-
-// Hourglass cursor from construction until restore() or destruction.
-class WaitCursor {
-public:
-    WaitCursor();
-    ~WaitCursor() { restore(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-    void restore();
-
-private:
-    bool m_on = true;
-};
 
 } // namespace kv
