@@ -1,5 +1,6 @@
 #include "client/members/MemberCommon.h"
 
+#include "client/core/MemberLookup.h"
 #include "client/core/Rights.h"
 
 #include "client/core/kvdata.h"
@@ -76,39 +77,9 @@ bool checkRight(QWidget *parent, const QSqlDatabase &db, const QString &right)
     return false;
 }
 
-namespace {
-QDate readDate(const QVariant &v)
-{
-    if (v.isNull())
-        return {};
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate();
-    const QString t = v.toString().trimmed();
-    if (t.isEmpty())
-        return {};
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
-    if (dt.isValid())
-        return dt.date();
-    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    return d;
-}
-} // namespace
+bool isExpired(const QVariant &dqrq) { return kv::lookup::expiredFromDay(dqrq); }
 
-bool isExpired(const QVariant &dqrq)
-{
-    const QDate d = readDate(dqrq);
-    if (!d.isValid())
-        return false;
-    return QDateTime::currentDateTime() > QDateTime(d, QTime(0, 0));
-}
-
-QString dateTextIfValid(const QVariant &v)
-{
-    const QDate d = readDate(v);
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
+QString dateTextIfValid(const QVariant &v) { return kv::lookup::dateLabel(v); }
 
 bool isDuplicateKeyError(const QString &nativeCode)
 {

@@ -1,5 +1,6 @@
 #include "client/members/MemberPicker.h"
 
+#include "client/core/MemberLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/members/MemberGridLayout.h"
 #include "client/members/MemberPick.h"
@@ -21,19 +22,6 @@
 #include <QVBoxLayout>
 
 using namespace kv::members;
-
-namespace {
-
-QString likePattern(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + t + QLatin1Char('%');
-}
-
-} // namespace
 
 Tfrmjf_to_lp_hyselect::Tfrmjf_to_lp_hyselect(QWidget *opener, QWidget *parent)
     : QDialog(parent), m_opener(opener)
@@ -150,8 +138,8 @@ void Tfrmjf_to_lp_hyselect::BtnsearchClick()
         binds << Edthykh->text().trimmed();
     }
     if (!Edtxm->text().trimmed().isEmpty()) {
-        parts << QStringLiteral("hyxm like ?");
-        binds << likePattern(Edtxm->text().trimmed());
+        parts << QStringLiteral("hyxm like ? escape '!'");
+        binds << kv::lookup::containsPattern(Edtxm->text().trimmed());
     }
     if (!Edtpyjm->text().trimmed().isEmpty()) {
         parts << QStringLiteral("pyjm = ?");

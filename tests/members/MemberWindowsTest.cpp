@@ -464,6 +464,25 @@ TEST_F(MemberWindowsTest, PickerWritesIntoItsOpenerOrRefuses)
     EXPECT_EQ(currentPickOpener(), PickOpener::None);
 }
 
+TEST_F(MemberWindowsTest, PickerNameSearchMatchesPercentAndUnderscoreThemselves)
+{
+    exec("update hyxx set hyxm = '百分%之_百' where hykh = '1001'");
+    QWidget opener;
+    setPickOpener(PickOpener::TopUp);
+    Tfrmjf_to_lp_hyselect p(&opener);
+    p.show();
+    QApplication::processEvents();
+    for (const QString &typed : {QStringLiteral("%"), QStringLiteral("_"), QStringLiteral("分%之_")}) {
+        p.Edtxm->setText(typed);
+        p.BtnsearchClick();
+        EXPECT_EQ(p.DBGridEh1->rowCount(), 1) << qPrintable(typed);
+    }
+    p.Edtxm->setText(QStringLiteral("分之"));
+    p.BtnsearchClick();
+    EXPECT_EQ(p.DBGridEh1->rowCount(), 0);
+    setPickOpener(PickOpener::None);
+}
+
 } // namespace
 
 namespace {
