@@ -16,6 +16,7 @@
 //                   answers in order, separated by commas ("yes", "no",
 //                   "ok", "cancel"); any other value (e.g. "1") answers Yes
 //                   to questions and OK otherwise.
+#include "client/core/CommandTable.h"
 #include "client/core/MainForm.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
@@ -103,6 +104,8 @@ int main(int argc, char *argv[])
         kv::setMessageSink(nullptr);
         return share::ProgramExitCode;
     };
+
+    kv::commands::registerAllWindows();
 
     DM = new TDM;
     DM->DataModuleCreate();

@@ -102,6 +102,14 @@ QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error
     return db;
 }
 
+namespace {
+QSqlError &lastFailure()
+{
+    thread_local QSqlError e;
+    return e;
+}
+} // namespace
+
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
 {
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -116,10 +124,14 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *
             ok = q.exec();
         }
     }
-    if (!ok)
+    if (!ok) {
+        lastFailure() = q.lastError();
         setError(error, q.lastError().text());
+    }
     return ok;
 }
+
+QSqlError lastExecError() { return lastFailure(); }
 
 QSqlQuery query(const QSqlDatabase &db)
 {
@@ -236,6 +248,38 @@ void Transaction::rollback()
     auto it = g_tx.find(name);
     if (it != g_tx.end())
         it->aborted = true;
+}
+
+namespace {
+int nativeCode(const QSqlError &e)
+{
+    bool ok = false;
+    const int n = e.nativeErrorCode().toInt(&ok);
+    return ok ? n : 0;
+}
+} // namespace
+
+bool isDuplicateKey(const QSqlError &e) { return nativeCode(e) == 1062; }
+
+bool isDeadlock(const QSqlError &e)
+{
+    const int n = nativeCode(e);
+    return n == 1213 || n == 1205;
+}
+
+bool isConnectionLost(const QSqlError &e)
+{
+    switch (nativeCode(e)) {
+    case 2002: case 2003: case 2006: case 2013: case 2055: case 1927: case 4031:
+        return true;
+    default:
+        return e.type() == QSqlError::ConnectionError;
+    }
+}
+
+bool isConnectionLost(const QSqlDatabase &db)
+{
+    return !db.isValid() || !db.isOpen() || isConnectionLost(db.lastError());
 }
 
 } // namespace kv::db

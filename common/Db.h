@@ -4,6 +4,7 @@
 #include "common/Money.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -29,6 +30,9 @@ QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error
 // passed as Money::toSqlVariant(). The query reads DECIMAL as text
 // (HighPrecision). On failure returns false and sets *error to the driver's text.
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
+// The error of the latest exec() that failed on this thread (to tell a
+// collision or a lost connection from other failures after the fact).
+QSqlError lastExecError();
 // A new query on `db` with HighPrecision set.
 QSqlQuery query(const QSqlDatabase &db);
 // The first column of the first row, or an invalid QVariant.
@@ -56,5 +60,13 @@ private:
 
 // True while `db` has a transaction begun by a Transaction object.
 bool inTransaction(const QSqlDatabase &db);
+
+// MariaDB's error numbers of a failed statement.
+bool isDuplicateKey(const QSqlError &e);   // 1062: a unique key refused the row
+bool isDeadlock(const QSqlError &e);       // 1213 deadlock, 1205 lock wait timeout
+// The connection to the server is gone or unusable (2002, 2003, 2006, 2013,
+// 1927, 4031, or a closed connection).
+bool isConnectionLost(const QSqlError &e);
+bool isConnectionLost(const QSqlDatabase &db);
 
 } // namespace kv::db

@@ -316,7 +316,7 @@ void registerWindow(const QString &windowClass, WindowFactory factory)
 
 bool isWindowAvailable(const QString &windowClass)
 {
-    registerKnownWindows();
+    registerAllWindows();
     return registry().contains(windowClass);
 }
 
@@ -330,10 +330,14 @@ bool openWindow(const QString &windowClass, QWidget *owner, const std::function<
         openHook()(windowClass);
         return true;
     }
-    registerKnownWindows();
+    registerAllWindows();
     const auto it = registry().constFind(windowClass);
-    if (it == registry().constEnd())
+    if (it == registry().constEnd()) {
+        // Never pass the checks and then do nothing in silence.
+        share::clearOpenerFlags();
+        kv::warn(owner, kWindowMissingText);
         return false;
+    }
     std::unique_ptr<QDialog> w((*it)(owner));
     if (!w)
         return false;
@@ -352,10 +356,11 @@ bool runWindowCommand(const QString &item, QWidget *owner, const std::function<v
         return false;
     if (!c->right.isEmpty() && !OperatorHasRight(c->right, owner))
         return false;
+    if (c->window.isEmpty())
+        return true;
     if (c->flags)
         c->flags();
-    openWindow(c->window, owner, prepare);
-    return true;
+    return openWindow(c->window, owner, prepare);
 }
 
 namespace {

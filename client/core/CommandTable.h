@@ -5,9 +5,9 @@
 // operator right it tests (a column of the fixed list in Rights.h) and the
 // window it opens.
 //
-// Windows are opened through a registry keyed by their class name: a window
-// class registers its factory once it exists; a guarded command whose
-// window is not registered checks its right and opens nothing.
+// Windows are opened through a registry keyed by their class name: each
+// client folder registers the windows it owns (client/<folder>/*Windows.cpp,
+// gathered by registerAllWindows in client/AllWindows.cpp).
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,10 +46,14 @@ using WindowFactory = std::function<QDialog *(QWidget *owner)>;
 // Makes a window class available to the commands.
 void registerWindow(const QString &windowClass, WindowFactory factory);
 bool isWindowAvailable(const QString &windowClass);
-// Registers the window classes that exist (KnownWindows.cpp); runs once.
-void registerKnownWindows();
+// Registers every folder's windows; runs once (start-up, and lazily at the
+// first lookup).
+void registerAllWindows();
+// The message a command shows when its window is not part of this build.
+inline const QString kWindowMissingText = QStringLiteral("该功能尚未安装！");
 // Creates the window, lets `prepare` fill it, shows it modally and frees
-// it. False (nothing done) when the class is not registered.
+// it. When the class is not registered the operator is told
+// (kWindowMissingText), the opener flags are cleared and false is returned.
 bool openWindow(const QString &windowClass, QWidget *owner,
                 const std::function<void(QDialog *)> &prepare = {});
 
@@ -59,7 +63,9 @@ void setOpenHook(std::function<void(const QString &windowClass)> hook);
 
 // --- running -------------------------------------------------------------------
 // A guarded window command: the item's right (OperatorHasRight), then its
-// flags, then its window (with `prepare`). False when the right is refused.
+// flags, then its window (with `prepare`). False when the right is refused
+// or the window could not be opened (then the operator is told and the
+// opener flags the command set are cleared again).
 bool runWindowCommand(const QString &item, QWidget *owner,
                       const std::function<void(QDialog *)> &prepare = {});
 

@@ -685,24 +685,28 @@ void TMainViews::BtnaddxfClick()
 {
     if (!OperatorHasRight(QStringLiteral("base_addxf"), this))
         return;
+    kv::warn(this, kv::commands::kWindowMissingText);
 }
 
 void TMainViews::BtndhspClick()
 {
     if (!OperatorHasRight(QStringLiteral("hyyw_hyjfdh"), this))
         return;
+    kv::warn(this, kv::commands::kWindowMissingText);
 }
 
 void TMainViews::BtnchongzhiClick()
 {
     if (!OperatorHasRight(QStringLiteral("hyyw_hychongzhi"), this))
         return;
+    kv::warn(this, kv::commands::kWindowMissingText);
 }
 
 void TMainViews::pop_hythClick()
 {
     if (!OperatorHasRight(QStringLiteral("base_hyth"), this))
         return;
+    kv::warn(this, kv::commands::kWindowMissingText);
 }
 
 // --- bill commands: the deletion, the bill editor (Tfrmhyxf_sp_edit) and the
@@ -712,15 +716,17 @@ void TMainViews::pop_editxfClick()
 {
     if (!OperatorHasRight(QStringLiteral("base_editxf"), this))
         return;
+    kv::warn(this, kv::commands::kWindowMissingText);
 }
 
 void TMainViews::pop_deletexfClick()
 {
     if (!OperatorHasRight(QStringLiteral("base_deletexf"), this))
         return;
+    kv::warn(this, kv::commands::kWindowMissingText);
 }
 
-void TMainViews::pop_printxiaopiaoClick() {}
+void TMainViews::pop_printxiaopiaoClick() { kv::warn(this, kv::commands::kWindowMissingText); }
 
 // --- member commands -------------------------------------------------------------------------
 
@@ -946,5 +952,5 @@ void TMainViews::zeroingClick(const QString &item)
     const kv::commands::Command *c = kv::commands::findCommand(item);
     if (!c || !OperatorHasRight(c->right, this))
         return;
-    // The counter zeroing itself comes with the member counters.
+    kv::warn(this, kv::commands::kWindowMissingText);
 }

@@ -58,6 +58,26 @@ bool SupplierAddMode = false;
 bool OccupationAddMode = false, IdTypeAddMode = false, InterestAddMode = false;
 bool DiscountCardAddMode = false, StoredCardAddMode = false, CountCardAddMode = false;
 
+void clearOpenerFlags()
+{
+    for (bool *f : {&TopUpFromCountCardSale, &TopUpFromSale, &TopUpFromMenu, &TopUpFromMainPanel,
+                    &TopUpFromMemberList, &PickMemberForExchange, &PickMemberForStatus,
+                    &PickMemberForCardChange, &PickMemberForTopUp, &PickMemberForTransfer,
+                    &PickMemberForTransferTarget, &StatusSetFromMenu, &StatusSetFromMemberList,
+                    &StatusSetFromMainPopup, &CardChangeFromMenu, &CardChangeFromMemberList,
+                    &CardChangeFromMainPopup, &SelectDiscountCardType, &SelectStoredCardType,
+                    &SelectCountCardType, &MemberAddMode, &MemberEditFromMain, &LossReportMode,
+                    &CardPassForReturn, &ExchangeFromMainPanel, &ExchangeHistoryOfMember,
+                    &TopUpHistoryOfMember, &MemberSearchFromList, &SupplierBillFromMenu,
+                    &SupplierBillItemized, &StockInLineEditFromSlip, &ReturnLineEditFromSlip,
+                    &ExchangeLineEditFromSlip, &RefundFromReturnSlips, &PaymentFromPayables,
+                    &UnitAddMode, &CategoryAddMode, &GoodsAddMode, &SpecAddMode, &GiftAddMode,
+                    &AmountPointsAddMode, &CountPointsAddMode, &IncomeTypeAddMode, &SupplierAddMode,
+                    &OccupationAddMode, &IdTypeAddMode, &InterestAddMode, &DiscountCardAddMode,
+                    &StoredCardAddMode, &CountCardAddMode})
+        *f = false;
+}
+
 bool ProgramEnding = false;
 int ProgramExitCode = 0;
 

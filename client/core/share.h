@@ -79,6 +79,10 @@ extern bool SupplierAddMode;
 extern bool OccupationAddMode, IdTypeAddMode, InterestAddMode;
 extern bool DiscountCardAddMode, StoredCardAddMode, CountCardAddMode;
 
+// Sets every opener flag above back to false (a command whose window did
+// not open leaves no flag behind).
+void clearOpenerFlags();
+
 // --- ending the program ---------------------------------------------------
 // True once the program has been told to end. From then on every modal
 // window closes at once (the event loops are told to quit) and start-up

@@ -1,5 +1,7 @@
 #include "client/members/MemberEditor.h"
 
+#include "client/core/CommandTable.h"
+
 #include "client/core/CardReader.h"
 #include "client/core/Pinyin.h"
 #include "client/core/share.h"
@@ -725,8 +727,8 @@ void Tfrmhygl_add::PopAddPhotoClick()
 
 void Tfrmhygl_add::PopCameraClick()
 {
-    // The camera window (Tfrmhygl_pz) comes with the photo capture; it hands
-    // its picture over through setCameraPicture().
+    // The camera window hands its picture over through setCameraPicture().
+    kv::commands::openWindow(QStringLiteral("Tfrmhygl_pz"), this);
 }
 
 void Tfrmhygl_add::PopClearPhotoClick()
@@ -743,7 +745,7 @@ void Tfrmhygl_add::PopViewPhotoClick()
         kv::info(this, QStringLiteral("暂时还没有选好照片文件！"), QStringLiteral("提醒"));
         return;
     }
-    // The large-photo viewer comes with the photo viewers.
+    kv::commands::openWindow(QStringLiteral("Tfrmviewmemberphoto"), this);
 }
 
 bool Tfrmhygl_add::eventFilter(QObject *watched, QEvent *event)

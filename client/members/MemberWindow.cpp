@@ -1,5 +1,7 @@
 #include "client/members/MemberWindow.h"
 
+#include "client/core/CommandTable.h"
+
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/report/DataSource.h"
@@ -287,8 +289,7 @@ void Tfrmhygl::TBtnDeleteClick()
 void Tfrmhygl::TBtnSearchClick()
 {
     share::MemberSearchFromList = true;
-    // The member search dialog (Tfrmhyxxinfo_search) comes with the member
-    // reports; it re-fills this list with its condition.
+    kv::commands::openWindow(QStringLiteral("Tfrmhyxxinfo_search"), this);
 }
 
 void Tfrmhygl::TBtnPrintClick()
@@ -342,7 +343,7 @@ void Tfrmhygl::TBtnInExcelClick()
 {
     if (!checkRight(this, database(), QStringLiteral("hyyw_hyxxl_in_excel")))
         return;
-    // The member import window (Tfrmhygl_in_excel) comes with the member import.
+    kv::commands::openWindow(QStringLiteral("Tfrmhygl_in_excel"), this);
 }
 
 void Tfrmhygl::TBtnChongzhiClick()
@@ -369,7 +370,7 @@ void Tfrmhygl::TBtnChongzhiClick()
     }
     share::TopUpFromCountCardSale = share::TopUpFromSale = share::TopUpFromMenu = share::TopUpFromMainPanel = false;
     share::TopUpFromMemberList = true;
-    // The top-up window (Tfrmhychongzhi) comes with the top-up.
+    kv::commands::openWindow(QStringLiteral("Tfrmhychongzhi"), this);
 }
 
 void Tfrmhygl::popmenu_hyztsetClick()
@@ -385,7 +386,7 @@ void Tfrmhygl::popmenu_hyztsetClick()
     share::StatusSetFromMenu = false;
     share::StatusSetFromMemberList = true;
     share::StatusSetFromMainPopup = false;
-    // The card state window (Tfrmhyzt_set) comes with the card state.
+    kv::commands::openWindow(QStringLiteral("Tfrmhyzt_set"), this);
 }
 
 void Tfrmhygl::popmenu_idchangeClick()
@@ -401,7 +402,7 @@ void Tfrmhygl::popmenu_idchangeClick()
     share::CardChangeFromMenu = false;
     share::CardChangeFromMemberList = true;
     share::CardChangeFromMainPopup = false;
-    // The card change window (Tfrmhyhk_bk) comes with the card change.
+    kv::commands::openWindow(QStringLiteral("Tfrmhyhk_bk"), this);
 }
 
 void Tfrmhygl::popmenu_hyjfchangeClick()
@@ -423,7 +424,7 @@ void Tfrmhygl::popmenu_hyjfchangeClick()
         return;
     }
     share::ExchangeFromMainPanel = false;
-    // The points exchange window (Tfrmjf_to_lp) comes with the points exchange.
+    kv::commands::openWindow(QStringLiteral("Tfrmjf_to_lp"), this);
 }
 
 void Tfrmhygl::popmenu_hymoney_inoroutClick()
@@ -448,14 +449,14 @@ void Tfrmhygl::popmenu_hymoney_inoroutClick()
         kv::warn(this, QStringLiteral("该会员已停用，不能转帐！"));
         return;
     }
-    // The transfer password window (Tfrminputpass) comes with the transfer.
+    kv::commands::openWindow(QStringLiteral("Tfrminputpass"), this);
 }
 
 void Tfrmhygl::popmenu_exportmobileClick()
 {
     if (!checkRight(this, database(), QStringLiteral("hyyw_exportmobile")))
         return;
-    // The mobile-number export window (Tfrmhygl_exportmobile) comes with that export.
+    kv::commands::openWindow(QStringLiteral("Tfrmhygl_exportmobile"), this);
 }
 
 void Tfrmhygl::popmenu_hyjfinfoClick()
@@ -464,14 +465,14 @@ void Tfrmhygl::popmenu_hyjfinfoClick()
         return;
     if (!requireMember("表格内没有可查看积分变化的会员！"))
         return;
-    // The points history window (Tfrmhyjfinfo) comes with the member viewers.
+    kv::commands::openWindow(QStringLiteral("Tfrmhyjfinfo"), this);
 }
 
 void Tfrmhygl::popmenu_hybillinfoClick()
 {
     if (!requireMember("表格内没有要查看账务信息的会员资料！"))
         return;
-    // The account information window (Tfrmhybillinfo) comes with the member viewers.
+    kv::commands::openWindow(QStringLiteral("Tfrmhybillinfo"), this);
 }
 
 void Tfrmhygl::pop_setgirdClick()

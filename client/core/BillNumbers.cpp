@@ -1,0 +1,86 @@
+#include "client/core/BillNumbers.h"
+
+#include "common/Db.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace kv::bills {
+
+namespace {
+
+QString dayKey(const BillKind &kind, const QDate &date)
+{
+    return QLatin1String(kind.prefix) + date.toString(QStringLiteral("yyyyMMdd"));
+}
+
+// The sequence of a number of the day `key`, or 0 when it is not one.
+int sequenceOf(const QString &number, const QString &key)
+{
+    if (number.size() != 14 || !number.startsWith(key))
+        return 0;
+    bool ok = false;
+    const int n = number.mid(10).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence)
+{
+    return dayKey(kind, date) + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
+}
+
+QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate &date, QString *error)
+{
+    const QString key = dayKey(kind, date);
+    QSqlQuery q = kv::db::query(db);
+    // The key holds only letters and digits: no LIKE escaping needed.
+    const QString sql = QStringLiteral("select %1 from %2 where %1 like ? order by id desc limit 1")
+                            .arg(QLatin1String(kind.column), QLatin1String(kind.table));
+    if (!kv::db::exec(q, sql, {key + QLatin1Char('%')}, error))
+        return QString();
+    if (!q.next())
+        return key + QStringLiteral("0001");
+    const int seq = sequenceOf(q.value(0).toString(), key);
+    return formatBillNumber(kind, date, qMin(seq + 1, kMaxSequence));
+}
+
+std::optional<QString> BumpTakenBillNumber(const QSqlDatabase &db, const BillKind &kind, const QString &number,
+                                           QString *error)
+{
+    const QString key = number.left(10);
+    int seq = sequenceOf(number, key);
+    if (seq == 0 || !key.startsWith(QLatin1String(kind.prefix))) {
+        setError(error, QStringLiteral("单据编号“%1”不正确！").arg(number));
+        return std::nullopt;
+    }
+    const QDate date = QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd"));
+    if (!date.isValid()) {
+        setError(error, QStringLiteral("单据编号“%1”不正确！").arg(number));
+        return std::nullopt;
+    }
+    // A locking read is a current read: it sees numbers that other tills
+    // committed after this transaction began, and it locks the key (or the
+    // gap where it would go) until this transaction ends.
+    const QString sql = QStringLiteral("select id from %1 where %2 = ? for update")
+                            .arg(QLatin1String(kind.table), QLatin1String(kind.column));
+    for (; seq <= kMaxSequence; ++seq) {
+        const QString candidate = formatBillNumber(kind, date, seq);
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, sql, {candidate}, error))
+            return std::nullopt;
+        if (!q.next())
+            return candidate;
+    }
+    setError(error, kDayFullText);
+    return std::nullopt;
+}
+
+} // namespace kv::bills

@@ -1,0 +1,72 @@
+#pragma once
+// Document numbers: a two-letter prefix, the document's date as yyyymmdd and
+// a four-digit sequence that starts again at 0001 every day ("RK201810080002").
+//
+// A window shows NextBillNumber() in its label; the posting allocates the
+// number it really writes with BumpTakenBillNumber() inside its transaction
+// (a locking read, so a number committed by another till in the meantime is
+// seen), and every number column has a unique key. A posting that still
+// collides with another till (duplicate key, or a deadlock between the two
+// locking reads) is run again as a whole by retryPosting().
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kv::bills {
+
+struct BillKind {
+    const char *prefix; // "RK"
+    const char *table;  // "rkd"
+    const char *column; // "rkid"
+};
+
+inline constexpr BillKind kStockIn{"RK", "rkd", "rkid"};
+inline constexpr BillKind kSupplierPayment{"FK", "ghsyfkinfo", "fkid"};
+inline constexpr BillKind kPurchaseReturn{"TH", "thd", "thid"};
+inline constexpr BillKind kSupplierRefund{"TK", "ghsytkinfo", "tkid"};
+// Sales, count-card uses and member returns share one daily sequence.
+inline constexpr BillKind kSale{"XF", "xfxx", "xfid"};
+
+// The highest sequence of a day.
+inline constexpr int kMaxSequence = 9999;
+// Shown when a day has used every sequence of a kind.
+inline const QString kDayFullText =
+    QStringLiteral("今天的单据编号已经用完（每天最多9999张），不能再保存单据！");
+
+// prefix + yyyymmdd + 4-digit sequence.
+QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence);
+
+// The number the next document of `kind` dated `date` gets: the day's first
+// number when the day has none, otherwise the number after the day's latest
+// one (the row with the highest id, not the highest sequence). Reads only.
+// Empty, with *error set, when the read fails. A day whose latest number is
+// ...9999 gives ...9999 again (its posting then refuses, kDayFullText).
+QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate &date,
+                       QString *error = nullptr);
+
+// Inside the posting's transaction, before the first row carrying the
+// number is written: `number` when no row holds it, otherwise the next free
+// number of the same day (current reads, locking the key range so another
+// till cannot take it before this transaction ends). nullopt with *error
+// set when a read fails or the day has no free number left (kDayFullText).
+std::optional<QString> BumpTakenBillNumber(const QSqlDatabase &db, const BillKind &kind,
+                                           const QString &number, QString *error = nullptr);
+
+// Runs `once` (a whole posting, from its BEGIN to its COMMIT or rollback) up
+// to `tries` times while `retry(result)` says that it failed on a collision
+// with another till (see kv::db::isDuplicateKey, kv::db::isDeadlock); returns
+// the last result.
+template <class Result>
+Result retryPosting(const std::function<Result()> &once, const std::function<bool(const Result &)> &retry,
+                    int tries = 5)
+{
+    Result r = once();
+    for (int i = 1; i < tries && retry(r); ++i)
+        r = once();
+    return r;
+}
+
+} // namespace kv::bills

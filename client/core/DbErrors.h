@@ -1,0 +1,26 @@
+#pragma once
+// How the till shows a failed database read or write. A lost connection is
+// never reported as a refusal of the operator's input: it is named, then the
+// driver's text follows.
+#include <QSqlError>
+#include <QString>
+
+class QWidget;
+
+namespace kv::client {
+
+// Our sentence for a lost connection to the database server.
+inline const QString kDatabaseLostText =
+    QStringLiteral("与数据库服务器的连接已断开，请检查服务器端程序是否运行及网络是否畅通！");
+
+// The text shown for a failed statement: kDatabaseLostText, two line
+// breaks and the driver's text when the connection is lost; otherwise the
+// driver's text alone.
+QString databaseErrorText(const QSqlError &e);
+// Shows databaseErrorText(e) (caption 错误).
+void showDatabaseError(QWidget *parent, const QSqlError &e);
+// As above for the latest failed kv::db::exec() when `errorText` is its
+// text (the usual case), else `errorText` as it is.
+void showDatabaseError(QWidget *parent, const QString &errorText);
+
+} // namespace kv::client
