@@ -6,6 +6,7 @@
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "common/Schema.h"
+#include "server/BackupTool.h"
 #include "server/MariaDbService.h"
 #include "server/SerDataSetWindow.h"
 #include "server/ServerSettings.h"
@@ -54,6 +55,26 @@ QString configuredMariaDbDir()
     return QString();
 }
 
+bool grantRestoreScratch(QSqlDatabase rootDb, const kv::InstallSettings &s, QString *error)
+{
+    if (s.remoteDbUser.isEmpty())
+        return true;
+    // A restore loads the backup into a scratch database and swaps the
+    // tables in from there; the account restores in remote mode.
+    const QString account = literal(rootDb, s.remoteDbUser) + QStringLiteral("@'%'");
+    for (const QString &scratch : {restoreScratchName(s.databaseName), restoreRetiredName(s.databaseName)}) {
+        QString pattern = scratch;
+        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        if (!run(rootDb,
+                 QStringLiteral("grant all privileges on ")
+                     + rootDb.driver()->escapeIdentifier(pattern, QSqlDriver::TableName) + QStringLiteral(".* to ")
+                     + account,
+                 error))
+            return false;
+    }
+    return true;
+}
+
 bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &s, QString *error)
 {
     // Anonymous accounts would shadow the remote account on this computer.
@@ -79,6 +100,8 @@ bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &s, QStrin
             || !run(rootDb, QStringLiteral("alter user ") + account + QStringLiteral(" identified by ") + password, error)
             || !run(rootDb, QStringLiteral("grant all privileges on ") + dbName + QStringLiteral(".* to ") + account,
                     error))
+            return false;
+        if (!grantRestoreScratch(rootDb, s, error))
             return false;
     }
     return true;
@@ -162,7 +185,12 @@ bool TDM::ensureDatabase(QString *error)
                 {is.databaseName}, &err);
             if (!n.isValid()) {
                 ok = false;
-            } else if (n.toInt() == 0) {
+            } else if (n.toInt() > 0) {
+                // Installations set up before the restore used a scratch
+                // database get its rights now (a failure only matters to a
+                // later restore, which then reports it).
+                grantRestoreScratch(db, is, nullptr);
+            } else {
                 ok = provisionDatabase(db, is, &err);
                 if (ok && !is.localDbPassword.isEmpty() && p.password.isEmpty()) {
                     QSqlQuery q = kv::db::query(db);

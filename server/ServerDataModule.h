@@ -70,6 +70,9 @@ QString configuredMariaDbDir();
 // connection of the local administrator). Anonymous accounts are removed.
 bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &settings, QString *error = nullptr);
 
+// Gives the remote account its rights on the scratch databases of a restore.
+bool grantRestoreScratch(QSqlDatabase rootDb, const kv::InstallSettings &settings, QString *error = nullptr);
+
 // Writes the settings of a fresh installation whose database is on this
 // computer: host 127.0.0.1, port 23000, Stage 1.
 bool writeDefaultSettings(QString *error = nullptr);
