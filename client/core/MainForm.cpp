@@ -1,6 +1,7 @@
 #include "client/core/MainForm.h"
 
 #include "client/core/CardReader.h"
+#include "client/core/DbErrors.h"
 #include "client/core/CommandTable.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/MainViews.h"
@@ -321,7 +322,7 @@ void TfrmMain::FormShow()
     QSqlQuery q = kv::db::query(DM->FDCon1);
     if (!kv::db::exec(q, QStringLiteral("select softname, gs_name from baseset"), {}, &error)) {
         QApplication::restoreOverrideCursor();
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
         return;
     }
     if (q.next())

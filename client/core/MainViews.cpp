@@ -1,6 +1,7 @@
 #include "client/core/MainViews.h"
 
 #include "client/core/CardReader.h"
+#include "client/core/DbErrors.h"
 #include "client/core/CommandTable.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/Rights.h"
@@ -435,7 +436,7 @@ void TMainViews::loadBills()
     m_billsOpen = DBGridEh1->loadQuery(shopDb(), kv::lookup::billsSql(), {Lblhykh->text()}, &error);
     DataSource1DataChange();
     if (!m_billsOpen)
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
 }
 
 void TMainViews::closeConsumptionLists()
@@ -463,7 +464,7 @@ void TMainViews::EdthykhKeyPress()
         focusLookup();
         return;
     case kv::lookup::LookupKind::Failed:
-        kv::error(this, r.error);
+        kv::client::showDatabaseError(this, r.error);
         focusLookup();
         return;
     case kv::lookup::LookupKind::NotFound:
@@ -517,7 +518,7 @@ void TMainViews::DataSource1DataChange()
     Hourglass h;
     QString error;
     if (!DBGridEh2->loadQuery(shopDb(), kv::lookup::linesSql(), {xfid}, &error))
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
 }
 
 void TMainViews::BtnliulanClick()
@@ -585,7 +586,7 @@ void TMainViews::loadMemberList(const QString &sql, const QVariantList &binds)
     registerMemberList();
     if (!m_memberListOpen) {
         QApplication::restoreOverrideCursor();
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
 }
@@ -941,7 +942,7 @@ void TMainViews::pop4_member_deleteClick()
     QString error;
     const kv::members::DeleteOutcome o = kv::members::deleteMember(shopDb(), currentMember("hykh"), &error);
     if (o == kv::members::DeleteOutcome::Failed)
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
     else if (o != kv::members::DeleteOutcome::Deleted)
         kv::warn(this, kv::members::deleteRefusalText(o));
     kv::members::refreshMemberLists();

@@ -1,6 +1,7 @@
 #include "client/core/frmMain_hyselect.h"
 
 #include "client/core/FormHelpers.h"
+#include "client/core/DbErrors.h"
 #include "client/core/MainViews.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -78,7 +79,7 @@ void TfrmMain_hyselect::search(bool filtered)
     m_listed = DBGridEh1->loadQuery(shopDb(), kv::lookup::pickListSql(filtered),
                                     filtered ? kv::lookup::pickListBinds(text) : QVariantList(), &error);
     if (!m_listed)
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
 }
 
 void TfrmMain_hyselect::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 #include "client/members/MemberWindow.h"
 
 #include "client/core/CommandTable.h"
+#include "client/core/DbErrors.h"
 
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -195,7 +196,7 @@ void Tfrmhygl::loadList(const QString &column, const QVariantList &binds)
     m_filterBinds = binds;
     QString err;
     if (!DBGridEh1->loadQuery(database(), memberListSql(column), binds, &err))
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
 }
 
 void Tfrmhygl::reloadList() { loadList(m_filterColumn, m_filterBinds); }
@@ -280,7 +281,7 @@ void Tfrmhygl::TBtnDeleteClick()
     QString err;
     const DeleteOutcome o = deleteMember(database(), cur("hykh"), &err);
     if (o == DeleteOutcome::Failed)
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
     else if (o != DeleteOutcome::Deleted)
         kv::warn(this, deleteRefusalText(o));
     refreshMemberLists();
@@ -492,7 +493,7 @@ void Tfrmhygl::pop_savegirdClick()
     const bool ok = saveMemberGridLayout(database(), *DBGridEh1, &err);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
         return;
     }
     kv::info(this, QStringLiteral("会员资料表格属性保存成功！"));

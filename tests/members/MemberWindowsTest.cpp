@@ -288,6 +288,41 @@ TEST_F(MemberWindowsTest, AddWindowSavesMembersOneAfterAnother)
     EXPECT_EQ(w.Edthyxm->text(), QStringLiteral("钱七"));
 }
 
+TEST_F(MemberWindowsTest, AddWindowBoxesTakeNoMoreThanTheirColumnsHold)
+{
+    kv::ScopedMessageRecorder rec;
+    share::MemberAddMode = true;
+    Tfrmhygl_add w;
+    w.show();
+    QApplication::processEvents();
+    const struct {
+        QLineEdit *edit;
+        const char *column;
+    } boxes[] = {{w.Edthykh, "hykh"}, {w.Edthyxm, "hyxm"}, {w.Edtmobile, "mobile"}, {w.Edtemail, "email"},
+                 {w.Edtlxdz, "lxdz"},  {w.Edtbz, "bz"},     {w.Edtjsr, "jsr"},       {w.Edtzjhm, "zjhm"}};
+    for (const auto &b : boxes) {
+        const int width = value(QStringLiteral("select character_maximum_length from information_schema.columns "
+                                               "where table_schema = database() and table_name = 'hyxx' "
+                                               "and column_name = ?"),
+                                {QLatin1String(b.column)})
+                              .toInt();
+        ASSERT_GT(width, 0) << b.column;
+        EXPECT_EQ(b.edit->maxLength(), width) << b.column;
+    }
+    EXPECT_EQ(w.Cmbhyzy->lineEdit()->maxLength(), 50);
+
+    // A 300-character name is cut to what the column holds and saved.
+    w.Edthykh->setText(QStringLiteral("5001"));
+    w.Edthyxm->setText(QString(300, QChar(0x540D)));
+    w.Cmbczk->setCurrentText(QStringLiteral("金卡"));
+    w.Edtlxdz->setText(QString(400, QLatin1Char('x')));
+    w.BtnSaveClick();
+    ASSERT_EQ(rec.sink.shown.size(), 1) << rec.sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rec.sink.shown[0].text.endsWith(QStringLiteral("〗信息录入成功！")));
+    EXPECT_EQ(value(QStringLiteral("select char_length(hyxm) from hyxx where hykh = '5001'")).toInt(), 50);
+    EXPECT_EQ(value(QStringLiteral("select char_length(lxdz) from hyxx where hykh = '5001'")).toInt(), 255);
+}
+
 TEST_F(MemberWindowsTest, EditWindowLoadsTheMemberAndKeepsThePasswordHidden)
 {
     exec("update hyxx set hypass = 'secret', birth_type = '公历', birthday = '03-05', dqrq = '2030-01-01' "
