@@ -1,5 +1,6 @@
 #include "server/BackupWindow.h"
 
+#include "common/Db.h"
 #include "common/MessageBox.h"
 #include "server/AdminGate.h"
 #include "server/Backup.h"
@@ -210,7 +211,10 @@ void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db, const DbToolConf
     BackupSettings s;
     QString err;
     if (!readBackupSettings(db, &s, &err)) {
-        kv::error(parent, err);
+        // Without the database there is nothing to back up; the main
+        // window's status already says that it is gone.
+        if (!kv::db::isConnectionLost(kv::db::lastExecError()) && !kv::db::isConnectionLostText(err))
+            kv::error(parent, err);
         return;
     }
     if (!s.exitBackHint)

@@ -48,6 +48,9 @@ public:
     void setQuietGapMs(int ms) { m_quietMs = ms; }
     // Open connections (registered or not).
     int connectionCount() const { return m_conns.size(); }
+    // Connected tills that announced themselves and have not said "Close",
+    // counted from the connections (needs no database).
+    int registeredCount() const;
 
     // The rows of cstate in the order the tills registered.
     QList<ClientRow> clientRows(QString *error = nullptr) const;
@@ -59,7 +62,9 @@ public:
     // Sends "Disconnect" to the till of the row (address, port), closes its
     // connection and deletes the row.
     bool DisConnectCurrent(const QString &ip, const QString &port, QString *error = nullptr);
-    // Sends "Disconnect" to every connection, closes them and empties cstate.
+    // Sends "Disconnect" to every connection, closes them and empties cstate
+    // (with the database gone only the connections: the list is emptied at
+    // the next start).
     bool DisConnectAll(QString *error = nullptr);
     // Sends a text to the till of the row (address, port).
     bool sendToClient(const QString &ip, const QString &port, const QString &text, QString *error = nullptr);

@@ -7,6 +7,7 @@
 #include "common/MessageBox.h"
 #include "common/Schema.h"
 #include "server/BackupTool.h"
+#include "server/DatabaseWatch.h"
 #include "server/MariaDbService.h"
 #include "server/SerDataSetWindow.h"
 #include "server/ServerSettings.h"
@@ -230,8 +231,12 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
     cfg.port = is.databasePort;
     cfg.adminUser = is.localDbUser;
     cfg.adminPassword = is.localDbPassword;
+    delete m_watch;
+    m_watch = nullptr;
     delete m_service;
     m_service = new MariaDbService(cfg, this);
+    m_watch = new DatabaseWatch(
+        m_service, [this](QString *e) { return openDatabase(LocalDbMode, DbServerHost, e); }, this);
 
     QString err;
     if (!m_service->writeOptionFile(&err))
@@ -270,6 +275,7 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
         LocalDbMode = stage == 1;
         if (!openDatabase(LocalDbMode, DbServerHost, &err))
             return fail(err);
+        m_watch->start();
         return true;
     }
 
@@ -285,11 +291,14 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
     LocalDbMode = w.testedLocal();
     DbServerHost = w.testedHost();
     DsnText = w.testedDescription();
+    m_watch->start();
     return true;
 }
 
 void TDM::DataModuleDestroy()
 {
+    if (m_watch)
+        m_watch->stop();   // the stop below is asked for
     if (QSqlDatabase::contains(kConnName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(kConnName, false);

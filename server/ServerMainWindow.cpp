@@ -9,6 +9,7 @@
 #include "server/ClearDataWindow.h"
 #include "server/ClientHub.h"
 #include "server/DailyBackup.h"
+#include "server/DatabaseWatch.h"
 #include "server/MessageWindows.h"
 #include "server/RestoreWindow.h"
 #include "server/ServerApp.h"
@@ -36,6 +37,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
 
@@ -113,7 +115,7 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
     SSKServer->setDatabase(m_db);
     connect(SSKServer, &ClientHub::clientsChanged, this, &TfrmServerMain::refreshClients);
     connect(SSKServer, &ClientHub::messageReceived, this, &TfrmServerMain::onMessage);
-    connect(SSKServer, &ClientHub::databaseError, this, [this](const QString &t) { kv::error(this, t); });
+    connect(SSKServer, &ClientHub::databaseError, this, &TfrmServerMain::onDatabaseError);
     connect(SSKServer, &ClientHub::socketError, this,
             [this](ClientHub::SocketErrorKind k, const QString &) { onSocketError(int(k)); });
 
@@ -150,6 +152,10 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
             m_panels[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(m_panels[i], i == 2 ? 1 : 0);
     }
+    // The database state: shown only while something is wrong with it.
+    m_dbState = new QLabel(this);
+    m_dbState->setVisible(false);
+    statusBar()->addPermanentWidget(m_dbState);
     statusBar()->setSizeGripEnabled(false);
 
     buildMenus();
@@ -378,6 +384,59 @@ void TfrmServerMain::onSocketError(int kind)
     }
 }
 
+void TfrmServerMain::setDatabaseWatch(DatabaseWatch *watch)
+{
+    if (!watch)
+        return;
+    connect(watch, &DatabaseWatch::stopped, this, &TfrmServerMain::DatabaseStopped);
+    connect(watch, &DatabaseWatch::restarted, this, &TfrmServerMain::DatabaseRestarted);
+    connect(watch, &DatabaseWatch::restartFailed, this, &TfrmServerMain::DatabaseRestartFailed);
+}
+
+QString TfrmServerMain::databaseStateText() const { return m_dbState->isVisible() ? m_dbState->text() : QString(); }
+
+void TfrmServerMain::DatabaseStopped()
+{
+    m_dbState->setStyleSheet(QStringLiteral("color: red;"));
+    m_dbState->setText(QStringLiteral("数据库服务意外停止，正在重新启动……"));
+    m_dbState->setVisible(true);
+}
+
+void TfrmServerMain::DatabaseRestarted()
+{
+    m_dbLostShown = false;
+    m_dbState->setStyleSheet(QString());
+    m_dbState->setText(QStringLiteral("数据库服务曾意外停止，已于%1重新启动")
+                           .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
+    m_dbState->setVisible(true);
+    refreshClients();
+}
+
+void TfrmServerMain::DatabaseRestartFailed(const QString &error)
+{
+    m_dbState->setStyleSheet(QStringLiteral("color: red;"));
+    m_dbState->setText(QStringLiteral("数据库服务已停止"));
+    m_dbState->setVisible(true);
+    m_dbLostShown = true;
+    kv::error(this, QStringLiteral("数据库服务意外停止，重新启动没有成功：\r\r") + error);
+}
+
+void TfrmServerMain::onDatabaseError(const QString &text)
+{
+    if (m_closing)
+        return;   // the exit goes on without the database
+    const bool lost = kv::db::isConnectionLost(kv::db::lastExecError()) || kv::db::isConnectionLostText(text);
+    if (!lost) {
+        kv::error(this, text);
+        return;
+    }
+    // One box until the database is back; the status bar keeps saying it.
+    if (m_dbLostShown)
+        return;
+    m_dbLostShown = true;
+    kv::error(this, kDatabaseLostText + QStringLiteral("\r\r") + text);
+}
+
 void TfrmServerMain::Menu_System_startClick()
 {
     TfrmStartByWindows w(this);
@@ -498,7 +557,8 @@ bool TfrmServerMain::FormCloseQuery()
 {
     if (m_forceExit)
         return true;
-    const int rows = SSKServer->clientCount();
+    // Counted from the connections: the database may be gone.
+    const int rows = SSKServer->registeredCount();
     const QString question = rows > 0 ? QStringLiteral("确定关闭服务器端吗？客户机将断开连接！")
                                       : QStringLiteral("确定关闭服务器端吗？客户机将无法使用！");
     return kv::ask(this, question);
@@ -531,7 +591,7 @@ void TfrmServerMain::closeEvent(QCloseEvent *e)
     m_closing = true;
     if (!m_forceExit)
         BackupOfferAtExit(this, m_db);
-    if (SSKServer->connectionCount() > 0 || SSKServer->clientCount() > 0) {
+    if (SSKServer->connectionCount() > 0) {
         QString err;
         if (!SSKServer->DisConnectAll(&err) && !m_forceExit)
             kv::error(this, err);

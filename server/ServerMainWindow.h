@@ -20,6 +20,7 @@ class QTimer;
 namespace kvs {
 
 class ClientHub;
+class DatabaseWatch;
 class TfrmServerSendMsg;
 class TfrmServerRecvMsg;
 
@@ -44,6 +45,13 @@ public:
     void setQuitOnClose(bool on) { m_quitOnClose = on; }
     // Ends the server as "退出" does, without the question (SIGTERM, SIGINT).
     void forceExit();
+    // Shows what the watch of the database process reports.
+    void setDatabaseWatch(DatabaseWatch *watch);
+    void DatabaseStopped();
+    void DatabaseRestarted();
+    void DatabaseRestartFailed(const QString &error);
+    // The database state shown in the status bar (empty while all is well).
+    QString databaseStateText() const;
 
     // Handlers.
     void FormShow();
@@ -94,12 +102,15 @@ private:
     void onMessage(const QString &text, const QDateTime &at);
     void showPendingBoxes();
     void onSocketError(int kind);
+    void onDatabaseError(const QString &text);
 
     QSqlDatabase m_db;
     ClientHub *SSKServer = nullptr;
     QTableView *DBGServer = nullptr;
     QStandardItemModel *m_model = nullptr;
     QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
+    QLabel *m_dbState = nullptr;
+    bool m_dbLostShown = false;   // one box for a lost database until it is back
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *PopupMenu1 = nullptr;

@@ -23,6 +23,7 @@
 #include "common/SingleInstance.h"
 #include "common/Translations.h"
 #include "server/ClientHub.h"
+#include "server/DatabaseWatch.h"
 #include "server/MessageWindows.h"
 #include "server/ServerApp.h"
 #include "server/ServerDataModule.h"
@@ -133,6 +134,7 @@ int main(int argc, char *argv[])
         kvs::TfrmServerSendMsg frmServerSendMsg(frmServerMain.hub(), &frmServerMain);
         kvs::TfrmServerRecvMsg frmServerRecvMsg(&frmServerMain);
         frmServerMain.setMessageWindows(&frmServerSendMsg, &frmServerRecvMsg);
+        frmServerMain.setDatabaseWatch(dm.watch());
         QObject::connect(&guard, &kv::SingleInstanceGuard::activationRequested, &frmServerMain,
                          [&] { frmServerMain.RestoreFromTray(); });
         splash->hide();
@@ -144,6 +146,8 @@ int main(int argc, char *argv[])
                 rc = app.exec();
         }
         mainWindow = nullptr;
+        if (dm.watch())
+            dm.watch()->stop();
     }
     dm.DataModuleDestroy();
     kvs::DM = nullptr;
