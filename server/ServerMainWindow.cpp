@@ -549,7 +549,7 @@ void TfrmServerMain::Menu_Help_websiteClick() { kv::openWebAddress(); }
 
 void TfrmServerMain::Menu_Help_aboutClick()
 {
-    kv::TfrmAbout w(QStringLiteral("关于本软件  --服务器端"), this);
+    kv::Tfrmabout w(QStringLiteral("关于本软件  --服务器端"), this);
     w.exec();
 }
 

@@ -400,32 +400,16 @@ void TfrmMain::Menu_system_exitClick() { close(); }
 void TfrmMain::Menu_system_likaiClick()
 {
     hide();
-    Tfrmlikai w;
-    w.exec();
+    kv::commands::openWindow(QStringLiteral("Tfrmlikai"), nullptr);
     kv::client::reactivate(this);
 }
 
-void TfrmMain::Menu_system_reloginClick()
-{
-    Tfrmrelogin w;
-    w.exec();
-    kv::client::reactivate(this);
-}
+void TfrmMain::Menu_system_reloginClick() { kv::commands::openWindow(QStringLiteral("Tfrmrelogin"), this); }
 
-void TfrmMain::Menu_tools_sendmsgClick()
-{
-    TfrmSendMessage w;
-    w.exec();
-    kv::client::reactivate(this);
-}
+void TfrmMain::Menu_tools_sendmsgClick() { kv::commands::openWindow(QStringLiteral("TfrmSendMessage"), this); }
 
 void TfrmMain::Menu_help_shumingClick() { kv::commands::openHelp(this); }
 
 void TfrmMain::Menu_help_vistwebClick() { kv::client::openConfiguredWebAddress(); }
 
-void TfrmMain::Menu_help_aboutClick()
-{
-    kv::TfrmAbout w;
-    w.exec();
-    kv::client::reactivate(this);
-}
+void TfrmMain::Menu_help_aboutClick() { kv::commands::openWindow(QStringLiteral("Tfrmabout"), this); }

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QColor>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -330,10 +331,17 @@ std::unique_ptr<kv::report::Report> Tfrmhygl::printReport()
 
 void Tfrmhygl::TBtnExcelClick()
 {
-    const QSqlDatabase db = database();
+    // The workbook's captions are the grid's field captions; a failed read
+    // stops the export (it must not write field names and report success).
+    QHash<QString, QString> captions;
+    QString err;
+    if (!DBGridEh1->isEmpty() && !memberFieldCaptions(database(), &captions, &err)) {
+        kv::client::showDatabaseError(this, err);
+        return;
+    }
     kv::ExportGridToExcel(this, DBGridEh1, QStringLiteral("表格内没有要导出的会员数据！"), QStringLiteral("会员资料"),
-                          QString(), [db](const QString &field) -> std::optional<QString> {
-                              const QString c = fieldCaption(db, field);
+                          QString(), [captions](const QString &field) -> std::optional<QString> {
+                              const QString c = captions.value(field.trimmed().toLower());
                               if (c.isEmpty())
                                   return std::nullopt;
                               return c;

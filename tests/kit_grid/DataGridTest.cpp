@@ -283,7 +283,22 @@ TEST_F(GridFixture, ColumnsCanBeReboundAfterLoading)
     EXPECT_EQ(grid.model()->data(grid.model()->index(0, cols.size() - 1)).toString(), QString());
 }
 
-TEST(DataGridLook, GrabbedWindowShowsFrozenColumnsFootersAndRedRows)
+namespace {
+// Pixels of `rect` in `img` that are clearly red (the colour of text drawn red).
+int redPixels(const QImage &img, const QRect &rect)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                ++n;
+        }
+    return n;
+}
+} // namespace
+
+TEST(DataGridLook, WindowShowsSortedFrozenColumnsFootersAndRedRows)
 {
     SqliteSource src;
     QMainWindow win;
@@ -304,7 +319,34 @@ TEST(DataGridLook, GrabbedWindowShowsFrozenColumnsFootersAndRedRows)
     win.show();
     grid->view()->horizontalScrollBar()->setValue(40);
     QApplication::processEvents();
-    const QPixmap shot = win.grab();
-    EXPECT_FALSE(shot.isNull());
-    shot.save(QDir::temp().filePath(QStringLiteral("kit_grid_window.png")));
+
+    // Highest price first, the row without a price last.
+    EXPECT_EQ(columnTexts(*grid, "code"), (QStringList{"100", "10", "A1", "9", "B2"}));
+    EXPECT_EQ(grid->footerText("code"), QStringLiteral("合计："));
+    EXPECT_EQ(grid->footerText("name"), QStringLiteral("5"));
+    EXPECT_EQ(grid->footerText("price"), QStringLiteral("1247.56"));
+    EXPECT_EQ(grid->footerText("amount"), QStringLiteral("10.30"));   // 10.305, the half to even
+    EXPECT_EQ(grid->footerText("qty"), QString());
+
+    // The frozen part shows the same sorted rows, and draws the row with a
+    // negative quantity (A1) in red and the others not.
+    QTableView *fv = grid->frozenView();
+    ASSERT_TRUE(fv->isVisible());
+    EXPECT_EQ(fv->model()->data(fv->model()->index(2, grid->columnOf("code"))).toString(), QStringLiteral("A1"));
+    const QImage shot = fv->viewport()->grab().toImage();
+    const int code = grid->columnOf("code");
+    const int name = grid->columnOf("name");
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QRect cells = fv->visualRect(fv->model()->index(row, code))
+                                .united(fv->visualRect(fv->model()->index(row, name)));
+        const bool red = grid->text(row, "code") == QStringLiteral("A1");
+        if (red) {
+            EXPECT_GT(redPixels(shot, cells), 5) << row;
+        } else {
+            EXPECT_EQ(redPixels(shot, cells), 0) << row;
+        }
+    }
+    // The frozen columns stay at the left edge while the rest scrolled.
+    EXPECT_EQ(fv->x(), grid->view()->x() + grid->view()->frameWidth());
+    EXPECT_GT(grid->view()->horizontalScrollBar()->value(), 0);
 }

@@ -10,6 +10,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,8 +243,24 @@ TEST_F(ViewsTest, LookupWindowRefusesAndStaysOpen)
     TfrmMain_hyselect w(v.get(), v.get());
     w.show();
     EXPECT_EQ(w.DBGridEh1->rowCount(), 11); // empty text: every member
-    QDir().mkpath(QDir::temp().filePath(QStringLiteral("kv-mainwin-shots")));
-    EXPECT_TRUE(w.grab().save(QDir::temp().filePath(QStringLiteral("kv-mainwin-shots/hyselect.png"))));
+    // The list as the operator sees it: the columns titled by their names,
+    // members in id order, the count below, unusable and expired ones red
+    // (from the expiry day on).
+    QStringList titles;
+    for (int c = 0; c < w.DBGridEh1->columnCount(); ++c)
+        titles << w.DBGridEh1->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"hykh", "hyxm", "hyxb", "hyzt", "zkk", "czk", "jck", "dqrq"}));
+    QStringList cards, red;
+    for (int r = 0; r < w.DBGridEh1->rowCount(); ++r) {
+        cards << w.DBGridEh1->text(r, QStringLiteral("hykh"));
+        const QVariant fg = w.DBGridEh1->model()->data(w.DBGridEh1->model()->index(r, 0), Qt::ForegroundRole);
+        if (fg.isValid() && fg.value<QBrush>().color() == QColor(Qt::red))
+            red << cards.last();
+    }
+    EXPECT_EQ(cards, (QStringList{"0000", "1001", "1002", "13", "2001", "3001", "3002", "4001", "4002", "4003", "5001"}));
+    EXPECT_EQ(red, (QStringList{"4001", "4002", "4003"}));
+    EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("hykh")), QStringLiteral("共11条记录"));
+    EXPECT_EQ(w.DBGridEh1->text(8, QStringLiteral("dqrq")), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     struct Case {
         const char *card;
         const char *message;
