@@ -42,7 +42,7 @@ const QStringList kPendingWindows = {
     QStringLiteral("Tfrmcgth_manage"), QStringLiteral("Tfrmghsyfk"), QStringLiteral("Tfrmghsysk"),
     QStringLiteral("Tfrmghsgh_bill_info"),
     // sales, top-up, returns and points
-    QStringLiteral("Tfrmlpset"), QStringLiteral("Tfrmxfjf_set"), QStringLiteral("Tfrmjfcs_set"),
+    QStringLiteral("Tfrmlpset"),
     QStringLiteral("Tfrmhychongzhi"), QStringLiteral("Tfrmjf_to_lp"), QStringLiteral("Tfrmjf_to_lp_search"),
     QStringLiteral("Tfrmhyxf"), QStringLiteral("Tfrmhyth"), QStringLiteral("Tfrmhyxf_sp_edit"),
     // reports
