@@ -56,6 +56,18 @@ QString configuredMariaDbDir()
     return QString();
 }
 
+bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *error)
+{
+    // The name index of the member lookup (see the hyxx block of the script).
+    const QString hyxx = rootDb.driver()->escapeIdentifier(database, QSqlDriver::TableName) + QStringLiteral(".hyxx");
+    return run(rootDb,
+               QStringLiteral("alter table ") + hyxx
+                   + QStringLiteral(" add column if not exists `hyxm_other` VARCHAR(50) AS "
+                                    "(IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE, "
+                                    "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`)"),
+               error);
+}
+
 bool grantRestoreScratch(QSqlDatabase rootDb, const kv::InstallSettings &s, QString *error)
 {
     if (s.remoteDbUser.isEmpty())
@@ -191,6 +203,7 @@ bool TDM::ensureDatabase(QString *error)
                 // database get its rights now (a failure only matters to a
                 // later restore, which then reports it).
                 grantRestoreScratch(db, is, nullptr);
+                ok = upgradeDatabase(db, is.databaseName, &err);
             } else {
                 ok = provisionDatabase(db, is, &err);
                 if (ok && !is.localDbPassword.isEmpty() && p.password.isEmpty()) {

@@ -75,6 +75,9 @@ QString configuredMariaDbDir();
 // connection of the local administrator). Anonymous accounts are removed.
 bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &settings, QString *error = nullptr);
 
+// Brings a database made by an earlier version up to the script: the name
+// index of the member lookup.
+bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *error = nullptr);
 // Gives the remote account its rights on the scratch databases of a restore.
 bool grantRestoreScratch(QSqlDatabase rootDb, const kv::InstallSettings &settings, QString *error = nullptr);
 

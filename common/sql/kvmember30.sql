@@ -239,11 +239,16 @@ CREATE TABLE `hyxx` (
     `zdsj` TINYINT(1) DEFAULT 0,
     `pic_type` VARCHAR(20) DEFAULT NULL,
     `pic` MEDIUMBLOB DEFAULT NULL,
+    -- The name when it holds any character other than the common Chinese
+    -- ones (else NULL): a text with such a character is found in names
+    -- through this small index instead of every name. Not part of SELECT *.
+    `hyxm_other` VARCHAR(50) AS (IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE,
     PRIMARY KEY (`id`),
     UNIQUE KEY `uk_hyxx_hykh` (`hykh`),
     KEY `ix_hyxx_hyxm` (`hyxm`),
     KEY `ix_hyxx_pyjm` (`pyjm`),
-    KEY `ix_hyxx_mobile` (`mobile`)
+    KEY `ix_hyxx_mobile` (`mobile`),
+    KEY `ix_hyxx_hyxm_other` (`hyxm_other`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyzkk` (

@@ -6,12 +6,15 @@
 #include "server/ClientHub.h"
 #include "server/Restore.h"
 #include "server/RestoreWindow.h"
+#include "server/ServerDataModule.h"
+#include "common/Schema.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace kvs;
 using kvbt::readBytes;
@@ -74,6 +77,11 @@ TEST_F(RestoreTest, RestoreBringsBackTheBackupAndKeepsTheLaterDataInTheSafetyDum
     EXPECT_EQ(members(QStringLiteral("8001")), 0);
     EXPECT_EQ(members(QStringLiteral("0000")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select hyxm from hyxx where hykh='7001'")).toString(), QStringLiteral("张三丰"));
+    // The member table came back with its lookup index column.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hyxm_other is not null")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from information_schema.statistics where table_schema="
+                                   "'kvmember30' and index_name='ix_hyxx_hyxm_other'")),
+              1);
     EXPECT_TRUE(isCompleteDump(safety));
     const QByteArray saved = readBytes(safety);
     EXPECT_TRUE(saved.contains("'8001'"));
@@ -367,4 +375,28 @@ TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
     EXPECT_EQ(fingerprint(), before);
     EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
     EXPECT_EQ(members(QStringLiteral("8103")), 1);
+}
+
+TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheLookupIndexAsTheScriptHasIt)
+{
+    // A database of an earlier version: the script's tables without the
+    // lookup's name index.
+    exec(QStringLiteral("drop database if exists kvupgrade"));
+    QString err;
+    ASSERT_TRUE(kv::schema::loadDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
+    exec(QStringLiteral("use kvmember30"));
+    exec(QStringLiteral("alter table kvupgrade.hyxx drop key ix_hyxx_hyxm_other, drop column hyxm_other"));
+    exec(QStringLiteral("insert into kvupgrade.hyxx (hykh, hyxm) values ('9001', 'Tom王'), ('9002', '王五')"));
+    ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
+    ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();   // again: no change
+    auto createTable = [&](const QString &schema) {
+        QSqlQuery q = kv::db::query(db);
+        EXPECT_TRUE(kv::db::exec(q, QStringLiteral("show create table `%1`.hyxx").arg(schema)));
+        return q.next() ? q.value(1).toString().remove(QRegularExpression(QStringLiteral(" AUTO_INCREMENT=\\d+")))
+                        : QString();
+    };
+    EXPECT_EQ(createTable(QStringLiteral("kvupgrade")), createTable(QStringLiteral("kvmember30")));
+    EXPECT_EQ(column(QStringLiteral("select hykh from kvupgrade.hyxx where hyxm_other is not null")),
+              QStringList{QStringLiteral("9001")});
+    exec(QStringLiteral("drop database kvupgrade"));
 }
