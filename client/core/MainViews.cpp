@@ -427,6 +427,8 @@ void TMainViews::setBillColumnsForCard()
     if (!countCard)
         DBGridEh1->setColumnTitle(QStringLiteral("ysje"), QStringLiteral("应收金额"));
     DBGridEh1->setColumnTitle(QStringLiteral("xfje"), countCard ? QStringLiteral("消费次数") : QStringLiteral("实收金额"));
+    // A count card's bill holds the number of uses there, not money.
+    DBGridEh1->setColumnKind(QStringLiteral("xfje"), countCard ? kv::ColumnKind::Decimal : kv::ColumnKind::Money);
 }
 
 void TMainViews::loadBills()

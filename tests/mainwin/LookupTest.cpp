@@ -283,11 +283,19 @@ TEST_F(ViewsTest, RefusalsKeepTheLabelsAndCloseTheLists)
 
 TEST_F(ViewsTest, CountCardMembersHideTheAmountDueColumn)
 {
+    addBill(QStringLiteral("XF202403010011"), QStringLiteral("5001"), QStringLiteral("3.0000"));
+    addBill(QStringLiteral("XF202403010012"), QStringLiteral("5001"), QStringLiteral("1.5000"));
     enter(QStringLiteral("JC"));
     EXPECT_FALSE(v->DBGridEh1->isColumnVisible(QStringLiteral("ysje")));
     EXPECT_EQ(v->DBGridEh1->model()->headerData(v->DBGridEh1->columnOf(QStringLiteral("xfje")), Qt::Horizontal).toString(),
               QStringLiteral("消费次数"));
+    // Uses, not money: "3", "1.5" and their sum "4.5".
+    EXPECT_EQ(v->DBGridEh1->text(0, QStringLiteral("xfje")), QStringLiteral("1.5"));
+    EXPECT_EQ(v->DBGridEh1->text(1, QStringLiteral("xfje")), QStringLiteral("3"));
+    EXPECT_EQ(v->DBGridEh1->footerText(QStringLiteral("xfje")), QStringLiteral("4.5"));
     enter(QStringLiteral("1001"));
+    EXPECT_EQ(v->DBGridEh1->text(0, QStringLiteral("xfje")), QStringLiteral("-20.00"));
+    EXPECT_EQ(v->DBGridEh1->footerText(QStringLiteral("xfje")), QStringLiteral("30.00"));
     EXPECT_TRUE(v->DBGridEh1->isColumnVisible(QStringLiteral("ysje")));
     EXPECT_EQ(v->DBGridEh1->model()->headerData(v->DBGridEh1->columnOf(QStringLiteral("xfje")), Qt::Horizontal).toString(),
               QStringLiteral("实收金额"));
