@@ -45,6 +45,21 @@ ClientHub::~ClientHub()
     m_conns.clear();
 }
 
+ClientHub::SocketErrorKind ClientHub::kindOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketResourceError:
+        return SocketErrorKind::Receive;
+    case QAbstractSocket::ConnectionRefusedError:
+        return SocketErrorKind::Connect;
+    case QAbstractSocket::HostNotFoundError:
+        return SocketErrorKind::Lookup;
+    default:
+        return SocketErrorKind::Other;   // drops and resets: nothing to show
+    }
+}
+
 void ClientHub::setDatabase(const QSqlDatabase &db) { m_connName = db.connectionName(); }
 
 QSqlDatabase ClientHub::database() const { return QSqlDatabase::database(m_connName, false); }
@@ -84,12 +99,7 @@ void ClientHub::onNewConnection()
         connect(s, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
         connect(s, &QTcpSocket::disconnected, this, [this, c] { onDisconnected(c); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
-            SocketErrorKind kind = SocketErrorKind::Other;   // drops and resets: nothing to show
-            if (e == QAbstractSocket::ConnectionRefusedError)
-                kind = SocketErrorKind::Connect;
-            else if (e == QAbstractSocket::HostNotFoundError)
-                kind = SocketErrorKind::Lookup;
-            emit socketError(kind, s->errorString());
+            emit socketError(kindOf(e), s->errorString());
         });
         if (s->bytesAvailable() > 0)
             onReadyRead(c);

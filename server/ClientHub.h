@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QAbstractSocket>
 #include <QString>
 
 class QTcpServer;
@@ -24,7 +25,10 @@ class ClientHub : public QObject {
     Q_OBJECT
 public:
     // What kind of socket error an event reports.
-    enum class SocketErrorKind { Send, Connect, Lookup, Other };
+    enum class SocketErrorKind { Send, Receive, Connect, Lookup, Other };
+    // The kind of a socket's error: a failed read on the network (Receive),
+    // a refused connection, a name not found; drops and resets show nothing.
+    static SocketErrorKind kindOf(QAbstractSocket::SocketError error);
 
     struct ClientRow {
         QString ip;

@@ -373,6 +373,9 @@ void TfrmServerMain::onSocketError(int kind)
         if (bSendError)
             kv::error(this, QStringLiteral("服务器端发送消息失败!"));
         break;
+    case ClientHub::SocketErrorKind::Receive:
+        kv::error(this, QStringLiteral("接收消息失败!"));
+        break;
     case ClientHub::SocketErrorKind::Connect:
         kv::error(this, QStringLiteral("连接失败!"));
         break;

@@ -76,6 +76,10 @@ public:
     // The automatic backup (runs at the set time of day).
     void AutoBackup();
 
+    // A socket error of a till's connection (ClientHub::SocketErrorKind):
+    // the message of its kind, a send error only while sending a message.
+    void onSocketError(int kind);
+
     // Re-reads cstate into the grid and the count panel.
     void refreshClients();
     // The selected row's address, port and name; false when there is no row.
@@ -101,7 +105,6 @@ private:
     void buildTray();
     void onMessage(const QString &text, const QDateTime &at);
     void showPendingBoxes();
-    void onSocketError(int kind);
     void onDatabaseError(const QString &text);
 
     QSqlDatabase m_db;

@@ -117,7 +117,8 @@ int main(int argc, char *argv[])
     splash->show();
     splash->SetStatusText(QStringLiteral("准备启动..."));
 
-    app.setApplicationDisplayName(kvs::kAppTitle);
+    // No application display name: the platform would append it to every
+    // window's caption, and the captions are exactly the windows' own.
 
     kvs::TDM dm;
     kvs::DM = &dm;
