@@ -1,5 +1,7 @@
 #include "client/members/MemberCommon.h"
 
+#include "client/core/DbErrors.h"
+
 #include "client/core/MemberLookup.h"
 #include "client/core/Rights.h"
 
@@ -71,9 +73,14 @@ bool hasRight(const QSqlDatabase &db, const QString &right)
 
 bool checkRight(QWidget *parent, const QSqlDatabase &db, const QString &right)
 {
-    if (hasRight(db, right))
+    QString error;
+    if (kv::rights::operatorHoldsRight(db, share::LoginOperator, right, &error))
         return true;
-    showMessage(parent, kv::rights::kNoRightText, QStringLiteral("提示"), MsgIcon::Information);
+    // A right that could not be read is no refusal.
+    if (!error.isEmpty())
+        kv::client::showDatabaseError(parent, error);
+    else
+        showMessage(parent, kv::rights::kNoRightText, QStringLiteral("提示"), MsgIcon::Information);
     return false;
 }
 

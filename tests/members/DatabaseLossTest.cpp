@@ -184,3 +184,12 @@ TEST_F(DatabaseLossTest, CheckThatCannotReadTellsAFailedReadFromAMissingLevel)
     EXPECT_FALSE(r.refusal.has_value());
     EXPECT_TRUE(kv::client::databaseErrorText(r.error).startsWith(kv::client::kDatabaseLostText)) << r.error.toStdString();
 }
+
+TEST_F(DatabaseLossTest, RightThatCannotBeReadIsNoRefusal)
+{
+    EXPECT_TRUE(checkRight(nullptr, till, QStringLiteral("base_addhy")));
+    s_server->stopServer();
+    EXPECT_FALSE(checkRight(nullptr, till, QStringLiteral("base_addhy")));
+    expectLostConnectionShown(rec.sink);
+    EXPECT_FALSE(rec.sink.texts().contains(QStringLiteral("对不起，您没有这个权限！")));
+}
