@@ -469,8 +469,10 @@ CREATE TABLE `thd` (
     KEY `ix_thd_ghs` (`ghs`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
--- Purchase-return lines; pending lines are keyed by `thid_bak`.
+-- Purchase-return lines; pending lines are keyed by `thid_bak`. `id`
+-- names one line (the slip window edits and deletes its lines one by one).
 CREATE TABLE `thinfo` (
+    `id` INT NOT NULL AUTO_INCREMENT,
     `thid` VARCHAR(30) DEFAULT NULL,
     `thid_bak` VARCHAR(80) DEFAULT NULL,
     `thrq` DATETIME DEFAULT NULL,
@@ -486,6 +488,7 @@ CREATE TABLE `thinfo` (
     `zhdj` DECIMAL(19,4) DEFAULT 0,
     `zje` DECIMAL(19,4) DEFAULT 0,
     `czy` VARCHAR(50) DEFAULT NULL,
+    PRIMARY KEY (`id`),
     KEY `ix_thinfo_thid` (`thid`),
     KEY `ix_thinfo_thid_bak` (`thid_bak`),
     KEY `ix_thinfo_spid` (`spid`)

@@ -1,0 +1,64 @@
+#pragma once
+// Pieces shared by the purchasing write sequences (postings, deletions,
+// payments, refunds).
+#include "client/purchasing/PurchaseCommon.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+class QSqlQuery;
+
+namespace kv::purchasing::posting {
+
+// Runs a statement; false with *error on failure.
+bool run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error,
+         int *affected = nullptr);
+// Runs a SELECT into `q` and moves to its first row; *found tells whether there is one.
+bool select(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error, bool *found = nullptr);
+
+// The latest failed statement failed on a collision with another till.
+bool collided();
+
+// A failed statement: the result carries whether it failed on a collision
+// with another till (duplicate number, deadlock), so that the whole write
+// is run again.
+template <class R>
+R failed(const QString &error)
+{
+    R r;
+    static_cast<WriteResult &>(r) = WriteResult::fail(error);
+    r.collision = collided();
+    return r;
+}
+
+// Runs `once` (a whole write from its BEGIN) again while it failed on a
+// collision, a few times at most.
+template <class R>
+R withRetries(const std::function<R()> &once)
+{
+    R r = once();
+    for (int i = 1; i < 10 && !r.ok && !r.refused && r.collision; ++i)
+        r = once();
+    return r;
+}
+
+// The goods rows of `spids`, locked in ascending goods number (every
+// posting locks them in that order, so two postings wait for each other
+// instead of deadlocking).
+struct GoodsRow {
+    qint64 stock = 0;
+    Money cost;
+};
+std::optional<QHash<QString, GoodsRow>> lockGoods(const QSqlDatabase &db, QStringList spids, QString *error);
+
+// Adds amounts to a supplier's account row, creating it when missing.
+bool addToAccount(const QSqlDatabase &db, const QString &supplier, const QStringList &columns,
+                  const QList<Money> &amounts, QString *error);
+
+} // namespace kv::purchasing::posting

@@ -1,0 +1,288 @@
+#include "client/purchasing/ReturnStore.h"
+
+#include "client/core/BillNumbers.h"
+#include "client/purchasing/PostingSupport.h"
+#include "client/purchasing/SlipLines.h"
+#include "client/purchasing/SupplierStore.h"
+#include "common/Db.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace kv::purchasing {
+
+using namespace posting;
+
+namespace {
+
+template <class R>
+R refused(const QString &text, MsgIcon icon = MsgIcon::Information, const QString &caption = QStringLiteral("提示"))
+{
+    R r;
+    static_cast<WriteResult &>(r) = WriteResult::refuse(text, icon, caption);
+    return r;
+}
+
+ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    const QString supplier = slip.supplier.trimmed();
+    const auto known = supplierExists(db, supplier, true, &err);
+    if (!known)
+        return failed<ReturnPosted>(err);
+    if (!*known)
+        return refused<ReturnPosted>(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
+
+    QSqlQuery lq = kv::db::query(db);
+    if (!kv::db::exec(lq, pendingLinesSql(kReturnLines) + QStringLiteral(" for update"),
+                      {pendingKey(slip.slipNo, slip.till)}, &err))
+        return failed<ReturnPosted>(err);
+    QList<SlipLine> lines;
+    QStringList spids;
+    QHash<QString, qint64> wanted; // quantity per goods item over the slip
+    Money total;
+    while (lq.next()) {
+        lines << lineFromRecord(lq, kReturnLines);
+        spids << lines.last().spid;
+        wanted[lines.last().spid] += lines.last().values.quantity;
+        total += lines.last().values.amount;
+    }
+    if (lines.isEmpty())
+        return refused<ReturnPosted>(QStringLiteral("还没有选择要退货的明细商品！"));
+    const bool refundNow = slip.way == kPayNow;
+    if (!refundNow && slip.refunded > total)
+        return refused<ReturnPosted>(QStringLiteral("部分退款金额不能大于总应退金额！"), MsgIcon::Warning,
+                                     QStringLiteral("错误"));
+
+    // Goods first, then the supplier's stock rows, each in ascending goods
+    // number: the order of every posting.
+    auto goods = lockGoods(db, spids, &err);
+    if (!goods)
+        return failed<ReturnPosted>(err);
+    QStringList ordered = wanted.keys();
+    std::sort(ordered.begin(), ordered.end());
+    QHash<QString, qint64> fromSupplier;
+    {
+        QStringList marks;
+        QVariantList binds{supplier};
+        for (const QString &s : ordered) {
+            marks << QStringLiteral("?");
+            binds << s;
+        }
+        QSqlQuery sq = kv::db::query(db);
+        if (!kv::db::exec(sq,
+                          QStringLiteral("select spid, rksl from sprkinfo where ghs = ? and spid in (%1) "
+                                         "order by spid for update")
+                              .arg(marks.join(QLatin1Char(','))),
+                          binds, &err))
+            return failed<ReturnPosted>(err);
+        while (sq.next())
+            fromSupplier.insert(sq.value(0).toString(), sq.value(1).toLongLong());
+    }
+    for (const SlipLine &l : lines) {
+        const qint64 want = wanted.value(l.spid);
+        if (!goods->contains(l.spid))
+            return refused<ReturnPosted>(
+                QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能退货！").arg(l.spid, l.spmc),
+                MsgIcon::Error);
+        const qint64 supplierStock = fromSupplier.value(l.spid, 0);
+        const qint64 stock = goods->value(l.spid).stock;
+        if (want > supplierStock || want > stock)
+            return refused<ReturnPosted>(
+                QStringLiteral("商品编号：%1，商品名称：%2 的退货数量（%3）大于现有库存数量（%4），不能保存！")
+                    .arg(l.spid, l.spmc)
+                    .arg(want)
+                    .arg(qMax<qint64>(0, qMin(supplierStock, stock))),
+                MsgIcon::Error);
+    }
+
+    const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kPurchaseReturn, slip.slipNo, &err);
+    if (!number)
+        return err == kv::bills::kDayFullText ? refused<ReturnPosted>(err, MsgIcon::Warning)
+                                              : failed<ReturnPosted>(err);
+    const QVariant when = dayValue(slip.date);
+    for (const SlipLine &l : lines) {
+        if (!run(db, QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
+                 {l.values.quantity, l.spid, supplier}, &err)
+            || !run(db, QStringLiteral("update kcxx set kcsl = kcsl - ? where bh = ?"), {l.values.quantity, l.spid},
+                    &err)
+            || !run(db,
+                    QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, zk, zhdj, sl, "
+                                   "zje, czy, ghs, djlx) values ('tk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {*number, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
+                     l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(), -l.values.quantity,
+                     (-l.values.amount).toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购退货")},
+                    &err))
+            return failed<ReturnPosted>(err);
+    }
+    int completed = 0;
+    if (!run(db,
+             QStringLiteral("update thinfo set thid = ?, thid_bak = ?, thrq = ?, czy = ?, ghs = ? "
+                            "where thid_bak = ? and thrq is null"),
+             {*number, pendingKey(*number, slip.till), when, slip.operatorName, supplier,
+              pendingKey(slip.slipNo, slip.till)},
+             &err, &completed))
+        return failed<ReturnPosted>(err);
+    if (completed != lines.size())
+        return failed<ReturnPosted>(QStringLiteral("退货明细已被改动，请重新保存！"));
+
+    Money refundedNow, outstanding;
+    if (refundNow)
+        refundedNow = total;
+    else if (slip.refunded > Money()) {
+        refundedNow = slip.refunded;
+        outstanding = total - slip.refunded;
+    } else
+        outstanding = total;
+    if (!run(db,
+             QStringLiteral("insert into thd (thid, thrq, ghs, tkfs, czy, bz, ytje, yt, wtje) "
+                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {*number, when, supplier, slip.way, slip.operatorName, slip.note.trimmed(), total.toSqlVariant(),
+              refundedNow.toSqlVariant(), outstanding.toSqlVariant()},
+             &err))
+        return failed<ReturnPosted>(err);
+    QString refundNo;
+    if (refundNow || slip.refunded > Money()) {
+        const auto tk = kv::bills::BumpTakenBillNumber(db, kv::bills::kSupplierRefund, slip.refundNo, &err);
+        if (!tk)
+            return err == kv::bills::kDayFullText ? refused<ReturnPosted>(err, MsgIcon::Warning)
+                                                  : failed<ReturnPosted>(err);
+        refundNo = *tk;
+        if (!run(db,
+                 QStringLiteral("insert into ghsytkinfo (tkid, tkrq, ghs, tkje, czy, bz, djid) "
+                                "values (?, ?, ?, ?, ?, ?, ?)"),
+                 {refundNo, when, supplier, refundedNow.toSqlVariant(), slip.operatorName, slip.note.trimmed(),
+                  *number},
+                 &err))
+            return failed<ReturnPosted>(err);
+    }
+    if (!addToAccount(db, supplier, {"ytje", "yt", "wtje"}, {total, refundedNow, outstanding}, &err))
+        return failed<ReturnPosted>(err);
+    if (!t.commit(&err))
+        return failed<ReturnPosted>(err);
+    ReturnPosted r;
+    r.ok = true;
+    r.slipNo = *number;
+    r.refundNo = refundNo;
+    r.total = total;
+    return r;
+}
+
+WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    QSqlQuery s = kv::db::query(db);
+    bool found = false;
+    if (!select(s, QStringLiteral("select ghs, ytje, yt, wtje from thd where thid = ? for update"), {slipNo}, &err,
+                &found))
+        return failed<WriteResult>(err);
+    if (!found)
+        return WriteResult::refuse(QStringLiteral("退货单【%1】已不存在，可能已被其他电脑删除！").arg(slipNo));
+    const QString supplier = s.value(0).toString();
+    const Money refundable = Money::fromVariant(s.value(1));
+    const Money refunded = Money::fromVariant(s.value(2));
+    const Money outstanding = Money::fromVariant(s.value(3));
+
+    QSqlQuery lq = kv::db::query(db);
+    if (!kv::db::exec(lq,
+                      QStringLiteral("select spid, sl from thinfo where thid = ? and thrq is not null "
+                                     "order by id for update"),
+                      {slipNo}, &err))
+        return failed<WriteResult>(err);
+    QList<QPair<QString, qint64>> lines;
+    QStringList spids;
+    while (lq.next()) {
+        lines.append({lq.value(0).toString(), lq.value(1).toLongLong()});
+        spids << lines.last().first;
+    }
+    if (!lockGoods(db, spids, &err))
+        return failed<WriteResult>(err);
+    for (const auto &l : lines) {
+        if (!run(db, QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.first}, &err)
+            || !run(db, QStringLiteral("update sprkinfo set rksl = rksl + ? where spid = ? and ghs = ?"),
+                    {l.second, l.first, supplier}, &err)
+            || !run(db, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.second, l.first}, &err))
+            return failed<WriteResult>(err);
+    }
+    if (!run(db, QStringLiteral("delete from thinfo where thid = ? and thrq is not null"), {slipNo}, &err)
+        || !run(db, QStringLiteral("delete from ghsytkinfo where djid = ?"), {slipNo}, &err)
+        || !run(db, QStringLiteral("update ghsyfyt set ytje = ytje - ?, yt = yt - ?, wtje = wtje - ? where ghs = ?"),
+                {refundable.toSqlVariant(), refunded.toSqlVariant(), outstanding.toSqlVariant(), supplier}, &err)
+        || !run(db, QStringLiteral("delete from thd where thid = ?"), {slipNo}, &err))
+        return failed<WriteResult>(err);
+    if (!t.commit(&err))
+        return failed<WriteResult>(err);
+    WriteResult ok;
+    ok.ok = true;
+    return ok;
+}
+
+RefundDone refundOnce(const QSqlDatabase &db, const SupplierRefund &in)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    QSqlQuery s = kv::db::query(db);
+    bool found = false;
+    if (!select(s, QStringLiteral("select ghs, ytje, wtje, tkfs from thd where thid = ? for update"), {in.slipNo},
+                &err, &found))
+        return failed<RefundDone>(err);
+    if (!found)
+        return refused<RefundDone>(QStringLiteral("退货单【%1】已不存在，可能已被其他电脑删除！").arg(in.slipNo));
+    const QString supplier = s.value(0).toString();
+    const Money refundable = Money::fromVariant(s.value(1));
+    const Money outstanding = Money::fromVariant(s.value(2));
+    if (s.value(3).toString() != kOnAccount)
+        return refused<RefundDone>(in.settledText.isEmpty() ? QStringLiteral("该笔退货单已经退过款了！")
+                                                            : in.settledText);
+    if (in.amount > outstanding || in.amount < Money())
+        return refused<RefundDone>(kRefundTooLargeText);
+    const Money remaining = outstanding - in.amount;
+    const bool settled = remaining.isZero();
+    const auto tk = kv::bills::BumpTakenBillNumber(db, kv::bills::kSupplierRefund, in.refundNo, &err);
+    if (!tk)
+        return err == kv::bills::kDayFullText ? refused<RefundDone>(err, MsgIcon::Warning) : failed<RefundDone>(err);
+    if (!run(db,
+             QStringLiteral("insert into ghsytkinfo (tkid, tkrq, ghs, tkje, czy, bz, djid) values (?, ?, ?, ?, ?, ?, ?)"),
+             {*tk, dayValue(in.date), supplier, in.amount.toSqlVariant(), in.operatorName, in.note.trimmed(),
+              in.slipNo},
+             &err)
+        || !run(db,
+                QStringLiteral("insert into ghsyfyt (ghs, ytje, yt, wtje) values (?, ?, ?, ?) "
+                               "on duplicate key update yt = yt + ?, wtje = wtje - ?"),
+                {supplier, refundable.toSqlVariant(), in.amount.toSqlVariant(), remaining.toSqlVariant(),
+                 in.amount.toSqlVariant(), in.amount.toSqlVariant()},
+                &err)
+        || !run(db, QStringLiteral("update thd set yt = yt + ?, wtje = wtje - ?, tkfs = ? where thid = ?"),
+                {in.amount.toSqlVariant(), in.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, in.slipNo},
+                &err))
+        return failed<RefundDone>(err);
+    if (!t.commit(&err))
+        return failed<RefundDone>(err);
+    RefundDone r;
+    r.ok = true;
+    r.refundNo = *tk;
+    r.settled = settled;
+    r.remaining = remaining;
+    return r;
+}
+
+} // namespace
+
+ReturnPosted SaveReturnSlip(const QSqlDatabase &db, const ReturnSlip &slip)
+{
+    return withRetries<ReturnPosted>([&] { return postOnce(db, slip); });
+}
+
+WriteResult deleteReturnSlip(const QSqlDatabase &db, const QString &slipNo)
+{
+    return withRetries<WriteResult>([&] { return deleteOnce(db, slipNo); });
+}
+
+RefundDone receiveSupplierRefund(const QSqlDatabase &db, const SupplierRefund &in)
+{
+    return withRetries<RefundDone>([&] { return refundOnce(db, in); });
+}
+
+} // namespace kv::purchasing

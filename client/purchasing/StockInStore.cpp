@@ -1,0 +1,344 @@
+#include "client/purchasing/StockInStore.h"
+
+#include "client/core/BillNumbers.h"
+#include "client/purchasing/PostingSupport.h"
+#include "client/purchasing/SlipLines.h"
+#include "client/purchasing/SupplierStore.h"
+#include "common/Db.h"
+
+#include <QSqlQuery>
+
+namespace kv::purchasing {
+
+using namespace posting;
+
+Money movingAverageCost(qint64 stock, Money oldCost, qint64 quantity, Money amount, Money price)
+{
+    const qint64 after = stock + quantity;
+    if (stock == 0 || after == 0)
+        return price;
+    // Exact: amount and cost are in units of 1/10000, the stock a whole number.
+    return Money::fromRaw(kv::divRoundHalfEven(amount.raw() + stock * oldCost.raw(), after));
+}
+
+Money reversedAverageCost(qint64 stock, Money cost, qint64 quantity, Money amount)
+{
+    if (quantity >= stock)
+        return Money();
+    return Money::fromRaw(kv::divRoundHalfEven(stock * cost.raw() - amount.raw(), stock - quantity));
+}
+
+namespace {
+
+StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    const QString supplier = slip.supplier.trimmed();
+    const auto known = supplierExists(db, supplier, true, &err);
+    if (!known)
+        return failed<StockInPosted>(err);
+    StockInPosted r;
+    if (!*known) {
+        static_cast<WriteResult &>(r) = WriteResult::refuse(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
+        return r;
+    }
+
+    // The pending lines, locked: nothing can be added to or taken from the
+    // slip while it is posted.
+    QSqlQuery lq = kv::db::query(db);
+    if (!kv::db::exec(lq, pendingLinesSql(kStockInLines) + QStringLiteral(" for update"),
+                      {pendingKey(slip.slipNo, slip.till)}, &err))
+        return failed<StockInPosted>(err);
+    QList<SlipLine> lines;
+    QStringList spids;
+    Money total;
+    while (lq.next()) {
+        lines << lineFromRecord(lq, kStockInLines);
+        spids << lines.last().spid;
+        total += lines.last().values.amount;
+    }
+    if (lines.isEmpty()) {
+        static_cast<WriteResult &>(r) = WriteResult::refuse(QStringLiteral("还没有选择入库明细商品！"));
+        return r;
+    }
+    const bool payNow = slip.way == kPayNow;
+    if (!payNow && slip.paid > total) {
+        static_cast<WriteResult &>(r) = WriteResult::refuse(QStringLiteral("部分付款金额不能大于总应付金额！"),
+                                                            MsgIcon::Warning, QStringLiteral("错误"));
+        return r;
+    }
+
+    auto goods = lockGoods(db, spids, &err);
+    if (!goods)
+        return failed<StockInPosted>(err);
+    // The number after the goods: postings of the same goods run one after
+    // the other, and the later one sees the number the earlier one took.
+    const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kStockIn, slip.slipNo, &err);
+    if (!number) {
+        if (err == kv::bills::kDayFullText)
+            static_cast<WriteResult &>(r) = WriteResult::refuse(err, MsgIcon::Warning);
+        else
+            r = failed<StockInPosted>(err);
+        return r;
+    }
+    const QString day = slip.date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QVariant when = dayValue(slip.date);
+    for (const SlipLine &l : lines) {
+        auto g = goods->find(l.spid);
+        const auto goodsGone = [&] {
+            StockInPosted gone;
+            static_cast<WriteResult &>(gone) = WriteResult::refuse(
+                QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能入库！\r\r请删除该明细后再保存。")
+                    .arg(l.spid, l.spmc),
+                MsgIcon::Error);
+            return gone;
+        };
+        if (g == goods->end())
+            return goodsGone();
+        const Money cost = movingAverageCost(g->stock, g->cost, l.values.quantity, l.values.amount, l.values.price);
+        int affected = 0;
+        if (!run(db, QStringLiteral("update kcxx set kcsl = kcsl + ?, zjjhrq = ?, zjjj = ?, cbj = ? where bh = ?"),
+                 {l.values.quantity, day, l.values.price.toSqlVariant(), cost.toSqlVariant(), l.spid}, &err,
+                 &affected))
+            return failed<StockInPosted>(err);
+        if (affected != 1 && l.values.quantity != 0)
+            return goodsGone();
+        g->cost = cost;
+        g->stock += l.values.quantity;
+        if (!run(db,
+                 QStringLiteral("insert into sprkinfo (spid, spmc, spgg, sptm, dw, rksl, ghs) values (?, ?, ?, ?, ?, ?, ?) "
+                                "on duplicate key update rksl = rksl + VALUES(rksl)"),
+                 {l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.quantity, supplier}, &err)
+            || !run(db,
+                    QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, sl, zk, zhdj, zje, "
+                                   "czy, ghs, djlx) values ('rk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {*number, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
+                     l.values.quantity, l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(),
+                     l.values.amount.toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购入库")},
+                    &err))
+            return failed<StockInPosted>(err);
+    }
+    int completed = 0;
+    if (!run(db,
+             QStringLiteral("update rkinfo set rkid = ?, rkid_bak = ?, rkrq = ?, czy = ?, ghs = ? "
+                            "where rkid_bak = ? and rkrq is null"),
+             {*number, pendingKey(*number, slip.till), when, slip.operatorName, supplier,
+              pendingKey(slip.slipNo, slip.till)},
+             &err, &completed))
+        return failed<StockInPosted>(err);
+    if (completed != lines.size())
+        return failed<StockInPosted>(QStringLiteral("入库明细已被改动，请重新保存！"));
+
+    Money paidNow, unpaid;
+    if (payNow)
+        paidNow = total;
+    else if (slip.paid > Money()) {
+        paidNow = slip.paid;
+        unpaid = total - slip.paid;
+    } else
+        unpaid = total;
+    if (!run(db,
+             QStringLiteral("insert into rkd (rkid, rkrq, ghs, fkfs, czy, bz, yfje, yf, wfje) "
+                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {*number, when, supplier, slip.way, slip.operatorName, slip.note.trimmed(), total.toSqlVariant(),
+              paidNow.toSqlVariant(), unpaid.toSqlVariant()},
+             &err))
+        return failed<StockInPosted>(err);
+    QString paymentNo;
+    if (payNow || slip.paid > Money()) {
+        const auto fk = kv::bills::BumpTakenBillNumber(db, kv::bills::kSupplierPayment, slip.paymentNo, &err);
+        if (!fk) {
+            if (err == kv::bills::kDayFullText)
+                static_cast<WriteResult &>(r) = WriteResult::refuse(err, MsgIcon::Warning);
+            else
+                r = failed<StockInPosted>(err);
+            return r;
+        }
+        paymentNo = *fk;
+        if (!run(db,
+                 QStringLiteral("insert into ghsyfkinfo (fkid, fkrq, ghs, fkje, czy, bz, rkid) "
+                                "values (?, ?, ?, ?, ?, ?, ?)"),
+                 {paymentNo, when, supplier, paidNow.toSqlVariant(), slip.operatorName, slip.note.trimmed(), *number},
+                 &err))
+            return failed<StockInPosted>(err);
+    }
+    if (!addToAccount(db, supplier, {"yfje", "yf", "wfje"}, {total, paidNow, unpaid}, &err))
+        return failed<StockInPosted>(err);
+    if (!t.commit(&err))
+        return failed<StockInPosted>(err);
+    r.ok = true;
+    r.slipNo = *number;
+    r.paymentNo = paymentNo;
+    r.total = total;
+    return r;
+}
+
+} // namespace
+
+StockInPosted PostStockInSlip(const QSqlDatabase &db, const StockInSlip &slip)
+{
+    return withRetries<StockInPosted>([&] { return postOnce(db, slip); });
+}
+
+std::optional<Refusal> stockInReturnBlock(const QSqlDatabase &db, const QString &slipNo, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q,
+                      QStringLiteral("select l.spid, l.spmc from rkinfo l where l.rkid = ? and l.rkrq is not null "
+                                     "and exists (select 1 from spzhd z where z.bj = 'tk' and z.spid = l.spid) "
+                                     "order by l.id limit 1"),
+                      {slipNo}, error))
+        return std::nullopt;
+    if (!q.next())
+        return std::nullopt;
+    return Refusal{QStringLiteral("商品编号：%1，商品名称：%2 已产生了采购退货业务，\r\r暂时不能删除与该商品相关的入库单！")
+                       .arg(q.value(0).toString(), q.value(1).toString()),
+                   QStringLiteral("提示"), MsgIcon::Error};
+}
+
+namespace {
+
+WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    QSqlQuery s = kv::db::query(db);
+    bool found = false;
+    if (!select(s, QStringLiteral("select ghs, yfje, yf, wfje from rkd where rkid = ? for update"), {slipNo}, &err,
+                &found))
+        return failed<WriteResult>(err);
+    if (!found)
+        return WriteResult::refuse(QStringLiteral("入库单【%1】已不存在，可能已被其他电脑删除！").arg(slipNo));
+    const QString supplier = s.value(0).toString();
+    const Money payable = Money::fromVariant(s.value(1));
+    const Money paid = Money::fromVariant(s.value(2));
+    const Money unpaid = Money::fromVariant(s.value(3));
+    // A purchase return booked meanwhile blocks the delete as well.
+    if (auto block = stockInReturnBlock(db, slipNo, &err))
+        return WriteResult::refuse(block->text, block->icon, block->caption);
+    if (!err.isEmpty())
+        return failed<WriteResult>(err);
+
+    QSqlQuery lq = kv::db::query(db);
+    if (!kv::db::exec(lq,
+                      QStringLiteral("select id, spid, sl, zje from rkinfo where rkid = ? and rkrq is not null "
+                                     "order by id for update"),
+                      {slipNo}, &err))
+        return failed<WriteResult>(err);
+    struct Line {
+        QString spid;
+        qint64 sl;
+        Money zje;
+    };
+    QList<Line> lines;
+    QStringList spids;
+    while (lq.next()) {
+        lines.append({lq.value(1).toString(), lq.value(2).toLongLong(), Money::fromVariant(lq.value(3))});
+        spids << lines.last().spid;
+    }
+    auto goods = lockGoods(db, spids, &err);
+    if (!goods)
+        return failed<WriteResult>(err);
+    for (const Line &l : lines) {
+        if (!run(db, QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.spid}, &err)
+            || !run(db, QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
+                    {l.sl, l.spid, supplier}, &err)
+            || !run(db, QStringLiteral("delete from sprkinfo where spid = ? and ghs = ? and rksl = 0"),
+                    {l.spid, supplier}, &err))
+            return failed<WriteResult>(err);
+        auto g = goods->find(l.spid);
+        if (g == goods->end())
+            continue; // the goods record is gone: no stock to take back
+        const Money cost = reversedAverageCost(g->stock, g->cost, l.sl, l.zje);
+        if (!run(db, QStringLiteral("update kcxx set kcsl = kcsl - ?, cbj = ? where bh = ?"),
+                 {l.sl, cost.toSqlVariant(), l.spid}, &err))
+            return failed<WriteResult>(err);
+        g->stock -= l.sl;
+        g->cost = cost;
+    }
+    if (!run(db, QStringLiteral("delete from rkinfo where rkid = ? and rkrq is not null"), {slipNo}, &err)
+        || !run(db, QStringLiteral("delete from ghsyfkinfo where rkid = ?"), {slipNo}, &err)
+        || !run(db, QStringLiteral("update ghsyfyt set yfje = yfje - ?, yf = yf - ?, wfje = wfje - ? where ghs = ?"),
+                {payable.toSqlVariant(), paid.toSqlVariant(), unpaid.toSqlVariant(), supplier}, &err)
+        || !run(db, QStringLiteral("delete from rkd where rkid = ?"), {slipNo}, &err))
+        return failed<WriteResult>(err);
+    if (!t.commit(&err))
+        return failed<WriteResult>(err);
+    WriteResult ok;
+    ok.ok = true;
+    return ok;
+}
+
+PaymentDone payOnce(const QSqlDatabase &db, const SupplierPayment &in)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    QSqlQuery s = kv::db::query(db);
+    bool found = false;
+    if (!select(s, QStringLiteral("select ghs, yfje, wfje, fkfs from rkd where rkid = ? for update"), {in.slipNo},
+                &err, &found))
+        return failed<PaymentDone>(err);
+    PaymentDone r;
+    if (!found) {
+        static_cast<WriteResult &>(r) =
+            WriteResult::refuse(QStringLiteral("入库单【%1】已不存在，可能已被其他电脑删除！").arg(in.slipNo));
+        return r;
+    }
+    const QString supplier = s.value(0).toString();
+    const Money payable = Money::fromVariant(s.value(1));
+    const Money unpaid = Money::fromVariant(s.value(2));
+    if (s.value(3).toString() != kOnAccount) {
+        static_cast<WriteResult &>(r) = WriteResult::refuse(kSlipAlreadyPaidText);
+        return r;
+    }
+    // Compared as the dialog shows the unpaid amount (two decimals).
+    if (in.amount > shown(unpaid) || in.amount < Money()) {
+        static_cast<WriteResult &>(r) = WriteResult::refuse(kPaymentTooLargeText);
+        return r;
+    }
+    const bool settled = shown(unpaid) - in.amount == Money();
+    const auto fk = kv::bills::BumpTakenBillNumber(db, kv::bills::kSupplierPayment, in.paymentNo, &err);
+    if (!fk) {
+        if (err == kv::bills::kDayFullText)
+            static_cast<WriteResult &>(r) = WriteResult::refuse(err, MsgIcon::Warning);
+        else
+            r = failed<PaymentDone>(err);
+        return r;
+    }
+    if (!run(db,
+             QStringLiteral("insert into ghsyfkinfo (fkid, fkrq, ghs, fkje, czy, bz, rkid) values (?, ?, ?, ?, ?, ?, ?)"),
+             {*fk, dayValue(in.date), supplier, in.amount.toSqlVariant(), in.operatorName, in.note.trimmed(),
+              in.slipNo},
+             &err)
+        || !run(db,
+                QStringLiteral("insert into ghsyfyt (ghs, yfje, yf, wfje) values (?, ?, ?, ?) "
+                               "on duplicate key update yf = yf + ?, wfje = wfje - ?"),
+                {supplier, payable.toSqlVariant(), in.amount.toSqlVariant(), (unpaid - in.amount).toSqlVariant(),
+                 in.amount.toSqlVariant(), in.amount.toSqlVariant()},
+                &err)
+        || !run(db, QStringLiteral("update rkd set yf = yf + ?, wfje = wfje - ?, fkfs = ? where rkid = ?"),
+                {in.amount.toSqlVariant(), in.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, in.slipNo},
+                &err))
+        return failed<PaymentDone>(err);
+    if (!t.commit(&err))
+        return failed<PaymentDone>(err);
+    r.ok = true;
+    r.paymentNo = *fk;
+    r.settled = settled;
+    return r;
+}
+
+} // namespace
+
+WriteResult deleteStockInSlip(const QSqlDatabase &db, const QString &slipNo)
+{
+    return withRetries<WriteResult>([&] { return deleteOnce(db, slipNo); });
+}
+
+PaymentDone paySupplier(const QSqlDatabase &db, const SupplierPayment &in)
+{
+    return withRetries<PaymentDone>([&] { return payOnce(db, in); });
+}
+
+} // namespace kv::purchasing
