@@ -1,5 +1,6 @@
 #include "client/purchasing/SlipLines.h"
 
+#include "client/purchasing/PostingSupport.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -26,13 +27,17 @@ WriteResult done()
     return r;
 }
 
+// One statement; run again when it was chosen as a deadlock victim (a
+// posting at another till holds the key range for a moment).
 WriteResult runWrite(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery q = kv::db::query(db);
-    QString err;
-    if (!kv::db::exec(q, sql, binds, &err))
-        return WriteResult::fail(err);
-    return done();
+    return posting::withRetries<WriteResult>([&] {
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        if (!kv::db::exec(q, sql, binds, &err))
+            return posting::failed<WriteResult>(err);
+        return done();
+    });
 }
 
 } // namespace
@@ -98,8 +103,10 @@ std::optional<qint64> pendingQuantity(const QSqlDatabase &db, const LineTable &t
     return q.value(0).toLongLong();
 }
 
-WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
-                            const QList<SlipLine> &lines)
+namespace {
+
+WriteResult addOnce(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
+                    const QList<SlipLine> &lines)
 {
     kv::db::Transaction tx(db);
     const QString sql = fill(QStringLiteral("insert into {T} ({NO}, {KEY}, spid, spmc, sptm, spgg, dw, {PRICE}, zk, "
@@ -114,11 +121,19 @@ WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QS
                            l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(), l.values.quantity,
                            l.values.amount.toSqlVariant()},
                           &err))
-            return WriteResult::fail(err);
+            return posting::failed<WriteResult>(err);
     }
     if (!tx.commit(&err))
-        return WriteResult::fail(err);
+        return posting::failed<WriteResult>(err);
     return done();
+}
+
+} // namespace
+
+WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
+                            const QList<SlipLine> &lines)
+{
+    return posting::withRetries<WriteResult>([&] { return addOnce(db, t, slipNo, till, lines); });
 }
 
 WriteResult updatePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v)

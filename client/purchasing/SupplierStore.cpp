@@ -1,6 +1,7 @@
 #include "client/purchasing/SupplierStore.h"
 
 #include "client/core/MemberLookup.h"
+#include "client/purchasing/PostingSupport.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -48,10 +49,14 @@ bool renameKeyedRows(const QSqlDatabase &db, const QString &table, const QString
         cols.prepend(otherKey);
     QStringList updates;
     for (const QString &c : sums)
-        updates << QStringLiteral("%1 = %1 + VALUES(%1)").arg(c);
-    const QString sql = QStringLiteral("insert into %1 (ghs, %2) select ?, %2 from %1 where ghs = ? "
-                                       "on duplicate key update %3")
-                            .arg(table, cols.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+        updates << QStringLiteral("%1.%2 = %1.%2 + VALUES(%2)").arg(table, c);
+    QStringList picked;
+    for (const QString &c : cols)
+        picked << QStringLiteral("o.") + c;
+    const QString sql = QStringLiteral("insert into %1 (ghs, %2) select ?, %3 from %1 o where o.ghs = ? "
+                                       "on duplicate key update %4")
+                            .arg(table, cols.join(QStringLiteral(", ")), picked.join(QStringLiteral(", ")),
+                                 updates.join(QStringLiteral(", ")));
     return run(db, sql, {newName, oldName}, error)
            && run(db, QStringLiteral("delete from %1 where ghs = ?").arg(table), {oldName}, error);
 }
@@ -81,7 +86,9 @@ std::optional<Refusal> checkSupplierName(const QString &name)
     return std::nullopt;
 }
 
-WriteResult addSupplier(const QSqlDatabase &db, const SupplierInput &input)
+namespace {
+
+WriteResult addOnce(const QSqlDatabase &db, const SupplierInput &input)
 {
     const SupplierInput in = input.trimmed();
     if (auto r = checkSupplierName(in.ghsmc))
@@ -90,7 +97,7 @@ WriteResult addSupplier(const QSqlDatabase &db, const SupplierInput &input)
     QString err;
     const auto n = count(db, QStringLiteral("select count(*) from ghsxx where ghsmc = ? for update"), {in.ghsmc}, &err);
     if (!n)
-        return WriteResult::fail(err);
+        return posting::failed<WriteResult>(err);
     if (*n > 0)
         return duplicate();
     if (!run(db,
@@ -98,16 +105,16 @@ WriteResult addSupplier(const QSqlDatabase &db, const SupplierInput &input)
              {in.ghsmc, in.pyjm, in.lxr, in.dh, in.cz, in.yhzh, in.lxdz}, &err)) {
         if (kv::db::isDuplicateKey(kv::db::lastExecError()))
             return duplicate();
-        return WriteResult::fail(err);
+        return posting::failed<WriteResult>(err);
     }
     if (!t.commit(&err))
-        return WriteResult::fail(err);
+        return posting::failed<WriteResult>(err);
     WriteResult ok;
     ok.ok = true;
     return ok;
 }
 
-WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &input)
+WriteResult editOnce(const QSqlDatabase &db, const QString &oldName, const SupplierInput &input)
 {
     const SupplierInput in = input.trimmed();
     if (auto r = checkSupplierName(in.ghsmc))
@@ -122,7 +129,7 @@ WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const S
         const auto n = count(db, QStringLiteral("select count(*) from ghsxx where ghsmc = ? and ghsmc <> ?"),
                              {in.ghsmc, oldName}, &err);
         if (!n)
-            return WriteResult::fail(err);
+            return posting::failed<WriteResult>(err);
         if (*n > 0)
             return duplicate();
     }
@@ -132,11 +139,11 @@ WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const S
              {in.ghsmc, in.pyjm, in.lxr, in.dh, in.cz, in.yhzh, in.lxdz, oldName}, &err, &affected)) {
         if (kv::db::isDuplicateKey(kv::db::lastExecError()))
             return duplicate();
-        return WriteResult::fail(err);
+        return posting::failed<WriteResult>(err);
     }
     const auto exists = supplierExists(db, in.ghsmc, false, &err);
     if (!exists)
-        return WriteResult::fail(err);
+        return posting::failed<WriteResult>(err);
     if (!*exists)
         return WriteResult::refuse(QStringLiteral("供货商〖%1〗已不存在，可能已被其他电脑删除！").arg(oldName));
     if (renamed) {
@@ -151,17 +158,17 @@ WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const S
                 ok = run(db, QStringLiteral("update %1 set ghs = ? where ghs = ?").arg(table), {in.ghsmc, oldName},
                          &err);
             if (!ok)
-                return WriteResult::fail(err);
+                return posting::failed<WriteResult>(err);
         }
     }
     if (!t.commit(&err))
-        return WriteResult::fail(err);
+        return posting::failed<WriteResult>(err);
     WriteResult ok;
     ok.ok = true;
     return ok;
 }
 
-WriteResult deleteSupplier(const QSqlDatabase &db, const QString &name)
+WriteResult deleteOnce(const QSqlDatabase &db, const QString &name)
 {
     kv::db::Transaction t(db);
     QString err;
@@ -170,12 +177,29 @@ WriteResult deleteSupplier(const QSqlDatabase &db, const QString &name)
                                 "delete from ghsytkinfo where ghs = ?", "delete from ghsyfyt where ghs = ?"};
     for (const char *sql : statements)
         if (!run(db, QLatin1String(sql), {name}, &err))
-            return WriteResult::fail(err);
+            return posting::failed<WriteResult>(err);
     if (!t.commit(&err))
-        return WriteResult::fail(err);
+        return posting::failed<WriteResult>(err);
     WriteResult ok;
     ok.ok = true;
     return ok;
+}
+
+} // namespace
+
+WriteResult addSupplier(const QSqlDatabase &db, const SupplierInput &in)
+{
+    return posting::withRetries<WriteResult>([&] { return addOnce(db, in); });
+}
+
+WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &in)
+{
+    return posting::withRetries<WriteResult>([&] { return editOnce(db, oldName, in); });
+}
+
+WriteResult deleteSupplier(const QSqlDatabase &db, const QString &name)
+{
+    return posting::withRetries<WriteResult>([&] { return deleteOnce(db, name); });
 }
 
 std::optional<QStringList> supplierNames(const QSqlDatabase &db, QString *error)
