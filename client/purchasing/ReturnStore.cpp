@@ -3,6 +3,7 @@
 #include "client/core/BillNumbers.h"
 #include "client/purchasing/PostingSupport.h"
 #include "client/purchasing/SlipLines.h"
+#include "client/purchasing/SlipPrint.h"
 #include "client/purchasing/SupplierStore.h"
 #include "common/Db.h"
 
@@ -127,14 +128,7 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
     if (completed != lines.size())
         return failed<ReturnPosted>(QStringLiteral("退货明细已被改动，请重新保存！"));
 
-    Money refundedNow, outstanding;
-    if (refundNow)
-        refundedNow = total;
-    else if (slip.refunded > Money()) {
-        refundedNow = slip.refunded;
-        outstanding = total - slip.refunded;
-    } else
-        outstanding = total;
+    const auto [refundedNow, outstanding] = splitPayment(slip.way, total, slip.refunded);
     if (!run(db,
              QStringLiteral("insert into thd (thid, thrq, ghs, tkfs, czy, bz, ytje, yt, wtje) "
                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),

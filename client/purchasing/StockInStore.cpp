@@ -3,6 +3,7 @@
 #include "client/core/BillNumbers.h"
 #include "client/purchasing/PostingSupport.h"
 #include "client/purchasing/SlipLines.h"
+#include "client/purchasing/SlipPrint.h"
 #include "client/purchasing/SupplierStore.h"
 #include "common/Db.h"
 
@@ -130,14 +131,7 @@ StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
     if (completed != lines.size())
         return failed<StockInPosted>(QStringLiteral("入库明细已被改动，请重新保存！"));
 
-    Money paidNow, unpaid;
-    if (payNow)
-        paidNow = total;
-    else if (slip.paid > Money()) {
-        paidNow = slip.paid;
-        unpaid = total - slip.paid;
-    } else
-        unpaid = total;
+    const auto [paidNow, unpaid] = splitPayment(slip.way, total, slip.paid);
     if (!run(db,
              QStringLiteral("insert into rkd (rkid, rkrq, ghs, fkfs, czy, bz, yfje, yf, wfje) "
                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
