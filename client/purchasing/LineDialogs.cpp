@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -64,7 +65,6 @@ GoodsLineDialog::GoodsLineDialog(Kind kind, bool recomputeOnPrice, QWidget *pare
         form->addWidget(new QLabel(row.first, this), r, 0);
         form->addWidget(row.second, r++, 1);
         QLineEdit *box = row.second;
-        connect(box, &QLineEdit::textEdited, this, [this, box] { m_dirty.insert(box); });
         ui::onExit(box, [this, box] { runExit(box); });
     }
     Btnok = ui::button(this, QStringLiteral("确定(&O)"), "Btnok");
@@ -129,7 +129,9 @@ void GoodsLineDialog::showValues()
     Edtzhekou->setText(m_values.discount.toEdit());
     Edtzhehoudj->setText(m_values.unitPrice.toEdit());
     Edtsumzje->setText(m_values.amount.toEdit());
-    m_dirty.clear();
+    m_shownTexts.clear();
+    for (QLineEdit *box : boxes())
+        m_shownTexts.insert(box, box->text());
 }
 
 void GoodsLineDialog::refuse(QLineEdit *box, const QString &text, MsgIcon icon, const QString &caption)
@@ -226,9 +228,20 @@ QList<QLineEdit *> GoodsLineDialog::boxes() const { return {Edtprice, Edtqty, Ed
 
 bool GoodsLineDialog::checkPendingBoxes()
 {
+    // A box whose text is not what the dialog last wrote was typed into and
+    // not left (确定 by its accelerator key, or a check that refused it):
+    // its exit check runs now, in the boxes' order, each on what was typed.
+    QHash<QLineEdit *, QString> typed;
     for (QLineEdit *box : boxes())
-        if (m_dirty.contains(box) && !runExit(box))
+        if (box->text() != m_shownTexts.value(box))
+            typed.insert(box, box->text());
+    for (QLineEdit *box : boxes()) {
+        if (!typed.contains(box))
+            continue;
+        box->setText(typed.value(box));
+        if (!runExit(box))
             return false;
+    }
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "client/purchasing/SlipLines.h"
 
 #include <QDialog>
-#include <QSet>
+#include <QHash>
 
 #include <optional>
 
@@ -85,7 +85,7 @@ private:
     QList<QLineEdit *> boxes() const;
     QGridLayout *m_info = nullptr;
     int m_infoRows = 0;
-    QSet<QLineEdit *> m_dirty;
+    QHash<QLineEdit *, QString> m_shownTexts; // what showValues() wrote
 };
 
 // The goods figures the stock-in dialogs show beside the line.
