@@ -261,7 +261,7 @@ void Tfrmghsxx_add::setSupplier(const QStringList &values)
 void Tfrmghsxx_add::EdtghsmcChange()
 {
     const QString name = Edtghsmc->text().trimmed();
-    Edtpyjm->setText(name.isEmpty() ? QString() : kv::GetPinyinInitials(Edtghsmc->text()).toUpper());
+    Edtpyjm->setText(name.isEmpty() ? QString() : kv::GetPinyinInitials(name).toUpper());
 }
 
 void Tfrmghsxx_add::BtnSaveClick()

@@ -94,6 +94,9 @@ protected:
         exec(QStringLiteral("update operator set `%1` = ? where czy = ?").arg(right), {on ? 1 : 0, op});
     }
 
+    // An operator "收银员" without any right.
+    void addOperator() { exec(QStringLiteral("insert into operator (czy, pass) values ('收银员', '')")); }
+
     std::unique_ptr<kv::ScopedMessageRecorder> rec;
     QTemporaryDir m_dir;
 };
