@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -583,12 +584,19 @@ Tfrmhyxf_edit::Tfrmhyxf_edit(Tfrmhyxf *checkout, qint64 rowid, const SaleLine &l
     row->addWidget(Btnok);
     row->addWidget(Btnclose);
     root->addLayout(row);
+    m_filling = true;
     Edtmxbz->setText(line.mxbz);
     Edtxdj->setText(line.dj.toEdit());
     Edtsl->setText(QString::number(line.sl));
     Edtxzk->setText(line.zk.toEdit());
     Edtzhehoudj->setText(line.zhdj.toEdit());
     Edtsumzje->setText(line.hjje.toEdit());
+    m_filling = false;
+    for (QLineEdit *b : {Edtxdj, Edtsl, Edtxzk, Edtzhehoudj, Edtsumzje})
+        connect(b, &QLineEdit::textChanged, this, [this, b] {
+            if (!m_filling)
+                m_typedIn = b;
+        });
     kv::client::limitToColumn(Edtmxbz, database(), QStringLiteral("xfsp"), QStringLiteral("mxbz"));
     connect(Btnok, &QPushButton::clicked, this, &Tfrmhyxf_edit::BtnokClick);
     connect(Btnclose, &QPushButton::clicked, this, &QDialog::reject);
@@ -629,6 +637,7 @@ LineEdit Tfrmhyxf_edit::state() const
 
 void Tfrmhyxf_edit::showState(const LineEdit &e)
 {
+    const QScopedValueRollback<bool> filling(m_filling, true);
     Edtxdj->setText(e.price);
     Edtsl->setText(e.quantity);
     Edtxzk->setText(e.discount);
@@ -683,13 +692,15 @@ bool Tfrmhyxf_edit::leave(QLineEdit *box)
     if (const auto r = e.leave(kind))
         return refuse(*r);
     showState(e);
+    if (m_typedIn == box)
+        m_typedIn = nullptr;
     return true;
 }
 
 void Tfrmhyxf_edit::BtnokClick()
 {
-    // The box being typed in counts as left.
-    if (auto *focused = qobject_cast<QLineEdit *>(focusWidget()); focused && !leave(focused))
+    // The box typed in and never left (a key accelerator pressed OK) counts as left.
+    if (m_typedIn && !leave(m_typedIn))
         return;
     const LineEdit e = state();
     if (const auto r = e.checkAll()) {

@@ -138,4 +138,6 @@ private:
     qint64 m_rowid;
     kv::sales::SaleLine m_line;
     bool m_refusing = false;
+    bool m_filling = false;
+    QLineEdit *m_typedIn = nullptr; // the box typed in since it was last left
 };
