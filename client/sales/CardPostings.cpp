@@ -35,22 +35,6 @@ bool collided(const Result &r)
     return r.status == CardPostStatus::Failed && (kv::db::isDuplicateKey(r.sqlError) || kv::db::isDeadlock(r.sqlError));
 }
 
-// The refusals of a top-up for a member row.
-QString topUpRefusal(const MemberCard &m, bool countCard)
-{
-    if (m.isWalkIn())
-        return QStringLiteral("“无卡客户”是系统默认客户，不能充值！");
-    if (m.hyzt == kStateLost)
-        return QStringLiteral("该会员卡已挂失，不能充值！");
-    if (m.hyzt == kStateStopped)
-        return QStringLiteral("该会员卡已停用，不能充值！");
-    if (m.discountCard())
-        return QStringLiteral("“折扣卡”不能充值！");
-    if (countCard ? !m.countCard() : !m.storedValueCard())
-        return QStringLiteral("只有“储值卡”或者“计次卡”才能充值！");
-    return QString();
-}
-
 TopUpResult topUpOnce(const QSqlDatabase &db, const TopUpRequest &req)
 {
     using R = TopUpResult;
@@ -66,7 +50,9 @@ TopUpResult topUpOnce(const QSqlDatabase &db, const TopUpRequest &req)
     case ReadStatus::NotFound: return refusedWith<R>(QStringLiteral("没有该会员资料！请检查。"));
     case ReadStatus::Found: break;
     }
-    const QString refusal = topUpRefusal(r.before, req.countCard);
+    QString refusal = topUpRefusal(r.before);
+    if (refusal.isEmpty() && (req.countCard ? !r.before.countCard() : !r.before.storedValueCard()))
+        refusal = QStringLiteral("只有“储值卡”或者“计次卡”才能充值！");
     if (!refusal.isEmpty())
         return refusedWith<R>(refusal);
     QString levelRefusal;
@@ -89,16 +75,11 @@ TopUpResult topUpOnce(const QSqlDatabase &db, const TopUpRequest &req)
         if (w.numRowsAffected() != 1)
             return failed<R>(QStringLiteral("会员资料没有更新！"));
     }
-    if (r.points > Money()) {
-        QSqlQuery w = kv::db::query(db);
-        if (!kv::db::exec(w,
-                          QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, '增加积分', "
-                                         "?, ?, ?, ?)"),
-                          {when, r.points.toSqlVariant(), req.hykh, req.czy,
-                           QStringLiteral("会员充值，充入金额：%1，增加【%2】个积分").arg(req.amountText.trimmed(), r.points.toEdit())},
-                          &err))
-            return failed<R>(err);
-    }
+    if (r.points > Money()
+        && !addPointsLedger(db, when, r.points, req.hykh, req.czy,
+                            QStringLiteral("会员充值，充入金额：%1，增加【%2】个积分").arg(req.amountText.trimmed(), r.points.toEdit()),
+                            &err))
+        return failed<R>(err);
     {
         QSqlQuery w = kv::db::query(db);
         const QVariant bonus = req.countCard ? QVariant(QMetaType::fromType<QString>())
@@ -167,16 +148,10 @@ CountUseResult countUseOnce(const QSqlDatabase &db, const CountUseRequest &req)
                           &err))
             return failed<R>(err);
     }
-    if (req.perUse > Money()) {
-        QSqlQuery w = kv::db::query(db);
-        if (!kv::db::exec(w,
-                          QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, '增加积分', "
-                                         "?, ?, ?, ?)"),
-                          {when, r.points.toSqlVariant(), req.hykh, req.czy,
-                           QStringLiteral("消费：%1次，增加【%2】个积分").arg(req.usesText.trimmed(), r.points.toEdit())},
-                          &err))
-            return failed<R>(err);
-    }
+    if (req.perUse > Money()
+        && !addPointsLedger(db, when, r.points, req.hykh, req.czy,
+                            QStringLiteral("消费：%1次，增加【%2】个积分").arg(req.usesText.trimmed(), r.points.toEdit()), &err))
+        return failed<R>(err);
     if (!t.commit(&err))
         return failed<R>(err);
     r.status = CardPostStatus::Posted;
@@ -184,6 +159,21 @@ CountUseResult countUseOnce(const QSqlDatabase &db, const CountUseRequest &req)
 }
 
 } // namespace
+
+QString topUpRefusal(const MemberCard &m, bool discountFirst)
+{
+    if (m.isWalkIn())
+        return QStringLiteral("“无卡客户”是系统默认客户，不能充值！");
+    if (discountFirst && m.discountCard())
+        return QStringLiteral("“折扣卡”不能充值！");
+    if (m.hyzt == kStateLost)
+        return QStringLiteral("该会员卡已挂失，不能充值！");
+    if (m.hyzt == kStateStopped)
+        return QStringLiteral("该会员卡已停用，不能充值！");
+    if (m.discountCard())
+        return QStringLiteral("“折扣卡”不能充值！");
+    return QString();
+}
 
 std::optional<Money> creditedValue(const QSqlDatabase &db, bool countCard, const QString &level, Money amount,
                                    QString *refusal, QString *error)

@@ -19,6 +19,10 @@ namespace kv::sales {
 enum class CardPostStatus { Posted, Refused, Failed };
 
 // --- top-up ------------------------------------------------------------------------------
+// The refusal of a top-up for the member, empty when none: the walk-in
+// customer, a lost or stopped card, a discount card (`discountFirst`: tested
+// before the state, as the checkout's F9 does).
+QString topUpRefusal(const MemberCard &m, bool discountFirst = false);
 // The value a top-up credits: stored value amount x hyczk.yhl (the amount
 // itself when yhl is 0 or the level is missing); count card
 // hyjck.cs x amount / hyjck.ljxf uses. nullopt with *refusal for a count

@@ -7,6 +7,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/sales/CheckoutWindow.h"
 #include "client/sales/SaleReceipts.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
@@ -32,13 +33,6 @@ using namespace kv::sales;
 
 namespace {
 
-QPushButton *button(QWidget *parent, const char *text, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel *named(QWidget *parent, const char *name, const QString &text = QString())
 {
@@ -155,8 +149,8 @@ Tfrmhyxf_money_select::Tfrmhyxf_money_select(Tfrmhyxf *checkout, Money due, bool
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     row->addWidget(CheckBox1);
     row->addStretch();
-    Button1 = button(this, "确定(F5)", "Button1");
-    Button2 = button(this, "退出(F4)", "Button2");
+    Button1 = plainButton(this, "确定(F5)", "Button1");
+    Button2 = plainButton(this, "退出(F4)", "Button2");
     row->addWidget(Button1);
     row->addWidget(Button2);
     root->addLayout(row);
@@ -300,8 +294,8 @@ Tfrmhyxf_spinfo::Tfrmhyxf_spinfo(Tfrmhyxf *checkout) : QDialog(checkout, Qt::Dia
     Edtsearch = edit(this, "Edtsearch");
     Edtsearch->setToolTip(QStringLiteral("输入商品编号、条码、商品名称、拼音简码等信息查找商品"));
     top->addWidget(Edtsearch, 1);
-    BtnSave = button(this, "确定(F5)", "BtnSave");
-    BtnExit = button(this, "取消(F4)", "BtnExit");
+    BtnSave = plainButton(this, "确定(F5)", "BtnSave");
+    BtnExit = plainButton(this, "取消(F4)", "BtnExit");
     top->addWidget(BtnSave);
     top->addWidget(BtnExit);
     root->addLayout(top);
@@ -389,7 +383,7 @@ Tfrmhyxf_sp_select::Tfrmhyxf_sp_select(Tfrmhyxf *checkout) : QDialog(checkout), 
     search->addWidget(new QLabel(QStringLiteral("消费数量"), left), 1, 0);
     Edtxfsl = edit(left, "Edtxfsl", "^-?[0-9]{0,6}$");
     search->addWidget(Edtxfsl, 1, 1);
-    BtnAdd = button(left, "增加商品(F3)", "BtnAdd");
+    BtnAdd = plainButton(left, "增加商品(F3)", "BtnAdd");
     BtnAdd->setToolTip(QStringLiteral("将下列表格中的选中商品增加到右边的已选商品中"));
     search->addWidget(BtnAdd, 1, 2);
     CheckBox1 = new QCheckBox(QStringLiteral("显示库存大于0商品"), left);
@@ -418,9 +412,9 @@ Tfrmhyxf_sp_select::Tfrmhyxf_sp_select(Tfrmhyxf *checkout) : QDialog(checkout), 
     DBGridEh2->setKeyField(QStringLiteral("id"));
     rv->addWidget(DBGridEh2);
     auto *buttons = new QHBoxLayout;
-    BtnDelete = button(right, "删除(Del)", "BtnDelete");
-    BtnSave = button(right, "保存(F5)", "BtnSave");
-    BtnClose = button(right, "返回(F4)", "BtnClose");
+    BtnDelete = plainButton(right, "删除(Del)", "BtnDelete");
+    BtnSave = plainButton(right, "保存(F5)", "BtnSave");
+    BtnClose = plainButton(right, "返回(F4)", "BtnClose");
     for (QPushButton *b : {BtnDelete, BtnSave, BtnClose})
         buttons->addWidget(b);
     rv->addLayout(buttons);
@@ -549,16 +543,17 @@ Tfrmhyxf_edit::Tfrmhyxf_edit(Tfrmhyxf *checkout, qint64 rowid, const SaleLine &l
     Lblzdsj = named(this, "Lblzdsj");
     Lblydj = named(this, "Lblydj", line.dj.toDisplay());
     Lblyzk = named(this, "Lblyzk", line.zk.toEdit());
-    const struct {
-        const char *caption;
-        QLabel *value;
-    } labels[] = {{"商品名称：", Lblspmc}, {"商品编号：", Lblspid}, {"条 形 码：", Lblbarcode}, {"商品规格：", Lblspgg},
-                  {"库存数量：", Lblkcsl}, {"最低售价：", Lblzdsj}, {"原 单 价：", Lblydj},   {"原 折 扣：", Lblyzk}};
-    for (int i = 0; i < 8; ++i) {
-        g->addWidget(new QLabel(QString::fromUtf8(labels[i].caption), this), i / 2, (i % 2) * 2);
-        labels[i].value->setMinimumWidth(110);
-        g->addWidget(labels[i].value, i / 2, (i % 2) * 2 + 1);
-    }
+    for (QLabel *l : {Lblspmc, Lblspid, Lblbarcode, Lblspgg, Lblkcsl, Lblzdsj, Lblydj, Lblyzk})
+        l->setMinimumWidth(110);
+    kv::sales::addCaptioned(g, this,
+                 {{"商品名称：", Lblspmc},
+                  {"商品编号：", Lblspid},
+                  {"条 形 码：", Lblbarcode},
+                  {"商品规格：", Lblspgg},
+                  {"库存数量：", Lblkcsl},
+                  {"最低售价：", Lblzdsj},
+                  {"原 单 价：", Lblydj},
+                  {"原 折 扣：", Lblyzk}});
     Edtmxbz = edit(this, "Edtmxbz");
     Edtxdj = edit(this, "Edtxdj", kAmountKeys);
     Edtsl = edit(this, "Edtsl", "^[0-9]{0,6}$");
@@ -579,8 +574,8 @@ Tfrmhyxf_edit::Tfrmhyxf_edit(Tfrmhyxf *checkout, qint64 rowid, const SaleLine &l
     root->addLayout(g);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    Btnok = button(this, "确定(&O)", "Btnok");
-    Btnclose = button(this, "取消(&C)", "Btnclose");
+    Btnok = plainButton(this, "确定(&O)", "Btnok");
+    Btnclose = plainButton(this, "取消(&C)", "Btnclose");
     row->addWidget(Btnok);
     row->addWidget(Btnclose);
     root->addLayout(row);

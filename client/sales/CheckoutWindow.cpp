@@ -10,6 +10,8 @@
 #include "client/core/share.h"
 #include "client/sales/CheckoutDialogs.h"
 #include "client/sales/PointsRules.h"
+#include "client/sales/TopUpWindow.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
@@ -45,22 +47,7 @@ std::function<void(Tfrmhyxf_money_select *)> &settlementRunner()
     return runner;
 }
 
-QLabel *valueLabel(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(90);
-    l->setStyleSheet(QStringLiteral("color: #000080"));
-    return l;
-}
 
-QPushButton *button(QWidget *parent, const char *text, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 const QString kRatioEmpty = QStringLiteral("请选择消费积分标准！");
 const QString kRatioZero = QStringLiteral("消费积分标准不能为零！");
@@ -137,10 +124,10 @@ void Tfrmhyxf::buildUi()
     Edtspid->setObjectName(QStringLiteral("Edtspid"));
     Edtspid->setMinimumWidth(160);
     entry->addWidget(Edtspid);
-    Btnsearch = button(this, "查找商品(&F)", "Btnsearch");
-    Btnviewinfo = button(this, "浏览商品(&L)", "Btnviewinfo");
-    Btnedit = button(this, "修改明细(&E)", "Btnedit");
-    Btndelete = button(this, "删除明细(&D)", "Btndelete");
+    Btnsearch = plainButton(this, "查找商品(&F)", "Btnsearch");
+    Btnviewinfo = plainButton(this, "浏览商品(&L)", "Btnviewinfo");
+    Btnedit = plainButton(this, "修改明细(&E)", "Btnedit");
+    Btndelete = plainButton(this, "删除明细(&D)", "Btndelete");
     for (QPushButton *b : {Btnsearch, Btnviewinfo, Btnedit, Btndelete})
         entry->addWidget(b);
     entry->addStretch();
@@ -206,9 +193,9 @@ void Tfrmhyxf::buildUi()
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     buttons->addWidget(CheckBox1);
     buttons->addStretch();
-    Btnchongzhi = button(this, "会员充值(F9)", "Btnchongzhi");
-    BtnSave = button(this, "确认收费(F5)", "BtnSave");
-    Btnclose = button(this, "关闭返回(F4)", "Btnclose");
+    Btnchongzhi = plainButton(this, "会员充值(F9)", "Btnchongzhi");
+    BtnSave = plainButton(this, "确认收费(F5)", "BtnSave");
+    Btnclose = plainButton(this, "关闭返回(F4)", "Btnclose");
     for (QPushButton *b : {Btnchongzhi, BtnSave, Btnclose})
         buttons->addWidget(b);
     root->addLayout(buttons);
@@ -720,16 +707,31 @@ SaleRequest Tfrmhyxf::baseRequest(const QList<ScratchLine> &lines) const
     return req;
 }
 
-namespace {
-kv::report::MemoryDataSource receiptLines(const QList<SaleLine> &lines)
+kv::report::Report Tfrmhyxf::receiptOf(const SaleResult &r, Money due, Money received, std::optional<Money> change,
+                                       const QList<SaleLine> &lines) const
 {
-    kv::report::MemoryDataSource d(
+    SalesSettings s;
+    readSalesSettings(database(), &s);
+    ConsumptionReceiptData d;
+    d.xfid = r.xfid;
+    d.hykh = Lblhykh->text();
+    d.hyxm = Lblhyname->text();
+    d.czy = share::LoginOperator;
+    d.quantity = r.quantity;
+    d.due = due;
+    d.received = received;
+    d.change = change;
+    d.cash = r.split.cashPaid ? r.split.cash : Money();
+    d.card = r.split.cardPaid ? r.split.card : Money();
+    d.points = r.points;
+    d.lines = kv::report::MemoryDataSource(
         {QStringLiteral("spid"), QStringLiteral("spmc"), QStringLiteral("zhdj"), QStringLiteral("sl"), QStringLiteral("hjje")});
     for (const SaleLine &l : lines)
-        d.addRow({l.spid, l.spmc, QVariant::fromValue(l.zhdj), l.sl, QVariant::fromValue(l.hjje)});
-    return d;
+        d.lines.addRow({l.spid, l.spmc, QVariant::fromValue(l.zhdj), l.sl, QVariant::fromValue(l.hjje)});
+    // The settlement dialog's copy (with the change) shows prices with two decimals.
+    return consumptionReceipt(s, d, change.has_value());
 }
-} // namespace
+
 
 bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function<bool(const SaleResult &)> &askAgain,
                     const std::function<kv::report::Report(const SaleResult &)> &receipt, bool print)
@@ -881,23 +883,7 @@ bool Tfrmhyxf::postDirect()
             return kv::ask(this, QStringLiteral("会员卡的余额已变为%1元，本次从储值卡中支付：%2元，是否确认？")
                                      .arg(r.balance.toDisplay(), r.split.card.toDisplay()));
         },
-        [&](const SaleResult &r) {
-            SalesSettings s;
-            readSalesSettings(database(), &s);
-            ConsumptionReceiptData d;
-            d.xfid = r.xfid;
-            d.hykh = Lblhykh->text();
-            d.hyxm = Lblhyname->text();
-            d.czy = share::LoginOperator;
-            d.quantity = r.quantity;
-            d.due = due;
-            d.received = received;
-            d.cash = r.split.cashPaid ? r.split.cash : Money();
-            d.card = r.split.cardPaid ? r.split.card : Money();
-            d.points = r.points;
-            d.lines = receiptLines(req.lines);
-            return consumptionReceipt(s, d, false);
-        },
+        [&](const SaleResult &r) { return receiptOf(r, due, received, std::nullopt, req.lines); },
         CheckBox1->isChecked());
 }
 
@@ -929,24 +915,7 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
                                        .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), tendered.toEdit(),
                                             change.toDisplay()));
         },
-        [&](const SaleResult &r) {
-            SalesSettings s;
-            readSalesSettings(database(), &s);
-            ConsumptionReceiptData d;
-            d.xfid = r.xfid;
-            d.hykh = Lblhykh->text();
-            d.hyxm = Lblhyname->text();
-            d.czy = share::LoginOperator;
-            d.quantity = r.quantity;
-            d.due = due;
-            d.received = tendered;
-            d.change = change;
-            d.cash = r.split.cashPaid ? r.split.cash : Money();
-            d.card = r.split.cardPaid ? r.split.card : Money();
-            d.points = r.points;
-            d.lines = receiptLines(req.lines);
-            return consumptionReceipt(s, d, true);
-        },
+        [&](const SaleResult &r) { return receiptOf(r, due, tendered, change, req.lines); },
         print);
 }
 
@@ -954,43 +923,8 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
 
 void Tfrmhyxf::BtnchongzhiClick()
 {
-    if (!OperatorHasRight(QStringLiteral("hyyw_hychongzhi"), this))
+    if (!openTopUpFor(this, Lblhykh->text(), true))
         return;
-    MemberCard m;
-    QString error;
-    switch (readMemberCard(database(), Lblhykh->text(), &m, &error)) {
-    case ReadStatus::Failed:
-        kv::client::showDatabaseError(this, error);
-        return;
-    case ReadStatus::NotFound:
-        kv::warn(this, QStringLiteral("没有该会员资料！请检查。"));
-        return;
-    case ReadStatus::Found:
-        break;
-    }
-    if (Lblhyname->text() == kWalkInName || m.isWalkIn()) {
-        kv::warn(this, QStringLiteral("“无卡客户”是系统默认客户，不能充值！"));
-        return;
-    }
-    if (m.discountCard()) {
-        kv::warn(this, QStringLiteral("“折扣卡”不能充值！"));
-        return;
-    }
-    if (m.hyzt == kStateLost) {
-        kv::warn(this, QStringLiteral("该会员卡已挂失，不能充值！"));
-        return;
-    }
-    if (m.hyzt == kStateStopped) {
-        kv::warn(this, QStringLiteral("该会员卡已停用，不能充值！"));
-        return;
-    }
-    share::TopUpFromSale = true;
-    share::TopUpFromCountCardSale = share::TopUpFromMenu = share::TopUpFromMainPanel = share::TopUpFromMemberList = false;
-    const QString hykh = m.hykh;
-    kv::commands::openWindow(QStringLiteral("Tfrmhychongzhi"), this, [hykh](QDialog *w) {
-        if (auto *l = w->findChild<QLabel *>(QStringLiteral("Lblhykh")))
-            l->setText(hykh);
-    });
     // A sale that follows pays from the new balance.
     if (storedValueMember())
         freshBalance(this);

@@ -113,6 +113,9 @@ private:
     bool book(kv::sales::SaleRequest req, QWidget *messageParent, const std::function<bool(const kv::sales::SaleResult &)> &askAgain,
               const std::function<kv::report::Report(const kv::sales::SaleResult &)> &receipt, bool print);
     kv::sales::SaleRequest baseRequest(const QList<kv::sales::ScratchLine> &lines) const;
+    // The receipt of a booked sale; `change` only in the settlement dialog.
+    kv::report::Report receiptOf(const kv::sales::SaleResult &r, kv::Money due, kv::Money received,
+                                 std::optional<kv::Money> change, const QList<kv::sales::SaleLine> &lines) const;
 
     std::unique_ptr<kv::sales::ScratchLines> m_scratch;
     QString m_till;

@@ -10,6 +10,8 @@
 #include "client/sales/CardPostings.h"
 #include "client/sales/PointsRules.h"
 #include "client/sales/SaleReceipts.h"
+#include "client/sales/TopUpWindow.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
@@ -32,21 +34,6 @@ using kv::Money;
 using namespace kv::sales;
 
 namespace {
-QLabel *value(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(100);
-    l->setStyleSheet(QStringLiteral("color: #000080"));
-    return l;
-}
-QPushButton *button(QWidget *parent, const char *text, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 } // namespace
 
 Tfrmhyxf_jck::Tfrmhyxf_jck(QWidget *parent) : QDialog(parent)
@@ -56,28 +43,28 @@ Tfrmhyxf_jck::Tfrmhyxf_jck(QWidget *parent) : QDialog(parent)
     auto *root = new QVBoxLayout(this);
     auto *member = new QGroupBox(QStringLiteral("会员信息"), this);
     auto *g = new QGridLayout(member);
-    Lblhykh = value(member, "Lblhykh");
-    Lblhyname = value(member, "Lblhyname");
-    Lblsex = value(member, "Lblsex");
-    Lblljczcs = value(member, "Lblljczcs");
-    Lbljck = value(member, "Lbljck");
-    Lblhyzt = value(member, "Lblhyzt");
-    Lblsycs = value(member, "Lblsycs");
-    Lblxfcs = value(member, "Lblxfcs");
-    const struct {
-        const char *caption;
-        QLabel *l;
-    } cells[] = {{"会员卡号：", Lblhykh}, {"会员姓名：", Lblhyname}, {"性　　别：", Lblsex}, {"充值次数：", Lblljczcs},
-                 {"计 次 卡：", Lbljck},  {"会员状态：", Lblhyzt},   {"剩余次数：", Lblsycs}, {"消费次数：", Lblxfcs}};
-    for (int i = 0; i < 8; ++i) {
-        g->addWidget(new QLabel(QString::fromUtf8(cells[i].caption), member), i / 2, (i % 2) * 2);
-        g->addWidget(cells[i].l, i / 2, (i % 2) * 2 + 1);
-    }
+    Lblhykh = valueLabel(member, "Lblhykh");
+    Lblhyname = valueLabel(member, "Lblhyname");
+    Lblsex = valueLabel(member, "Lblsex");
+    Lblljczcs = valueLabel(member, "Lblljczcs");
+    Lbljck = valueLabel(member, "Lbljck");
+    Lblhyzt = valueLabel(member, "Lblhyzt");
+    Lblsycs = valueLabel(member, "Lblsycs");
+    Lblxfcs = valueLabel(member, "Lblxfcs");
+    kv::sales::addCaptioned(g, member,
+                 {{"会员卡号：", Lblhykh},
+                  {"会员姓名：", Lblhyname},
+                  {"性　　别：", Lblsex},
+                  {"充值次数：", Lblljczcs},
+                  {"计 次 卡：", Lbljck},
+                  {"会员状态：", Lblhyzt},
+                  {"剩余次数：", Lblsycs},
+                  {"消费次数：", Lblxfcs}});
     root->addWidget(member);
 
     auto *use = new QGroupBox(QStringLiteral("会员消费"), this);
     auto *u = new QGridLayout(use);
-    Lblxfdh = value(use, "Lblxfdh");
+    Lblxfdh = valueLabel(use, "Lblxfdh");
     Lblxfdh->setMinimumWidth(140);
     u->addWidget(new QLabel(QStringLiteral("消费单号："), use), 0, 0);
     u->addWidget(Lblxfdh, 0, 1, 1, 2);
@@ -108,9 +95,9 @@ Tfrmhyxf_jck::Tfrmhyxf_jck(QWidget *parent) : QDialog(parent)
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     buttons->addWidget(CheckBox1);
     buttons->addStretch();
-    Btnchongzhi = button(this, "会员充值(F8)", "Btnchongzhi");
-    Btnok = button(this, "确定(&O)", "Btnok");
-    Btnexit = button(this, "退出(&X)", "Btnexit");
+    Btnchongzhi = plainButton(this, "会员充值(F8)", "Btnchongzhi");
+    Btnok = plainButton(this, "确定(&O)", "Btnok");
+    Btnexit = plainButton(this, "退出(&X)", "Btnexit");
     for (QPushButton *b : {Btnchongzhi, Btnok, Btnexit})
         buttons->addWidget(b);
     root->addLayout(buttons);
@@ -242,45 +229,11 @@ void Tfrmhyxf_jck::BtnokClick()
 
 void Tfrmhyxf_jck::BtnchongzhiClick()
 {
-    if (!OperatorHasRight(QStringLiteral("hyyw_hychongzhi"), this))
+    if (!openTopUpFor(this, Lblhykh->text(), false))
         return;
-    MemberCard m;
-    QString error;
-    switch (readMemberCard(database(), Lblhykh->text(), &m, &error)) {
-    case ReadStatus::Failed:
-        kv::client::showDatabaseError(this, error);
-        return;
-    case ReadStatus::NotFound:
-        kv::warn(this, QStringLiteral("没有该会员资料！请检查。"));
-        return;
-    case ReadStatus::Found:
-        break;
-    }
-    if (m.isWalkIn()) {
-        kv::warn(this, QStringLiteral("“无卡客户”是系统默认客户，不能充值！"));
-        return;
-    }
-    if (m.hyzt == kStateLost) {
-        kv::warn(this, QStringLiteral("该会员卡已挂失，不能充值！"));
-        return;
-    }
-    if (m.hyzt == kStateStopped) {
-        kv::warn(this, QStringLiteral("该会员卡已停用，不能充值！"));
-        return;
-    }
-    if (m.discountCard()) {
-        kv::warn(this, QStringLiteral("“折扣卡”不能充值！"));
-        return;
-    }
-    share::TopUpFromCountCardSale = true;
-    share::TopUpFromSale = share::TopUpFromMenu = share::TopUpFromMainPanel = share::TopUpFromMemberList = false;
-    const QString hykh = m.hykh;
-    kv::commands::openWindow(QStringLiteral("Tfrmhychongzhi"), this, [hykh](QDialog *w) {
-        if (auto *l = w->findChild<QLabel *>(QStringLiteral("Lblhykh")))
-            l->setText(hykh);
-    });
     // A use can follow at once: the stored remaining uses and top-ups.
-    if (readMemberCard(database(), hykh, &m, &error) == ReadStatus::Found) {
+    MemberCard m;
+    if (readMemberCard(database(), Lblhykh->text(), &m) == ReadStatus::Found) {
         Lblsycs->setText(m.sycs.toEdit());
         Lblljczcs->setText(wholeText(m.ljczcs));
     }

@@ -197,16 +197,10 @@ SaleResult postOnce(const QSqlDatabase &db, const SaleRequest &req)
     }
 
     // 6. The points ledger.
-    if (r.points > Money()) {
-        QSqlQuery w = kv::db::query(db);
-        if (!kv::db::exec(w,
-                          QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, '增加积分', "
-                                         "?, ?, ?, ?)"),
-                          {when, r.points.toSqlVariant(), req.hykh, req.czy,
-                           QStringLiteral("会员消费，消费单号：%1，增加【%2】个积分").arg(r.xfid, r.points.toEdit())},
-                          &err))
-            return fail(err);
-    }
+    if (r.points > Money()
+        && !addPointsLedger(db, when, r.points, req.hykh, req.czy,
+                            QStringLiteral("会员消费，消费单号：%1，增加【%2】个积分").arg(r.xfid, r.points.toEdit()), &err))
+        return fail(err);
 
     // 7. Cash back of a stored-value card, from the locked spending and level.
     if (m.storedValueCard()) {

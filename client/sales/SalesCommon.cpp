@@ -145,6 +145,16 @@ Money pointsFor(Money amount, const Ratio &ratio)
     return amount / ratio.value;
 }
 
+bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
+                     const QString &remark, QString *error)
+{
+    QSqlQuery w = kv::db::query(db);
+    return kv::db::exec(w,
+                        QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, '增加积分', ?, ?, "
+                                       "?, ?)"),
+                        {when, points.toSqlVariant(), hykh, czy, remark}, error);
+}
+
 void setMemberPanelHook(std::function<void(const QString &)> hook) { panelHook() = std::move(hook); }
 
 void memberChanged(const QString &hykh)

@@ -82,6 +82,10 @@ std::optional<Ratio> parseRatio(const QString &text);
 // amount / ratio (0 for 不积分), rounded once.
 Money pointsFor(Money amount, const Ratio &ratio);
 
+// Appends an "增加积分" row of `points` to the points ledger (hyjfinfo).
+bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
+                     const QString &remark, QString *error = nullptr);
+
 // --- the main window's member panel ----------------------------------------------
 // The main window registers what brings its consumption view up to date
 // for a member whose figures a posting changed (re-read from the database

@@ -14,6 +14,7 @@
 #include "client/sales/CardPostings.h"
 #include "client/sales/PointsRules.h"
 #include "client/sales/SaleReceipts.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
@@ -39,22 +40,7 @@ using namespace kv::sales;
 
 namespace {
 
-QLabel *value(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(100);
-    l->setStyleSheet(QStringLiteral("color: #000080"));
-    return l;
-}
 
-QPushButton *button(QWidget *parent, const char *text, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 const QString kRatioEmpty = QStringLiteral("请选择消费积分标准！");
 
@@ -64,6 +50,40 @@ bool fromGridOrOpener()
 }
 
 } // namespace
+
+namespace kv::sales {
+
+bool openTopUpFor(QWidget *owner, const QString &hykh, bool fromCheckout)
+{
+    if (!OperatorHasRight(QStringLiteral("hyyw_hychongzhi"), owner))
+        return false;
+    MemberCard m;
+    QString error;
+    switch (readMemberCard(database(), hykh, &m, &error)) {
+    case ReadStatus::Failed:
+        kv::client::showDatabaseError(owner, error);
+        return false;
+    case ReadStatus::NotFound:
+        kv::warn(owner, QStringLiteral("没有该会员资料！请检查。"));
+        return false;
+    case ReadStatus::Found:
+        break;
+    }
+    const QString refusal = topUpRefusal(m, fromCheckout);
+    if (!refusal.isEmpty()) {
+        kv::warn(owner, refusal);
+        return false;
+    }
+    share::TopUpFromSale = fromCheckout;
+    share::TopUpFromCountCardSale = !fromCheckout;
+    share::TopUpFromMenu = share::TopUpFromMainPanel = share::TopUpFromMemberList = false;
+    return kv::commands::openWindow(QStringLiteral("Tfrmhychongzhi"), owner, [&](QDialog *w) {
+        if (auto *l = w->findChild<QLabel *>(QStringLiteral("Lblhykh")))
+            l->setText(m.hykh);
+    });
+}
+
+} // namespace kv::sales
 
 Tfrmhychongzhi::Tfrmhychongzhi(QWidget *opener) : QDialog(opener)
 {
@@ -75,11 +95,11 @@ Tfrmhychongzhi::Tfrmhychongzhi(QWidget *opener) : QDialog(opener)
     Edthykh = new QLineEdit(this);
     Edthykh->setObjectName(QStringLiteral("Edthykh"));
     find->addWidget(Edthykh, 1);
-    Btnsearch = button(this, "...", "Btnsearch");
+    Btnsearch = plainButton(this, "...", "Btnsearch");
     Btnsearch->setToolTip(QStringLiteral("查找会员资料"));
-    Btnclearhyxx = button(this, "清除", "Btnclearhyxx");
+    Btnclearhyxx = plainButton(this, "清除", "Btnclearhyxx");
     Btnclearhyxx->setToolTip(QStringLiteral("清除会员资料"));
-    Btnchongzhiinfo = button(this, "历史", "Btnchongzhiinfo");
+    Btnchongzhiinfo = plainButton(this, "历史", "Btnchongzhiinfo");
     Btnchongzhiinfo->setToolTip(QStringLiteral("充值历史记录"));
     for (QPushButton *b : {Btnsearch, Btnclearhyxx, Btnchongzhiinfo})
         find->addWidget(b);
@@ -87,26 +107,27 @@ Tfrmhychongzhi::Tfrmhychongzhi(QWidget *opener) : QDialog(opener)
 
     auto *member = new QGroupBox(QStringLiteral("会员信息"), this);
     auto *g = new QGridLayout(member);
-    Lblhykh = value(member, "Lblhykh");
-    Lblhyname = value(member, "Lblhyname");
-    Lblsex = value(member, "Lblsex");
-    Lblhyzt = value(member, "Lblhyzt");
-    Lblczk_type = value(member, "Lblczk_type");
-    Lbljck_type = value(member, "Lbljck_type");
-    Lblknye = value(member, "Lblknye");
-    Lblczze = value(member, "Lblczze");
-    Lblczcs = value(member, "Lblczcs");
-    Lblsycs = value(member, "Lblsycs");
-    const struct {
-        const char *caption;
-        QLabel *l;
-    } cells[] = {{"会员卡号：", Lblhykh},     {"会员姓名：", Lblhyname}, {"性　　别：", Lblsex},   {"会员状态：", Lblhyzt},
-                 {"储值卡类型：", Lblczk_type}, {"计次卡类型：", Lbljck_type}, {"卡内余额：", Lblknye}, {"充值总额：", Lblczze},
-                 {"充值次数：", Lblczcs},     {"剩余次数：", Lblsycs}};
-    for (int i = 0; i < 10; ++i) {
-        g->addWidget(new QLabel(QString::fromUtf8(cells[i].caption), member), i / 2, (i % 2) * 2);
-        g->addWidget(cells[i].l, i / 2, (i % 2) * 2 + 1);
-    }
+    Lblhykh = valueLabel(member, "Lblhykh");
+    Lblhyname = valueLabel(member, "Lblhyname");
+    Lblsex = valueLabel(member, "Lblsex");
+    Lblhyzt = valueLabel(member, "Lblhyzt");
+    Lblczk_type = valueLabel(member, "Lblczk_type");
+    Lbljck_type = valueLabel(member, "Lbljck_type");
+    Lblknye = valueLabel(member, "Lblknye");
+    Lblczze = valueLabel(member, "Lblczze");
+    Lblczcs = valueLabel(member, "Lblczcs");
+    Lblsycs = valueLabel(member, "Lblsycs");
+    kv::sales::addCaptioned(g, member,
+                 {{"会员卡号：", Lblhykh},
+                  {"会员姓名：", Lblhyname},
+                  {"性　　别：", Lblsex},
+                  {"会员状态：", Lblhyzt},
+                  {"储值卡类型：", Lblczk_type},
+                  {"计次卡类型：", Lbljck_type},
+                  {"卡内余额：", Lblknye},
+                  {"充值总额：", Lblczze},
+                  {"充值次数：", Lblczcs},
+                  {"剩余次数：", Lblsycs}});
     root->addWidget(member);
 
     auto *form = new QGridLayout;
@@ -122,7 +143,7 @@ Tfrmhychongzhi::Tfrmhychongzhi(QWidget *opener) : QDialog(opener)
     form->addLayout(kind, 0, 1, 1, 3);
     Label12 = new QLabel(QStringLiteral("优惠方式："), this);
     Label12->setObjectName(QStringLiteral("Label12"));
-    Lblyhfs = value(this, "Lblyhfs");
+    Lblyhfs = valueLabel(this, "Lblyhfs");
     Lblyhfs->setWordWrap(true);
     form->addWidget(Label12, 1, 0);
     form->addWidget(Lblyhfs, 1, 1, 1, 3);
@@ -162,8 +183,8 @@ Tfrmhychongzhi::Tfrmhychongzhi(QWidget *opener) : QDialog(opener)
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     buttons->addWidget(CheckBox1);
     buttons->addStretch();
-    BtnSave = button(this, "保存(&S)", "BtnSave");
-    Btnclose = button(this, "关闭(&C)", "Btnclose");
+    BtnSave = plainButton(this, "保存(&S)", "BtnSave");
+    Btnclose = plainButton(this, "关闭(&C)", "Btnclose");
     buttons->addWidget(BtnSave);
     buttons->addWidget(Btnclose);
     root->addLayout(buttons);
@@ -368,17 +389,10 @@ void Tfrmhychongzhi::EdthykhKeyPress()
 
 QString Tfrmhychongzhi::typedCardRefusal() const
 {
-    if (Lblhyname->text() == kWalkInName)
-        return QStringLiteral("“无卡客户”是系统默认客户，不能充值！");
-    if (Lblhyzt->text() == kStateLost)
-        return QStringLiteral("该会员卡已挂失，不能充值！");
-    if (Lblhyzt->text() == kStateStopped)
-        return QStringLiteral("该会员卡已停用，不能充值！");
     MemberCard m;
-    readMemberCard(database(), memberCard(), &m);
-    if (m.discountCard())
-        return QStringLiteral("“折扣卡”不能充值！");
-    return QString();
+    if (readMemberCard(database(), memberCard(), &m) != ReadStatus::Found)
+        return QStringLiteral("没有该会员资料！请检查。");
+    return topUpRefusal(m);
 }
 
 void Tfrmhychongzhi::BtnsearchClick()

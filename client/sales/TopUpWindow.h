@@ -16,6 +16,14 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+namespace kv::sales {
+// The top-up button of the checkout (F9, `fromCheckout`) and of the
+// count-card use (F8): the right hyyw_hychongzhi, the member read afresh
+// and refused as a top-up refuses it, then the top-up window for it.
+// True when the window was opened.
+bool openTopUpFor(QWidget *owner, const QString &hykh, bool fromCheckout);
+} // namespace kv::sales
+
 class Tfrmhychongzhi : public QDialog {
     Q_OBJECT
 public:
