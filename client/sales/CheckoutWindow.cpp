@@ -756,15 +756,10 @@ bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function
         break;
     case SaleStatus::MemberRefused:
     case SaleStatus::StockShort:
-        kv::warn(messageParent, r.refusal);
+    case SaleStatus::Failed:
+        showNotPosted(messageParent, r.refusal, r.error, r.sqlError);
         return false;
     case SaleStatus::SplitChanged:
-        return false;
-    case SaleStatus::Failed:
-        if (r.sqlError.isValid() && r.sqlError.type() != QSqlError::NoError)
-            kv::client::showDatabaseError(messageParent, r.sqlError);
-        else
-            kv::error(messageParent, r.error);
         return false;
     }
     // Booked: from here on nothing undoes or repeats the sale.

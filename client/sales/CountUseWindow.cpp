@@ -193,15 +193,8 @@ void Tfrmhyxf_jck::BtnokClick()
         kv::WaitCursor wait;
         r = postCountUse(database(), req);
     }
-    if (r.status == CardPostStatus::Refused) {
-        kv::warn(this, r.refusal);
-        return;
-    }
-    if (r.status == CardPostStatus::Failed) {
-        if (r.sqlError.type() != QSqlError::NoError)
-            kv::client::showDatabaseError(this, r.sqlError);
-        else
-            kv::error(this, r.error);
+    if (r.status != CardPostStatus::Posted) {
+        showNotPosted(this, r.refusal, r.error, r.sqlError);
         return;
     }
     m_posted = true;

@@ -491,15 +491,8 @@ void Tfrmhychongzhi::BtnSaveClick()
         kv::WaitCursor wait;
         r = postTopUp(database(), req);
     }
-    if (r.status == CardPostStatus::Refused) {
-        kv::warn(this, r.refusal);
-        return;
-    }
-    if (r.status == CardPostStatus::Failed) {
-        if (r.sqlError.type() != QSqlError::NoError)
-            kv::client::showDatabaseError(this, r.sqlError);
-        else
-            kv::error(this, r.error);
+    if (r.status != CardPostStatus::Posted) {
+        showNotPosted(this, r.refusal, r.error, r.sqlError);
         return;
     }
     // Committed: the lists and the main window's panel show the stored figures.
