@@ -58,16 +58,6 @@ void popupOn(kv::DataGrid *grid, QMenu *menu)
                      [grid, menu](const QPoint &p) { menu->popup(grid->view()->viewport()->mapToGlobal(p)); });
 }
 
-QStringList listOf(const QString &sql)
-{
-    QStringList out;
-    QSqlQuery q = kv::db::query(database());
-    if (kv::db::exec(q, sql))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
-
 SlipLine goodsOfRow(const kv::DataGrid *g, const QString &idField)
 {
     SlipLine l;
@@ -210,10 +200,10 @@ void GoodsPicker::FormShow()
 {
     m_transferred = 0;
     Cmbsplb->clear();
-    Cmbsplb->addItems(listOf(QStringLiteral("select lb_name from splb where lb_name <> '所有类别' order by id")));
+    Cmbsplb->addItems(ui::sqlItems(QStringLiteral("select lb_name from splb where lb_name <> '所有类别' order by id")));
     Cmbsplb->setCurrentIndex(-1);
     Edtspgg->clear();
-    Edtspgg->addItems(listOf(QStringLiteral("select ggmc from ggdw order by id")));
+    Edtspgg->addItems(ui::sqlItems(QStringLiteral("select ggmc from ggdw order by id")));
     Edtspgg->setCurrentIndex(-1);
     loadGoods(true);
     QString err;

@@ -73,3 +73,66 @@ bool addToAccount(const QSqlDatabase &db, const QString &supplier, const QString
 }
 
 } // namespace kv::purchasing::posting
+
+#include "client/purchasing/SlipPrint.h"
+
+namespace kv::purchasing::posting {
+
+TailResult finishSlip(const QSqlDatabase &db, const SlipTail &t)
+{
+    TailResult out;
+    QString err;
+    const auto fail = [&] {
+        out.result = failed<WriteResult>(err);
+        return out;
+    };
+    const LineTable &l = t.kind.lines;
+    int completed = 0;
+    if (!run(db,
+             QStringLiteral("update %1 set %2 = ?, %3 = ?, %4 = ?, czy = ?, ghs = ? where %3 = ? and %4 is null")
+                 .arg(QLatin1String(l.table), QLatin1String(l.number), QLatin1String(l.key), QLatin1String(l.posted)),
+             {t.number, pendingKey(t.number, t.till), t.when, t.operatorName, t.supplier, pendingKey(t.shownNo, t.till)},
+             &err, &completed))
+        return fail();
+    if (completed != t.lines) {
+        err = QStringLiteral("单据明细已被改动，请重新保存！");
+        return fail();
+    }
+    const PaymentSplit split = splitPayment(t.way, t.total, t.part);
+    const QString note = t.note.trimmed();
+    if (!run(db,
+             QStringLiteral("insert into %1 (%2, %3, ghs, %4, czy, bz, %5, %6, %7) values (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                 .arg(QLatin1String(t.kind.header), QLatin1String(t.kind.number), QLatin1String(t.kind.date),
+                      QLatin1String(t.kind.way), QLatin1String(t.kind.due), QLatin1String(t.kind.settled),
+                      QLatin1String(t.kind.open)),
+             {t.number, t.when, t.supplier, t.way, t.operatorName, note, t.total.toSqlVariant(),
+              split.paidNow.toSqlVariant(), split.unpaid.toSqlVariant()},
+             &err))
+        return fail();
+    // Paid now: the whole total (现付, even a total of 0) or the part agreed.
+    if (t.way == kPayNow || t.part > Money()) {
+        const auto no = kv::bills::BumpTakenBillNumber(db, t.moneyKind, t.moneyNo, &err);
+        if (!no) {
+            if (err == kv::bills::kDayFullText)
+                out.result = WriteResult::refuse(err, MsgIcon::Warning);
+            else
+                out.result = failed<WriteResult>(err);
+            return out;
+        }
+        out.moneyNo = *no;
+        if (!run(db,
+                 QStringLiteral("insert into %1 (%2, %3, ghs, %4, czy, bz, %5) values (?, ?, ?, ?, ?, ?, ?)")
+                     .arg(QLatin1String(t.kind.money), QLatin1String(t.kind.moneyNo), QLatin1String(t.kind.moneyDate),
+                          QLatin1String(t.kind.moneyAmount), QLatin1String(t.kind.moneySlip)),
+                 {*no, t.when, t.supplier, split.paidNow.toSqlVariant(), t.operatorName, note, t.number}, &err))
+            return fail();
+    }
+    if (!addToAccount(db, t.supplier,
+                      {QLatin1String(t.kind.due), QLatin1String(t.kind.settled), QLatin1String(t.kind.open)},
+                      {t.total, split.paidNow, split.unpaid}, &err))
+        return fail();
+    out.result.ok = true;
+    return out;
+}
+
+} // namespace kv::purchasing::posting

@@ -62,3 +62,28 @@ bool addToAccount(const QSqlDatabase &db, const QString &supplier, const QString
                   const QList<Money> &amounts, QString *error);
 
 } // namespace kv::purchasing::posting
+
+#include "client/core/BillNumbers.h"
+#include "client/purchasing/SlipQueries.h"
+
+namespace kv::purchasing::posting {
+
+// The end of a slip's posting, the same for stock-ins and purchase returns:
+// the pending lines completed under the booked number, the slip header,
+// the payment (refund) paid now under its own number, the supplier's account.
+struct SlipTail {
+    const SlipKind &kind;
+    const kv::bills::BillKind &moneyKind;
+    QString shownNo, number, moneyNo; // the shown slip number, the booked one, the shown payment number
+    QString till, supplier, way, note, operatorName;
+    QVariant when;
+    Money total, part;
+    int lines = 0; // the pending lines locked
+};
+struct TailResult {
+    WriteResult result;
+    QString moneyNo; // the payment's (refund's) number; empty when none was written
+};
+TailResult finishSlip(const QSqlDatabase &db, const SlipTail &t);
+
+} // namespace kv::purchasing::posting

@@ -6,6 +6,7 @@
 #include "client/core/kit/grid/GridModel.h"
 #include "client/purchasing/PurchaseCommon.h"
 #include "client/purchasing/SupplierStore.h"
+#include "common/Db.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QRegularExpressionValidator>
 #include <QToolBar>
 
@@ -106,6 +108,16 @@ void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets)
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
             QApplication::sendEvent(w, &tab);
         });
+}
+
+QStringList sqlItems(const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q = kv::db::query(database());
+    if (kv::db::exec(q, sql))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
 }
 
 void fillSuppliers(QComboBox *box)

@@ -4,6 +4,7 @@
 #include "client/core/kit/grid/GridTypes.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -38,6 +39,10 @@ void onExit(QLineEdit *edit, std::function<void()> handler);
 // Enter moves the focus on from each of `widgets`; Esc closes the window
 // (the dialog's own key handling).
 void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets);
+
+// The first column of every row of a fixed statement (the items of a pick
+// list); empty on a failed read.
+QStringList sqlItems(const QString &sql);
 
 // Fills an editable supplier box with every supplier (id order), keeping
 // its text; a failed read is shown.

@@ -117,42 +117,15 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
                     &err))
             return failed<ReturnPosted>(err);
     }
-    int completed = 0;
-    if (!run(db,
-             QStringLiteral("update thinfo set thid = ?, thid_bak = ?, thrq = ?, czy = ?, ghs = ? "
-                            "where thid_bak = ? and thrq is null"),
-             {*number, pendingKey(*number, slip.till), when, slip.operatorName, supplier,
-              pendingKey(slip.slipNo, slip.till)},
-             &err, &completed))
-        return failed<ReturnPosted>(err);
-    if (completed != lines.size())
-        return failed<ReturnPosted>(QStringLiteral("退货明细已被改动，请重新保存！"));
-
-    const auto [refundedNow, outstanding] = splitPayment(slip.way, total, slip.refunded);
-    if (!run(db,
-             QStringLiteral("insert into thd (thid, thrq, ghs, tkfs, czy, bz, ytje, yt, wtje) "
-                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {*number, when, supplier, slip.way, slip.operatorName, slip.note.trimmed(), total.toSqlVariant(),
-              refundedNow.toSqlVariant(), outstanding.toSqlVariant()},
-             &err))
-        return failed<ReturnPosted>(err);
-    QString refundNo;
-    if (refundNow || slip.refunded > Money()) {
-        const auto tk = kv::bills::BumpTakenBillNumber(db, kv::bills::kSupplierRefund, slip.refundNo, &err);
-        if (!tk)
-            return err == kv::bills::kDayFullText ? refused<ReturnPosted>(err, MsgIcon::Warning)
-                                                  : failed<ReturnPosted>(err);
-        refundNo = *tk;
-        if (!run(db,
-                 QStringLiteral("insert into ghsytkinfo (tkid, tkrq, ghs, tkje, czy, bz, djid) "
-                                "values (?, ?, ?, ?, ?, ?, ?)"),
-                 {refundNo, when, supplier, refundedNow.toSqlVariant(), slip.operatorName, slip.note.trimmed(),
-                  *number},
-                 &err))
-            return failed<ReturnPosted>(err);
+    const TailResult tail = finishSlip(db, {kReturnKind, kv::bills::kSupplierRefund, slip.slipNo, *number,
+                                            slip.refundNo, slip.till, supplier, slip.way, slip.note,
+                                            slip.operatorName, when, total, slip.refunded, int(lines.size())});
+    if (!tail.result.ok) {
+        ReturnPosted failedTail;
+        static_cast<WriteResult &>(failedTail) = tail.result;
+        return failedTail;
     }
-    if (!addToAccount(db, supplier, {"ytje", "yt", "wtje"}, {total, refundedNow, outstanding}, &err))
-        return failed<ReturnPosted>(err);
+    const QString refundNo = tail.moneyNo;
     if (!t.commit(&err))
         return failed<ReturnPosted>(err);
     ReturnPosted r;

@@ -110,16 +110,6 @@ void lineFooters(kv::DataGrid *g, const SlipKind &k, const QString &countField)
     g->setFooter(QStringLiteral("zje"), FooterKind::Sum);
 }
 
-QStringList comboItems(const QString &sql)
-{
-    QStringList out;
-    QSqlQuery q = kv::db::query(database());
-    if (kv::db::exec(q, sql))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
-
 const QString kSuppliersSql = QStringLiteral("select ghsmc from ghsxx order by id");
 const QString kOperatorsSql = QStringLiteral("select czy from operator order by id");
 const QString kSpecsSql = QStringLiteral("select ggmc from ggdw order by id");
@@ -210,7 +200,7 @@ void SlipSearchDialog::TiaoJianCmbChange()
         w->setVisible(f.input == Input::Dates);
     if (f.input == Input::Combo) {
         CmbValue->clear();
-        CmbValue->addItems(f.comboSql.isEmpty() ? QStringList{kPayNow, kOnAccount} : comboItems(f.comboSql));
+        CmbValue->addItems(f.comboSql.isEmpty() ? QStringList{kPayNow, kOnAccount} : ui::sqlItems(f.comboSql));
         CmbValue->setCurrentIndex(-1);
     }
 }

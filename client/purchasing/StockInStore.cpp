@@ -120,45 +120,14 @@ StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
                     &err))
             return failed<StockInPosted>(err);
     }
-    int completed = 0;
-    if (!run(db,
-             QStringLiteral("update rkinfo set rkid = ?, rkid_bak = ?, rkrq = ?, czy = ?, ghs = ? "
-                            "where rkid_bak = ? and rkrq is null"),
-             {*number, pendingKey(*number, slip.till), when, slip.operatorName, supplier,
-              pendingKey(slip.slipNo, slip.till)},
-             &err, &completed))
-        return failed<StockInPosted>(err);
-    if (completed != lines.size())
-        return failed<StockInPosted>(QStringLiteral("入库明细已被改动，请重新保存！"));
-
-    const auto [paidNow, unpaid] = splitPayment(slip.way, total, slip.paid);
-    if (!run(db,
-             QStringLiteral("insert into rkd (rkid, rkrq, ghs, fkfs, czy, bz, yfje, yf, wfje) "
-                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {*number, when, supplier, slip.way, slip.operatorName, slip.note.trimmed(), total.toSqlVariant(),
-              paidNow.toSqlVariant(), unpaid.toSqlVariant()},
-             &err))
-        return failed<StockInPosted>(err);
-    QString paymentNo;
-    if (payNow || slip.paid > Money()) {
-        const auto fk = kv::bills::BumpTakenBillNumber(db, kv::bills::kSupplierPayment, slip.paymentNo, &err);
-        if (!fk) {
-            if (err == kv::bills::kDayFullText)
-                static_cast<WriteResult &>(r) = WriteResult::refuse(err, MsgIcon::Warning);
-            else
-                r = failed<StockInPosted>(err);
-            return r;
-        }
-        paymentNo = *fk;
-        if (!run(db,
-                 QStringLiteral("insert into ghsyfkinfo (fkid, fkrq, ghs, fkje, czy, bz, rkid) "
-                                "values (?, ?, ?, ?, ?, ?, ?)"),
-                 {paymentNo, when, supplier, paidNow.toSqlVariant(), slip.operatorName, slip.note.trimmed(), *number},
-                 &err))
-            return failed<StockInPosted>(err);
+    const TailResult tail = finishSlip(db, {kStockInKind, kv::bills::kSupplierPayment, slip.slipNo, *number,
+                                            slip.paymentNo, slip.till, supplier, slip.way, slip.note,
+                                            slip.operatorName, when, total, slip.paid, int(lines.size())});
+    if (!tail.result.ok) {
+        static_cast<WriteResult &>(r) = tail.result;
+        return r;
     }
-    if (!addToAccount(db, supplier, {"yfje", "yf", "wfje"}, {total, paidNow, unpaid}, &err))
-        return failed<StockInPosted>(err);
+    const QString paymentNo = tail.moneyNo;
     if (!t.commit(&err))
         return failed<StockInPosted>(err);
     r.ok = true;

@@ -122,10 +122,18 @@ bool Tfrmghsxx::loadList(const QString &sql, const QVariantList &binds)
     return true;
 }
 
-void Tfrmghsxx::TBtnAddClick()
+void Tfrmghsxx::TBtnAddClick() { openEditor(true); }
+
+void Tfrmghsxx::openEditor(bool add)
 {
-    share::SupplierAddMode = true;
+    share::SupplierAddMode = add;
     Tfrmghsxx_add dlg(this);
+    if (!add) {
+        QStringList values;
+        for (const char *f : kFieldNames)
+            values << DBGridEh1->currentText(QLatin1String(f));
+        dlg.setSupplier(values);
+    }
     dlg.saved = [this](const QString &name) {
         loadList();
         DBGridEh1->locate(QStringLiteral("ghsmc"), name);
@@ -139,17 +147,7 @@ void Tfrmghsxx::TBtnModifyClick()
         showMessage(this, QStringLiteral("没有要修改的供货商数据！"), QStringLiteral("提示"), MsgIcon::Information);
         return;
     }
-    share::SupplierAddMode = false;
-    Tfrmghsxx_add dlg(this);
-    QStringList values;
-    for (const char *f : kFieldNames)
-        values << DBGridEh1->currentText(QLatin1String(f));
-    dlg.setSupplier(values);
-    dlg.saved = [this](const QString &name) {
-        loadList();
-        DBGridEh1->locate(QStringLiteral("ghsmc"), name);
-    };
-    dlg.exec();
+    openEditor(false);
 }
 
 void Tfrmghsxx::TBtnDeleteClick()

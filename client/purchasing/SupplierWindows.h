@@ -46,6 +46,8 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *event) override;
     void openSupplyQuery(bool accounts);
+    // The add and edit dialog (SupplierAddMode); the list follows its saves.
+    void openEditor(bool add);
     bool m_shown = false;
 };
 

@@ -48,10 +48,7 @@ QComboBox *listBox(QWidget *parent, const char *name, const QString &sql)
 {
     auto *b = new QComboBox(parent);
     b->setObjectName(QLatin1String(name));
-    QSqlQuery q = kv::db::query(database());
-    if (kv::db::exec(q, sql))
-        while (q.next())
-            b->addItem(q.value(0).toString());
+    b->addItems(ui::sqlItems(sql));
     b->setCurrentIndex(-1);
     return b;
 }

@@ -14,6 +14,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace kvtest {
 
 using kv::Money;
@@ -150,6 +155,32 @@ protected:
         for (int i = 0; i < 6; ++i)
             parts << Money::fromVariant(q.value(i)).toEdit();
         return parts.join(QLatin1Char('/'));
+    }
+    // Runs `job` on `n` tills at the same moment, each on its own thread and
+    // connection (job(connection, till index)); their results in till order.
+    template <class R>
+    std::vector<R> atOnce(int n, const std::function<R(const QSqlDatabase &, int)> &job)
+    {
+        const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
+        std::atomic<int> ready{0};
+        std::vector<R> results(n);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                const QString name = QStringLiteral("till_at_once_%1").arg(i);
+                {
+                    QSqlDatabase conn = kv::db::openMySql(name, params);
+                    ++ready;
+                    while (ready.load() < n)
+                        std::this_thread::yield();
+                    results[i] = job(conn, i);
+                    conn.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        return results;
     }
     static std::string refusal(const WriteResult &r) { return r.refused ? r.refused->text.toStdString() : std::string(); }
 };

@@ -4,9 +4,6 @@
 
 #include "client/core/BillNumbers.h"
 
-#include <atomic>
-#include <functional>
-#include <thread>
 
 namespace kvtest {
 namespace {
@@ -140,49 +137,31 @@ TEST_F(ReturnTest, ASaleAndAReturnRacingForTheLastUnit)
     exec("update kcxx set kcsl = 1 where bh = '002'");
     exec("update sprkinfo set rksl = 1 where spid = '002'");
     pend(kReturnLines, QStringLiteral("TH201810080001"), {line(QStringLiteral("002"), 1, "3")});
-    const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
-    std::atomic<int> ready{0};
-    bool returned = false, sold = false;
-    QString errors;
-    auto onConnection = [&](const QString &name, const std::function<void(const QSqlDatabase &)> &job) {
-        return std::thread([&, name, job] {
-            {
-                QSqlDatabase conn = kv::db::openMySql(name, params);
-                ++ready;
-                while (ready.load() < 2)
-                    std::this_thread::yield();
-                job(conn);
-                conn.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-    };
-    std::thread a = onConnection(QStringLiteral("ret"), [&](const QSqlDatabase &c) {
-        const ReturnPosted r = SaveReturnSlip(c, returnSlip(QStringLiteral("TH201810080001"), QStringLiteral("甲")));
-        returned = r.ok;
-        if (!r.ok && !r.refused)
-            errors += r.error;
-    });
-    // The sale books what it finds in stock, under its own lock.
-    std::thread b = onConnection(QStringLiteral("sale"), [&](const QSqlDatabase &c) {
+    // Till 0 posts the return; till 1 sells what it finds in stock, under its own lock.
+    const auto results = atOnce<QString>(2, [&](const QSqlDatabase &c, int i) -> QString {
+        if (i == 0) {
+            const ReturnPosted r = SaveReturnSlip(c, returnSlip(QStringLiteral("TH201810080001"), QStringLiteral("甲")));
+            return r.ok ? QStringLiteral("returned") : r.refused ? QStringLiteral("refused") : r.error;
+        }
         kv::db::Transaction t(c);
         QSqlQuery q = kv::db::query(c);
         QString err;
-        if (!kv::db::exec(q, QStringLiteral("select kcsl from kcxx where bh = '002' for update"), {}, &err) || !q.next()) {
-            errors += err;
-            return;
-        }
+        if (!kv::db::exec(q, QStringLiteral("select kcsl from kcxx where bh = '002' for update"), {}, &err) || !q.next())
+            return err;
         if (q.value(0).toInt() < 1)
-            return;
+            return QStringLiteral("none left");
         QSqlQuery u = kv::db::query(c);
-        sold = kv::db::exec(u, QStringLiteral("update kcxx set kcsl = kcsl - 1 where bh = '002'"), {}, &err)
-               && kv::db::exec(u, QStringLiteral("update sprkinfo set rksl = rksl - 1, xfsl = xfsl + 1 where spid = '002'"),
-                               {}, &err)
-               && t.commit(&err);
-        errors += err;
+        const bool ok =
+            kv::db::exec(u, QStringLiteral("update kcxx set kcsl = kcsl - 1 where bh = '002'"), {}, &err)
+            && kv::db::exec(u, QStringLiteral("update sprkinfo set rksl = rksl - 1, xfsl = xfsl + 1 where spid = '002'"),
+                            {}, &err)
+            && t.commit(&err);
+        return ok ? QStringLiteral("sold") : err;
     });
-    a.join();
-    b.join();
+    const bool returned = results[0] == QLatin1String("returned");
+    const bool sold = results[1] == QLatin1String("sold");
+    const QString errors = (returned || results[0] == QLatin1String("refused") ? QString() : results[0])
+                           + (sold || results[1] == QLatin1String("none left") ? QString() : results[1]);
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     EXPECT_NE(returned, sold);
     EXPECT_EQ(stock("002"), 0);
@@ -200,25 +179,7 @@ TEST_F(ReturnTest, DeletingAReturnGivesBackWhatItTookOnce)
     QSqlDatabase other = openSecond();
     ASSERT_TRUE(receiveSupplierRefund(other, refund(no, "20")).ok);
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("95/0/95/40/30/10"));
-    const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
-    std::atomic<int> ready{0};
-    WriteResult results[2];
-    std::thread threads[2];
-    for (int i = 0; i < 2; ++i)
-        threads[i] = std::thread([&, i] {
-            const QString name = QStringLiteral("del%1").arg(i);
-            {
-                QSqlDatabase conn = kv::db::openMySql(name, params);
-                ++ready;
-                while (ready.load() < 2)
-                    std::this_thread::yield();
-                results[i] = deleteReturnSlip(conn, no);
-                conn.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-    for (auto &t : threads)
-        t.join();
+    const auto results = atOnce<WriteResult>(2, [&](const QSqlDatabase &c, int) { return deleteReturnSlip(c, no); });
     EXPECT_NE(results[0].ok, results[1].ok);
     const WriteResult &loser = results[0].ok ? results[1] : results[0];
     ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();
@@ -300,26 +261,8 @@ TEST_F(ReturnTest, TwoTillsRefundingOneSlipCannotOverRefund)
 {
     const QString no = QStringLiteral("TH201810080001");
     bookReturn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "100")}, kOnAccount);
-    const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
-    std::atomic<int> ready{0};
-    RefundDone results[2];
     SupplierRefund in = refund(no, "60");
-    std::thread threads[2];
-    for (int i = 0; i < 2; ++i)
-        threads[i] = std::thread([&, i] {
-            const QString name = QStringLiteral("ref%1").arg(i);
-            {
-                QSqlDatabase conn = kv::db::openMySql(name, params);
-                ++ready;
-                while (ready.load() < 2)
-                    std::this_thread::yield();
-                results[i] = receiveSupplierRefund(conn, in);
-                conn.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-    for (auto &t : threads)
-        t.join();
+    const auto results = atOnce<RefundDone>(2, [&](const QSqlDatabase &c, int) { return receiveSupplierRefund(c, in); });
     EXPECT_NE(results[0].ok, results[1].ok);
     const RefundDone &loser = results[0].ok ? results[1] : results[0];
     ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();

@@ -4,10 +4,7 @@
 
 #include "client/core/BillNumbers.h"
 
-#include <functional>
 
-#include <atomic>
-#include <thread>
 
 namespace kvtest {
 namespace {
@@ -30,31 +27,6 @@ protected:
         p.date = day;
         p.operatorName = op;
         return p;
-    }
-    // Runs `job` on two connections at the same moment; their results.
-    template <class R>
-    std::pair<R, R> atOnce(const std::function<R(const QSqlDatabase &)> &job)
-    {
-        const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
-        std::atomic<int> ready{0};
-        R results[2];
-        std::thread threads[2];
-        for (int i = 0; i < 2; ++i)
-            threads[i] = std::thread([&, i] {
-                const QString name = QStringLiteral("race%1").arg(i);
-                {
-                    QSqlDatabase conn = kv::db::openMySql(name, params);
-                    ++ready;
-                    while (ready.load() < 2)
-                        std::this_thread::yield();
-                    results[i] = job(conn);
-                    conn.close();
-                }
-                QSqlDatabase::removeDatabase(name);
-            });
-        for (auto &t : threads)
-            t.join();
-        return {results[0], results[1]};
     }
 };
 
@@ -138,7 +110,8 @@ TEST_F(SlipManageTest, TwoTillsDeletingOneSlipReverseItOnce)
     const QString no = QStringLiteral("RK201810080001");
     exec("update kcxx set kcsl = 10, cbj = 1 where bh = '001'");
     bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 10, "2")}, kOnAccount);
-    const auto [a, b] = atOnce<WriteResult>([&](const QSqlDatabase &c) { return deleteStockInSlip(c, no); });
+    const auto r = atOnce<WriteResult>(2, [&](const QSqlDatabase &c, int) { return deleteStockInSlip(c, no); });
+    const WriteResult &a = r[0], &b = r[1];
     EXPECT_NE(a.ok, b.ok);
     const WriteResult &loser = a.ok ? b : a;
     ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();
@@ -209,7 +182,8 @@ TEST_F(SlipManageTest, TwoTillsPayingOneSlipCannotOverpay)
 {
     const QString no = QStringLiteral("RK201810080001");
     bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "300")}, kOnAccount);
-    const auto [a, b] = atOnce<PaymentDone>([&](const QSqlDatabase &c) { return paySupplier(c, payment(no, "200")); });
+    const auto r = atOnce<PaymentDone>(2, [&](const QSqlDatabase &c, int) { return paySupplier(c, payment(no, "200")); });
+    const PaymentDone &a = r[0], &b = r[1];
     EXPECT_NE(a.ok, b.ok);
     const PaymentDone &loser = a.ok ? b : a;
     ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();

@@ -7,11 +7,6 @@
 
 #include <QHash>
 
-#include <atomic>
-#include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace kvtest {
 namespace {
@@ -217,42 +212,26 @@ TEST_F(StockInTest, FourTillsPostingAtOnceLoseNothing)
     addGoods(QStringLiteral("001"), QStringLiteral("茶叶"), 10, "5");
     addGoods(QStringLiteral("002"), QStringLiteral("咖啡"));
     addSupplier(QStringLiteral("甲"));
-    const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
     constexpr int kTills = 4, kSlips = 3;
-    std::atomic<int> ready{0};
+    const auto results = atOnce<QStringList>(kTills, [&](const QSqlDatabase &conn, int i) {
+        QStringList failures;
+        const QString tillName = QStringLiteral("T%1").arg(i);
+        for (int s = 0; s < kSlips; ++s) {
+            const QString shown = QStringLiteral("RK201810080001");
+            SlipLine a = line(QStringLiteral("001"), 2 + i, QByteArray::number(6 + i).constData());
+            SlipLine b = line(QStringLiteral("002"), 1, "3");
+            const WriteResult added = addPendingLines(conn, kStockInLines, shown, tillName, {a, b});
+            StockInSlip slip = stockIn(shown, QStringLiteral("甲"), s % 2 ? kOnAccount : kPayNow);
+            slip.till = tillName;
+            const StockInPosted r = PostStockInSlip(conn, slip);
+            if (!added.ok || !r.ok)
+                failures << added.error + r.error + (r.refused ? r.refused->text : QString());
+        }
+        return failures;
+    });
     QStringList failures;
-    std::mutex failuresLock;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kTills; ++i) {
-        threads.emplace_back([&, i] {
-            const QString name = QStringLiteral("till%1").arg(i);
-            const QString tillName = QStringLiteral("T%1").arg(i);
-            {
-                QString err;
-                QSqlDatabase conn = kv::db::openMySql(name, params, &err);
-                ++ready;
-                while (ready.load() < kTills)
-                    std::this_thread::yield();
-                for (int s = 0; s < kSlips; ++s) {
-                    const QString shown = QStringLiteral("RK201810080001");
-                    SlipLine a = line(QStringLiteral("001"), 2 + i, QByteArray::number(6 + i).constData());
-                    SlipLine b = line(QStringLiteral("002"), 1, "3");
-                    const WriteResult added = addPendingLines(conn, kStockInLines, shown, tillName, {a, b});
-                    StockInSlip slip = stockIn(shown, QStringLiteral("甲"), s % 2 ? kOnAccount : kPayNow);
-                    slip.till = tillName;
-                    const StockInPosted r = PostStockInSlip(conn, slip);
-                    if (!added.ok || !r.ok) {
-                        std::lock_guard<std::mutex> g(failuresLock);
-                        failures << added.error + r.error + (r.refused ? r.refused->text : QString());
-                    }
-                }
-                conn.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-    }
-    for (std::thread &t : threads)
-        t.join();
+    for (const QStringList &f : results)
+        failures << f;
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
     const int slips = kTills * kSlips;
     EXPECT_EQ(count("select count(distinct rkid) from rkd"), slips);

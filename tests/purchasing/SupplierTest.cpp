@@ -2,8 +2,6 @@
 // with their accounts, the search; and the pending lines of a slip.
 #include "PurchasingFixture.h"
 
-#include <atomic>
-#include <thread>
 
 namespace kvtest {
 namespace {
@@ -51,25 +49,8 @@ TEST_F(SupplierTest, AddingChecksTheNameAndStoresItTrimmed)
 
 TEST_F(SupplierTest, TwoTillsAddingTheSameNameGetOneRow)
 {
-    const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
-    std::atomic<int> ready{0};
-    WriteResult results[2];
-    std::thread threads[2];
-    for (int i = 0; i < 2; ++i)
-        threads[i] = std::thread([&, i] {
-            const QString name = QStringLiteral("add%1").arg(i);
-            {
-                QSqlDatabase conn = kv::db::openMySql(name, params);
-                ++ready;
-                while (ready.load() < 2)
-                    std::this_thread::yield();
-                results[i] = kv::purchasing::addSupplier(conn, supplier(QStringLiteral("同名")));
-                conn.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        });
-    for (auto &t : threads)
-        t.join();
+    const auto results = atOnce<WriteResult>(
+        2, [&](const QSqlDatabase &c, int) { return kv::purchasing::addSupplier(c, supplier(QStringLiteral("同名"))); });
     EXPECT_NE(results[0].ok, results[1].ok);
     const WriteResult &loser = results[0].ok ? results[1] : results[0];
     ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();

@@ -29,13 +29,6 @@ protected:
         bookStockIn(QStringLiteral("RK201810010001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 10, "8")});
     }
     QString today() const { return kv::bills::formatBillNumber(kv::bills::kPurchaseReturn, QDate::currentDate(), 1); }
-    QString memo(const Memos &memos, const char *name)
-    {
-        for (const auto &m : memos)
-            if (m.first == QLatin1String(name))
-                return m.second;
-        return QStringLiteral("<none>");
-    }
 };
 
 TEST_F(ReturnWindowTest, PickingKeepsWithinTheSuppliersStock)

@@ -28,13 +28,6 @@ protected:
         bookStockIn(QStringLiteral("RK201810010001"), QStringLiteral("甲"), {tea, tea}, kOnAccount); // 600
         bookStockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "9")}); // 现付
     }
-    QString memo(const Memos &memos, const char *name)
-    {
-        for (const auto &m : memos)
-            if (m.first == QLatin1String(name))
-                return m.second;
-        return QStringLiteral("<none>");
-    }
 };
 
 TEST_F(SlipListTest, PayablesPayInPartsAndShowThePaymentsBelow)

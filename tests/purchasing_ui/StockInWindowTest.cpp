@@ -42,13 +42,6 @@ protected:
     {
         return kv::bills::formatBillNumber(kv::bills::kStockIn, QDate::currentDate(), seq);
     }
-    QString memo(const Memos &memos, const char *name)
-    {
-        for (const auto &m : memos)
-            if (m.first == QLatin1String(name))
-                return m.second;
-        return QStringLiteral("<none>");
-    }
 };
 
 TEST_F(StockInWindowTest, AnOperatorBooksAStockInFromPickingToPosting)

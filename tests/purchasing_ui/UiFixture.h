@@ -94,6 +94,14 @@ protected:
         exec(QStringLiteral("update operator set `%1` = ? where czy = ?").arg(right), {on ? 1 : 0, op});
     }
 
+    // The text a print puts into one of its template's objects.
+    static QString memo(const QList<QPair<QString, QString>> &memos, const char *name)
+    {
+        for (const auto &m : memos)
+            if (m.first == QLatin1String(name))
+                return m.second;
+        return QStringLiteral("<none>");
+    }
     // An operator "收银员" without any right.
     void addOperator() { exec(QStringLiteral("insert into operator (czy, pass) values ('收银员', '')")); }
 
