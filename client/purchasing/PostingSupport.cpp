@@ -136,3 +136,52 @@ TailResult finishSlip(const QSqlDatabase &db, const SlipTail &t)
 }
 
 } // namespace kv::purchasing::posting
+
+namespace kv::purchasing::posting {
+
+std::optional<LockedSlip> lockSlip(const QSqlDatabase &db, const SlipKind &k, const QString &number, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q,
+                      QStringLiteral("select ghs, %1, %2, %3, %4 from %5 where %6 = ? for update")
+                          .arg(QLatin1String(k.way), QLatin1String(k.due), QLatin1String(k.settled),
+                               QLatin1String(k.open), QLatin1String(k.header), QLatin1String(k.number)),
+                      {number}, error))
+        return std::nullopt;
+    LockedSlip s;
+    if (!q.next())
+        return s;
+    s.found = true;
+    s.supplier = q.value(0).toString();
+    s.way = q.value(1).toString();
+    s.due = Money::fromVariant(q.value(2));
+    s.settled = Money::fromVariant(q.value(3));
+    s.open = Money::fromVariant(q.value(4));
+    return s;
+}
+
+QString slipGoneText(const SlipKind &k, const QString &number)
+{
+    return (&k == &kStockInKind ? QStringLiteral("入库单【%1】已不存在，可能已被其他电脑删除！")
+                                : QStringLiteral("退货单【%1】已不存在，可能已被其他电脑删除！"))
+        .arg(number);
+}
+
+bool removeSlip(const QSqlDatabase &db, const SlipKind &k, const QString &number, const LockedSlip &slip,
+                QString *error)
+{
+    const auto L = [](const char *s) { return QLatin1String(s); };
+    return run(db,
+               QStringLiteral("delete from %1 where %2 = ? and %3 is not null")
+                   .arg(L(k.lines.table), L(k.lines.number), L(k.lines.posted)),
+               {number}, error)
+           && run(db, QStringLiteral("delete from %1 where %2 = ?").arg(L(k.money), L(k.moneySlip)), {number}, error)
+           && run(db,
+                  QStringLiteral("update ghsyfyt set %1 = %1 - ?, %2 = %2 - ?, %3 = %3 - ? where ghs = ?")
+                      .arg(L(k.due), L(k.settled), L(k.open)),
+                  {slip.due.toSqlVariant(), slip.settled.toSqlVariant(), slip.open.toSqlVariant(), slip.supplier},
+                  error)
+           && run(db, QStringLiteral("delete from %1 where %2 = ?").arg(L(k.header), L(k.number)), {number}, error);
+}
+
+} // namespace kv::purchasing::posting

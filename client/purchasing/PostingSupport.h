@@ -87,3 +87,22 @@ struct TailResult {
 TailResult finishSlip(const QSqlDatabase &db, const SlipTail &t);
 
 } // namespace kv::purchasing::posting
+
+namespace kv::purchasing::posting {
+
+// A posted slip's header, locked until the transaction ends.
+struct LockedSlip {
+    bool found = false;
+    QString supplier, way;
+    Money due, settled, open;
+};
+// nullopt with *error on a failed read; found false when the slip is gone.
+std::optional<LockedSlip> lockSlip(const QSqlDatabase &db, const SlipKind &k, const QString &number, QString *error);
+// The refusal of a slip deleted meanwhile.
+QString slipGoneText(const SlipKind &k, const QString &number);
+// Deletes a slip's posted lines, money records and header and takes its
+// amounts off the supplier's account (the end of a slip's deletion).
+bool removeSlip(const QSqlDatabase &db, const SlipKind &k, const QString &number, const LockedSlip &slip,
+                QString *error);
+
+} // namespace kv::purchasing::posting

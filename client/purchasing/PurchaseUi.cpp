@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -93,6 +94,15 @@ QLabel *valueLabel(QWidget *parent, const char *name, const QString &style)
     if (!style.isEmpty())
         l->setStyleSheet(style);
     return l;
+}
+
+QDateEdit *dateEdit(QWidget *parent, const char *name, const QDate &date)
+{
+    auto *d = new QDateEdit(date, parent);
+    d->setObjectName(QLatin1String(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
 }
 
 void onExit(QLineEdit *edit, std::function<void()> handler)

@@ -11,6 +11,8 @@
 
 class QAction;
 class QComboBox;
+class QDate;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,6 +33,8 @@ QLineEdit *moneyEdit(QWidget *parent, const char *name);
 // Digits only (quantities); a click selects the whole text.
 QLineEdit *quantityEdit(QWidget *parent, const char *name);
 QLabel *valueLabel(QWidget *parent, const char *name, const QString &style = QString());
+// A date box "yyyy-MM-dd" with a calendar.
+QDateEdit *dateEdit(QWidget *parent, const char *name, const QDate &date);
 
 // Runs `handler` each time the focus leaves `edit` for another control of
 // its window (the box's exit check). Not while the window closes or

@@ -140,17 +140,12 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
 {
     kv::db::Transaction t(db);
     QString err;
-    QSqlQuery s = kv::db::query(db);
-    bool found = false;
-    if (!select(s, QStringLiteral("select ghs, ytje, yt, wtje from thd where thid = ? for update"), {slipNo}, &err,
-                &found))
+    const auto slip = lockSlip(db, kReturnKind, slipNo, &err);
+    if (!slip)
         return failed<WriteResult>(err);
-    if (!found)
-        return WriteResult::refuse(QStringLiteral("退货单【%1】已不存在，可能已被其他电脑删除！").arg(slipNo));
-    const QString supplier = s.value(0).toString();
-    const Money refundable = Money::fromVariant(s.value(1));
-    const Money refunded = Money::fromVariant(s.value(2));
-    const Money outstanding = Money::fromVariant(s.value(3));
+    if (!slip->found)
+        return WriteResult::refuse(slipGoneText(kReturnKind, slipNo));
+    const QString supplier = slip->supplier;
 
     QSqlQuery lq = kv::db::query(db);
     if (!kv::db::exec(lq,
@@ -173,11 +168,7 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
             || !run(db, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.second, l.first}, &err))
             return failed<WriteResult>(err);
     }
-    if (!run(db, QStringLiteral("delete from thinfo where thid = ? and thrq is not null"), {slipNo}, &err)
-        || !run(db, QStringLiteral("delete from ghsytkinfo where djid = ?"), {slipNo}, &err)
-        || !run(db, QStringLiteral("update ghsyfyt set ytje = ytje - ?, yt = yt - ?, wtje = wtje - ? where ghs = ?"),
-                {refundable.toSqlVariant(), refunded.toSqlVariant(), outstanding.toSqlVariant(), supplier}, &err)
-        || !run(db, QStringLiteral("delete from thd where thid = ?"), {slipNo}, &err))
+    if (!removeSlip(db, kReturnKind, slipNo, *slip, &err))
         return failed<WriteResult>(err);
     if (!t.commit(&err))
         return failed<WriteResult>(err);
@@ -190,17 +181,15 @@ RefundDone refundOnce(const QSqlDatabase &db, const SupplierRefund &in)
 {
     kv::db::Transaction t(db);
     QString err;
-    QSqlQuery s = kv::db::query(db);
-    bool found = false;
-    if (!select(s, QStringLiteral("select ghs, ytje, wtje, tkfs from thd where thid = ? for update"), {in.slipNo},
-                &err, &found))
+    const auto slip = lockSlip(db, kReturnKind, in.slipNo, &err);
+    if (!slip)
         return failed<RefundDone>(err);
-    if (!found)
-        return refused<RefundDone>(QStringLiteral("退货单【%1】已不存在，可能已被其他电脑删除！").arg(in.slipNo));
-    const QString supplier = s.value(0).toString();
-    const Money refundable = Money::fromVariant(s.value(1));
-    const Money outstanding = Money::fromVariant(s.value(2));
-    if (s.value(3).toString() != kOnAccount)
+    if (!slip->found)
+        return refused<RefundDone>(slipGoneText(kReturnKind, in.slipNo));
+    const QString supplier = slip->supplier;
+    const Money refundable = slip->due;
+    const Money outstanding = slip->open;
+    if (slip->way != kOnAccount)
         return refused<RefundDone>(in.settledText.isEmpty() ? QStringLiteral("该笔退货单已经退过款了！")
                                                             : in.settledText);
     if (in.amount > outstanding || in.amount < Money())

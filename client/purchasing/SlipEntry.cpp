@@ -59,10 +59,7 @@ SlipEntryWindow::SlipEntryWindow(const SlipKind &kind, QWidget *parent)
                                QStringLiteral("color: blue; font-weight: bold; font-size: 11pt"));
     LblMoneyNumber = ui::valueLabel(this, m_stockIn ? "Lblfkdh" : "Lbltkdh");
     LblMoneyNumber->hide();
-    DTDate = new QDateEdit(QDate::currentDate(), this);
-    DTDate->setObjectName(m_stockIn ? QStringLiteral("DTrkrq") : QStringLiteral("DTthrq"));
-    DTDate->setCalendarPopup(true);
-    DTDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DTDate = ui::dateEdit(this, m_stockIn ? "DTrkrq" : "DTthrq", QDate::currentDate());
     Cmbgys = ui::supplierBox(this, "Cmbgys");
     kv::client::limitToColumn(Cmbgys, database(), QStringLiteral("ghsxx"), QStringLiteral("ghsmc"));
     CmbWay = new QComboBox(this);

@@ -140,14 +140,8 @@ SlipSearchDialog::SlipSearchDialog(const SlipKind &kind, const QString &group, c
     CmbValue->setObjectName(&kind == &kStockInKind ? QStringLiteral("Cmbfkfs") : QStringLiteral("Cmbtkfs"));
     CmbValue->setEditable(true);
     CmbValue->setInsertPolicy(QComboBox::NoInsert);
-    DTP1 = new QDateEdit(QDate::currentDate().addDays(-7), box);
-    DTP1->setObjectName(QStringLiteral("DTP1"));
-    DTP2 = new QDateEdit(QDate::currentDate(), box);
-    DTP2->setObjectName(QStringLiteral("DTP2"));
-    for (QDateEdit *d : {DTP1, DTP2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    DTP1 = ui::dateEdit(box, "DTP1", QDate::currentDate().addDays(-7));
+    DTP2 = ui::dateEdit(box, "DTP2", QDate::currentDate());
     m_to = new QLabel(QStringLiteral("至"), box);
     auto *grid = new QGridLayout(box);
     grid->addWidget(new QLabel(QStringLiteral("查询方式："), box), 0, 0);

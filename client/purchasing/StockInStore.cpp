@@ -166,17 +166,12 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
 {
     kv::db::Transaction t(db);
     QString err;
-    QSqlQuery s = kv::db::query(db);
-    bool found = false;
-    if (!select(s, QStringLiteral("select ghs, yfje, yf, wfje from rkd where rkid = ? for update"), {slipNo}, &err,
-                &found))
+    const auto slip = lockSlip(db, kStockInKind, slipNo, &err);
+    if (!slip)
         return failed<WriteResult>(err);
-    if (!found)
-        return WriteResult::refuse(QStringLiteral("入库单【%1】已不存在，可能已被其他电脑删除！").arg(slipNo));
-    const QString supplier = s.value(0).toString();
-    const Money payable = Money::fromVariant(s.value(1));
-    const Money paid = Money::fromVariant(s.value(2));
-    const Money unpaid = Money::fromVariant(s.value(3));
+    if (!slip->found)
+        return WriteResult::refuse(slipGoneText(kStockInKind, slipNo));
+    const QString supplier = slip->supplier;
     // A purchase return booked meanwhile blocks the delete as well.
     if (auto block = stockInReturnBlock(db, slipNo, &err))
         return WriteResult::refuse(block->text, block->icon, block->caption);
@@ -220,11 +215,7 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
         g->stock -= l.sl;
         g->cost = cost;
     }
-    if (!run(db, QStringLiteral("delete from rkinfo where rkid = ? and rkrq is not null"), {slipNo}, &err)
-        || !run(db, QStringLiteral("delete from ghsyfkinfo where rkid = ?"), {slipNo}, &err)
-        || !run(db, QStringLiteral("update ghsyfyt set yfje = yfje - ?, yf = yf - ?, wfje = wfje - ? where ghs = ?"),
-                {payable.toSqlVariant(), paid.toSqlVariant(), unpaid.toSqlVariant(), supplier}, &err)
-        || !run(db, QStringLiteral("delete from rkd where rkid = ?"), {slipNo}, &err))
+    if (!removeSlip(db, kStockInKind, slipNo, *slip, &err))
         return failed<WriteResult>(err);
     if (!t.commit(&err))
         return failed<WriteResult>(err);
@@ -237,21 +228,18 @@ PaymentDone payOnce(const QSqlDatabase &db, const SupplierPayment &in)
 {
     kv::db::Transaction t(db);
     QString err;
-    QSqlQuery s = kv::db::query(db);
-    bool found = false;
-    if (!select(s, QStringLiteral("select ghs, yfje, wfje, fkfs from rkd where rkid = ? for update"), {in.slipNo},
-                &err, &found))
+    const auto slip = lockSlip(db, kStockInKind, in.slipNo, &err);
+    if (!slip)
         return failed<PaymentDone>(err);
     PaymentDone r;
-    if (!found) {
-        static_cast<WriteResult &>(r) =
-            WriteResult::refuse(QStringLiteral("入库单【%1】已不存在，可能已被其他电脑删除！").arg(in.slipNo));
+    if (!slip->found) {
+        static_cast<WriteResult &>(r) = WriteResult::refuse(slipGoneText(kStockInKind, in.slipNo));
         return r;
     }
-    const QString supplier = s.value(0).toString();
-    const Money payable = Money::fromVariant(s.value(1));
-    const Money unpaid = Money::fromVariant(s.value(2));
-    if (s.value(3).toString() != kOnAccount) {
+    const QString supplier = slip->supplier;
+    const Money payable = slip->due;
+    const Money unpaid = slip->open;
+    if (slip->way != kOnAccount) {
         static_cast<WriteResult &>(r) = WriteResult::refuse(kSlipAlreadyPaidText);
         return r;
     }

@@ -375,14 +375,8 @@ Tfrmghsgh_bill_info_search::Tfrmghsgh_bill_info_search(Tfrmghsgh_bill_info *wind
     Cmbspgg = listBox(box, "Cmbspgg", QStringLiteral("select ggmc from ggdw order by id"));
     Check1 = new QCheckBox(QStringLiteral("开单日期："), box);
     Check1->setObjectName(QStringLiteral("Check1"));
-    DTP1 = new QDateEdit(QDate::currentDate().addDays(-30), box);
-    DTP1->setObjectName(QStringLiteral("DTP1"));
-    DTP2 = new QDateEdit(QDate::currentDate(), box);
-    DTP2->setObjectName(QStringLiteral("DTP2"));
-    for (QDateEdit *d : {DTP1, DTP2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
+    DTP1 = ui::dateEdit(box, "DTP1", QDate::currentDate().addDays(-30));
+    DTP2 = ui::dateEdit(box, "DTP2", QDate::currentDate());
     Opt1 = new QRadioButton(QStringLiteral("模糊查询"), box);
     Opt1->setObjectName(QStringLiteral("Opt1"));
     Opt1->setChecked(true);
