@@ -2,6 +2,7 @@
 
 #include "common/Db.h"
 
+#include <QDate>
 #include <QSqlQuery>
 
 namespace kv::purchasing::posting {
@@ -182,6 +183,63 @@ bool removeSlip(const QSqlDatabase &db, const SlipKind &k, const QString &number
                   {slip.due.toSqlVariant(), slip.settled.toSqlVariant(), slip.open.toSqlVariant(), slip.supplier},
                   error)
            && run(db, QStringLiteral("delete from %1 where %2 = ?").arg(L(k.header), L(k.number)), {number}, error);
+}
+
+} // namespace kv::purchasing::posting
+
+namespace kv::purchasing::posting {
+
+SettleDone settleSlip(const QSqlDatabase &db, const Settlement &s)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    SettleDone r;
+    const auto refuse = [&r](const QString &text, MsgIcon icon = MsgIcon::Information) {
+        static_cast<WriteResult &>(r) = WriteResult::refuse(text, icon);
+        return r;
+    };
+    const auto slip = lockSlip(db, s.kind, s.slipNo, &err);
+    if (!slip)
+        return failed<SettleDone>(err);
+    if (!slip->found)
+        return refuse(slipGoneText(s.kind, s.slipNo));
+    if (slip->way != kOnAccount)
+        return refuse(s.settledText);
+    const Money limit = s.asShown ? shown(slip->open) : slip->open;
+    if (s.amount > limit || s.amount < Money())
+        return refuse(s.tooLargeText);
+    const bool settled = limit - s.amount == Money();
+    const auto no = kv::bills::BumpTakenBillNumber(db, s.moneyKind, s.moneyNo, &err);
+    if (!no)
+        return err == kv::bills::kDayFullText ? refuse(err, MsgIcon::Warning) : failed<SettleDone>(err);
+    const auto L = [](const char *c) { return QLatin1String(c); };
+    const SlipKind &k = s.kind;
+    // A supplier without an account row gets one made from this slip.
+    if (!run(db,
+             QStringLiteral("insert into %1 (%2, %3, ghs, %4, czy, bz, %5) values (?, ?, ?, ?, ?, ?, ?)")
+                 .arg(L(k.money), L(k.moneyNo), L(k.moneyDate), L(k.moneyAmount), L(k.moneySlip)),
+             {*no, dayValue(s.date), slip->supplier, s.amount.toSqlVariant(), s.operatorName, s.note.trimmed(),
+              s.slipNo},
+             &err)
+        || !run(db,
+                QStringLiteral("insert into ghsyfyt (ghs, %1, %2, %3) values (?, ?, ?, ?) "
+                               "on duplicate key update %2 = %2 + ?, %3 = %3 - ?")
+                    .arg(L(k.due), L(k.settled), L(k.open)),
+                {slip->supplier, slip->due.toSqlVariant(), s.amount.toSqlVariant(),
+                 (slip->open - s.amount).toSqlVariant(), s.amount.toSqlVariant(), s.amount.toSqlVariant()},
+                &err)
+        || !run(db,
+                QStringLiteral("update %1 set %2 = %2 + ?, %3 = %3 - ?, %4 = ? where %5 = ?")
+                    .arg(L(k.header), L(k.settled), L(k.open), L(k.way), L(k.number)),
+                {s.amount.toSqlVariant(), s.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, s.slipNo}, &err))
+        return failed<SettleDone>(err);
+    if (!t.commit(&err))
+        return failed<SettleDone>(err);
+    r.ok = true;
+    r.number = *no;
+    r.settled = settled;
+    r.remaining = slip->open - s.amount;
+    return r;
 }
 
 } // namespace kv::purchasing::posting

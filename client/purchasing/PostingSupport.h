@@ -106,3 +106,24 @@ bool removeSlip(const QSqlDatabase &db, const SlipKind &k, const QString &number
                 QString *error);
 
 } // namespace kv::purchasing::posting
+
+namespace kv::purchasing::posting {
+
+// One payment (refund) on a slip on account, with the slip locked and read
+// again: a settled slip and an amount above what is open are refused.
+struct Settlement {
+    const SlipKind &kind;
+    const kv::bills::BillKind &moneyKind;
+    QString slipNo, moneyNo;
+    Money amount;
+    QString note;
+    QDate date;
+    QString operatorName;
+    QString settledText, tooLargeText;
+    // Payments compare with the open amount as shown (two decimals) and
+    // settle when that is paid; refunds compare with the exact amount.
+    bool asShown = false;
+};
+SettleDone settleSlip(const QSqlDatabase &db, const Settlement &s);
+
+} // namespace kv::purchasing::posting

@@ -40,6 +40,13 @@ struct WriteResult {
     static WriteResult fail(const QString &error);
 };
 
+// A payment on a stock-in slip or a refund on a purchase-return slip.
+struct SettleDone : WriteResult {
+    QString number;       // the payment's (refund's) number
+    bool settled = false; // the slip now reads 现付
+    Money remaining;      // what the slip still has open
+};
+
 // Shows a failed result: its refusal, or the database error.
 void showFailure(QWidget *parent, const WriteResult &r);
 void showRefusal(QWidget *parent, const Refusal &r);

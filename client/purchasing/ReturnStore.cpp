@@ -177,53 +177,6 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
     return ok;
 }
 
-RefundDone refundOnce(const QSqlDatabase &db, const SupplierRefund &in)
-{
-    kv::db::Transaction t(db);
-    QString err;
-    const auto slip = lockSlip(db, kReturnKind, in.slipNo, &err);
-    if (!slip)
-        return failed<RefundDone>(err);
-    if (!slip->found)
-        return refused<RefundDone>(slipGoneText(kReturnKind, in.slipNo));
-    const QString supplier = slip->supplier;
-    const Money refundable = slip->due;
-    const Money outstanding = slip->open;
-    if (slip->way != kOnAccount)
-        return refused<RefundDone>(in.settledText.isEmpty() ? QStringLiteral("该笔退货单已经退过款了！")
-                                                            : in.settledText);
-    if (in.amount > outstanding || in.amount < Money())
-        return refused<RefundDone>(kRefundTooLargeText);
-    const Money remaining = outstanding - in.amount;
-    const bool settled = remaining.isZero();
-    const auto tk = kv::bills::BumpTakenBillNumber(db, kv::bills::kSupplierRefund, in.refundNo, &err);
-    if (!tk)
-        return err == kv::bills::kDayFullText ? refused<RefundDone>(err, MsgIcon::Warning) : failed<RefundDone>(err);
-    if (!run(db,
-             QStringLiteral("insert into ghsytkinfo (tkid, tkrq, ghs, tkje, czy, bz, djid) values (?, ?, ?, ?, ?, ?, ?)"),
-             {*tk, dayValue(in.date), supplier, in.amount.toSqlVariant(), in.operatorName, in.note.trimmed(),
-              in.slipNo},
-             &err)
-        || !run(db,
-                QStringLiteral("insert into ghsyfyt (ghs, ytje, yt, wtje) values (?, ?, ?, ?) "
-                               "on duplicate key update yt = yt + ?, wtje = wtje - ?"),
-                {supplier, refundable.toSqlVariant(), in.amount.toSqlVariant(), remaining.toSqlVariant(),
-                 in.amount.toSqlVariant(), in.amount.toSqlVariant()},
-                &err)
-        || !run(db, QStringLiteral("update thd set yt = yt + ?, wtje = wtje - ?, tkfs = ? where thid = ?"),
-                {in.amount.toSqlVariant(), in.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, in.slipNo},
-                &err))
-        return failed<RefundDone>(err);
-    if (!t.commit(&err))
-        return failed<RefundDone>(err);
-    RefundDone r;
-    r.ok = true;
-    r.refundNo = *tk;
-    r.settled = settled;
-    r.remaining = remaining;
-    return r;
-}
-
 } // namespace
 
 ReturnPosted SaveReturnSlip(const QSqlDatabase &db, const ReturnSlip &slip)
@@ -238,7 +191,12 @@ WriteResult deleteReturnSlip(const QSqlDatabase &db, const QString &slipNo)
 
 RefundDone receiveSupplierRefund(const QSqlDatabase &db, const SupplierRefund &in)
 {
-    return withRetries<RefundDone>([&] { return refundOnce(db, in); });
+    return withRetries<RefundDone>([&] {
+        return settleSlip(db, {kReturnKind, kv::bills::kSupplierRefund, in.slipNo, in.refundNo, in.amount, in.note,
+                               in.date, in.operatorName,
+                               in.settledText.isEmpty() ? QStringLiteral("该笔退货单已经退过款了！") : in.settledText,
+                               kRefundTooLargeText, false});
+    });
 }
 
 } // namespace kv::purchasing

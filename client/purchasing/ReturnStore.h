@@ -55,11 +55,7 @@ struct SupplierRefund {
     QString settledText; // the refusal for a slip no longer on account (wording of the opener)
 };
 
-struct RefundDone : WriteResult {
-    QString refundNo;
-    bool settled = false;
-    Money remaining;
-};
+using RefundDone = SettleDone;
 
 inline const QString kRefundTooLargeText = QStringLiteral("本次退款金额不能超过未退金额！");
 

@@ -281,12 +281,12 @@ void SettleDialog::BtnokClick()
         const PaymentDone p = paySupplier(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
                                                        QDate::currentDate(), share::LoginOperator});
         r = p;
-        m_booked = p.paymentNo;
+        m_booked = p.number;
     } else {
         const RefundDone d = receiveSupplierRefund(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
                                                                 QDate::currentDate(), share::LoginOperator, settledText});
         r = d;
-        m_booked = d.refundNo;
+        m_booked = d.number;
     }
     wait.restore();
     if (!r.ok) {

@@ -224,62 +224,6 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
     return ok;
 }
 
-PaymentDone payOnce(const QSqlDatabase &db, const SupplierPayment &in)
-{
-    kv::db::Transaction t(db);
-    QString err;
-    const auto slip = lockSlip(db, kStockInKind, in.slipNo, &err);
-    if (!slip)
-        return failed<PaymentDone>(err);
-    PaymentDone r;
-    if (!slip->found) {
-        static_cast<WriteResult &>(r) = WriteResult::refuse(slipGoneText(kStockInKind, in.slipNo));
-        return r;
-    }
-    const QString supplier = slip->supplier;
-    const Money payable = slip->due;
-    const Money unpaid = slip->open;
-    if (slip->way != kOnAccount) {
-        static_cast<WriteResult &>(r) = WriteResult::refuse(kSlipAlreadyPaidText);
-        return r;
-    }
-    // Compared as the dialog shows the unpaid amount (two decimals).
-    if (in.amount > shown(unpaid) || in.amount < Money()) {
-        static_cast<WriteResult &>(r) = WriteResult::refuse(kPaymentTooLargeText);
-        return r;
-    }
-    const bool settled = shown(unpaid) - in.amount == Money();
-    const auto fk = kv::bills::BumpTakenBillNumber(db, kv::bills::kSupplierPayment, in.paymentNo, &err);
-    if (!fk) {
-        if (err == kv::bills::kDayFullText)
-            static_cast<WriteResult &>(r) = WriteResult::refuse(err, MsgIcon::Warning);
-        else
-            r = failed<PaymentDone>(err);
-        return r;
-    }
-    if (!run(db,
-             QStringLiteral("insert into ghsyfkinfo (fkid, fkrq, ghs, fkje, czy, bz, rkid) values (?, ?, ?, ?, ?, ?, ?)"),
-             {*fk, dayValue(in.date), supplier, in.amount.toSqlVariant(), in.operatorName, in.note.trimmed(),
-              in.slipNo},
-             &err)
-        || !run(db,
-                QStringLiteral("insert into ghsyfyt (ghs, yfje, yf, wfje) values (?, ?, ?, ?) "
-                               "on duplicate key update yf = yf + ?, wfje = wfje - ?"),
-                {supplier, payable.toSqlVariant(), in.amount.toSqlVariant(), (unpaid - in.amount).toSqlVariant(),
-                 in.amount.toSqlVariant(), in.amount.toSqlVariant()},
-                &err)
-        || !run(db, QStringLiteral("update rkd set yf = yf + ?, wfje = wfje - ?, fkfs = ? where rkid = ?"),
-                {in.amount.toSqlVariant(), in.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, in.slipNo},
-                &err))
-        return failed<PaymentDone>(err);
-    if (!t.commit(&err))
-        return failed<PaymentDone>(err);
-    r.ok = true;
-    r.paymentNo = *fk;
-    r.settled = settled;
-    return r;
-}
-
 } // namespace
 
 WriteResult deleteStockInSlip(const QSqlDatabase &db, const QString &slipNo)
@@ -289,7 +233,10 @@ WriteResult deleteStockInSlip(const QSqlDatabase &db, const QString &slipNo)
 
 PaymentDone paySupplier(const QSqlDatabase &db, const SupplierPayment &in)
 {
-    return withRetries<PaymentDone>([&] { return payOnce(db, in); });
+    return withRetries<PaymentDone>([&] {
+        return settleSlip(db, {kStockInKind, kv::bills::kSupplierPayment, in.slipNo, in.paymentNo, in.amount, in.note,
+                               in.date, in.operatorName, kSlipAlreadyPaidText, kPaymentTooLargeText, true});
+    });
 }
 
 } // namespace kv::purchasing

@@ -69,10 +69,7 @@ struct SupplierPayment {
     QString operatorName;
 };
 
-struct PaymentDone : WriteResult {
-    QString paymentNo;
-    bool settled = false; // the slip now reads 现付
-};
+using PaymentDone = SettleDone;
 
 inline const QString kSlipAlreadyPaidText = QStringLiteral("该笔入库单已经付过款了！");
 inline const QString kPaymentTooLargeText = QStringLiteral("本次付款金额不能超过未付金额！");

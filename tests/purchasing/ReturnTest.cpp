@@ -253,7 +253,7 @@ TEST_F(ReturnTest, RefundForASupplierWithoutAccountAndANumberTakenMeanwhile)
     exec("insert into ghsytkinfo (tkid) values (?)", {in.refundNo}, openSecond());
     const RefundDone r = receiveSupplierRefund(db, in);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.refundNo, QStringLiteral("TK201810080002"));
+    EXPECT_EQ(r.number, QStringLiteral("TK201810080002"));
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("0/0/0/80/30/50"));
 }
 

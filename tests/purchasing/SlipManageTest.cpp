@@ -150,9 +150,9 @@ TEST_F(SlipManageTest, PayingASlipInPartsUntilSettled)
         EXPECT_EQ(r.ok, s.ok);
         if (s.ok) {
             ++payments;
-            EXPECT_EQ(r.paymentNo, QStringLiteral("FK2018100800%1").arg(payments, 2, 10, QLatin1Char('0')));
-            EXPECT_EQ(money("select fkje from ghsyfkinfo where fkid = ?", {r.paymentNo}), M(s.amount));
-            EXPECT_EQ(value("select bz from ghsyfkinfo where fkid = ?", {r.paymentNo}).toString(), QStringLiteral("付款"));
+            EXPECT_EQ(r.number, QStringLiteral("FK2018100800%1").arg(payments, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(money("select fkje from ghsyfkinfo where fkid = ?", {r.number}), M(s.amount));
+            EXPECT_EQ(value("select bz from ghsyfkinfo where fkid = ?", {r.number}).toString(), QStringLiteral("付款"));
         } else {
             ASSERT_TRUE(r.refused.has_value());
             EXPECT_EQ(r.refused->text, QString::fromUtf8(s.message));
