@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHash>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,8 +28,7 @@ const QString kBlue = QStringLiteral("color: blue; font-weight: bold");
 const QString kRed = QStringLiteral("color: red; font-weight: bold");
 } // namespace
 
-GoodsLineDialog::GoodsLineDialog(Kind kind, bool recomputeOnPrice, QWidget *parent)
-    : QDialog(parent), m_kind(kind), m_recomputeOnPrice(recomputeOnPrice), m_quantityMessage(kNotIntegerText)
+GoodsLineDialog::GoodsLineDialog(Kind kind, bool recomputeOnPrice, QWidget *parent) : QDialog(parent), m_kind(kind)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     const bool in = kind == Kind::StockIn;
@@ -48,11 +46,13 @@ GoodsLineDialog::GoodsLineDialog(Kind kind, bool recomputeOnPrice, QWidget *pare
     addInfoRow(QStringLiteral("商品规格："), Lblspgg);
     addInfoRow(QStringLiteral("单　　位："), Lbldw);
 
-    Edtprice = ui::moneyEdit(this, in ? "Edtjhjg" : "Edtthjg");
-    Edtqty = ui::quantityEdit(this, in ? "Edtjhsl" : "Edtthsl");
-    Edtzhekou = ui::moneyEdit(this, "Edtzhekou");
-    Edtzhehoudj = ui::moneyEdit(this, "Edtzhehoudj");
-    Edtsumzje = ui::moneyEdit(this, "Edtsumzje");
+    m_boxes = new LineBoxes(this, in ? "Edtjhjg" : "Edtthjg", in ? "Edtjhsl" : "Edtthsl");
+    m_boxes->recomputeOnPrice = recomputeOnPrice;
+    Edtprice = m_boxes->price;
+    Edtqty = m_boxes->quantity;
+    Edtzhekou = m_boxes->discount;
+    Edtzhehoudj = m_boxes->unitPrice;
+    Edtsumzje = m_boxes->amount;
     auto *form = new QGridLayout;
     const QPair<QString, QLineEdit *> rows[] = {
         {in ? QStringLiteral("进货单价：") : QStringLiteral("退货单价："), Edtprice},
@@ -64,20 +64,16 @@ GoodsLineDialog::GoodsLineDialog(Kind kind, bool recomputeOnPrice, QWidget *pare
     for (const auto &row : rows) {
         form->addWidget(new QLabel(row.first, this), r, 0);
         form->addWidget(row.second, r++, 1);
-        QLineEdit *box = row.second;
-        ui::onExit(box, [this, box] { runExit(box); });
     }
     Btnok = ui::button(this, QStringLiteral("确定(&O)"), "Btnok");
     Btnclose = ui::button(this, QStringLiteral("取消(&C)"), "Btnclose");
+    BitBtn1 = ui::button(this, QStringLiteral("该商品进货记录(&H)"), "BitBtn1");
     connect(Btnok, &QPushButton::clicked, this, &GoodsLineDialog::BtnokClick);
     connect(Btnclose, &QPushButton::clicked, this, &GoodsLineDialog::BtncloseClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &GoodsLineDialog::BitBtn1Click);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    {
-        BitBtn1 = ui::button(this, QStringLiteral("该商品进货记录(&H)"), "BitBtn1");
-        connect(BitBtn1, &QPushButton::clicked, this, &GoodsLineDialog::BitBtn1Click);
-        buttons->addWidget(BitBtn1);
-    }
+    buttons->addWidget(BitBtn1);
     buttons->addWidget(Btnok);
     buttons->addWidget(Btnclose);
     auto *main = new QVBoxLayout(this);
@@ -104,11 +100,7 @@ void GoodsLineDialog::setGoods(const SlipLine &goods)
     Lbldw->setText(goods.dw);
 }
 
-void GoodsLineDialog::setValues(const LineValues &v)
-{
-    m_values = v;
-    showValues();
-}
+void GoodsLineDialog::setValues(const LineValues &v) { m_boxes->setValues(v); }
 
 SlipLine GoodsLineDialog::line() const
 {
@@ -118,136 +110,13 @@ SlipLine GoodsLineDialog::line() const
     l.sptm = Lblbarcode->text().trimmed();
     l.spgg = Lblspgg->text().trimmed();
     l.dw = Lbldw->text().trimmed();
-    l.values = m_values;
+    l.values = m_boxes->values();
     return l;
-}
-
-void GoodsLineDialog::showValues()
-{
-    Edtprice->setText(m_values.price.toEdit());
-    Edtqty->setText(QString::number(m_values.quantity));
-    Edtzhekou->setText(m_values.discount.toEdit());
-    Edtzhehoudj->setText(m_values.unitPrice.toEdit());
-    Edtsumzje->setText(m_values.amount.toEdit());
-    m_shownTexts.clear();
-    for (QLineEdit *box : boxes())
-        m_shownTexts.insert(box, box->text());
-}
-
-void GoodsLineDialog::refuse(QLineEdit *box, const QString &text, MsgIcon icon, const QString &caption)
-{
-    showMessage(this, text, caption, icon);
-    box->setFocus();
-    box->selectAll();
-}
-
-bool GoodsLineDialog::EdtpriceExit()
-{
-    const auto v = readMoneyBox(Edtprice->text());
-    if (!v) {
-        refuse(Edtprice, kNotMoneyText);
-        return false;
-    }
-    m_values.price = *v;
-    if (m_recomputeOnPrice)
-        priceLeft(m_values);
-    showValues();
-    return true;
-}
-
-bool GoodsLineDialog::EdtqtyExit()
-{
-    const auto q = readQuantityBox(Edtqty->text());
-    if (!q) {
-        refuse(Edtqty, m_quantityMessage);
-        return false;
-    }
-    if (!quantityAllowed(*q)) {
-        Edtqty->setFocus();
-        return false;
-    }
-    m_values.quantity = *q;
-    quantityLeft(m_values);
-    showValues();
-    return true;
-}
-
-bool GoodsLineDialog::EdtzhekouExit()
-{
-    const auto k = readMoneyBox(Edtzhekou->text(), QStringLiteral("1"));
-    if (!k) {
-        refuse(Edtzhekou, kBadDiscountText);
-        return false;
-    }
-    m_values.discount = *k;
-    discountLeft(m_values);
-    showValues();
-    return true;
-}
-
-bool GoodsLineDialog::EdtzhehoudjExit()
-{
-    const auto u = readMoneyBox(Edtzhehoudj->text());
-    if (!u) {
-        refuse(Edtzhehoudj, kNotMoneyText);
-        return false;
-    }
-    m_values.unitPrice = *u;
-    unitPriceLeft(m_values);
-    showValues();
-    return true;
-}
-
-bool GoodsLineDialog::EdtsumzjeExit()
-{
-    const auto t = readMoneyBox(Edtsumzje->text());
-    if (!t) {
-        refuse(Edtsumzje, kNotMoneyText);
-        return false;
-    }
-    m_values.amount = *t;
-    amountLeft(m_values);
-    showValues();
-    return true;
-}
-
-bool GoodsLineDialog::runExit(QLineEdit *box)
-{
-    if (box == Edtprice)
-        return EdtpriceExit();
-    if (box == Edtqty)
-        return EdtqtyExit();
-    if (box == Edtzhekou)
-        return EdtzhekouExit();
-    if (box == Edtzhehoudj)
-        return EdtzhehoudjExit();
-    return EdtsumzjeExit();
-}
-
-QList<QLineEdit *> GoodsLineDialog::boxes() const { return {Edtprice, Edtqty, Edtzhekou, Edtzhehoudj, Edtsumzje}; }
-
-bool GoodsLineDialog::checkPendingBoxes()
-{
-    // A box whose text is not what the dialog last wrote was typed into and
-    // not left (确定 by its accelerator key, or a check that refused it):
-    // its exit check runs now, in the boxes' order, each on what was typed.
-    QHash<QLineEdit *, QString> typed;
-    for (QLineEdit *box : boxes())
-        if (box->text() != m_shownTexts.value(box))
-            typed.insert(box, box->text());
-    for (QLineEdit *box : boxes()) {
-        if (!typed.contains(box))
-            continue;
-        box->setText(typed.value(box));
-        if (!runExit(box))
-            return false;
-    }
-    return true;
 }
 
 void GoodsLineDialog::BtnokClick()
 {
-    if (!checkPendingBoxes())
+    if (!m_boxes->checkPending())
         return;
     confirm();
 }
@@ -332,14 +201,14 @@ Tfrmrksp_select_edit::Tfrmrksp_select_edit(QWidget *parent) : StockInLineDialog(
 void Tfrmrksp_select_edit::confirm()
 {
     if (share::StockInLineEditFromSlip) {
-        const WriteResult r = updatePendingLine(database(), kStockInLines, lineId, m_values);
+        const WriteResult r = updatePendingLine(database(), kStockInLines, lineId, values());
         if (!r.ok) {
             showFailure(this, r);
             return;
         }
     } else {
         QString err;
-        if (!scratch::update(scratch::database(&err), lineId, m_values, &err)) {
+        if (!scratch::update(scratch::database(&err), lineId, values(), &err)) {
             kv::client::showDatabaseError(this, err);
             return;
         }
@@ -375,11 +244,11 @@ Tfrmthsp_select_add::Tfrmthsp_select_add(QWidget *parent) : ReturnLineDialog(fal
 
 void Tfrmthsp_select_add::confirm()
 {
-    if (m_values.quantity == 0) {
+    if (values().quantity == 0) {
         refuse(Edtqty, QStringLiteral("退货数量不能为0！"), MsgIcon::Information);
         return;
     }
-    if (m_stock < m_values.quantity) {
+    if (m_stock < values().quantity) {
         refuse(Edtqty, QStringLiteral("退货数量不能大于库存数量！"), MsgIcon::Information);
         return;
     }
@@ -394,6 +263,7 @@ void Tfrmthsp_select_add::confirm()
 Tfrmthsp_select_edit::Tfrmthsp_select_edit(QWidget *parent) : ReturnLineDialog(true, parent)
 {
     setObjectName(QStringLiteral("frmthsp_select_edit"));
+    m_boxes->quantityAllowed = [this](qint64 q) { return quantityAllowed(q); };
 }
 
 bool Tfrmthsp_select_edit::quantityAllowed(qint64 q)
@@ -407,7 +277,7 @@ bool Tfrmthsp_select_edit::quantityAllowed(qint64 q)
 void Tfrmthsp_select_edit::confirm()
 {
     // Checked before the boxes: an emptied quantity box is refused here.
-    const qint64 q = m_values.quantity;
+    const qint64 q = values().quantity;
     if (q == 0) {
         refuse(Edtqty, QStringLiteral("退货数量不能为0！"), MsgIcon::Information);
         return;
@@ -433,12 +303,12 @@ void Tfrmthsp_select_edit::confirm()
         return;
     }
     if (share::ReturnLineEditFromSlip) {
-        const WriteResult r = updatePendingLine(database(), kReturnLines, lineId, m_values);
+        const WriteResult r = updatePendingLine(database(), kReturnLines, lineId, values());
         if (!r.ok) {
             showFailure(this, r);
             return;
         }
-    } else if (!scratch::update(scratch::database(&err), lineId, m_values, &err)) {
+    } else if (!scratch::update(scratch::database(&err), lineId, values(), &err)) {
         kv::client::showDatabaseError(this, err);
         return;
     }

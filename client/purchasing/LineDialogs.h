@@ -3,11 +3,10 @@
 // quantity, discount, discounted price and amount of one line, each box
 // checked and the others recomputed when it is left (and again on 确定 for
 // a box typed into and not left); and the purchase history of a goods item.
-#include "client/purchasing/LineMath.h"
+#include "client/purchasing/LineBoxes.h"
 #include "client/purchasing/SlipLines.h"
 
 #include <QDialog>
-#include <QHash>
 
 #include <optional>
 
@@ -36,7 +35,7 @@ public:
     void setGoods(const SlipLine &goods);
     // The five boxes (written in their short form).
     void setValues(const LineValues &v);
-    LineValues values() const { return m_values; }
+    LineValues values() const { return m_boxes->values(); }
     SlipLine line() const;
 
     QGroupBox *GroupBox1 = nullptr;
@@ -49,43 +48,34 @@ public:
 public Q_SLOTS:
     // Exit checks of the five boxes; false when the box's value was refused
     // (message shown, focus back in the box).
-    bool EdtpriceExit();
-    bool EdtqtyExit();
-    bool EdtzhekouExit();
-    bool EdtzhehoudjExit();
-    bool EdtsumzjeExit();
+    bool EdtpriceExit() { return m_boxes->priceExit(); }
+    bool EdtqtyExit() { return m_boxes->quantityExit(); }
+    bool EdtzhekouExit() { return m_boxes->discountExit(); }
+    bool EdtzhehoudjExit() { return m_boxes->unitPriceExit(); }
+    bool EdtsumzjeExit() { return m_boxes->amountExit(); }
     void BtnokClick();
     void BtncloseClick() { reject(); }
     void BitBtn1Click();
 
 protected:
-    // The boxes typed into and not left are checked (and recomputed) first;
-    // false when one was refused.
-    bool checkPendingBoxes();
     // What 确定 does once the boxes are right.
     virtual void confirm() = 0;
-    // An extra check of the quantity box when it is left (the return line
-    // editor's stock limit); true to go on.
-    virtual bool quantityAllowed(qint64) { return true; }
     void refuse(QLineEdit *box, const QString &text, MsgIcon icon = MsgIcon::Error,
-                const QString &caption = QStringLiteral("提示"));
-    void showValues();
+                const QString &caption = QStringLiteral("提示"))
+    {
+        m_boxes->refuse(box, text, icon, caption);
+    }
     void addInfoRow(const QString &caption, QLabel *label);
     void keyPressEvent(QKeyEvent *event) override;
     void done(int result) override;
 
     Kind m_kind;
-    bool m_recomputeOnPrice;
-    QString m_quantityMessage;
-    LineValues m_values;
+    LineBoxes *m_boxes = nullptr;
     SlipLine m_goods;
 
 private:
-    bool runExit(QLineEdit *box);
-    QList<QLineEdit *> boxes() const;
     QGridLayout *m_info = nullptr;
     int m_infoRows = 0;
-    QHash<QLineEdit *, QString> m_shownTexts; // what showValues() wrote
 };
 
 // The goods figures the stock-in dialogs show beside the line.
@@ -156,7 +146,7 @@ public:
     qint64 oldQuantity = 0; // O: what the line holds now
 protected:
     void confirm() override;
-    bool quantityAllowed(qint64 q) override;
+    bool quantityAllowed(qint64 q);
 };
 
 // The purchase history of one goods item (HistoryKey): its stock-in and
