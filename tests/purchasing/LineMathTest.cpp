@@ -130,3 +130,34 @@ TEST(CostPrice, TakingAStockInBackInvertsTheAverage)
 }
 
 } // namespace
+
+#include "client/purchasing/StockInGoodsNumber.h"
+
+namespace {
+
+TEST(StockInGoodsNumber, TheWholeLatestNumberPlusOnePaddedToTheLength)
+{
+    struct Case {
+        int length;
+        const char *latest; // nullptr: no goods yet
+        const char *expected; // nullptr: the box stays as it is
+    } cases[] = {
+        {6, "000001", "000002"}, {6, "1", "000002"},      {4, "56789", "56790"},   {6, "A001", nullptr},
+        {12, "7", nullptr},      {12, nullptr, nullptr},  {10, nullptr, "0000000001"}, {1, nullptr, "1"},
+        {10, "5", "0000000006"}, {11, "5", nullptr}, {6, "2147483647", nullptr}, {6, " 12", nullptr},  {6, "12.5", nullptr},
+        {0, nullptr, nullptr},   {3, "999", "1000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " " + (c.latest ? c.latest : "(none)"));
+        const auto got = nextStockInGoodsNumber(
+            c.length, c.latest ? std::optional<QString>(QString::fromLatin1(c.latest)) : std::nullopt);
+        if (c.expected) {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(*got, QString::fromLatin1(c.expected));
+        } else {
+            EXPECT_FALSE(got.has_value()) << got->toStdString();
+        }
+    }
+}
+
+} // namespace
