@@ -21,19 +21,23 @@ namespace {
 // another connection what has been committed at that moment.
 class CommitProbe : public kv::MessageSink {
 public:
-    explicit CommitProbe(QSqlDatabase other) : m_other(other) {}
+    CommitProbe(QSqlDatabase other, QLabel *number) : m_other(other), m_number(number) {}
     kv::MsgResult show(QWidget *, const kv::MsgRecord &msg) override
     {
         texts << msg.text;
-        if (msg.text == kStockInSavedText || msg.text == kReturnSavedText)
-            committedSlips = kv::db::scalar(m_other, QStringLiteral("select count(*) from rkd") ).toInt()
-                             + kv::db::scalar(m_other, QStringLiteral("select count(*) from thd")).toInt();
+        if (msg.text == kStockInSavedText || msg.text == kReturnSavedText) {
+            committedSlips = kv::db::scalar(m_other, QStringLiteral("select count(*) from rkd where czy is not null"))
+                                 .toInt();
+            numberShown = m_number->text();
+        }
         return msg.buttons == kv::MsgButtons::Ok ? kv::MsgResult::Ok : kv::MsgResult::Yes;
     }
     QStringList texts;
     int committedSlips = -1;
+    QString numberShown;
 private:
     QSqlDatabase m_other;
+    QLabel *m_number;
 };
 
 class StockInWindowTest : public UiTest {
@@ -108,20 +112,24 @@ TEST_F(StockInWindowTest, AnOperatorBooksAStockInFromPickingToPosting)
     w.Edtbz->setText(QStringLiteral("首批"));
     grab(&w, "cgrk_filled");
 
-    // Complete: the success message comes once the slip is committed.
+    // Complete: the success message comes once the slip is committed; the
+    // number shown was taken at another till meanwhile, so the slip is
+    // booked, and shown, under the next one.
     QSqlDatabase other = openSecond();
-    CommitProbe probe(other);
+    exec("insert into rkd (rkid) values (?)", {today()}, other);
+    CommitProbe probe(other, w.Lblrkdh);
     kv::setMessageSink(&probe);
     w.BtnSureClick();
     kv::setMessageSink(&rec->sink);
     EXPECT_EQ(probe.texts, (QStringList{QStringLiteral("入库单：") + today() + QStringLiteral("，保存后将不能再修改，是否确认？"),
                                         kStockInSavedText}));
     EXPECT_EQ(probe.committedSlips, 1);
+    EXPECT_EQ(probe.numberShown, today(2));
     EXPECT_EQ(account(QStringLiteral("甲供货商")), QStringLiteral("42.5/20/22.5/0/0/0"));
-    EXPECT_EQ(value("select bz from rkd").toString(), QStringLiteral("首批"));
+    EXPECT_EQ(value("select bz from rkd where rkid = ?", {today(2)}).toString(), QStringLiteral("首批"));
     EXPECT_EQ(stock("001"), 5);
     // Ready for the next slip; the date stays.
-    EXPECT_EQ(w.Lblrkdh->text(), today(2));
+    EXPECT_EQ(w.Lblrkdh->text(), today(3));
     EXPECT_TRUE(w.DBGridEh1->isEmpty());
     EXPECT_TRUE(w.Cmbgys->currentText().isEmpty());
     EXPECT_TRUE(w.Edtbz->text().isEmpty());

@@ -137,3 +137,29 @@ TEST_F(SupplierWindowTest, AccountsOfOneSupplierFromTheListAndAllAfterRefresh)
 
 } // namespace
 } // namespace kvtest
+
+namespace kvtest {
+namespace {
+
+// Every purchasing command of the main window opens a window of this build.
+TEST(PurchasingCommands, EveryPurchasingMenuCommandHasItsWindow)
+{
+    kv::commands::registerAllWindows();
+    const QStringList purchasing{"Tfrmghsxx", "Tfrmcgrk",   "Tfrmcgrk_manage", "Tfrmcgth",
+                                 "Tfrmcgth_manage", "Tfrmghsyfk", "Tfrmghsysk",      "Tfrmghsgh_bill_info"};
+    QStringList found;
+    for (const kv::commands::Command &c : kv::commands::commandTable())
+        if (purchasing.contains(c.window) && c.place == kv::commands::Place::Menu) {
+            found << c.window;
+            EXPECT_TRUE(kv::commands::isWindowAvailable(c.window)) << c.window.toStdString();
+            EXPECT_FALSE(c.right.isEmpty()) << c.window.toStdString();
+        }
+    found.removeDuplicates();
+    found.sort();
+    QStringList expected = purchasing;
+    expected.sort();
+    EXPECT_EQ(found, expected);
+}
+
+} // namespace
+} // namespace kvtest
