@@ -1,6 +1,6 @@
 # Places what the programs ship beside them: the database script, the
-# installation settings, the report templates, the help page and the
-# client's empty scratch database temp.mdb.
+# installation settings, the report templates, the import templates, the
+# help page and the client's empty scratch database temp.mdb.
 file(MAKE_DIRECTORY ${DST}/sql ${DST}/report)
 file(GLOB sqls ${SRC}/common/sql/*.sql)
 foreach(f ${sqls})
@@ -9,6 +9,11 @@ endforeach()
 file(GLOB reports ${SRC}/client/report/*)
 foreach(f ${reports})
   file(COPY ${f} DESTINATION ${DST}/report)
+endforeach()
+# Import templates (opened from the import windows).
+file(GLOB imports ${SRC}/client/import/*)
+foreach(f ${imports})
+  file(COPY ${f} DESTINATION ${DST})
 endforeach()
 foreach(f kvmember.conf help.html)
   if(EXISTS ${SRC}/${f})

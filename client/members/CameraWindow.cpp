@@ -144,8 +144,6 @@ Tfrmhygl_pz::Tfrmhygl_pz(QWidget *parent) : QDialog(parent)
     // The frames of the chosen camera (or of a test) arrive here.
     m_sink = new QVideoSink(this);
     connect(m_sink, &QVideoSink::videoFrameChanged, this, &Tfrmhygl_pz::frameArrived);
-    m_session = new QMediaCaptureSession(this);
-    m_session->setVideoSink(m_sink);
 
     // FormCreate: the video inputs; without one no preview runs.
     m_devices = new QMediaDevices(this);
@@ -201,6 +199,10 @@ void Tfrmhygl_pz::ComboBox1Change()
     for (const QCameraDevice &d : QMediaDevices::videoInputs()) {
         if (d.id() != id)
             continue;
+        if (!m_session) {
+            m_session = new QMediaCaptureSession(this);
+            m_session->setVideoSink(m_sink);
+        }
         m_camera = std::make_unique<QCamera>(d);
         // 640 x 480 when the camera offers it; other frames are scaled to it.
         for (const QCameraFormat &f : d.videoFormats())
