@@ -15,6 +15,7 @@
 #include "client/members/MemberGridLayout.h"
 #include "client/members/MemberLists.h"
 #include "client/members/MemberStore.h"
+#include "client/sales/SaleReceipts.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/Money.h"
@@ -846,7 +847,9 @@ void TMainViews::pop_printxiaopiaoClick()
         kv::info(this, QStringLiteral("表格内没有可打印的消费记录！"), QStringLiteral("提醒"));
         return;
     }
-    kv::warn(this, kv::commands::kWindowMissingText);
+    // The receipt of the stored bill (count-card receipt for a count-card
+    // member), printed at once with the operator who reprints.
+    kv::sales::reprintStoredBill(this, shopDb(), DBGridEh1->currentText(QStringLiteral("xfid")), share::LoginOperator);
 }
 
 // --- member commands -------------------------------------------------------------------------

@@ -87,11 +87,19 @@ BillDeleteResult deleteBill(const QSqlDatabase &db, const QString &xfid, const Q
         lines.append({q.value(0).toString(), q.value(1).toLongLong()});
     for (const Line &l : lines) {
         QSqlQuery u;
-        if (!exec(u, QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where spid = ?"),
-                  {l.sl, l.sl, l.spid}))
-            return r;
         if (!exec(u, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.sl, l.spid}))
             return r;
+        // The quantity goes back into the goods' newest stock row, as a
+        // member return puts it back (the sale took it oldest first).
+        if (!exec(u, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),
+                  {l.spid}))
+            return r;
+        if (u.next()) {
+            const qint64 row = u.value(0).toLongLong();
+            if (!exec(u, QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
+                      {l.sl, l.sl, row}))
+                return r;
+        }
     }
 
     if (member) {

@@ -1,9 +1,10 @@
 #pragma once
 // Deleting a consumption bill, without a window: in one transaction the
 // bill row is locked and deleted first (so a bill is reversed once, however
-// many tills delete it), the stock of every line of the bill goes back, the
-// member's totals and points are taken back by the card the member holds
-// now, the points taken back are logged, and the lines are deleted.
+// many tills delete it), the stock of every line of the bill goes back (the
+// goods' total, and its newest stock row), the member's totals and points
+// are taken back by the card the member holds now, the points taken back
+// are logged, and the lines are deleted.
 //
 // Not reversed: the member's last visit, a stored-value cash back and its
 // spending level, an automatic discount-card upgrade made by the sale.

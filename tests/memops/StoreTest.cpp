@@ -37,7 +37,7 @@ QSqlDatabase threadConnection(const QString &name)
 
 class StoreTest : public kvtest::MemopsTest {
 protected:
-    // Goods 001 in stock from two suppliers and goods 002 from one; a bill
+    // Goods 001 in stock from two suppliers (A first) and goods 002 from one; a bill
     // XF1 of 50 with 5 points and three lines (001 twice, 002 once), one of
     // them in a category that no longer exists.
     void addStockAndBill(const QString &hykh, const char *xfje = "50", const char *czk = "0", const char *xj = "50")
@@ -80,15 +80,16 @@ TEST_F(StoreTest, BillDeletionReversesStockTotalsAndPointsFromTheBillsOwnLines)
 
     const BillDeleteResult r = deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长"));
     ASSERT_EQ(r.outcome, BillDeleteOutcome::Deleted) << r.error.toStdString();
-    // Every line goes back, the one of the deleted category included; every
-    // stock row of the goods moves, as the sale moved every one of them.
+    // Every line goes back, the one of the deleted category included: into
+    // the goods' total and its newest stock row (supplier B came in last).
     EXPECT_EQ(stock("001"), 13);
     EXPECT_EQ(stock("002"), 7);
-    EXPECT_EQ(inStock("001", "A"), 13);
+    EXPECT_EQ(inStock("001", "A"), 10);
     EXPECT_EQ(inStock("001", "B"), 6);
-    EXPECT_EQ(sold("001", "A"), m("1"));
+    EXPECT_EQ(sold("001", "A"), m("4"));
     EXPECT_EQ(sold("001", "B"), m("-2"));
     EXPECT_EQ(inStock("002", "A"), 7);
+    EXPECT_EQ(sold("002", "A"), m("-1"));
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("95"));
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfje"), m("450"));
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfcs"), m("4"));

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -584,6 +585,29 @@ TEST_F(WindowsTest, DeletingABillFromTheConsumptionViewShowsTheStoredFiguresAfte
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("没有要删除的消费记录！"), QStringLiteral("没有可修改的消费记录！"),
                                     QStringLiteral("表格内没有可打印的消费记录！")}));
     EXPECT_EQ(rec->sink.shown[1].caption, QStringLiteral("提醒"));
+}
+
+TEST_F(WindowsTest, ReprintPrintsTheStoredBillAtOnceWithTheOperatorWhoReprints)
+{
+    const QString pdf = home->filePath(QStringLiteral("receipt.pdf"));
+    exec(QStringLiteral("update baseset set print_name = ?"), {QStringLiteral("pdf:") + pdf});
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq, ysje, xfje, sdjf, czk, xj, czy) values "
+                        "('XF202403010001', '1001', '2024-03-01 10:00:00', 40, 40, 2.5, 30, 10, '甲')"));
+    exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, spmc, sl, zhdj, hjje) values "
+                        "('XF202403010001', '1001', '001', '洗发水', 4, 10, 40)"));
+    share::LoginOperator = QStringLiteral("系统管理员");
+    showMember(QStringLiteral("1001"));
+    rec->sink.clear();
+    views()->pop_printxiaopiaoClick();
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("XF202403010001"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("系统管理员"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("甲"))) << printed.toStdString();
 }
 
 TEST_F(WindowsTest, BillEditorIsFilledFromTheBillAndTheMember)
