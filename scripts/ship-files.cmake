@@ -1,6 +1,6 @@
 # Places what the programs ship beside them: the database script, the
-# installation settings, the report templates, the import templates, the
-# help page and the client's empty scratch database temp.mdb.
+# installation settings, the report templates, the help page and the
+# client's empty scratch database temp.mdb.
 file(MAKE_DIRECTORY ${DST}/sql ${DST}/report)
 file(GLOB sqls ${SRC}/common/sql/*.sql)
 foreach(f ${sqls})
@@ -9,11 +9,6 @@ endforeach()
 file(GLOB reports ${SRC}/client/report/*)
 foreach(f ${reports})
   file(COPY ${f} DESTINATION ${DST}/report)
-endforeach()
-# Import templates (opened from the import windows).
-file(GLOB imports ${SRC}/client/import/*)
-foreach(f ${imports})
-  file(COPY ${f} DESTINATION ${DST})
 endforeach()
 foreach(f kvmember.conf help.html)
   if(EXISTS ${SRC}/${f})
@@ -29,3 +24,8 @@ if(EXISTS ${SRC}/common/sql/temp.sql)
     endif()
   endif()
 endif()
+# The example workbooks of the imports ("...导入模板.xls"), beside the till.
+file(GLOB import_templates ${SRC}/client/*/*导入模板.xls)
+foreach(f ${import_templates})
+  file(COPY ${f} DESTINATION ${DST})
+endforeach()
