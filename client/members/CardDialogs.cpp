@@ -30,34 +30,6 @@ using namespace kv::members;
 
 namespace {
 
-QLabel *valueLabel(QWidget *parent, const char *name, bool bold = false)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(110);
-    l->setStyleSheet(bold ? QStringLiteral("color: #000080; font-weight: bold;") : QStringLiteral("color: #000080;"));
-    return l;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *name, bool password = false)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    if (password)
-        e->setEchoMode(QLineEdit::Password);
-    kv::client::selectAllOnClick(e);
-    return e;
-}
-
-QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(QString::fromUtf8(text));
-    b->setToolTip(QString::fromUtf8(hint));
-    return b;
-}
-
 const char *walkInLookupText(PickOpener opener)
 {
     return opener == PickOpener::Status ? "“无卡客户”是系统默认客户，不能设置此类会员的状态！"
@@ -68,7 +40,8 @@ const char *walkInLookupText(PickOpener opener)
 
 // --- the shared member part ---------------------------------------------------------------
 
-TMemberCardDialog::TMemberCardDialog(PickOpener opener, QWidget *parent) : QDialog(parent), m_opener(opener)
+TMemberCardDialog::TMemberCardDialog(PickOpener opener, bool *pickFlag, void (*clearOpenerFlags)(), QWidget *parent)
+    : QDialog(parent), m_opener(opener), m_pickFlag(pickFlag), m_clearOpenerFlags(clearOpenerFlags)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
@@ -77,47 +50,46 @@ QWidget *TMemberCardDialog::buildMemberPart()
 {
     auto *box = new QGroupBox(QStringLiteral("会员资料"), this);
     auto *v = new QVBoxLayout(box);
-    auto *find = new QHBoxLayout;
-    find->addWidget(new QLabel(QStringLiteral("会员卡号/拼音简码："), box));
-    Edthykh = lineEdit(box, "Edthykh");
-    kv::client::limitToColumn(Edthykh, database(), QStringLiteral("hyxx"), QStringLiteral("hykh"));
-    find->addWidget(Edthykh, 1);
-    Btnsearch = toolButton(box, "Btnsearch", "查找", "查找会员资料");
-    Btnclearhyxx = toolButton(box, "Btnclearhyxx", "清除", "清除会员资料");
-    find->addWidget(Btnsearch);
-    find->addWidget(Btnclearhyxx);
-    v->addLayout(find);
+    const LookupRow find = memberLookupRow(box, "Btnsearch", "查找会员资料", "Btnclearhyxx", "清除会员资料");
+    Edthykh = find.edit;
+    Btnsearch = find.search;
+    Btnclearhyxx = find.clear;
+    v->addLayout(find.layout);
 
     auto *g = new QGridLayout;
-    struct Row {
-        const char *caption;
-        QLabel **label;
-        const char *name;
-        bool bold;
-    };
-    const Row rows[] = {
-        {"会员卡号：", &Lblhykh, "Lblhykh", true},       {"会员姓名：", &Lblhyname, "Lblhyname", true},
-        {"会员性别：", &Lblsex, "Lblsex", false},        {"办卡日期：", &Lblbkrq, "Lblbkrq", false},
-        {"到期日期：", &Lbldqrq, "Lbldqrq", false},      {"会员状态：", &Lblhyzt, "Lblhyzt", true},
-        {"折扣卡类型：", &Lblzkk_type, "Lblzkk_type", false}, {"储值卡类型：", &Lblczk_type, "Lblczk_type", false},
-        {"计次卡类型：", &Lbljck_type, "Lbljck_type", false}, {"会员积分：", &Lblhyjf, "Lblhyjf", false},
-        {"卡内余额：", &Lblknye, "Lblknye", false},      {"剩余次数：", &Lblsycs, "Lblsycs", false},
-    };
-    int i = 0;
-    for (const Row &r : rows) {
-        *r.label = valueLabel(box, r.name, r.bold);
-        g->addWidget(new QLabel(QString::fromUtf8(r.caption), box), i / 2, (i % 2) * 2, Qt::AlignRight);
-        g->addWidget(*r.label, i / 2, (i % 2) * 2 + 1);
-        ++i;
-    }
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
+    auto label = [box](const char *name, bool bold = false) { return valueLabel(box, QLatin1String(name), bold); };
+    Lblhykh = label("Lblhykh", true);
+    Lblhyname = label("Lblhyname", true);
+    Lblsex = label("Lblsex");
+    Lblbkrq = label("Lblbkrq");
+    Lbldqrq = label("Lbldqrq");
+    Lblhyzt = label("Lblhyzt", true);
+    Lblzkk_type = label("Lblzkk_type");
+    Lblczk_type = label("Lblczk_type");
+    Lbljck_type = label("Lbljck_type");
+    Lblhyjf = label("Lblhyjf");
+    Lblknye = label("Lblknye");
+    Lblsycs = label("Lblsycs");
+    addValueRows(g, box,
+                 {{"会员卡号：", Lblhykh}, {"会员姓名：", Lblhyname}, {"会员性别：", Lblsex}, {"办卡日期：", Lblbkrq},
+                  {"到期日期：", Lbldqrq}, {"会员状态：", Lblhyzt}, {"折扣卡类型：", Lblzkk_type},
+                  {"储值卡类型：", Lblczk_type}, {"计次卡类型：", Lbljck_type}, {"会员积分：", Lblhyjf},
+                  {"卡内余额：", Lblknye}, {"剩余次数：", Lblsycs}});
     v->addLayout(g);
 
     Edthykh->installEventFilter(this);
     connect(Btnsearch, &QToolButton::clicked, this, &TMemberCardDialog::BtnsearchClick);
     connect(Btnclearhyxx, &QToolButton::clicked, this, &TMemberCardDialog::BtnclearhyxxClick);
     return box;
+}
+
+QLayout *TMemberCardDialog::buildButtons()
+{
+    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
+    Btnclose = dialogButton(this, "关闭(&C)", "Btnclose");
+    connect(BtnSave, &QPushButton::clicked, this, &TMemberCardDialog::BtnSaveClick);
+    connect(Btnclose, &QPushButton::clicked, this, &TMemberCardDialog::BtncloseClick);
+    return buttonRow({BtnSave, Btnclose});
 }
 
 void TMemberCardDialog::lockMember()
@@ -138,13 +110,18 @@ void TMemberCardDialog::showEvent(QShowEvent *event)
 
 void TMemberCardDialog::FormShow()
 {
+    *m_pickFlag = false;
     kv::client::noDefaultButtons(this);
     if (!Lblhykh->text().isEmpty())
         QTimer::singleShot(0, this, [this] { afterMember()->setFocus(); });
     kv::OpenCardReader(this, database());
 }
 
-void TMemberCardDialog::FormClose() { kv::CloseCardReader(this); }
+void TMemberCardDialog::FormClose()
+{
+    kv::CloseCardReader(this);
+    m_clearOpenerFlags();
+}
 
 void TMemberCardDialog::done(int r)
 {
@@ -201,13 +178,6 @@ void TMemberCardDialog::BtnclearhyxxClick()
     Edthykh->setFocus();
 }
 
-bool TMemberCardDialog::enterIn(QWidget *w)
-{
-    Q_UNUSED(w);
-    focusNextChild();
-    return true;
-}
-
 bool TMemberCardDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -226,8 +196,14 @@ bool TMemberCardDialog::eventFilter(QObject *watched, QEvent *event)
                 EdthykhKeyPress();
                 return true;
             }
-            if (auto *w = qobject_cast<QWidget *>(watched); w && !qobject_cast<QPushButton *>(w))
-                return enterIn(w);
+            if (watched == lastInput()) {
+                BtnSave->setFocus();
+                return true;
+            }
+            if (!qobject_cast<QPushButton *>(watched)) {
+                focusNextChild();
+                return true;
+            }
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -235,7 +211,19 @@ bool TMemberCardDialog::eventFilter(QObject *watched, QEvent *event)
 
 // --- the state window ---------------------------------------------------------------------
 
-Tfrmhyzt_set::Tfrmhyzt_set(QWidget *parent) : TMemberCardDialog(PickOpener::Status, parent)
+namespace {
+void clearStatusFlags()
+{
+    share::StatusSetFromMenu = share::StatusSetFromMemberList = share::StatusSetFromMainPopup = false;
+}
+void clearCardChangeFlags()
+{
+    share::CardChangeFromMenu = share::CardChangeFromMemberList = share::CardChangeFromMainPopup = false;
+}
+} // namespace
+
+Tfrmhyzt_set::Tfrmhyzt_set(QWidget *parent)
+    : TMemberCardDialog(PickOpener::Status, &share::PickMemberForStatus, clearStatusFlags, parent)
 {
     setObjectName(QStringLiteral("frmhyzt_set"));
     setWindowTitle(QStringLiteral("会员状态设置"));
@@ -252,11 +240,7 @@ Tfrmhyzt_set::Tfrmhyzt_set(QWidget *parent) : TMemberCardDialog(PickOpener::Stat
     row->addWidget(Cmbzhuangtai);
     row->addStretch(1);
     root->addLayout(row);
-    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
-    Btnclose = dialogButton(this, "关闭(&C)", "Btnclose");
-    root->addLayout(buttonRow({BtnSave, Btnclose}));
-    connect(BtnSave, &QPushButton::clicked, this, &Tfrmhyzt_set::BtnSaveClick);
-    connect(Btnclose, &QPushButton::clicked, this, &Tfrmhyzt_set::BtncloseClick);
+    root->addLayout(buildButtons());
     if (share::StatusSetFromMemberList || share::StatusSetFromMainPopup)
         lockMember();
 }
@@ -270,26 +254,7 @@ void Tfrmhyzt_set::clearOwn()
     Cmbzhuangtai->setCurrentIndex(-1);
 }
 
-void Tfrmhyzt_set::FormShow()
-{
-    share::PickMemberForStatus = false;
-    TMemberCardDialog::FormShow();
-}
-
-void Tfrmhyzt_set::FormClose()
-{
-    TMemberCardDialog::FormClose();
-    share::StatusSetFromMenu = share::StatusSetFromMemberList = share::StatusSetFromMainPopup = false;
-}
-
-bool Tfrmhyzt_set::enterIn(QWidget *w)
-{
-    if (w == Cmbzhuangtai) {
-        BtnSave->setFocus();
-        return true;
-    }
-    return TMemberCardDialog::enterIn(w);
-}
+QWidget *Tfrmhyzt_set::lastInput() const { return Cmbzhuangtai; }
 
 void Tfrmhyzt_set::BtnSaveClick()
 {
@@ -335,7 +300,8 @@ void Tfrmhyzt_set::BtnSaveClick()
 
 // --- the card change window ----------------------------------------------------------------
 
-Tfrmhyhk_bk::Tfrmhyhk_bk(QWidget *parent) : TMemberCardDialog(PickOpener::CardChange, parent)
+Tfrmhyhk_bk::Tfrmhyhk_bk(QWidget *parent)
+    : TMemberCardDialog(PickOpener::CardChange, &share::PickMemberForCardChange, clearCardChangeFlags, parent)
 {
     setObjectName(QStringLiteral("frmhyhk_bk"));
     setWindowTitle(QStringLiteral("会员换卡、补卡"));
@@ -364,11 +330,7 @@ Tfrmhyhk_bk::Tfrmhyhk_bk(QWidget *parent) : TMemberCardDialog(PickOpener::CardCh
     }
     g->addWidget(new QLabel(QStringLiteral("元"), box), 1, 2);
     root->addWidget(box);
-    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
-    Btnclose = dialogButton(this, "关闭(&C)", "Btnclose");
-    root->addLayout(buttonRow({BtnSave, Btnclose}));
-    connect(BtnSave, &QPushButton::clicked, this, &Tfrmhyhk_bk::BtnSaveClick);
-    connect(Btnclose, &QPushButton::clicked, this, &Tfrmhyhk_bk::BtncloseClick);
+    root->addLayout(buildButtons());
     Edtgbf->setText(QStringLiteral("0"));
     if (share::CardChangeFromMemberList || share::CardChangeFromMainPopup)
         lockMember();
@@ -385,25 +347,11 @@ void Tfrmhyhk_bk::clearOwn()
 
 void Tfrmhyhk_bk::FormShow()
 {
-    share::PickMemberForCardChange = false;
     Edtgbf->setText(QStringLiteral("0"));
     TMemberCardDialog::FormShow();
 }
 
-void Tfrmhyhk_bk::FormClose()
-{
-    TMemberCardDialog::FormClose();
-    share::CardChangeFromMenu = share::CardChangeFromMemberList = share::CardChangeFromMainPopup = false;
-}
-
-bool Tfrmhyhk_bk::enterIn(QWidget *w)
-{
-    if (w == Edtgbf) {
-        BtnSave->setFocus();
-        return true;
-    }
-    return TMemberCardDialog::enterIn(w);
-}
+QWidget *Tfrmhyhk_bk::lastInput() const { return Edtgbf; }
 
 bool Tfrmhyhk_bk::eventFilter(QObject *watched, QEvent *event)
 {
@@ -515,8 +463,8 @@ Tfrmguashi_pass::Tfrmguashi_pass(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("会员挂失"));
     auto *root = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    Lblhykh = valueLabel(this, "Lblhykh", true);
-    Lblhyxm = valueLabel(this, "Lblhyxm", true);
+    Lblhykh = valueLabel(this, QStringLiteral("Lblhykh"), true);
+    Lblhyxm = valueLabel(this, QStringLiteral("Lblhyxm"), true);
     g->addWidget(new QLabel(QStringLiteral("会员卡号："), this), 0, 0, Qt::AlignRight);
     g->addWidget(Lblhykh, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("会员姓名："), this), 1, 0, Qt::AlignRight);

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,16 +29,24 @@ public:
     QLabel *Lblhykh = nullptr, *Lblhyname = nullptr, *Lblsex = nullptr, *Lblbkrq = nullptr, *Lbldqrq = nullptr,
            *Lblhyzt = nullptr, *Lblzkk_type = nullptr, *Lblczk_type = nullptr, *Lbljck_type = nullptr,
            *Lblhyjf = nullptr, *Lblknye = nullptr, *Lblsycs = nullptr;
+    QPushButton *BtnSave = nullptr;
+    QPushButton *Btnclose = nullptr;
 
 public slots:
     void EdthykhKeyPress(); // Enter: the member lookup
     void BtnsearchClick();
     void BtnclearhyxxClick();
+    virtual void BtnSaveClick() = 0;
+    void BtncloseClick() { reject(); }
 
 protected:
-    TMemberCardDialog(kv::members::PickOpener opener, QWidget *parent);
+    // `pickFlag`: the picker's flag of this window (cleared on show);
+    // `clearOpenerFlags`: clears the window's three opener flags (on close).
+    TMemberCardDialog(kv::members::PickOpener opener, bool *pickFlag, void (*clearOpenerFlags)(), QWidget *parent);
     // The lookup row and the member labels.
     QWidget *buildMemberPart();
+    // "保存(&S)" and "关闭(&C)".
+    QLayout *buildButtons();
     // The member may not be replaced (opened from a member list).
     void lockMember();
     bool memberLocked() const { return m_locked; }
@@ -45,16 +54,18 @@ protected:
     virtual QWidget *afterMember() const = 0;
     // Empties the window's own controls below the member part.
     virtual void clearOwn() = 0;
+    // The control in which Enter moves the focus to BtnSave.
+    virtual QWidget *lastInput() const = 0;
     // Enter and F2 in the window's controls; Esc closes.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void done(int r) override;
     virtual void FormShow();
     virtual void FormClose();
-    // Enter in `w` (not the lookup edit): true when handled.
-    virtual bool enterIn(QWidget *w);
 
     kv::members::PickOpener m_opener;
+    bool *m_pickFlag;
+    void (*m_clearOpenerFlags)();
     bool m_shown = false;
     bool m_locked = false;
 };
@@ -65,19 +76,14 @@ public:
     explicit Tfrmhyzt_set(QWidget *parent = nullptr);
 
     QComboBox *Cmbzhuangtai = nullptr;
-    QPushButton *BtnSave = nullptr;
-    QPushButton *Btnclose = nullptr;
 
 public slots:
-    void BtnSaveClick();
-    void BtncloseClick() { reject(); }
+    void BtnSaveClick() override;
 
 protected:
     QWidget *afterMember() const override;
+    QWidget *lastInput() const override;
     void clearOwn() override;
-    void FormShow() override;
-    void FormClose() override;
-    bool enterIn(QWidget *w) override;
 };
 
 class Tfrmhyhk_bk : public TMemberCardDialog {
@@ -90,21 +96,17 @@ public:
     QLineEdit *Edtoldpass = nullptr;
     QLineEdit *Edtnewpass = nullptr;
     QLineEdit *Edtcomfirmpass = nullptr;
-    QPushButton *BtnSave = nullptr;
-    QPushButton *Btnclose = nullptr;
 
 public slots:
-    void BtnSaveClick();
-    void BtncloseClick() { reject(); }
+    void BtnSaveClick() override;
     // Leaving the fee: empty becomes "0"; a text that is no amount is refused.
     bool EdtgbfExit();
 
 protected:
     QWidget *afterMember() const override;
+    QWidget *lastInput() const override;
     void clearOwn() override;
     void FormShow() override;
-    void FormClose() override;
-    bool enterIn(QWidget *w) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 

@@ -3,6 +3,7 @@
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPrint.h"
+#include "client/members/MemberCommon.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -102,34 +103,32 @@ Tfrmhybillinfo::Tfrmhybillinfo(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("会员帐务信息"));
     auto *root = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    struct Row {
-        const char *caption;
-        QLabel **label;
-        const char *name;
-        bool bold;
-    };
-    const Row rows[] = {
-        {"会员卡号：", &Lblhykh, "Lblhykh", true},      {"会员姓名：", &Lblhyname, "Lblhyname", true},
-        {"性　　别：", &Lblsex, "Lblsex", false},        {"折扣卡类型：", &Lblzkklx, "Lblzkklx", false},
-        {"储值卡类型：", &Lblczklx, "Lblczklx", false}, {"计次卡类型：", &Lbljcklx, "Lbljcklx", false},
-        {"会员状态：", &Lblhyzt, "Lblhyzt", true},      {"累计充值：", &Lblljczje, "Lblljczje", true},
-        {"充值次数：", &Lblljczcs, "Lblljczcs", true},  {"累计消费：", &Lblljxfje, "Lblljxfje", true},
-        {"消费次数：", &Lblljxfcs, "Lblljxfcs", true},  {"剩余次数：", &Lblsycs, "Lblsycs", true},
-        {"会员积分：", &Lblhyjf, "Lblhyjf", true},      {"卡内余额：", &Lblknye, "Lblknye", true},
-        {"最后消费：", &Lblzhxfsj, "Lblzhxfsj", true},
-    };
-    int i = 0;
-    for (const Row &r : rows) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(r.name));
+    auto label = [this](const char *name, bool bold = true) {
+        QLabel *l = kv::members::valueLabel(this, QLatin1String(name), bold);
         l->setMinimumWidth(130);
-        l->setStyleSheet(r.bold ? QStringLiteral("color: #000080; font-weight: bold;")
-                                : QStringLiteral("color: #000080;"));
-        *r.label = l;
-        g->addWidget(new QLabel(QString::fromUtf8(r.caption), this), i / 2, (i % 2) * 2, Qt::AlignRight);
-        g->addWidget(l, i / 2, (i % 2) * 2 + 1);
-        ++i;
-    }
+        return l;
+    };
+    Lblhykh = label("Lblhykh");
+    Lblhyname = label("Lblhyname");
+    Lblsex = label("Lblsex", false);
+    Lblzkklx = label("Lblzkklx", false);
+    Lblczklx = label("Lblczklx", false);
+    Lbljcklx = label("Lbljcklx", false);
+    Lblhyzt = label("Lblhyzt");
+    Lblljczje = label("Lblljczje");
+    Lblljczcs = label("Lblljczcs");
+    Lblljxfje = label("Lblljxfje");
+    Lblljxfcs = label("Lblljxfcs");
+    Lblsycs = label("Lblsycs");
+    Lblhyjf = label("Lblhyjf");
+    Lblknye = label("Lblknye");
+    Lblzhxfsj = label("Lblzhxfsj");
+    kv::members::addValueRows(
+        g, this,
+        {{"会员卡号：", Lblhykh}, {"会员姓名：", Lblhyname}, {"性　　别：", Lblsex}, {"折扣卡类型：", Lblzkklx},
+         {"储值卡类型：", Lblczklx}, {"计次卡类型：", Lbljcklx}, {"会员状态：", Lblhyzt}, {"累计充值：", Lblljczje},
+         {"充值次数：", Lblljczcs}, {"累计消费：", Lblljxfje}, {"消费次数：", Lblljxfcs}, {"剩余次数：", Lblsycs},
+         {"会员积分：", Lblhyjf}, {"卡内余额：", Lblknye}, {"最后消费：", Lblzhxfsj}});
     root->addLayout(g);
     Btnexit = new QPushButton(QStringLiteral("退    出(&X)"), this);
     Btnexit->setObjectName(QStringLiteral("Btnexit"));

@@ -11,7 +11,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
 #include <utility>
+#include <variant>
 
 namespace kv::members {
 
@@ -221,25 +223,30 @@ std::optional<Refusal> stateChoiceRefusal(const QString &shownState, const QStri
 
 namespace {
 
-// Locks the member row and reads its name and state. False with r set when
-// the member is gone or the read failed.
-bool lockState(const QSqlDatabase &db, const QString &hykh, QString *hyxm, QString *hyzt, StateResult &r)
-{
-    QSqlQuery q;
-    if (!run(db, QStringLiteral("select hyxm, hyzt from hyxx where hykh = ? for update"), {hykh}, &r.error, &q))
-        return false;
-    if (!q.next()) {
-        r.refusal = refusal(kMemberGoneText, MsgIcon::Warning);
-        return false;
-    }
-    *hyxm = q.value(0).toString();
-    *hyzt = q.value(1).toString();
-    return true;
-}
-
-StateResult storeState(const QSqlDatabase &db, kv::db::Transaction &tx, const QString &hykh, const QString &state)
+// One state change: the member row locked, `decide` (name, state as stored)
+// gives the state to store or a refusal, the row is written.
+StateResult changeState(const QSqlDatabase &db, const QString &hykh,
+                        const std::function<std::variant<QString, Refusal>(const QString &, const QString &)> &decide)
 {
     StateResult r;
+    kv::db::Transaction tx(db);
+    if (!tx.ok()) {
+        r.error = db.lastError().text();
+        return r;
+    }
+    QSqlQuery q;
+    if (!run(db, QStringLiteral("select hyxm, hyzt from hyxx where hykh = ? for update"), {hykh}, &r.error, &q))
+        return r;
+    if (!q.next()) {
+        r.refusal = refusal(kMemberGoneText, MsgIcon::Warning);
+        return r;
+    }
+    const std::variant<QString, Refusal> d = decide(q.value(0).toString(), q.value(1).toString());
+    if (const Refusal *no = std::get_if<Refusal>(&d)) {
+        r.refusal = *no;
+        return r;
+    }
+    const QString state = std::get<QString>(d);
     if (!run(db, QStringLiteral("update hyxx set hyzt = ? where hykh = ?"), {state, hykh}, &r.error))
         return r;
     if (!tx.commit(&r.error))
@@ -253,51 +260,27 @@ StateResult storeState(const QSqlDatabase &db, kv::db::Transaction &tx, const QS
 
 StateResult setMemberState(const QSqlDatabase &db, const QString &hykh, const QString &choice)
 {
-    StateResult r;
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        r.error = db.lastError().text();
-        return r;
-    }
-    QString hyxm, hyzt;
-    if (!lockState(db, hykh, &hyxm, &hyzt, r))
-        return r;
-    if (hyxm == kWalkInName) {
-        r.refusal = refusal(QStringLiteral("“无卡客户”是系统默认客户，不能设置此类会员的状态！"), MsgIcon::Warning);
-        return r;
-    }
-    // Another till may have changed the state since the window showed it.
-    if (std::optional<Refusal> no = stateChoiceRefusal(hyzt, choice)) {
-        r.refusal = no;
-        return r;
-    }
-    return storeState(db, tx, hykh, choice == kCancelLoss ? kStateUsable : choice);
+    return changeState(db, hykh, [&](const QString &hyxm, const QString &hyzt) -> std::variant<QString, Refusal> {
+        if (hyxm == kWalkInName)
+            return refusal(QStringLiteral("“无卡客户”是系统默认客户，不能设置此类会员的状态！"), MsgIcon::Warning);
+        // Another till may have changed the state since the window showed it.
+        if (std::optional<Refusal> no = stateChoiceRefusal(hyzt, choice))
+            return *no;
+        return choice == kCancelLoss ? kStateUsable : choice;
+    });
 }
 
 StateResult setLossState(const QSqlDatabase &db, const QString &hykh, bool lost)
 {
-    StateResult r;
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        r.error = db.lastError().text();
-        return r;
-    }
-    QString hyxm, hyzt;
-    if (!lockState(db, hykh, &hyxm, &hyzt, r))
-        return r;
-    if (lost && hyxm == kWalkInName) {
-        r.refusal = refusal(QStringLiteral("“无卡客户”是系统默认客户，不能挂失！"), MsgIcon::Warning);
-        return r;
-    }
-    if (lost && hyzt == kStateLost) {
-        r.refusal = refusal(QStringLiteral("该会员已经挂失了！"), MsgIcon::Warning);
-        return r;
-    }
-    if (!lost && hyzt != kStateLost) {
-        r.refusal = refusal(QStringLiteral("该会员卡没有挂失！"), MsgIcon::Warning);
-        return r;
-    }
-    return storeState(db, tx, hykh, lost ? kStateLost : kStateUsable);
+    return changeState(db, hykh, [&](const QString &hyxm, const QString &hyzt) -> std::variant<QString, Refusal> {
+        if (lost && hyxm == kWalkInName)
+            return refusal(QStringLiteral("“无卡客户”是系统默认客户，不能挂失！"), MsgIcon::Warning);
+        if (lost && hyzt == kStateLost)
+            return refusal(QStringLiteral("该会员已经挂失了！"), MsgIcon::Warning);
+        if (!lost && hyzt != kStateLost)
+            return refusal(QStringLiteral("该会员卡没有挂失！"), MsgIcon::Warning);
+        return lost ? kStateLost : kStateUsable;
+    });
 }
 
 // --- card change -------------------------------------------------------------------------

@@ -34,24 +34,6 @@ namespace {
 
 void (*g_transferOpener)(Tfrmhyzz *) = nullptr;
 
-QLabel *valueLabel(QWidget *parent, const QString &name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setMinimumWidth(100);
-    l->setStyleSheet(QStringLiteral("color: #000080;"));
-    return l;
-}
-
-QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(QString::fromUtf8(text));
-    b->setToolTip(QString::fromUtf8(hint));
-    return b;
-}
-
 // Who may give or receive stored value, as the two windows word it.
 std::optional<QString> transferRefusal(const PickedMember &m)
 {
@@ -64,17 +46,6 @@ std::optional<QString> transferRefusal(const PickedMember &m)
     if (m.hyzt == kStateStopped)
         return QStringLiteral("该会员已停用，不能转帐！");
     return std::nullopt;
-}
-
-// Labels in a two-column grid: caption, value.
-void addRows(QGridLayout *g, QWidget *parent, const QList<QPair<const char *, QLabel *>> &rows)
-{
-    int i = 0;
-    for (const auto &r : rows) {
-        g->addWidget(new QLabel(QString::fromUtf8(r.first), parent), i / 2, (i % 2) * 2, Qt::AlignRight);
-        g->addWidget(r.second, i / 2, (i % 2) * 2 + 1);
-        ++i;
-    }
 }
 
 // The member typed into `edit`: found and shown, or refused (the caller's
@@ -141,17 +112,11 @@ Tfrminputpass::Tfrminputpass(QWidget *parent) : QDialog(parent)
     auto *root = new QVBoxLayout(this);
     auto *box = new QGroupBox(QStringLiteral("转出会员资料"), this);
     auto *v = new QVBoxLayout(box);
-    auto *find = new QHBoxLayout;
-    find->addWidget(new QLabel(QStringLiteral("会员卡号/拼音简码："), box));
-    Edthykh = new QLineEdit(box);
-    Edthykh->setObjectName(QStringLiteral("Edthykh"));
-    kv::client::limitToColumn(Edthykh, database(), QStringLiteral("hyxx"), QStringLiteral("hykh"));
-    find->addWidget(Edthykh, 1);
-    Btnsearch = toolButton(box, "Btnsearch", "查找", "查找会员资料");
-    Btnclearhyxx = toolButton(box, "Btnclearhyxx", "清除", "清除会员资料");
-    find->addWidget(Btnsearch);
-    find->addWidget(Btnclearhyxx);
-    v->addLayout(find);
+    const LookupRow find = memberLookupRow(box, "Btnsearch", "查找会员资料", "Btnclearhyxx", "清除会员资料");
+    Edthykh = find.edit;
+    Btnsearch = find.search;
+    Btnclearhyxx = find.clear;
+    v->addLayout(find.layout);
     auto *g = new QGridLayout;
     Lblhykh = valueLabel(box, QStringLiteral("Lblhykh"));
     Lblhyname = valueLabel(box, QStringLiteral("Lblhyname"));
@@ -159,9 +124,9 @@ Tfrminputpass::Tfrminputpass(QWidget *parent) : QDialog(parent)
     Lblbkrq = valueLabel(box, QStringLiteral("Lblbkrq"));
     Lblhyzt = valueLabel(box, QStringLiteral("Lblhyzt"));
     Lblczk = valueLabel(box, QStringLiteral("Lblczk"));
-    addRows(g, box,
-            {{"会员卡号：", Lblhykh}, {"会员姓名：", Lblhyname}, {"会员性别：", Lblsex}, {"办卡日期：", Lblbkrq},
-             {"会员状态：", Lblhyzt}, {"储值卡类型：", Lblczk}});
+    addValueRows(g, box,
+                 {{"会员卡号：", Lblhykh}, {"会员姓名：", Lblhyname}, {"会员性别：", Lblsex}, {"办卡日期：", Lblbkrq},
+                  {"会员状态：", Lblhyzt}, {"储值卡类型：", Lblczk}});
     v->addLayout(g);
     root->addWidget(box);
     auto *pass = new QHBoxLayout;
@@ -177,10 +142,9 @@ Tfrminputpass::Tfrminputpass(QWidget *parent) : QDialog(parent)
     BtnSave = dialogButton(this, "确定(&O)", "BtnSave");
     Btnclose = dialogButton(this, "退出(&X)", "Btnclose");
     root->addLayout(buttonRow({BtnSave, Btnclose}));
-    for (QLineEdit *e : {Edthykh, Edtpass}) {
-        kv::client::selectAllOnClick(e);
+    kv::client::selectAllOnClick(Edtpass);
+    for (QLineEdit *e : {Edthykh, Edtpass})
         e->installEventFilter(this);
-    }
     connect(Btnsearch, &QToolButton::clicked, this, &Tfrminputpass::BtnsearchClick);
     connect(Btnclearhyxx, &QToolButton::clicked, this, &Tfrminputpass::BtnclearhyxxClick);
     connect(BtnSave, &QPushButton::clicked, this, &Tfrminputpass::BtnSaveClick);
@@ -325,32 +289,24 @@ Tfrmhyzz::Tfrmhyzz(QWidget *parent) : QDialog(parent)
     QLabel **giver[8] = {&Lblhykh_1, &Lblhyname_1, &Lblsex_1, &Lblczk_1, &Lblhyzt_1, &Lblknye_1, &Lblljxf_1, &Lblbkrq_1};
     QLabel **receiver[8] = {&Lblhykh_2, &Lblhyname_2, &Lblsex_2, &Lblczk_2,
                             &Lblhyzt_2, &Lblknye_2,   &Lblljxf_2, &Lblbkrq_2};
-    auto rows = [](QLabel **l[8]) {
-        return QList<QPair<const char *, QLabel *>>{{"会员卡号：", *l[0]}, {"会员姓名：", *l[1]},
-                                                     {"会员性别：", *l[2]}, {"储值卡类型：", *l[3]},
-                                                     {"会员状态：", *l[4]}, {"卡内余额：", *l[5]},
-                                                     {"累计消费：", *l[6]}, {"办卡日期：", *l[7]}};
+    auto rows = [](QGridLayout *g, QWidget *box, QLabel **l[8]) {
+        addValueRows(g, box,
+                     {{"会员卡号：", *l[0]}, {"会员姓名：", *l[1]}, {"会员性别：", *l[2]}, {"储值卡类型：", *l[3]},
+                      {"会员状态：", *l[4]}, {"卡内余额：", *l[5]}, {"累计消费：", *l[6]}, {"办卡日期：", *l[7]}});
     };
     QGroupBox *out = part("转出会员", QStringLiteral("_1"), giver);
-    auto *g1 = new QGridLayout(out);
-    addRows(g1, out, rows(giver));
+    rows(new QGridLayout(out), out, giver);
     root->addWidget(out);
 
     QGroupBox *in = part("转入会员", QStringLiteral("_2"), receiver);
     auto *v2 = new QVBoxLayout(in);
-    auto *find = new QHBoxLayout;
-    find->addWidget(new QLabel(QStringLiteral("会员卡号/拼音简码："), in));
-    Edthykh = new QLineEdit(in);
-    Edthykh->setObjectName(QStringLiteral("Edthykh"));
-    kv::client::limitToColumn(Edthykh, database(), QStringLiteral("hyxx"), QStringLiteral("hykh"));
-    find->addWidget(Edthykh, 1);
-    BitBtn1 = toolButton(in, "BitBtn1", "查找", "查找转入的会员资料");
-    BitBtn2 = toolButton(in, "BitBtn2", "清除", "清除转入的会员资料");
-    find->addWidget(BitBtn1);
-    find->addWidget(BitBtn2);
-    v2->addLayout(find);
+    const LookupRow find = memberLookupRow(in, "BitBtn1", "查找转入的会员资料", "BitBtn2", "清除转入的会员资料");
+    Edthykh = find.edit;
+    BitBtn1 = find.search;
+    BitBtn2 = find.clear;
+    v2->addLayout(find.layout);
     auto *g2 = new QGridLayout;
-    addRows(g2, in, rows(receiver));
+    rows(g2, in, receiver);
     v2->addLayout(g2);
     root->addWidget(in);
 
@@ -366,10 +322,9 @@ Tfrmhyzz::Tfrmhyzz(QWidget *parent) : QDialog(parent)
     Btnok = dialogButton(this, "确定(&O)", "Btnok");
     Btnexit = dialogButton(this, "退出(&X)", "Btnexit");
     root->addLayout(buttonRow({Btnok, Btnexit}));
-    for (QLineEdit *e : {Edthykh, Edtzrje}) {
-        kv::client::selectAllOnClick(e);
+    kv::client::selectAllOnClick(Edtzrje);
+    for (QLineEdit *e : {Edthykh, Edtzrje})
         e->installEventFilter(this);
-    }
     connect(BitBtn1, &QToolButton::clicked, this, &Tfrmhyzz::BitBtn1Click);
     connect(BitBtn2, &QToolButton::clicked, this, &Tfrmhyzz::BitBtn2Click);
     connect(Btnok, &QPushButton::clicked, this, &Tfrmhyzz::BtnokClick);
