@@ -353,9 +353,13 @@ QWidget *TMainViews::buildMemberView()
     PopupMenu2->addSeparator();
     QMenu *zero = PopupMenu2->addMenu(QStringLiteral("会员数据清零"));
     zero->setObjectName(QStringLiteral("pop_hysjql"));
+    int zeroItems = 0;
     for (const kv::commands::Command &c : kv::commands::commandTable()) {
         if (c.parent != QStringLiteral("PopupMenu2/会员数据清零"))
             continue;
+        // A separator between the counters (current member, all members).
+        if (zeroItems++ % 2 == 0 && zeroItems > 1)
+            zero->addSeparator();
         QAction *a = zero->addAction(c.caption);
         a->setObjectName(c.item);
         const QString name = c.item;

@@ -342,8 +342,14 @@ TEST_F(WindowsTest, ZeroingActsOnTheListAsFilteredAfterItsQuestion)
     EXPECT_EQ(count(QStringLiteral("hyjfinfo"), QStringLiteral("hykh in ('1002', '1004')")), 2);
     EXPECT_EQ(count(QStringLiteral("hyjfinfo")), 3);
     EXPECT_EQ(memberMoney(QStringLiteral("1002"), "hyjf"), Money());
+    // Both windows offer the fourteen commands, a separator between counters.
     ASSERT_TRUE(list.popmenu_hysjql);
     EXPECT_EQ(list.popmenu_hysjql->actions().size(), 14 + 6);
+    auto *mainZero = views()->PopupMenu2->findChild<QMenu *>(QStringLiteral("pop_hysjql"));
+    ASSERT_TRUE(mainZero);
+    ASSERT_EQ(mainZero->actions().size(), 14 + 6);
+    EXPECT_TRUE(mainZero->actions().at(2)->isSeparator());
+    EXPECT_EQ(mainZero->actions().at(3)->text(), QStringLiteral("当前会员卡内余额清零"));
 }
 
 // --- card windows -------------------------------------------------------------------------------
