@@ -283,21 +283,24 @@ CREATE TABLE `hyzy` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `hyzy` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyzy_hyzy` (`hyzy`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyzjlx` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `zjmc` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyzjlx_zjmc` (`zjmc`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyxqah` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `xqah` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyxqah_xqah` (`xqah`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- Points log; `jfid` is the time of the change, to the second, not unique.
