@@ -108,9 +108,9 @@ std::optional<QString> findCategoryName(const QSqlDatabase &db, const QString &t
     const QString pattern = kv::lookup::containsPattern(text);
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q,
-                      QStringLiteral("select lb_name from splb where pyjm like ? escape '!' or lb_name like ? "
-                                     "escape '!' order by id limit 1"),
-                      {pattern, pattern})) {
+                      QStringLiteral("select lb_name from splb where (pyjm like ? escape '!' or lb_name like ? "
+                                     "escape '!') and (id <> 0 or ? = 1) order by id limit 1"),
+                      {pattern, pattern, text.isEmpty() ? 1 : 0})) {
         setError(error, kv::db::lastExecError());
         return std::nullopt;
     }

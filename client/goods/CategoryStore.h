@@ -50,7 +50,8 @@ enum class PinyinMatch { Equals, Contains };
 std::optional<QString> resolveCategoryText(const QSqlDatabase &db, const QString &text, PinyinMatch match,
                                            QSqlError *error = nullptr);
 // The first category (id order) whose initials or name contain `text`:
-// the tree's quick search.
+// the tree's quick search. The root matches only the empty text (its
+// initials would otherwise catch many searches).
 std::optional<QString> findCategoryName(const QSqlDatabase &db, const QString &text, QSqlError *error = nullptr);
 
 // The id a new category gets: 1 + the highest of splb.id, kcxx.lbid and

@@ -161,7 +161,19 @@ bool CategoryTree::selectNode(const QString &name)
     QTreeWidgetItem *item = findNode(name);
     if (!item)
         return false;
+    // Showing the node expands its collapsed ancestors, which reads their
+    // children again (new items): expand them first, then find it anew.
+    QStringList path;
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        path.prepend(p->text(0));
+    for (const QString &ancestor : path)
+        if (QTreeWidgetItem *a = findNode(ancestor); a && !a->isExpanded())
+            a->setExpanded(true);
+    item = findNode(name);
+    if (!item)
+        return false;
     setCurrentItem(item);
+    scrollToItem(item);
     return true;
 }
 
@@ -202,10 +214,8 @@ bool CategoryTree::EdtsearchChange(QWidget *messageParent, const QString &text, 
         node->setExpanded(false);
         node->setExpanded(true);
     }
-    if (node) {
-        setCurrentItem(node);
-        scrollToItem(node);
-    }
+    if (node)
+        selectNode(*name);
     return true;
 }
 

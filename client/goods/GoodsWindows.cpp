@@ -1,12 +1,16 @@
 // The goods and stock windows that commands open by class name.
 #include "client/core/CommandTable.h"
+#include "client/goods/CategoryWindow.h"
 #include "client/goods/GoodsEditor.h"
+#include "client/goods/GoodsWindow.h"
 
 namespace kv::commands {
 
 void registerGoodsWindows()
 {
+    registerWindow(QStringLiteral("Tfrmspzl"), [](QWidget *o) -> QDialog * { return new Tfrmspzl(o); });
     registerWindow(QStringLiteral("Tfrmspzl_add"), [](QWidget *o) -> QDialog * { return new Tfrmspzl_add(o); });
+    registerWindow(QStringLiteral("Tfrmsplb"), [](QWidget *o) -> QDialog * { return new Tfrmsplb(o); });
 }
 
 } // namespace kv::commands

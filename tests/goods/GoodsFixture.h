@@ -20,6 +20,11 @@
 #include <functional>
 #include <memory>
 
+#include <ostream>
+
+// Readable QStrings in GoogleTest's messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace kvtest {
 
 class GoodsTest : public DbTest {
