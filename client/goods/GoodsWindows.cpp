@@ -3,6 +3,7 @@
 #include "client/goods/CategoryWindow.h"
 #include "client/goods/GoodsEditor.h"
 #include "client/goods/GoodsWindow.h"
+#include "client/goods/PickLists.h"
 
 namespace kv::commands {
 
@@ -11,6 +12,8 @@ void registerGoodsWindows()
     registerWindow(QStringLiteral("Tfrmspzl"), [](QWidget *o) -> QDialog * { return new Tfrmspzl(o); });
     registerWindow(QStringLiteral("Tfrmspzl_add"), [](QWidget *o) -> QDialog * { return new Tfrmspzl_add(o); });
     registerWindow(QStringLiteral("Tfrmsplb"), [](QWidget *o) -> QDialog * { return new Tfrmsplb(o); });
+    registerWindow(QStringLiteral("Tfrmjldw"), [](QWidget *o) -> QDialog * { return new Tfrmjldw(o); });
+    registerWindow(QStringLiteral("Tfrmggmc"), [](QWidget *o) -> QDialog * { return new Tfrmggmc(o); });
 }
 
 } // namespace kv::commands
