@@ -4,6 +4,7 @@
 #include "client/goods/GoodsEditor.h"
 #include "client/goods/GoodsWindow.h"
 #include "client/goods/PickLists.h"
+#include "client/goods/StockWindows.h"
 
 namespace kv::commands {
 
@@ -14,6 +15,8 @@ void registerGoodsWindows()
     registerWindow(QStringLiteral("Tfrmsplb"), [](QWidget *o) -> QDialog * { return new Tfrmsplb(o); });
     registerWindow(QStringLiteral("Tfrmjldw"), [](QWidget *o) -> QDialog * { return new Tfrmjldw(o); });
     registerWindow(QStringLiteral("Tfrmggmc"), [](QWidget *o) -> QDialog * { return new Tfrmggmc(o); });
+    registerWindow(QStringLiteral("Tfrmspzl_alert"), [](QWidget *o) -> QDialog * { return new Tfrmspzl_alert(o); });
+    registerWindow(QStringLiteral("Tfrmkctj"), [](QWidget *o) -> QDialog * { return new Tfrmkctj(o); });
 }
 
 } // namespace kv::commands
