@@ -110,7 +110,7 @@ Filter labelSearchFilter(const QString &text)
 
 QString labelListSql(const Filter &f)
 {
-    return QStringLiteral("select k.id, k.bh, k.spmc, k.sptm, k.spgg, k.dw, k.kcsl from kcxx k") + f.where()
+    return QStringLiteral("select k.id, 0 as tmselect, k.bh, k.spmc, k.sptm, k.spgg, k.dw, k.kcsl from kcxx k") + f.where()
            + QStringLiteral(" order by k.id");
 }
 

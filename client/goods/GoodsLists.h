@@ -48,7 +48,8 @@ Outcome goodsSearchFilter(const QSqlDatabase &db, const GoodsSearch &s, Filter *
 // The barcode label window's list: number, name, initials or barcode
 // containing `text` (every goods item for an empty text).
 Filter labelSearchFilter(const QString &text);
-// Number, name, barcode, specification, unit and stock of the goods.
+// Number, name, barcode, specification, unit and stock of the goods, and
+// a tick column tmselect (0: the window keeps the ticks itself).
 QString labelListSql(const Filter &f = {});
 
 // --- stock alerts ----------------------------------------------------------------

@@ -203,8 +203,13 @@ void Tfrmspzl_alert::TBtnModifyClick()
     dlg.Lbldw->setText(DBGridEh1->currentText(QStringLiteral("dw")));
     dlg.Edtkcsx->setText(QString::number(DBGridEh1->currentValue(QStringLiteral("kcsx")).toLongLong()));
     dlg.Edtkcxx->setText(QString::number(DBGridEh1->currentValue(QStringLiteral("kcxx")).toLongLong()));
-    if (dlg.exec() == QDialog::Accepted)
-        loadList(m_filter);
+    const int row = DBGridEh1->currentRow();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // The row shows its new limits and stays until the next refresh or
+    // search, also when the goods no longer meets the alert rule.
+    DBGridEh1->setValue(row, QStringLiteral("kcsx"), dlg.Edtkcsx->text().trimmed().toInt());
+    DBGridEh1->setValue(row, QStringLiteral("kcxx"), dlg.Edtkcxx->text().trimmed().toInt());
 }
 
 void Tfrmspzl_alert::TBtnSearchClick()

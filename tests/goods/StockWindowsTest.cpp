@@ -97,6 +97,15 @@ TEST_F(StockAlertTest, TheLimitEditorWritesOnlyTheLimits)
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'A'")), 7);
     EXPECT_EQ(count(QStringLiteral("select kcsx from kcxx where bh = 'A'")), 5);
     EXPECT_EQ(count(QStringLiteral("select kcxx from kcxx where bh = 'A'")), 9);
+    // The row shows the new limits and stays until the next refresh.
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(w.DBGridEh1->currentText(QStringLiteral("kcsx")), QStringLiteral("5"));
+    EXPECT_EQ(w.DBGridEh1->currentText(QStringLiteral("kcxx")), QStringLiteral("9"));
+    exec(QStringLiteral("update kcxx set kcsx = 20, kcxx = 1 where bh = 'A'"));
+    w.TBtnRefreshClick();
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 0); // 7 lies between 1 and 20
+    exec(QStringLiteral("update kcxx set kcsx = 5, kcxx = 9 where bh = 'A'"));
+    w.TBtnRefreshClick();
 
     // The right is read at the click; an empty list has nothing to change.
     loginWithoutRights();
