@@ -1,7 +1,11 @@
 #include "client/goods/GoodsLists.h"
 
 #include "client/core/MemberLookup.h"
+#include "client/core/kit/grid/DataGrid.h"
 #include "client/goods/CategoryStore.h"
+#include "common/Db.h"
+
+#include <QSqlQuery>
 
 namespace kv::goods {
 
@@ -32,6 +36,29 @@ QString goodsListSql(const Filter &f)
     return QStringLiteral("select k.id, k.bh, k.spmc, k.sptm, k.spgg, k.dw, k.kcsl, k.jj, k.sj, k.zdsj, k.kcsx, k.kcxx, "
                           "k.bz, k.lbid, k.pyjm from kcxx k")
            + f.where() + QStringLiteral(" order by k.id");
+}
+
+bool loadGoodsList(kv::DataGrid *grid, const QSqlDatabase &db, const Filter &f, QString *error)
+{
+    if (f.isEmpty())
+        return grid->loadQuery(db, goodsListSql(f), {}, error);
+    QSqlQuery q = kv::db::query(db);
+    q.setForwardOnly(true);
+    constexpr int kMaxIds = 2000;
+    if (!kv::db::exec(q, QStringLiteral("select k.id from kcxx k") + f.where() + QStringLiteral(" order by k.id limit ")
+                             + QString::number(kMaxIds + 1),
+                      f.binds, error))
+        return false;
+    QVariantList ids;
+    while (q.next())
+        ids << q.value(0);
+    if (ids.size() > kMaxIds)
+        return grid->loadQuery(db, goodsListSql(f), f.binds, error);
+    if (ids.isEmpty())
+        ids << -1; // no goods item has that id
+    Filter byId;
+    byId.add(QStringLiteral("k.id in (%1)").arg(QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','))), ids);
+    return grid->loadQuery(db, goodsListSql(byId), byId.binds, error);
 }
 
 Filter categoryNodeFilter(const QString &name)

@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+namespace kv {
+class DataGrid;
+}
+
 namespace kv::goods {
 
 // Conditions joined with "and", with their bound values in order.
@@ -27,6 +31,13 @@ struct Filter {
 
 // Every kcxx column the goods list shows, ordered by id.
 QString goodsListSql(const Filter &f = {});
+// Loads the goods list meeting `f` into `grid`. A filtered list first finds
+// the ids through the narrowest index that answers the conditions (a
+// "contains" search scans an index instead of every row), then reads those
+// rows; a large result is read in one pass. False with `error` set on a
+// failed read.
+bool loadGoodsList(kv::DataGrid *grid, const QSqlDatabase &db, const Filter &f, QString *error = nullptr);
+
 // The goods filed directly in the category named `name` (none when no
 // category has that name).
 Filter categoryNodeFilter(const QString &name);

@@ -167,7 +167,7 @@ bool Tfrmspzl::loadList(const Filter &f)
     m_filter = f;
     kv::WaitCursor wait;
     QString err;
-    if (!DBGridEh1->loadQuery(shopDb(), goodsListSql(f), f.binds, &err)) {
+    if (!loadGoodsList(DBGridEh1, shopDb(), f, &err)) {
         wait.restore();
         kv::client::showDatabaseError(this, err);
         return false;

@@ -306,3 +306,40 @@ TEST_F(CategoryWindowTest, ANeverExpandedCategoryWithChildrenIsNotDeleted)
 }
 
 } // namespace
+
+namespace {
+
+class GoodsListTest : public kvtest::GoodsTest {};
+
+TEST_F(GoodsListTest, FilteredListsReadTheSameRowsWhateverTheirSize)
+{
+    QStringList values;
+    for (int i = 0; i < 2105; ++i)
+        values << QStringLiteral("('%1', 'N%2')").arg(i, 5, 10, QLatin1Char('0')).arg(i % 7);
+    exec(QStringLiteral("insert into kcxx (bh, spmc) values ") + values.join(QLatin1Char(',')));
+    kv::DataGrid grid;
+    struct Case {
+        const char *bh, *spmc;
+        int rows;
+    };
+    const Case cases[] = {{"0", "", 2105}, {"", "N3", 301}, {"0000", "", 10}, {"99999", "", 0}, {"1", "N1", 186}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bh);
+        Filter f;
+        f.addText(QStringLiteral("k.bh"), QLatin1String(c.bh), false);
+        f.addText(QStringLiteral("k.spmc"), QLatin1String(c.spmc), false);
+        QString err;
+        ASSERT_TRUE(loadGoodsList(&grid, db, f, &err)) << err.toStdString();
+        QSqlQuery q = kv::db::query(db);
+        ASSERT_TRUE(kv::db::exec(q, goodsListSql(f), f.binds));
+        int row = 0;
+        while (q.next()) {
+            ASSERT_LT(row, grid.rowCount());
+            EXPECT_EQ(grid.text(row++, QStringLiteral("bh")), q.value(QStringLiteral("bh")).toString());
+        }
+        EXPECT_EQ(row, c.rows);
+        EXPECT_EQ(grid.rowCount(), c.rows);
+    }
+}
+
+} // namespace
