@@ -46,17 +46,13 @@ Tfrmprintbarcode::Tfrmprintbarcode(QWidget *parent) : QDialog(parent)
     auto *rv = new QVBoxLayout(right);
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("商品编号/名称/简码/条码查询"), right));
-    Edtstr = new QLineEdit(right);
-    Edtstr->setObjectName(QStringLiteral("Edtstr"));
+    Edtstr = namedEdit(right, "Edtstr");
     kv::client::selectAllOnClick(Edtstr);
     bar->addWidget(Edtstr, 1);
-    Btnsearch = new QPushButton(QStringLiteral("查找(&S)"), right);
-    Btnsearch->setObjectName(QStringLiteral("Btnsearch"));
+    Btnsearch = namedButton(right, "查找(&S)", "Btnsearch");
     bar->addWidget(Btnsearch);
-    Rad1 = new QRadioButton(QStringLiteral("商品编号"), right);
-    Rad1->setObjectName(QStringLiteral("Rad1"));
-    Rad2 = new QRadioButton(QStringLiteral("条形码"), right);
-    Rad2->setObjectName(QStringLiteral("Rad2"));
+    Rad1 = namedRadio(right, "商品编号", "Rad1");
+    Rad2 = namedRadio(right, "条形码", "Rad2");
     bar->addWidget(Rad1);
     bar->addWidget(Rad2);
     Cmbtmfs = new QComboBox(right);
@@ -64,8 +60,7 @@ Tfrmprintbarcode::Tfrmprintbarcode(QWidget *parent) : QDialog(parent)
     Cmbtmfs->addItems(symbologyNames());
     Cmbtmfs->setCurrentIndex(0);
     bar->addWidget(Cmbtmfs);
-    Btnprint = new QPushButton(QStringLiteral("打印条码(&P)"), right);
-    Btnprint->setObjectName(QStringLiteral("Btnprint"));
+    Btnprint = namedButton(right, "打印条码(&P)", "Btnprint");
     bar->addWidget(Btnprint);
     rv->addLayout(bar);
 
@@ -111,17 +106,7 @@ Tfrmprintbarcode::Tfrmprintbarcode(QWidget *parent) : QDialog(parent)
     connect(Btnprint, &QPushButton::clicked, this, &Tfrmprintbarcode::BtnprintClick);
     for (QPushButton *b : {Btnsearch, Btnprint})
         b->setAutoDefault(false);
-}
-
-void Tfrmprintbarcode::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); }, true);
 }
 
 void Tfrmprintbarcode::FormShow()
@@ -138,13 +123,8 @@ bool Tfrmprintbarcode::loadList(const Filter &f)
 {
     m_filterConditions = f.conditions;
     m_filterBinds = f.binds;
-    kv::WaitCursor wait;
-    QString err;
-    if (!DBGridEh1->loadQuery(shopDb(), labelListSql(f), f.binds, &err)) {
-        wait.restore();
-        kv::client::showDatabaseError(this, err);
+    if (!loadGrid(this, DBGridEh1, labelListSql(f), f.binds))
         return false;
-    }
     if (!m_ticks.isEmpty())
         for (int row = 0; row < DBGridEh1->rowCount(); ++row)
             if (m_ticks.contains(DBGridEh1->text(row, QStringLiteral("bh"))))

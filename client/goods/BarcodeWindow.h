@@ -56,12 +56,8 @@ public Q_SLOTS:
     void printbarcode_unselect_allClick();
     void BtnprintClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     bool loadList(const kv::goods::Filter &f);
-    bool m_shown = false;
     bool m_loadingTree = false;
     QSet<QString> m_ticks;
     QStringList m_filterConditions;

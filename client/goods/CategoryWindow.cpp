@@ -28,19 +28,14 @@ Tfrmsplb::Tfrmsplb(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmsplb"));
     setWindowTitle(QStringLiteral("商品类别设置"));
     resize(420, 480);
-    Edtsearch = new QLineEdit(this);
-    Edtsearch->setObjectName(QStringLiteral("Edtsearch"));
+    Edtsearch = namedEdit(this, "Edtsearch");
     Edtsearch->setToolTip(QStringLiteral("输入商品类别名称或名称拼音简码查找"));
     kv::client::selectAllOnClick(Edtsearch);
     TreeView1 = new CategoryTree(this);
-    BtnAddlb = new QPushButton(QStringLiteral("新建(&A)"), this);
-    BtnAddlb->setObjectName(QStringLiteral("BtnAddlb"));
-    BtnEdtlb = new QPushButton(QStringLiteral("修改(&E)"), this);
-    BtnEdtlb->setObjectName(QStringLiteral("BtnEdtlb"));
-    BtnDeletelb = new QPushButton(QStringLiteral("删除(&D)"), this);
-    BtnDeletelb->setObjectName(QStringLiteral("BtnDeletelb"));
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    BtnAddlb = namedButton(this, "新建(&A)", "BtnAddlb");
+    BtnEdtlb = namedButton(this, "修改(&E)", "BtnEdtlb");
+    BtnDeletelb = namedButton(this, "删除(&D)", "BtnDeletelb");
+    BtnExit = namedButton(this, "退出(&X)", "BtnExit");
     PopupMenu1 = new QMenu(this);
     connect(PopupMenu1->addAction(QStringLiteral("新建类别")), &QAction::triggered, this, &Tfrmsplb::BtnAddlbClick);
     connect(PopupMenu1->addAction(QStringLiteral("修改类别")), &QAction::triggered, this, &Tfrmsplb::BtnEdtlbClick);
@@ -72,17 +67,7 @@ Tfrmsplb::Tfrmsplb(QWidget *parent) : QDialog(parent)
     connect(BtnEdtlb, &QPushButton::clicked, this, &Tfrmsplb::BtnEdtlbClick);
     connect(BtnDeletelb, &QPushButton::clicked, this, &Tfrmsplb::BtnDeletelbClick);
     connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void Tfrmsplb::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); }, true);
 }
 
 void Tfrmsplb::LoadTree() { TreeView1->LoadTree(); }
@@ -90,6 +75,21 @@ void Tfrmsplb::LoadTree() { TreeView1->LoadTree(); }
 void Tfrmsplb::EdtsearchChange()
 {
     TreeView1->EdtsearchChange(this, Edtsearch->text(), QStringLiteral("商品类别名称栏内不能出现引号，否则无法快速查找！"));
+}
+
+bool Tfrmsplb::anyCategory(const QString &noneText)
+{
+    QString err;
+    const QVariant n = kv::db::scalar(shopDb(), QStringLiteral("select count(*) from splb"), {}, &err);
+    if (!err.isEmpty()) {
+        kv::client::showDatabaseError(this, err);
+        return false;
+    }
+    if (n.toInt() == 0) {
+        kv::info(this, noneText);
+        return false;
+    }
+    return true;
 }
 
 void Tfrmsplb::BtnAddlbClick()
@@ -102,16 +102,8 @@ void Tfrmsplb::BtnAddlbClick()
 
 void Tfrmsplb::BtnEdtlbClick()
 {
-    QString err;
-    const QVariant n = kv::db::scalar(shopDb(), QStringLiteral("select count(*) from splb"), {}, &err);
-    if (!err.isEmpty()) {
-        kv::client::showDatabaseError(this, err);
+    if (!anyCategory(QStringLiteral("没有要修改的商品类别数据！")))
         return;
-    }
-    if (n.toInt() == 0) {
-        kv::info(this, QStringLiteral("没有要修改的商品类别数据！"));
-        return;
-    }
     if (!TreeView1->currentItem() || TreeView1->isRootSelected()) {
         kv::error(this, QStringLiteral("【所有类别】为系统默认，不能被修改！"));
         return;
@@ -129,16 +121,8 @@ void Tfrmsplb::BtnEdtlbClick()
 
 void Tfrmsplb::BtnDeletelbClick()
 {
-    QString err;
-    const QVariant n = kv::db::scalar(shopDb(), QStringLiteral("select count(*) from splb"), {}, &err);
-    if (!err.isEmpty()) {
-        kv::client::showDatabaseError(this, err);
+    if (!anyCategory(QStringLiteral("没有要删除的商品类别数据！")))
         return;
-    }
-    if (n.toInt() == 0) {
-        kv::info(this, QStringLiteral("没有要删除的商品类别数据！"));
-        return;
-    }
     QTreeWidgetItem *item = TreeView1->currentItem();
     if (!item || TreeView1->isRootSelected()) {
         kv::error(this, QStringLiteral("【所有类别】为系统默认，不能被删除！"));
@@ -167,17 +151,13 @@ Tfrmsplb_add::Tfrmsplb_add(CategoryTree *tree, QWidget *parent)
     : QDialog(parent), m_tree(tree), m_add(share::CategoryAddMode)
 {
     setObjectName(QStringLiteral("frmsplb_add"));
-    Edtlbmc = new QLineEdit(this);
-    Edtlbmc->setObjectName(QStringLiteral("Edtlbmc"));
-    Edtpyjm = new QLineEdit(this);
-    Edtpyjm->setObjectName(QStringLiteral("Edtpyjm"));
+    Edtlbmc = namedEdit(this, "Edtlbmc");
+    Edtpyjm = namedEdit(this, "Edtpyjm");
     Lbllbname = new QLabel(this);
     Lbllbname->setObjectName(QStringLiteral("Lbllbname"));
     Lbllbname->setStyleSheet(QStringLiteral("color: blue"));
-    BtnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BtnSave->setObjectName(QStringLiteral("BtnSave"));
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    BtnSave = namedButton(this, "保存(&S)", "BtnSave");
+    BtnExit = namedButton(this, "退出(&X)", "BtnExit");
     const QSqlDatabase db = shopDb();
     kv::client::limitToColumn(Edtlbmc, db, QStringLiteral("splb"), QStringLiteral("lb_name"));
     kv::client::limitToColumn(Edtpyjm, db, QStringLiteral("splb"), QStringLiteral("pyjm"));
@@ -204,15 +184,7 @@ Tfrmsplb_add::Tfrmsplb_add(CategoryTree *tree, QWidget *parent)
     connect(BtnSave, &QPushButton::clicked, this, &Tfrmsplb_add::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);
     setWindowTitle(m_add ? QStringLiteral("新增商品类别名称") : QStringLiteral("修改商品类别名称"));
-}
-
-void Tfrmsplb_add::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); });
 }
 
 void Tfrmsplb_add::FormShow()

@@ -33,11 +33,9 @@ public Q_SLOTS:
     void BtnEdtlbClick();
     void BtnDeletelbClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    bool m_shown = false;
+    // splb holds a row; otherwise `noneText` is shown (or the failed read).
+    bool anyCategory(const QString &noneText);
 };
 
 class Tfrmsplb_add : public QDialog {
@@ -55,11 +53,7 @@ public Q_SLOTS:
     void EdtlbmcChange();
     void BtnSaveClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     kv::goods::CategoryTree *m_tree;
     bool m_add = true;
-    bool m_shown = false;
 };

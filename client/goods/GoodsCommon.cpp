@@ -1,19 +1,26 @@
 #include "client/goods/GoodsCommon.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/kvdata.h"
 #include "common/Db.h"
 #include "common/Money.h"
+#include "common/WaitCursor.h"
+#include "client/core/kit/grid/DataGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -176,6 +183,114 @@ void onFocusOut(QWidget *w, std::function<void()> onExit)
 {
     if (w)
         w->installEventFilter(new FocusOutWatch(w, std::move(onExit)));
+}
+
+void onFirstShow(QWidget *w, std::function<void()> formShow, bool centre)
+{
+    class FirstShow : public QObject {
+    public:
+        FirstShow(QWidget *w, std::function<void()> f, bool centre) : QObject(w), m_f(std::move(f)), m_centre(centre) {}
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && !m_done) {
+                m_done = true;
+                auto *w = static_cast<QWidget *>(o);
+                if (m_centre)
+                    if (const QScreen *s = w->screen())
+                        w->move(s->availableGeometry().center() - w->rect().center());
+                m_f();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> m_f;
+        bool m_centre;
+        bool m_done = false;
+    };
+    w->installEventFilter(new FirstShow(w, std::move(formShow), centre));
+}
+
+QLineEdit *namedEdit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QComboBox *namedCombo(QWidget *parent, const char *name, bool editable)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(editable);
+    if (editable) {
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->setCompleter(nullptr);
+    }
+    return c;
+}
+
+QPushButton *namedButton(QWidget *parent, const char *text, const char *name)
+{
+    auto *b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QRadioButton *namedRadio(QWidget *parent, const char *text, const char *name)
+{
+    auto *b = new QRadioButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+void limitToGoodsColumns(std::initializer_list<std::pair<QWidget *, const char *>> boxes)
+{
+    const QSqlDatabase db = shopDb();
+    for (const auto &b : boxes) {
+        if (auto *e = qobject_cast<QLineEdit *>(b.first))
+            kv::client::limitToColumn(e, db, QStringLiteral("kcxx"), QLatin1String(b.second));
+        else if (auto *c = qobject_cast<QComboBox *>(b.first))
+            kv::client::limitToColumn(c, db, QStringLiteral("kcxx"), QLatin1String(b.second));
+    }
+}
+
+QLabel *valueLabel(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setStyleSheet(QStringLiteral("color: blue"));
+    l->setMinimumWidth(180);
+    return l;
+}
+
+QAction *addToolAction(QToolBar *bar, const char *text, const char *name, const char *hint)
+{
+    QAction *a = bar->addAction(QString::fromUtf8(text));
+    a->setObjectName(QLatin1String(name));
+    if (hint)
+        a->setToolTip(QString::fromUtf8(hint));
+    return a;
+}
+
+void fillUnitAndSpecBoxes(QWidget *window, QComboBox *units, QComboBox *specs)
+{
+    const QSqlDatabase db = shopDb();
+    QString err;
+    if ((units && !fillComboBox(units, db, QStringLiteral("select dwmc from jldw order by id"), &err))
+        || (specs && !fillComboBox(specs, db, QStringLiteral("select ggmc from ggdw order by id"), &err)))
+        kv::client::showDatabaseError(window, err);
+}
+
+bool loadGrid(QWidget *window, kv::DataGrid *grid, const QString &sql, const QVariantList &binds)
+{
+    kv::WaitCursor wait;
+    QString err;
+    if (grid->loadQuery(shopDb(), sql, binds, &err))
+        return true;
+    wait.restore();
+    kv::client::showDatabaseError(window, err);
+    return false;
 }
 
 bool fillComboBox(QComboBox *box, const QSqlDatabase &db, const QString &sql, QString *error)

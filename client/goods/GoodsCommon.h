@@ -8,11 +8,24 @@
 #include <QSqlError>
 #include <QString>
 
-#include <functional>
+#include <QAction>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolBar;
 class QWidget;
+
+namespace kv {
+class DataGrid;
+}
 
 namespace kv::goods {
 
@@ -72,8 +85,43 @@ void noEnterButtons(QWidget *window);
 // the window (not to a popup or another window).
 void onFocusOut(QWidget *w, std::function<void()> onExit);
 
+// --- window building --------------------------------------------------------
+// Runs `formShow` when `w` is shown for the first time, first centring it
+// on its screen when `centre`.
+void onFirstShow(QWidget *w, std::function<void()> formShow, bool centre = false);
+QLineEdit *namedEdit(QWidget *parent, const char *name);
+// A drop-down; an editable one keeps what is typed (no completion, no
+// insertion into its list).
+QComboBox *namedCombo(QWidget *parent, const char *name, bool editable = true);
+QPushButton *namedButton(QWidget *parent, const char *text, const char *name);
+QRadioButton *namedRadio(QWidget *parent, const char *text, const char *name);
+// Each box takes at most as many characters as its kcxx column holds.
+void limitToGoodsColumns(std::initializer_list<std::pair<QWidget *, const char *>> boxes);
+// A blue label that shows a value.
+QLabel *valueLabel(QWidget *parent, const char *name);
+// A text-only tool button running `slot` of `window`.
+template <class W>
+QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(),
+                    const char *hint = nullptr);
+
+// Fills the unit (jldw) and specification (ggdw) drop-downs in id order,
+// either may be null; a failed read is shown.
+void fillUnitAndSpecBoxes(QWidget *window, QComboBox *units, QComboBox *specs);
+// Loads `grid` under the hourglass; a failed read is shown and gives false.
+bool loadGrid(QWidget *window, kv::DataGrid *grid, const QString &sql, const QVariantList &binds = {});
+
 // Fills an editable drop-down with the first column of `sql` (no binds),
 // keeping its text. False (the box left as it was) on a failed read.
 bool fillComboBox(QComboBox *box, const QSqlDatabase &db, const QString &sql, QString *error = nullptr);
+
+QAction *addToolAction(QToolBar *bar, const char *text, const char *name, const char *hint);
+
+template <class W>
+QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(), const char *hint)
+{
+    QAction *a = addToolAction(bar, text, name, hint);
+    QObject::connect(a, &QAction::triggered, window, slot);
+    return a;
+}
 
 } // namespace kv::goods

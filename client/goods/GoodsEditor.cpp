@@ -24,41 +24,26 @@ Tfrmspzl_add::Tfrmspzl_add(QWidget *parent) : QDialog(parent), m_add(share::Good
 {
     setObjectName(QStringLiteral("frmspzl_add"));
     setWindowTitle(QStringLiteral("新增商品"));
-    auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto combo = [this](const char *name) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setCompleter(nullptr);
-        return c;
-    };
-    Edtspbh = edit("Edtspbh");
-    Edtspmc = edit("Edtspmc");
-    Edtpyjm = edit("Edtpyjm");
-    Edtbarcode = edit("Edtbarcode");
+    Edtspbh = namedEdit(this, "Edtspbh");
+    Edtspmc = namedEdit(this, "Edtspmc");
+    Edtpyjm = namedEdit(this, "Edtpyjm");
+    Edtbarcode = namedEdit(this, "Edtbarcode");
     Edtlb = new CategoryNameBox(this);
-    Edtspgg = combo("Edtspgg");
-    Edtdw = combo("Edtdw");
-    Edtjj = edit("Edtjj");
-    Edtsj = edit("Edtsj");
-    Edtzdsj = edit("Edtzdsj");
-    Edtkcsx = edit("Edtkcsx");
-    Edtkcxx = edit("Edtkcxx");
-    Edtbz = edit("Edtbz");
+    Edtspgg = namedCombo(this, "Edtspgg");
+    Edtdw = namedCombo(this, "Edtdw");
+    Edtjj = namedEdit(this, "Edtjj");
+    Edtsj = namedEdit(this, "Edtsj");
+    Edtzdsj = namedEdit(this, "Edtzdsj");
+    Edtkcsx = namedEdit(this, "Edtkcsx");
+    Edtkcxx = namedEdit(this, "Edtkcxx");
+    Edtbz = namedEdit(this, "Edtbz");
     BitBtn1 = new QToolButton(this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     BitBtn1->setToolTip(QStringLiteral("自动生成商品编号"));
     BitBtn1->setFocusPolicy(Qt::NoFocus);
-    BtnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BtnSave->setObjectName(QStringLiteral("BtnSave"));
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    BtnSave = namedButton(this, "保存(&S)", "BtnSave");
+    BtnExit = namedButton(this, "退出(&X)", "BtnExit");
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
@@ -141,14 +126,9 @@ Tfrmspzl_add::Tfrmspzl_add(QWidget *parent) : QDialog(parent), m_add(share::Good
     onFocusOut(Edtkcxx, [this] { EdtkcxxExit(); });
 
     const QSqlDatabase db = shopDb();
-    kv::client::limitToColumn(Edtspbh, db, QStringLiteral("kcxx"), QStringLiteral("bh"));
-    kv::client::limitToColumn(Edtspmc, db, QStringLiteral("kcxx"), QStringLiteral("spmc"));
-    kv::client::limitToColumn(Edtpyjm, db, QStringLiteral("kcxx"), QStringLiteral("pyjm"));
-    kv::client::limitToColumn(Edtbarcode, db, QStringLiteral("kcxx"), QStringLiteral("sptm"));
+    limitToGoodsColumns({{Edtspbh, "bh"}, {Edtspmc, "spmc"}, {Edtpyjm, "pyjm"}, {Edtbarcode, "sptm"}, {Edtspgg, "spgg"},
+                         {Edtdw, "dw"}, {Edtbz, "bz"}});
     kv::client::limitToColumn(Edtlb, db, QStringLiteral("splb"), QStringLiteral("lb_name"));
-    kv::client::limitToColumn(Edtspgg, db, QStringLiteral("kcxx"), QStringLiteral("spgg"));
-    kv::client::limitToColumn(Edtdw, db, QStringLiteral("kcxx"), QStringLiteral("dw"));
-    kv::client::limitToColumn(Edtbz, db, QStringLiteral("kcxx"), QStringLiteral("bz"));
     for (QLineEdit *e : {Edtjj, Edtsj, Edtzdsj})
         e->setMaxLength(16);
     for (QLineEdit *e : {Edtkcsx, Edtkcxx})
@@ -159,17 +139,7 @@ Tfrmspzl_add::Tfrmspzl_add(QWidget *parent) : QDialog(parent), m_add(share::Good
     connect(BtnSave, &QPushButton::clicked, this, &Tfrmspzl_add::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(560, 0)));
-}
-
-void Tfrmspzl_add::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); }, true);
 }
 
 void Tfrmspzl_add::setGoods(const GoodsRecord &r, const QString &categoryName)
@@ -193,10 +163,7 @@ void Tfrmspzl_add::setGoods(const GoodsRecord &r, const QString &categoryName)
 void Tfrmspzl_add::FormShow()
 {
     const QSqlDatabase db = shopDb();
-    QString err;
-    if (!fillComboBox(Edtdw, db, QStringLiteral("select dwmc from jldw order by id"), &err)
-        || !fillComboBox(Edtspgg, db, QStringLiteral("select ggmc from ggdw order by id"), &err))
-        kv::client::showDatabaseError(this, err);
+    fillUnitAndSpecBoxes(this, Edtdw, Edtspgg);
     Edtlb->fill();
     if (m_add) {
         setWindowTitle(QStringLiteral("新增商品"));

@@ -56,13 +56,9 @@ public Q_SLOTS:
     void EdtkcxxExit();
     void BtnSaveClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     bool priceExit(QLineEdit *edit);
     void resetForNext();
     bool m_add = true;
-    bool m_shown = false;
     QString m_oldNumber;
 };

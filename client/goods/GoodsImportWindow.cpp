@@ -47,8 +47,7 @@ Tfrmspzl_in_excel::Tfrmspzl_in_excel(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmspzl_in_excel"));
     setWindowTitle(QStringLiteral("商品资料外部EXCEL数据导入"));
-    Edtexcelpath = new QLineEdit(this);
-    Edtexcelpath->setObjectName(QStringLiteral("Edtexcelpath"));
+    Edtexcelpath = namedEdit(this, "Edtexcelpath");
     Edtexcelpath->setReadOnly(true);
     Edtexcelpath->setMinimumWidth(320);
     BitBtn1 = new QToolButton(this);
@@ -71,12 +70,9 @@ Tfrmspzl_in_excel::Tfrmspzl_in_excel(QWidget *parent) : QDialog(parent)
     Lblcount->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     Lblhint_1->hide();
     Lblcount->hide();
-    Btnok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    Btnok->setObjectName(QStringLiteral("Btnok"));
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
-    BtnOpen = new QPushButton(QStringLiteral("打开模板(&E)"), this);
-    BtnOpen->setObjectName(QStringLiteral("BtnOpen"));
+    Btnok = namedButton(this, "确定(&O)", "Btnok");
+    BtnExit = namedButton(this, "退出(&X)", "BtnExit");
+    BtnOpen = namedButton(this, "打开模板(&E)", "BtnOpen");
     BtnOpen->setToolTip(QStringLiteral("打开例子模板文件"));
     for (QPushButton *b : {Btnok, BtnExit, BtnOpen})
         b->setAutoDefault(false);

@@ -78,8 +78,7 @@ Tfrmspzl::Tfrmspzl(QWidget *parent) : QDialog(parent)
     auto *lv = new QVBoxLayout(GroupBox1);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("类别名称："), GroupBox1));
-    Edtsearch = new QLineEdit(GroupBox1);
-    Edtsearch->setObjectName(QStringLiteral("Edtsearch"));
+    Edtsearch = namedEdit(GroupBox1, "Edtsearch");
     Edtsearch->setToolTip(QStringLiteral("输入类别名称或类别拼音简码查找"));
     kv::client::selectAllOnClick(Edtsearch);
     searchRow->addWidget(Edtsearch);
@@ -92,18 +91,12 @@ Tfrmspzl::Tfrmspzl(QWidget *parent) : QDialog(parent)
     auto *rv = new QVBoxLayout(GroupBox2);
     ToolBar1 = new QToolBar(GroupBox2);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto action = [this](const char *text, const char *name, void (Tfrmspzl::*slot)()) {
-        QAction *a = ToolBar1->addAction(QString::fromUtf8(text));
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    TBtnAdd = action("新增(&N)", "TBtnAdd", &Tfrmspzl::TBtnAddClick);
-    TBtnModify = action("修改(&M)", "TBtnModify", &Tfrmspzl::TBtnModifyClick);
-    TBtnDelete = action("删除(&D)", "TBtnDelete", &Tfrmspzl::TBtnDeleteClick);
+    TBtnAdd = toolAction(ToolBar1, this, "新增(&N)", "TBtnAdd", &Tfrmspzl::TBtnAddClick);
+    TBtnModify = toolAction(ToolBar1, this, "修改(&M)", "TBtnModify", &Tfrmspzl::TBtnModifyClick);
+    TBtnDelete = toolAction(ToolBar1, this, "删除(&D)", "TBtnDelete", &Tfrmspzl::TBtnDeleteClick);
     ToolBar1->addSeparator();
-    TBtnSearch = action("查找(&S)", "TBtnSearch", &Tfrmspzl::TBtnSearchClick);
-    TBtnRefresh = action("刷新(&R)", "TBtnRefresh", &Tfrmspzl::TBtnRefreshClick);
+    TBtnSearch = toolAction(ToolBar1, this, "查找(&S)", "TBtnSearch", &Tfrmspzl::TBtnSearchClick);
+    TBtnRefresh = toolAction(ToolBar1, this, "刷新(&R)", "TBtnRefresh", &Tfrmspzl::TBtnRefreshClick);
     PopupMenu1 = new QMenu(this);
     pop_spzl_print = PopupMenu1->addAction(QStringLiteral("打印商品资料"));
     pop_spzl_print->setObjectName(QStringLiteral("pop_spzl_print"));
@@ -117,10 +110,10 @@ Tfrmspzl::Tfrmspzl(QWidget *parent) : QDialog(parent)
     TBtnPrint->setMenu(PopupMenu1);
     TBtnPrint->setPopupMode(QToolButton::InstantPopup);
     ToolBar1->addWidget(TBtnPrint);
-    TBtnExcel = action("导出(&E)", "TBtnExcel", &Tfrmspzl::TBtnExcelClick);
-    TBtnInExcel = action("导入(&I)", "TBtnInExcel", &Tfrmspzl::TBtnInExcelClick);
+    TBtnExcel = toolAction(ToolBar1, this, "导出(&E)", "TBtnExcel", &Tfrmspzl::TBtnExcelClick);
+    TBtnInExcel = toolAction(ToolBar1, this, "导入(&I)", "TBtnInExcel", &Tfrmspzl::TBtnInExcelClick);
     ToolBar1->addSeparator();
-    TBtnClose = action("关闭(&X)", "TBtnClose", &Tfrmspzl::TBtnCloseClick);
+    TBtnClose = toolAction(ToolBar1, this, "关闭(&X)", "TBtnClose", &Tfrmspzl::TBtnCloseClick);
     rv->addWidget(ToolBar1);
 
     DBGridEh1 = new kv::DataGrid(GroupBox2);
@@ -140,17 +133,7 @@ Tfrmspzl::Tfrmspzl(QWidget *parent) : QDialog(parent)
     Splitter2->setSizes({190, 790});
     connect(TreeView1, &CategoryTree::currentCategoryChanged, this, &Tfrmspzl::TreeView1Change);
     connect(Edtsearch, &QLineEdit::textChanged, this, &Tfrmspzl::EdtsearchChange);
-}
-
-void Tfrmspzl::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); }, true);
 }
 
 void Tfrmspzl::FormShow()
@@ -308,31 +291,17 @@ Tfrmspzl_search::Tfrmspzl_search(Tfrmspzl *list, QWidget *parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("frmspzl_search"));
     setWindowTitle(QStringLiteral("商品资料查询"));
-    auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto combo = [this](const char *name) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setCompleter(nullptr);
-        return c;
-    };
-    Edtspbh = edit("Edtspbh");
-    Edtspmc = edit("Edtspmc");
-    Edtpyjm = edit("Edtpyjm");
-    Edtbarcode = edit("Edtbarcode");
+    Edtspbh = namedEdit(this, "Edtspbh");
+    Edtspmc = namedEdit(this, "Edtspmc");
+    Edtpyjm = namedEdit(this, "Edtpyjm");
+    Edtbarcode = namedEdit(this, "Edtbarcode");
     Edtlb = new CategoryNameBox(this);
-    Edtdw = combo("Edtdw");
-    Edtspgg = combo("Edtspgg");
-    Cmbtiaojian = new QComboBox(this);
-    Cmbtiaojian->setObjectName(QStringLiteral("Cmbtiaojian"));
+    Edtdw = namedCombo(this, "Edtdw");
+    Edtspgg = namedCombo(this, "Edtspgg");
+    Cmbtiaojian = namedCombo(this, "Cmbtiaojian", false);
     Cmbtiaojian->addItems({QString(), QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"),
                            QStringLiteral(">="), QStringLiteral("<=")});
-    Edtvalue = edit("Edtvalue");
+    Edtvalue = namedEdit(this, "Edtvalue");
     installNumberKeys(Edtvalue, false);
     Edtvalue->setMaxLength(9);
     Check1 = new QCheckBox(QStringLiteral("最近进货"), this);
@@ -345,23 +314,13 @@ Tfrmspzl_search::Tfrmspzl_search(Tfrmspzl *list, QWidget *parent) : QDialog(pare
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
     }
-    Opt1 = new QRadioButton(QStringLiteral("模糊查询"), this);
-    Opt1->setObjectName(QStringLiteral("Opt1"));
-    Opt2 = new QRadioButton(QStringLiteral("精确查询"), this);
-    Opt2->setObjectName(QStringLiteral("Opt2"));
-    BtnSearch = new QPushButton(QStringLiteral("查询(&S)"), this);
-    BtnSearch->setObjectName(QStringLiteral("BtnSearch"));
-    BtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-
-    const QSqlDatabase db = shopDb();
-    kv::client::limitToColumn(Edtspbh, db, QStringLiteral("kcxx"), QStringLiteral("bh"));
-    kv::client::limitToColumn(Edtspmc, db, QStringLiteral("kcxx"), QStringLiteral("spmc"));
-    kv::client::limitToColumn(Edtpyjm, db, QStringLiteral("kcxx"), QStringLiteral("pyjm"));
-    kv::client::limitToColumn(Edtbarcode, db, QStringLiteral("kcxx"), QStringLiteral("sptm"));
-    kv::client::limitToColumn(Edtlb, db, QStringLiteral("splb"), QStringLiteral("lb_name"));
-    kv::client::limitToColumn(Edtdw, db, QStringLiteral("kcxx"), QStringLiteral("dw"));
-    kv::client::limitToColumn(Edtspgg, db, QStringLiteral("kcxx"), QStringLiteral("spgg"));
+    Opt1 = namedRadio(this, "模糊查询", "Opt1");
+    Opt2 = namedRadio(this, "精确查询", "Opt2");
+    BtnSearch = namedButton(this, "查询(&S)", "BtnSearch");
+    BtnCancel = namedButton(this, "取消(&C)", "BtnCancel");
+    limitToGoodsColumns({{Edtspbh, "bh"}, {Edtspmc, "spmc"}, {Edtpyjm, "pyjm"}, {Edtbarcode, "sptm"}, {Edtdw, "dw"},
+                         {Edtspgg, "spgg"}});
+    kv::client::limitToColumn(Edtlb, shopDb(), QStringLiteral("splb"), QStringLiteral("lb_name"));
 
     auto *grid = new QGridLayout;
     auto label = [this](const char *text) { return new QLabel(QString::fromUtf8(text), this); };
@@ -411,15 +370,7 @@ Tfrmspzl_search::Tfrmspzl_search(Tfrmspzl *list, QWidget *parent) : QDialog(pare
         enterMovesFocus(w);
     connect(BtnSearch, &QPushButton::clicked, this, &Tfrmspzl_search::BtnSearchClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void Tfrmspzl_search::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); });
 }
 
 void Tfrmspzl_search::FormShow()
@@ -427,12 +378,8 @@ void Tfrmspzl_search::FormShow()
     Opt1->setChecked(true);
     DT1->setDate(QDate::currentDate().addDays(-30));
     DT2->setDate(QDate::currentDate());
-    const QSqlDatabase db = shopDb();
     Edtlb->fill();
-    QString err;
-    if (!fillComboBox(Edtdw, db, QStringLiteral("select dwmc from jldw order by id"), &err)
-        || !fillComboBox(Edtspgg, db, QStringLiteral("select ggmc from ggdw order by id"), &err))
-        kv::client::showDatabaseError(this, err);
+    fillUnitAndSpecBoxes(this, Edtdw, Edtspgg);
     Edtspbh->setFocus();
 }
 

@@ -64,13 +64,9 @@ public Q_SLOTS:
     void TBtnInExcelClick();
     void TBtnCloseClick() { reject(); }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void openEditor(bool add);
     kv::goods::Filter m_filter;
-    bool m_shown = false;
     bool m_loadingTree = false;
 };
 
@@ -92,10 +88,6 @@ public Q_SLOTS:
     void FormShow();
     void BtnSearchClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     Tfrmspzl *m_list;
-    bool m_shown = false;
 };

@@ -153,19 +153,13 @@ PickListWindow::PickListWindow(const PickListKind &kind, QWidget *parent) : QDia
     resize(500, 420);
     ToolBar1 = new QToolBar(this);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto action = [this](const char *text, const char *name, void (PickListWindow::*slot)()) {
-        QAction *a = ToolBar1->addAction(QString::fromUtf8(text));
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    TBtnAdd = action("新增(&N)", "TBtnAdd", &PickListWindow::TBtnAddClick);
-    TBtnModify = action("修改(&M)", "TBtnModify", &PickListWindow::TBtnModifyClick);
-    TBtnDelete = action("删除(&D)", "TBtnDelete", &PickListWindow::TBtnDeleteClick);
-    TBtnSearch = action("查找(&S)", "TBtnSearch", &PickListWindow::TBtnSearchClick);
-    TBtnRefresh = action("刷新(&R)", "TBtnRefresh", &PickListWindow::TBtnRefreshClick);
-    TBtnExport = action("导出(&E)", "TBtnExport", &PickListWindow::TBtnExportClick);
-    TBtnClose = action("关闭(&X)", "TBtnClose", &QDialog::reject);
+    TBtnAdd = toolAction(ToolBar1, this, "新增(&N)", "TBtnAdd", &PickListWindow::TBtnAddClick);
+    TBtnModify = toolAction(ToolBar1, this, "修改(&M)", "TBtnModify", &PickListWindow::TBtnModifyClick);
+    TBtnDelete = toolAction(ToolBar1, this, "删除(&D)", "TBtnDelete", &PickListWindow::TBtnDeleteClick);
+    TBtnSearch = toolAction(ToolBar1, this, "查找(&S)", "TBtnSearch", &PickListWindow::TBtnSearchClick);
+    TBtnRefresh = toolAction(ToolBar1, this, "刷新(&R)", "TBtnRefresh", &PickListWindow::TBtnRefreshClick);
+    TBtnExport = toolAction(ToolBar1, this, "导出(&E)", "TBtnExport", &PickListWindow::TBtnExportClick);
+    TBtnClose = toolAction(ToolBar1, static_cast<QDialog *>(this), "关闭(&X)", "TBtnClose", &QDialog::reject);
     DBGridEh1 = new kv::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setKeyField(QStringLiteral("id"));
@@ -176,32 +170,19 @@ PickListWindow::PickListWindow(const PickListKind &kind, QWidget *parent) : QDia
     v->setContentsMargins(4, 4, 4, 4);
     v->addWidget(ToolBar1);
     v->addWidget(DBGridEh1);
-}
-
-void PickListWindow::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); }, true);
 }
 
 bool PickListWindow::loadList(const QString &text)
 {
     const QString t = text.trimmed();
-    QString err;
-    const bool ok = DBGridEh1->loadQuery(shopDb(), pickListSql(m_kind, !t.isEmpty()),
-                                         t.isEmpty() ? QVariantList() : QVariantList{kv::lookup::containsPattern(t)},
-                                         &err);
-    if (!ok)
-        kv::client::showDatabaseError(this, err);
-    return ok;
+    return loadGrid(this, DBGridEh1, pickListSql(m_kind, !t.isEmpty()),
+                    t.isEmpty() ? QVariantList() : QVariantList{kv::lookup::containsPattern(t)});
 }
 
-void PickListWindow::TBtnAddClick()
+void PickListWindow::openEditor(bool add)
 {
-    *m_kind.addMode = true;
+    *m_kind.addMode = add;
     if (&m_kind == &unitsKind()) {
         Tfrmjldw_add dlg(this, this);
         dlg.exec();
@@ -210,6 +191,8 @@ void PickListWindow::TBtnAddClick()
         dlg.exec();
     }
 }
+
+void PickListWindow::TBtnAddClick() { openEditor(true); }
 
 void PickListWindow::TBtnModifyClick()
 {
@@ -217,14 +200,7 @@ void PickListWindow::TBtnModifyClick()
         kv::info(this, u(m_kind.nothingToModify));
         return;
     }
-    *m_kind.addMode = false;
-    if (&m_kind == &unitsKind()) {
-        Tfrmjldw_add dlg(this, this);
-        dlg.exec();
-    } else {
-        Tfrmggmc_add dlg(this, this);
-        dlg.exec();
-    }
+    openEditor(false);
 }
 
 void PickListWindow::TBtnDeleteClick()
@@ -265,13 +241,10 @@ void PickListWindow::TBtnExportClick()
 PickNameDialog::PickNameDialog(const PickListKind &kind, PickListWindow *list, QWidget *parent)
     : QDialog(parent), m_kind(kind), m_list(list), m_add(*kind.addMode)
 {
-    Edtname = new QLineEdit(this);
-    Edtname->setObjectName(QLatin1String(kind.editBox));
+    Edtname = namedEdit(this, kind.editBox);
     kv::client::limitToColumn(Edtname, shopDb(), QLatin1String(kind.table), QLatin1String(kind.column));
-    BtnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BtnSave->setObjectName(QStringLiteral("BtnSave"));
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    BtnSave = namedButton(this, "保存(&S)", "BtnSave");
+    BtnExit = namedButton(this, "退出(&X)", "BtnExit");
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(u(kind.editLabel), this));
     row->addWidget(Edtname, 1);
@@ -288,19 +261,11 @@ PickNameDialog::PickNameDialog(const PickListKind &kind, PickListWindow *list, Q
     connect(BtnSave, &QPushButton::clicked, this, &PickNameDialog::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);
     setWindowTitle(u(m_add ? kind.addCaption : kind.editCaption));
+    onFirstShow(this, [this] { FormShow(); });
     if (!m_add && list && !list->DBGridEh1->isEmpty()) {
         m_id = list->DBGridEh1->currentValue(QStringLiteral("id")).toInt();
         m_oldName = list->DBGridEh1->currentText(QLatin1String(kind.column));
     }
-}
-
-void PickNameDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 void PickNameDialog::FormShow()
@@ -342,14 +307,12 @@ PickSearchDialog::PickSearchDialog(const PickListKind &kind, PickListWindow *lis
     : QDialog(parent), m_list(list)
 {
     setWindowTitle(QStringLiteral("查询"));
-    Edtsearch = new QLineEdit(this);
-    Edtsearch->setObjectName(QLatin1String(kind.searchBox));
+    Edtsearch = namedEdit(this, kind.searchBox);
     kv::client::limitToColumn(Edtsearch, shopDb(), QLatin1String(kind.table), QLatin1String(kind.column));
     BtnSearch = new QPushButton(QStringLiteral("查询(&S)"), this);
     BtnSearch->setObjectName(QLatin1String(kind.searchButton));
     BtnSearch->setDefault(true);
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    BtnExit = namedButton(this, "退出(&X)", "BtnExit");
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(u(kind.searchLabel), this));
     row->addWidget(Edtsearch, 1);

@@ -80,12 +80,9 @@ public Q_SLOTS:
     void TBtnRefreshClick() { loadList(); }
     void TBtnExportClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
+    void openEditor(bool add);
     const PickListKind &m_kind;
-    bool m_shown = false;
 };
 
 class PickNameDialog : public QDialog {
@@ -99,16 +96,12 @@ public Q_SLOTS:
     void FormShow();
     void BtnSaveClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     const PickListKind &m_kind;
     PickListWindow *m_list;
     bool m_add;
     int m_id = 0;
     QString m_oldName;
-    bool m_shown = false;
 };
 
 class PickSearchDialog : public QDialog {

@@ -84,21 +84,6 @@ Outcome updateCostPrice(const QSqlDatabase &db, const QString &bh, Money cbj)
 
 namespace {
 
-void centre(QWidget *w)
-{
-    if (const QScreen *s = w->screen())
-        w->move(s->availableGeometry().center() - w->rect().center());
-}
-
-QLabel *valueLabel(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setStyleSheet(QStringLiteral("color: blue"));
-    l->setMinimumWidth(180);
-    return l;
-}
-
 QStringList categoryNameList(QWidget *parent)
 {
     QStringList names;
@@ -121,22 +106,13 @@ Tfrmspzl_alert::Tfrmspzl_alert(QWidget *parent) : QDialog(parent)
     resize(760, 460);
     ToolBar1 = new QToolBar(this);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto action = [this](const char *text, const char *name, void (Tfrmspzl_alert::*slot)(), const char *hint = nullptr) {
-        QAction *a = ToolBar1->addAction(QString::fromUtf8(text));
-        a->setObjectName(QLatin1String(name));
-        if (hint)
-            a->setToolTip(QString::fromUtf8(hint));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-    TBtnModify = action("修改警戒值(&M)", "TBtnModify", &Tfrmspzl_alert::TBtnModifyClick, "修改该商品的库存警戒值");
-    TBtnSearch = action("查找(&S)", "TBtnSearch", &Tfrmspzl_alert::TBtnSearchClick);
-    TBtnRefresh = action("刷新(&R)", "TBtnRefresh", &Tfrmspzl_alert::TBtnRefreshClick);
-    TBtnExport = action("导出Excel(&E)", "TBtnExport", &Tfrmspzl_alert::TBtnExportClick);
-    TBtnPrint = action("打印(&P)", "TBtnPrint", &Tfrmspzl_alert::TBtnPrintClick);
-    TBtnClose = ToolBar1->addAction(QStringLiteral("关闭(&X)"));
-    TBtnClose->setObjectName(QStringLiteral("TBtnClose"));
-    connect(TBtnClose, &QAction::triggered, this, &QDialog::reject);
+    TBtnModify = toolAction(ToolBar1, this, "修改警戒值(&M)", "TBtnModify", &Tfrmspzl_alert::TBtnModifyClick,
+                            "修改该商品的库存警戒值");
+    TBtnSearch = toolAction(ToolBar1, this, "查找(&S)", "TBtnSearch", &Tfrmspzl_alert::TBtnSearchClick);
+    TBtnRefresh = toolAction(ToolBar1, this, "刷新(&R)", "TBtnRefresh", &Tfrmspzl_alert::TBtnRefreshClick);
+    TBtnExport = toolAction(ToolBar1, this, "导出Excel(&E)", "TBtnExport", &Tfrmspzl_alert::TBtnExportClick);
+    TBtnPrint = toolAction(ToolBar1, this, "打印(&P)", "TBtnPrint", &Tfrmspzl_alert::TBtnPrintClick);
+    TBtnClose = toolAction(ToolBar1, static_cast<QDialog *>(this), "关闭(&X)", "TBtnClose", &QDialog::reject);
 
     using kv::ColumnKind;
     DBGridEh1 = new kv::DataGrid(this);
@@ -162,29 +138,13 @@ Tfrmspzl_alert::Tfrmspzl_alert(QWidget *parent) : QDialog(parent)
     v->setContentsMargins(4, 4, 4, 4);
     v->addWidget(ToolBar1);
     v->addWidget(DBGridEh1);
-}
-
-void Tfrmspzl_alert::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    centre(this);
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); }, true);
 }
 
 bool Tfrmspzl_alert::loadList(const Filter &f)
 {
     m_filter = f;
-    kv::WaitCursor wait;
-    QString err;
-    if (!DBGridEh1->loadQuery(shopDb(), alertListSql(f), f.binds, &err)) {
-        wait.restore();
-        kv::client::showDatabaseError(this, err);
-        return false;
-    }
-    return true;
+    return loadGrid(this, DBGridEh1, alertListSql(f), f.binds);
 }
 
 void Tfrmspzl_alert::TBtnModifyClick()
@@ -240,14 +200,10 @@ Tfrmspzl_alert_edit::Tfrmspzl_alert_edit(QWidget *parent) : QDialog(parent)
     Lblspgg = valueLabel(this, "Lblspgg");
     Lbldw = valueLabel(this, "Lbldw");
     Lblbarcode = valueLabel(this, "Lblbarcode");
-    Edtkcsx = new QLineEdit(this);
-    Edtkcsx->setObjectName(QStringLiteral("Edtkcsx"));
-    Edtkcxx = new QLineEdit(this);
-    Edtkcxx->setObjectName(QStringLiteral("Edtkcxx"));
-    BtnSave = new QPushButton(QStringLiteral("保存(&S)"), this);
-    BtnSave->setObjectName(QStringLiteral("BtnSave"));
-    BtnExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BtnExit->setObjectName(QStringLiteral("BtnExit"));
+    Edtkcsx = namedEdit(this, "Edtkcsx");
+    Edtkcxx = namedEdit(this, "Edtkcxx");
+    BtnSave = namedButton(this, "保存(&S)", "BtnSave");
+    BtnExit = namedButton(this, "退出(&X)", "BtnExit");
     for (QLineEdit *e : {Edtkcsx, Edtkcxx}) {
         installNumberKeys(e, false);
         e->setMaxLength(9);
@@ -312,44 +268,20 @@ Tfrmspzl_alert_search::Tfrmspzl_alert_search(Tfrmspzl_alert *list, QWidget *pare
 {
     setObjectName(QStringLiteral("frmspzl_alert_search"));
     setWindowTitle(QStringLiteral("库存警戒商品查询"));
-    auto edit = [this](const char *name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    auto combo = [this](const char *name, bool editable) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        c->setEditable(editable);
-        if (editable) {
-            c->setInsertPolicy(QComboBox::NoInsert);
-            c->setCompleter(nullptr);
-        }
-        return c;
-    };
-    Edtspid = edit("Edtspid");
-    Edtspmc = edit("Edtspmc");
-    Edtpyjm = edit("Edtpyjm");
-    Edtbarcode = edit("Edtbarcode");
-    Edtspgg = combo("Edtspgg", true);
-    Edtdw = combo("Edtdw", true);
-    Cmbsplb = combo("Cmbsplb", false);
-    Opt1 = new QRadioButton(QStringLiteral("模糊查询"), this);
-    Opt1->setObjectName(QStringLiteral("Opt1"));
-    Opt2 = new QRadioButton(QStringLiteral("精确查询"), this);
-    Opt2->setObjectName(QStringLiteral("Opt2"));
-    BtnSearch = new QPushButton(QStringLiteral("查询(&S)"), this);
-    BtnSearch->setObjectName(QStringLiteral("BtnSearch"));
+    Edtspid = namedEdit(this, "Edtspid");
+    Edtspmc = namedEdit(this, "Edtspmc");
+    Edtpyjm = namedEdit(this, "Edtpyjm");
+    Edtbarcode = namedEdit(this, "Edtbarcode");
+    Edtspgg = namedCombo(this, "Edtspgg");
+    Edtdw = namedCombo(this, "Edtdw");
+    Cmbsplb = namedCombo(this, "Cmbsplb", false);
+    Opt1 = namedRadio(this, "模糊查询", "Opt1");
+    Opt2 = namedRadio(this, "精确查询", "Opt2");
+    BtnSearch = namedButton(this, "查询(&S)", "BtnSearch");
     BtnSearch->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    const QSqlDatabase db = shopDb();
-    kv::client::limitToColumn(Edtspid, db, QStringLiteral("kcxx"), QStringLiteral("bh"));
-    kv::client::limitToColumn(Edtspmc, db, QStringLiteral("kcxx"), QStringLiteral("spmc"));
-    kv::client::limitToColumn(Edtpyjm, db, QStringLiteral("kcxx"), QStringLiteral("pyjm"));
-    kv::client::limitToColumn(Edtbarcode, db, QStringLiteral("kcxx"), QStringLiteral("sptm"));
-    kv::client::limitToColumn(Edtspgg, db, QStringLiteral("kcxx"), QStringLiteral("spgg"));
-    kv::client::limitToColumn(Edtdw, db, QStringLiteral("kcxx"), QStringLiteral("dw"));
+    BtnCancel = namedButton(this, "取消(&C)", "BtnCancel");
+    limitToGoodsColumns({{Edtspid, "bh"}, {Edtspmc, "spmc"}, {Edtpyjm, "pyjm"}, {Edtbarcode, "sptm"}, {Edtspgg, "spgg"},
+                         {Edtdw, "dw"}});
     auto *grid = new QGridLayout;
     const char *labels[] = {"商品编号", "商品名称", "拼音简码", "条 形 码", "商品规格", "单　　位", "商品类别"};
     QWidget *fields[] = {Edtspid, Edtspmc, Edtpyjm, Edtbarcode, Edtspgg, Edtdw, Cmbsplb};
@@ -372,25 +304,13 @@ Tfrmspzl_alert_search::Tfrmspzl_alert_search(Tfrmspzl_alert *list, QWidget *pare
     v->addLayout(buttons);
     connect(BtnSearch, &QPushButton::clicked, this, &Tfrmspzl_alert_search::BtnSearchClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void Tfrmspzl_alert_search::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); });
 }
 
 void Tfrmspzl_alert_search::FormShow()
 {
     Opt1->setChecked(true);
-    const QSqlDatabase db = shopDb();
-    QString err;
-    if (!fillComboBox(Edtspgg, db, QStringLiteral("select ggmc from ggdw order by id"), &err)
-        || !fillComboBox(Edtdw, db, QStringLiteral("select dwmc from jldw order by id"), &err))
-        kv::client::showDatabaseError(this, err);
+    fillUnitAndSpecBoxes(this, Edtdw, Edtspgg);
     Cmbsplb->clear();
     Cmbsplb->addItems(categoryNameList(this));
     Cmbsplb->setCurrentIndex(-1);
@@ -427,21 +347,12 @@ Tfrmkctj::Tfrmkctj(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
     resize(820, 480);
-    Edtspid = new QLineEdit(this);
-    Edtspid->setObjectName(QStringLiteral("Edtspid"));
-    Edtspmc = new QLineEdit(this);
-    Edtspmc->setObjectName(QStringLiteral("Edtspmc"));
-    auto combo = [this](const char *name) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->setCompleter(nullptr);
+    Edtspid = namedEdit(this, "Edtspid");
+    Edtspmc = namedEdit(this, "Edtspmc");
+    Cmbgg = namedCombo(this, "Cmbgg");
+    Cmbsplb = namedCombo(this, "Cmbsplb");
+    for (QComboBox *c : {Cmbgg, Cmbsplb})
         c->setMinimumWidth(100);
-        return c;
-    };
-    Cmbgg = combo("Cmbgg");
-    Cmbsplb = combo("Cmbsplb");
     const QSqlDatabase db = shopDb();
     kv::client::limitToColumn(Edtspid, db, QStringLiteral("sprkinfo"), QStringLiteral("spid"));
     kv::client::limitToColumn(Edtspmc, db, QStringLiteral("sprkinfo"), QStringLiteral("spmc"));
@@ -507,26 +418,13 @@ Tfrmkctj::Tfrmkctj(QWidget *parent) : QDialog(parent)
     connect(BtnExport, &QPushButton::clicked, this, &Tfrmkctj::BtnExportClick);
     connect(BtnPrint, &QPushButton::clicked, this, &Tfrmkctj::BtnPrintClick);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void Tfrmkctj::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    centre(this);
-    FormShow();
+    onFirstShow(this, [this] { FormShow(); }, true);
 }
 
 void Tfrmkctj::FormShow()
 {
     kv::WaitCursor wait;
-    QString err;
-    if (!fillComboBox(Cmbgg, shopDb(), QStringLiteral("select ggmc from ggdw order by id"), &err)) {
-        wait.restore();
-        kv::client::showDatabaseError(this, err);
-    }
+    fillUnitAndSpecBoxes(this, nullptr, Cmbgg);
     const QString text = Cmbsplb->currentText();
     Cmbsplb->clear();
     Cmbsplb->addItems(categoryNameList(this));
@@ -535,17 +433,7 @@ void Tfrmkctj::FormShow()
     loadList();
 }
 
-bool Tfrmkctj::loadList(const Filter &f)
-{
-    kv::WaitCursor wait;
-    QString err;
-    if (!DBGridEh1->loadQuery(shopDb(), stockStatsSql(f), f.binds, &err)) {
-        wait.restore();
-        kv::client::showDatabaseError(this, err);
-        return false;
-    }
-    return true;
-}
+bool Tfrmkctj::loadList(const Filter &f) { return loadGrid(this, DBGridEh1, stockStatsSql(f), f.binds); }
 
 void Tfrmkctj::BtntongjiClick()
 {
@@ -613,14 +501,11 @@ Tfrmkctj_cbj::Tfrmkctj_cbj(Tfrmkctj *list, QWidget *parent) : QDialog(parent), m
     Lblspgg = valueLabel(this, "Lblspgg");
     Lbldw = valueLabel(this, "Lbldw");
     Lblcbj = valueLabel(this, "Lblcbj");
-    EdtCbj = new QLineEdit(this);
-    EdtCbj->setObjectName(QStringLiteral("EdtCbj"));
+    EdtCbj = namedEdit(this, "EdtCbj");
     EdtCbj->setMaxLength(16);
     installNumberKeys(EdtCbj, true);
-    BtnSure = new QPushButton(QStringLiteral("确定(&O)"), this);
-    BtnSure->setObjectName(QStringLiteral("BtnSure"));
-    Btnclose = new QPushButton(QStringLiteral("取消(&C)"), this);
-    Btnclose->setObjectName(QStringLiteral("Btnclose"));
+    BtnSure = namedButton(this, "确定(&O)", "BtnSure");
+    Btnclose = namedButton(this, "取消(&C)", "Btnclose");
     auto *group = new QGroupBox(QStringLiteral("商品信息"), this);
     auto *grid = new QGridLayout(group);
     const char *labels[] = {"商品编号：", "商品名称：", "条 形 码：", "商品规格：", "单　　位：", "原成本价：", "现成本价："};

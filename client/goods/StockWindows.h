@@ -45,12 +45,8 @@ public Q_SLOTS:
     void TBtnExportClick();
     void TBtnPrintClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     kv::goods::Filter m_filter;
-    bool m_shown = false;
 };
 
 class Tfrmspzl_alert_edit : public QDialog {
@@ -78,12 +74,8 @@ public Q_SLOTS:
     void FormShow();
     void BtnSearchClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     Tfrmspzl_alert *m_list;
-    bool m_shown = false;
 };
 
 class Tfrmkctj : public QDialog {
@@ -104,12 +96,6 @@ public Q_SLOTS:
     void BtnEditCbjClick();
     void BtnExportClick();
     void BtnPrintClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    bool m_shown = false;
 };
 
 class Tfrmkctj_cbj : public QDialog {
