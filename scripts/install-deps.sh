@@ -8,6 +8,7 @@ PKGS="build-essential cmake ninja-build ccache lld pkg-config git
  libgl-dev libxkbcommon-dev
  libcrypto++-dev
  libxlsxwriter-dev libfreexl-dev libzip-dev zlib1g-dev
+ libzint-dev zbar-tools
  googletest libgtest-dev libgmock-dev
  mariadb-server-core mariadb-client
  sqlite3 poppler-utils python3-openpyxl python3-xlwt python3-icu
