@@ -91,6 +91,7 @@ Tfrmsetquanxian::Tfrmsetquanxian(QWidget *parent) : QDialog(parent)
             node->setCheckState(0, Qt::Unchecked);
         }
     }
+    TreeView1->expandAll();
     l2->addWidget(TreeView1);
     row->addWidget(GroupBox2, 1);
     root->addLayout(row, 1);

@@ -238,7 +238,7 @@ void Tfrmsjtx::TBtnPrintClick()
 
 TReminderEditor::TReminderEditor(bool editing, QWidget *parent) : QDialog(parent), m_editing(editing)
 {
-    resize(470, editing ? 420 : 400);
+    resize(470, editing ? 380 : 340);
     auto *root = new QVBoxLayout(this);
     auto *memberBox = new QGroupBox(QStringLiteral("会员资料"), this);
     auto *mg = new QGridLayout(memberBox);

@@ -150,12 +150,14 @@ QWidget *Tfrmsystemset::buildOtherPage()
     g->addWidget(Edtsoftname, 0, 1, 1, 2);
     spid_len_Edt = lineEdit(page, "spid_len_Edt");
     digitsOnly(spid_len_Edt, 2);
+    spid_len_Edt->setFixedWidth(60);
     Chk_Auto_spid = checkBox(page, "自动生成商品编号", "Chk_Auto_spid");
     g->addWidget(new QLabel(QStringLiteral("自动生成的商品编号位数："), page), 1, 0);
     g->addWidget(spid_len_Edt, 1, 1);
     g->addWidget(Chk_Auto_spid, 1, 2);
     hyid_len_Edt = lineEdit(page, "hyid_len_Edt");
     digitsOnly(hyid_len_Edt, 2);
+    hyid_len_Edt->setFixedWidth(60);
     Chk_Auto_hykh = checkBox(page, "自动生成会员卡号", "Chk_Auto_hykh");
     g->addWidget(new QLabel(QStringLiteral("自动生成的会员卡号位数："), page), 2, 0);
     g->addWidget(hyid_len_Edt, 2, 1);
