@@ -7,7 +7,11 @@
 #include <QString>
 #include <QVariantList>
 
+#include <initializer_list>
+
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace kv::admin {
@@ -38,6 +42,10 @@ WriteResult updateLockedRow(const QSqlDatabase &db, const QString &lockSql, cons
 
 // Digits only (plus editing keys) in a line edit, at most `maxDigits`.
 void digitsOnly(QLineEdit *edit, int maxDigits);
+
+// A push button with its object name, and a row of buttons at the right.
+QPushButton *pushButton(QWidget *parent, const QString &text, const char *name);
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);
 
 // Grabs `w` to <KV_SHOTS_DIR>/<name>.png when that variable is set (tests).
 void shoot(QWidget *w, const QString &name);

@@ -152,12 +152,9 @@ Tfrmmrsjtx_alert::Tfrmmrsjtx_alert(QWidget *parent) : QDialog(parent)
                                                        Lblsrtx2})
         panel->addWidget(w);
     panel->addStretch();
-    Btnexportmobile = new QPushButton(QStringLiteral("导出手机号"), this);
-    Btnexportmobile->setObjectName(QStringLiteral("Btnexportmobile"));
-    Btnexportexcel = new QPushButton(QStringLiteral("导出Excel"), this);
-    Btnexportexcel->setObjectName(QStringLiteral("Btnexportexcel"));
-    Btnexit = new QPushButton(QStringLiteral("关闭(&X)"), this);
-    Btnexit->setObjectName(QStringLiteral("Btnexit"));
+    Btnexportmobile = pushButton(this, QStringLiteral("导出手机号"), "Btnexportmobile");
+    Btnexportexcel = pushButton(this, QStringLiteral("导出Excel"), "Btnexportexcel");
+    Btnexit = pushButton(this, QStringLiteral("关闭(&X)"), "Btnexit");
     panel->addWidget(Btnexportmobile);
     panel->addSpacing(5);
     panel->addWidget(Btnexportexcel);
@@ -357,15 +354,9 @@ Tfrmmrsjtx_alert_exportmobile::Tfrmmrsjtx_alert_exportmobile(Tfrmmrsjtx_alert *r
     h->addWidget(new QLabel(QStringLiteral("导出格式："), group));
     h->addWidget(Cmbformat, 1);
     root->addWidget(group);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Btnok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    Btnok->setObjectName(QStringLiteral("Btnok"));
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(Btnok);
-    buttons->addWidget(CancelBtn);
-    root->addLayout(buttons);
+    Btnok = pushButton(this, QStringLiteral("确定(&O)"), "Btnok");
+    CancelBtn = pushButton(this, QStringLiteral("取消(&C)"), "CancelBtn");
+    root->addLayout(buttonRow({Btnok, CancelBtn}));
     kv::client::noDefaultButtons(this);
     connect(Btnok, &QPushButton::clicked, this, &Tfrmmrsjtx_alert_exportmobile::BtnokClick);
     connect(CancelBtn, &QPushButton::clicked, this, &Tfrmmrsjtx_alert_exportmobile::CancelBtnClick);

@@ -96,15 +96,9 @@ Tfrmsetquanxian::Tfrmsetquanxian(QWidget *parent) : QDialog(parent)
     row->addWidget(GroupBox2, 1);
     root->addLayout(row, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BitBtn1 = new QPushButton(QStringLiteral("授权(&S)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出(&X)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    root->addLayout(buttons);
+    BitBtn1 = pushButton(this, QStringLiteral("授权(&S)"), "BitBtn1");
+    BitBtn2 = pushButton(this, QStringLiteral("退出(&X)"), "BitBtn2");
+    root->addLayout(buttonRow({BitBtn1, BitBtn2}));
     kv::client::noDefaultButtons(this);
 
     connect(BitBtn1, &QPushButton::clicked, this, &Tfrmsetquanxian::BitBtn1Click);
@@ -257,12 +251,9 @@ Tfrmsetquanxian_add::Tfrmsetquanxian_add(QWidget *parent) : QDialog(parent)
     form->addWidget(PassEdt, 3, 0);
     right->addLayout(form);
     right->addStretch();
-    AddBtn = new QPushButton(QStringLiteral("添加(&A)"), this);
-    AddBtn->setObjectName(QStringLiteral("AddBtn"));
-    DeleteBtn = new QPushButton(QStringLiteral("删除(&D)"), this);
-    DeleteBtn->setObjectName(QStringLiteral("DeleteBtn"));
-    CancelBtn = new QPushButton(QStringLiteral("取消(&C)"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    AddBtn = pushButton(this, QStringLiteral("添加(&A)"), "AddBtn");
+    DeleteBtn = pushButton(this, QStringLiteral("删除(&D)"), "DeleteBtn");
+    CancelBtn = pushButton(this, QStringLiteral("取消(&C)"), "CancelBtn");
     right->addWidget(AddBtn);
     right->addWidget(DeleteBtn);
     right->addWidget(CancelBtn);
@@ -392,15 +383,9 @@ Tfrmsetquanxian_edit::Tfrmsetquanxian_edit(QWidget *parent) : QDialog(parent)
     }
     root->addLayout(form);
     root->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    BtnOk->setObjectName(QStringLiteral("BtnOk"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BitBtn2);
-    root->addLayout(buttons);
+    BtnOk = pushButton(this, QStringLiteral("确定(&O)"), "BtnOk");
+    BitBtn2 = pushButton(this, QStringLiteral("取消(&C)"), "BitBtn2");
+    root->addLayout(buttonRow({BtnOk, BitBtn2}));
     kv::client::noDefaultButtons(this);
 
     connect(BtnOk, &QPushButton::clicked, this, &Tfrmsetquanxian_edit::BtnOkClick);

@@ -38,13 +38,6 @@ namespace {
 
 const QString kContacted = QStringLiteral("已联系");
 
-QPushButton *pushButton(QWidget *parent, const QString &text, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 QComboBox *numberList(QWidget *parent, const char *name, int last)
 {
     auto *c = new QComboBox(parent);
@@ -375,13 +368,9 @@ TReminderEditor::TReminderEditor(bool editing, QWidget *parent) : QDialog(parent
         root->addLayout(ef);
     }
     root->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     BtnOk = pushButton(this, QStringLiteral("确定(&O)"), "BtnOk");
     BtnCancel = pushButton(this, QStringLiteral("取消(&C)"), "BtnCancel");
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    root->addLayout(buttons);
+    root->addLayout(buttonRow({BtnOk, BtnCancel}));
     kv::client::noDefaultButtons(this);
 
     connect(Cmbtxfs, &QComboBox::currentIndexChanged, this, &TReminderEditor::CmbtxfsChange);
@@ -633,13 +622,9 @@ Tfrmsjtx_add_search::Tfrmsjtx_add_search(Tfrmsjtx_add *owner)
     if (!DBGridEh1->loadQuery(database(), s.sql, s.binds, &error))
         kv::client::showDatabaseError(owner, error);
     root->addWidget(DBGridEh1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     BtnOk = pushButton(this, QStringLiteral("确定(F5)"), "BtnOk");
     BtnCancel = pushButton(this, QStringLiteral("取消(F4)"), "BtnCancel");
-    buttons->addWidget(BtnOk);
-    buttons->addWidget(BtnCancel);
-    root->addLayout(buttons);
+    root->addLayout(buttonRow({BtnOk, BtnCancel}));
     kv::client::noDefaultButtons(this);
     connect(BtnOk, &QPushButton::clicked, this, &Tfrmsjtx_add_search::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &Tfrmsjtx_add_search::BtnCancelClick);
@@ -790,13 +775,9 @@ Tfrmsjtx_search::Tfrmsjtx_search(QWidget *parent) : QDialog(parent)
     g->addLayout(values, 2, 1);
     root->addWidget(group);
     root->addStretch();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
     BtnSearch = pushButton(this, QStringLiteral("查询(&S)"), "BtnSearch");
     BtnCancel = pushButton(this, QStringLiteral("取消(&C)"), "BtnCancel");
-    buttons->addWidget(BtnSearch);
-    buttons->addWidget(BtnCancel);
-    root->addLayout(buttons);
+    root->addLayout(buttonRow({BtnSearch, BtnCancel}));
     kv::client::noDefaultButtons(this);
     connect(CmbBasis, &QComboBox::currentIndexChanged, this, &Tfrmsjtx_search::CmbBasisChange);
     connect(BtnSearch, &QPushButton::clicked, this, &Tfrmsjtx_search::BtnSearchClick);

@@ -54,18 +54,7 @@ QCheckBox *checkBox(QWidget *parent, const char *text, const char *name)
 
 QPushButton *button(QWidget *parent, const char *text, const char *name)
 {
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QHBoxLayout *buttonRow(QPushButton *save, QPushButton *exit)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(save);
-    row->addWidget(exit);
-    return row;
+    return kv::admin::pushButton(parent, QString::fromUtf8(text), name);
 }
 
 } // namespace
@@ -126,7 +115,7 @@ QWidget *Tfrmsystemset::buildReceiptPage()
     v->addStretch();
     BtnXiaoPiao_Save = button(page, "保存", "BtnXiaoPiao_Save");
     BtnXiaoPiao_Exit = button(page, "退出", "BtnXiaoPiao_Exit");
-    v->addLayout(buttonRow(BtnXiaoPiao_Save, BtnXiaoPiao_Exit));
+    v->addLayout(buttonRow({BtnXiaoPiao_Save, BtnXiaoPiao_Exit}));
     connect(BtnXiaoPiao_Save, &QPushButton::clicked, this, &Tfrmsystemset::BtnXiaoPiao_SaveClick);
     connect(BtnXiaoPiao_Exit, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -179,7 +168,7 @@ QWidget *Tfrmsystemset::buildOtherPage()
     v->addStretch();
     BitBtn3 = button(page, "保存", "BitBtn3");
     BitBtn4 = button(page, "退出", "BitBtn4");
-    v->addLayout(buttonRow(BitBtn3, BitBtn4));
+    v->addLayout(buttonRow({BitBtn3, BitBtn4}));
     connect(BitBtn3, &QPushButton::clicked, this, &Tfrmsystemset::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
     spid_len_Edt->installEventFilter(this);
@@ -226,7 +215,7 @@ QWidget *Tfrmsystemset::buildReaderPage()
     v->addStretch();
     Btn_IC_Save = button(page, "保存", "Btn_IC_Save");
     Btn_IC_Exit = button(page, "退出", "Btn_IC_Exit");
-    v->addLayout(buttonRow(Btn_IC_Save, Btn_IC_Exit));
+    v->addLayout(buttonRow({Btn_IC_Save, Btn_IC_Exit}));
     connect(Chk_IC_Read, &QCheckBox::clicked, this, &Tfrmsystemset::Chk_IC_ReadClick);
     connect(BtnTest, &QPushButton::clicked, this, &Tfrmsystemset::BtnTestClick);
     connect(Btn_IC_Save, &QPushButton::clicked, this, &Tfrmsystemset::Btn_IC_SaveClick);
@@ -445,7 +434,7 @@ Tfrmgsxx::Tfrmgsxx(QWidget *parent) : QDialog(parent)
     root->addStretch();
     SureBtn = button(this, "确定(&O)", "SureBtn");
     CancelBtn = button(this, "取消(&C)", "CancelBtn");
-    root->addLayout(buttonRow(SureBtn, CancelBtn));
+    root->addLayout(buttonRow({SureBtn, CancelBtn}));
     kv::client::noDefaultButtons(this);
     const QSqlDatabase db = database();
     kv::client::limitToColumn(GsNameEdt, db, QStringLiteral("baseset"), QStringLiteral("gs_name"));
