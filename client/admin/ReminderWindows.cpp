@@ -518,39 +518,34 @@ void Tfrmsjtx_add::pickRow(int row)
     Edttxnr->setFocus();
 }
 
-void Tfrmsjtx_add::EdthykhEnter()
+int Tfrmsjtx_add::lookupOrSay(const QString &noneText)
 {
     QString error;
     const int n = lookup(&error);
     if (n < 0) {
         kv::client::showDatabaseError(this, error);
-        return;
+        return 0;
     }
     if (n == 0) {
-        info(this, QStringLiteral("没有该会员资料！请检查。"));
+        info(this, noneText);
         Edthykh->setFocus();
-        return;
     }
-    if (n == 1) {
+    return n;
+}
+
+void Tfrmsjtx_add::EdthykhEnter()
+{
+    const int n = lookupOrSay(QStringLiteral("没有该会员资料！请检查。"));
+    if (n == 1)
         pickRow(0);
-        return;
-    }
-    BtnSearchClick();
+    else if (n > 1)
+        BtnSearchClick();
 }
 
 void Tfrmsjtx_add::BtnSearchClick()
 {
-    QString error;
-    const int n = lookup(&error);
-    if (n < 0) {
-        kv::client::showDatabaseError(this, error);
+    if (lookupOrSay(QStringLiteral("没有找到该会员资料！请检查。")) == 0)
         return;
-    }
-    if (n == 0) {
-        info(this, QStringLiteral("没有找到该会员资料！请检查。"));
-        Edthykh->setFocus();
-        return;
-    }
     Tfrmsjtx_add_search picker(this);
     picker.move(Edthykh->mapToGlobal(QPoint(0, Edthykh->height() + 15)));
     picker.exec();
@@ -655,12 +650,7 @@ void Tfrmsjtx_add_search::BtnOkClick()
         return;
     }
     auto v = [this, row](const char *f) { return DBGridEh1->text(row, QString::fromLatin1(f)); };
-    // The picked member, by its card number, even when the owner's own list
-    // was sorted otherwise.
-    if (m_owner->m_found->locate(QStringLiteral("hykh"), v("hykh")))
-        m_owner->pickRow(m_owner->m_found->currentRow());
-    else
-        m_owner->setMember(v("hykh"), v("hyxm"), MemberBirthday{v("birthday"), v("birth_type")}, v("mobile"));
+    m_owner->setMember(v("hykh"), v("hyxm"), MemberBirthday{v("birthday"), v("birth_type")}, v("mobile"));
     m_owner->Edttxnr->setFocus();
     accept();
 }

@@ -143,14 +143,15 @@ protected:
 private:
     // Runs the member lookup; the rows found (at most a few are read).
     int lookup(QString *error);
+    // The lookup with its messages: the rows found, 0 when none (told) or
+    // when the read failed (shown).
+    int lookupOrSay(const QString &noneText);
     void pickRow(int row);
     Tfrmsjtx *m_list;
     kv::DataGrid *m_found = nullptr;     // the members the lookup found
     qint64 m_savedId = 0;
     bool m_shown = false;
     bool m_closed = false;
-
-    friend class Tfrmsjtx_add_search;
 };
 
 // The member picker of the add window: the members its lookup found.

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -439,4 +440,39 @@ TEST_F(RemindersTest, SearchWindowNeedsABasisAndShowsTheMatchingControls)
     w.BtnSearchClick();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.condition().binds, QVariantList{QStringLiteral("已联系")});
+}
+
+TEST_F(RemindersTest, SeveralMembersFoundOpenThePickerAndF2ReadsTheCard)
+{
+    addPerson({QStringLiteral("2001"), QStringLiteral("张小"), QStringLiteral("公历"), QStringLiteral("05-06")});
+    Tfrmsjtx_add w(nullptr);
+    w.show();
+    w.Edthykh->setText(QStringLiteral("张"));
+    QString picked;
+    onNextModal([&](QWidget *m) {
+        auto *p = qobject_cast<Tfrmsjtx_add_search *>(m);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->DBGridEh1->rowCount(), 2);
+        EXPECT_EQ(p->DBGridEh1->footerText(QStringLiteral("hykh")), QStringLiteral("会员合计："));
+        ASSERT_TRUE(p->DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("2001")));
+        kv::admin::shoot(p, QStringLiteral("reminder-picker"));
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QApplication::sendEvent(p, &f5);
+        picked = w.Lblhykh->text();
+    });
+    w.EdthykhEnter();
+    EXPECT_EQ(picked, QStringLiteral("2001"));
+    EXPECT_EQ(w.Lblbirthday->text(), QStringLiteral("05-06"));
+    // The typed text reaches the pattern as text: % matches itself only.
+    w.Edthykh->setText(QStringLiteral("%"));
+    rec->sink.clear();
+    w.BtnSearchClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("没有找到该会员资料！请检查。")});
+    // The clear button empties the member and resets the kinds.
+    w.Cmbtxfs->setCurrentIndex(int(ReminderKind::Weekly));
+    w.ChkWeek[3]->setChecked(true);
+    w.BtnClearClick();
+    EXPECT_TRUE(w.Lblhykh->text().isEmpty());
+    EXPECT_EQ(w.Cmbtxfs->currentIndex(), 0);
+    EXPECT_FALSE(w.ChkWeek[3]->isChecked());
 }
