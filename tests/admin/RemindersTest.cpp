@@ -5,6 +5,7 @@
 
 #include "client/admin/Reminders.h"
 #include "client/admin/ReminderWindows.h"
+#include "client/core/CardReader.h"
 #include "client/core/kit/grid/DataGrid.h"
 
 #include <QCheckBox>
@@ -475,4 +476,29 @@ TEST_F(RemindersTest, SeveralMembersFoundOpenThePickerAndF2ReadsTheCard)
     EXPECT_TRUE(w.Lblhykh->text().isEmpty());
     EXPECT_EQ(w.Cmbtxfs->currentIndex(), 0);
     EXPECT_FALSE(w.ChkWeek[3]->isChecked());
+}
+
+TEST_F(RemindersTest, AddWindowReadsTheCardWithF2WhenTheReaderIsOn)
+{
+    auto sim = std::make_unique<kv::SimulatedCardReader>();
+    kv::SimulatedCardReader *reader = sim.get();
+    kv::CardReader::instance().setDevice(std::move(sim));
+    exec(QStringLiteral("update baseset set Is_IC_Read = 1"));
+    {
+        Tfrmsjtx_add w(nullptr);
+        w.show();
+        EXPECT_TRUE(w.windowTitle().endsWith(kv::CardReaderCaptionSuffix()));
+        EXPECT_TRUE(kv::CardReader::instance().isHeldBy(&w));
+        reader->card = 1001u;
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(&w, &f2);
+        EXPECT_EQ(w.Edthykh->text(), QStringLiteral("1001"));
+        reader->card.reset();
+        QApplication::sendEvent(&w, &f2);
+        EXPECT_TRUE(w.Edthykh->text().isEmpty());
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("无法读取IC卡的卡号！")});
+        w.reject();
+        EXPECT_FALSE(kv::CardReader::instance().isHeldBy(&w));
+    }
+    kv::CardReader::instance().setDevice(nullptr);
 }
