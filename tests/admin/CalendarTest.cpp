@@ -321,6 +321,7 @@ TEST(DalCalendar, HintFollowsThePointerByCell)
     move(c.get(), cell.topLeft() + QPoint(2, 2));
     EXPECT_TRUE(c->hint()->isVisible());
     EXPECT_EQ(c->hint()->text(), c->hintText(d(2024, 2, 10)));
+    kv::admin::shoot(c->hint(), QStringLiteral("calendar-hint"));
     const QPoint at = c->hint()->pos();
     move(c.get(), cell.bottomRight() - QPoint(2, 2));   // same cell: same text and place
     EXPECT_EQ(c->hint()->pos(), at);
