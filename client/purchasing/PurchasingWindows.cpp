@@ -1,5 +1,6 @@
 // The purchasing and supplier windows that commands open by class name.
 #include "client/core/CommandTable.h"
+#include "client/purchasing/NewGoods.h"
 #include "client/purchasing/SlipEntry.h"
 #include "client/purchasing/SlipLists.h"
 #include "client/purchasing/SupplierWindows.h"
@@ -11,6 +12,7 @@ void registerPurchasingWindows()
 {
     using namespace kv::purchasing;
     registerWindow(QStringLiteral("Tfrmcgrk"), [](QWidget *o) -> QDialog * { return new Tfrmcgrk(o); });
+    registerWindow(QStringLiteral("Tfrmcgrk_new_add"), [](QWidget *o) -> QDialog * { return new Tfrmcgrk_new_add(o); });
     registerWindow(QStringLiteral("Tfrmcgrk_manage"), [](QWidget *o) -> QDialog * { return new Tfrmcgrk_manage(o); });
     registerWindow(QStringLiteral("Tfrmcgth"), [](QWidget *o) -> QDialog * { return new Tfrmcgth(o); });
     registerWindow(QStringLiteral("Tfrmcgth_manage"), [](QWidget *o) -> QDialog * { return new Tfrmcgth_manage(o); });

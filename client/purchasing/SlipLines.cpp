@@ -133,6 +133,9 @@ WriteResult addOnce(const QSqlDatabase &db, const LineTable &t, const QString &s
 WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
                             const QList<SlipLine> &lines)
 {
+    // Inside a caller's transaction it cannot be run again on its own.
+    if (kv::db::inTransaction(db))
+        return addOnce(db, t, slipNo, till, lines);
     return posting::withRetries<WriteResult>([&] { return addOnce(db, t, slipNo, till, lines); });
 }
 

@@ -43,7 +43,8 @@ std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, co
 std::optional<qint64> pendingQuantity(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
                                       const QString &till, const QString &spid, QString *error = nullptr);
 
-// Stores lines under the slip's key, all or none (one transaction).
+// Stores lines under the slip's key, all or none (one transaction; it
+// joins a transaction the caller has open).
 WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
                             const QList<SlipLine> &lines);
 // Changes the figures of one pending line (a posted line is never changed).
