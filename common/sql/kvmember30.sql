@@ -541,7 +541,8 @@ CREATE TABLE `sprkinfo` (
     PRIMARY KEY (`spid`, `ghs`),
     -- Stock-in order: a sale takes its quantity from the oldest rows first.
     UNIQUE KEY `uk_sprkinfo_id` (`id`),
-    KEY `ix_sprkinfo_sptm` (`sptm`)
+    KEY `ix_sprkinfo_sptm` (`sptm`),
+    KEY `ix_sprkinfo_ghs` (`ghs`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `ghsyfkinfo` (
