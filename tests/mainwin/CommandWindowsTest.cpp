@@ -34,17 +34,10 @@ namespace {
 // Window classes whose windows are being built in other folders. Take a
 // class off this list when its window is registered.
 const QStringList kPendingWindows = {
-    // goods
-    QStringLiteral("Tfrmspzl"), QStringLiteral("Tfrmsplb"), QStringLiteral("Tfrmggmc"), QStringLiteral("Tfrmjldw"),
-    QStringLiteral("Tfrmkctj"), QStringLiteral("Tfrmspzl_alert"),
-    // purchasing
-    QStringLiteral("Tfrmghsxx"), QStringLiteral("Tfrmcgrk"), QStringLiteral("Tfrmcgrk_manage"), QStringLiteral("Tfrmcgth"),
-    QStringLiteral("Tfrmcgth_manage"), QStringLiteral("Tfrmghsyfk"), QStringLiteral("Tfrmghsysk"),
-    QStringLiteral("Tfrmghsgh_bill_info"),
     // sales, top-up, returns and points
     QStringLiteral("Tfrmlpset"),
-    QStringLiteral("Tfrmhychongzhi"), QStringLiteral("Tfrmjf_to_lp"), QStringLiteral("Tfrmjf_to_lp_search"),
-    QStringLiteral("Tfrmhyxf"), QStringLiteral("Tfrmhyth"), QStringLiteral("Tfrmhyxf_sp_edit"),
+    QStringLiteral("Tfrmjf_to_lp"), QStringLiteral("Tfrmjf_to_lp_search"),
+    QStringLiteral("Tfrmhyth"), QStringLiteral("Tfrmhyxf_sp_edit"),
     // reports
     QStringLiteral("Tfrmjbtj"), QStringLiteral("Tfrmszlx_set"), QStringLiteral("Tfrmshouru_zhichu"),
     QStringLiteral("Tfrmshouru_zhichu_info"), QStringLiteral("Tfrmsprkinfo"), QStringLiteral("Tfrmhyxxinfo"),
@@ -53,15 +46,6 @@ const QStringList kPendingWindows = {
     QStringLiteral("Tfrmspxfhzinfo"), QStringLiteral("Tfrmspxfmxinfo"), QStringLiteral("Tfrmsplbxfhz"),
     QStringLiteral("Tfrmspxfsl_index"), QStringLiteral("Tfrmhyxfje_index"), QStringLiteral("Tfrmspdhsl_index"),
     QStringLiteral("Tfrmhyjfdh_index"), QStringLiteral("Tfrmhyljcz_index"), QStringLiteral("Tfrmzhtj"),
-    // administration
-    QStringLiteral("Tfrmsetquanxian_edit"), QStringLiteral("Tfrmsetquanxian_add"), QStringLiteral("Tfrmsetquanxian"),
-    QStringLiteral("Tfrmsystemset"), QStringLiteral("Tfrmsjtx"), QStringLiteral("Tfrmmrsjtx_alert"),
-    QStringLiteral("Tfrmgsxx"), QStringLiteral("Tfrmwnl"),
-    // member operations
-    QStringLiteral("Tfrmhyzy_set"), QStringLiteral("Tfrmhyzjlx_set"), QStringLiteral("Tfrmhyxqah_set"),
-    QStringLiteral("Tfrmhyzt_set"), QStringLiteral("Tfrmhyhk_bk"), QStringLiteral("Tfrminputpass"),
-    QStringLiteral("Tfrmguashi_pass"), QStringLiteral("Tfrmhygl_exportmobile"), QStringLiteral("Tfrmhyjfinfo"),
-    QStringLiteral("Tfrmhybillinfo"), QStringLiteral("Tfrmviewmemberphoto"), QStringLiteral("Tfrmhygl_in_excel"),
 };
 
 // The captions the windows' descriptions give them.
@@ -231,8 +215,12 @@ protected:
         lost.zkk = QStringLiteral("不使用");
         lost.czk = QStringLiteral("金卡");
         addMember(lost);
+        // A discount card: its return opens the return window without the
+        // stored-value card's password dialog.
+        addMember({QStringLiteral("D003"), QStringLiteral("折扣会员"), QStringLiteral("ZKHY")});
         exec(QStringLiteral("update hyxx set pic_type='jpg', pic=? where hykh='A001'"), {smallJpeg()});
         addBill(QStringLiteral("XF202403010001"), QStringLiteral("A001"), QStringLiteral("20.0000"));
+        addBill(QStringLiteral("XF202403010002"), QStringLiteral("D003"), QStringLiteral("30.0000"));
         share::LoginOk = true;
         w = std::make_unique<TfrmMain>(false);
         w->resize(1280, 800);
@@ -247,37 +235,45 @@ protected:
         MainWinTest::TearDown();
     }
 
-    // The member view listing every member, `card` selected; the consumption
-    // view holding member A001 with its bill.
-    void prepareViews(const QString &card)
+    // The consumption view holding `lookedUp` with its bill; the member view
+    // listing every member with `listed` selected. The view a command acts
+    // in is shown last (its loading resets the selection).
+    void prepareViews(const QString &listed, const QString &lookedUp, bool memberViewLast)
     {
         w->show();   // the lock screen hides it
-        w->Views->BtnhyglClick();
-        kv::DataGrid *g = w->Views->DBGridEh3;
-        for (int r = 0; r < g->rowCount(); ++r)
-            if (g->text(r, QStringLiteral("hykh")) == card)
-                g->setCurrentRow(r);
-        w->Views->BtnhyxfClick();
-        w->Views->Edthykh->setText(QStringLiteral("A001"));
-        w->Views->EdthykhKeyPress();
+        auto lookup = [&] {
+            w->Views->BtnhyxfClick();
+            w->Views->Edthykh->setText(lookedUp);
+            w->Views->EdthykhKeyPress();
+        };
+        auto list = [&] {
+            w->Views->BtnhyglClick();
+            kv::DataGrid *g = w->Views->DBGridEh3;
+            for (int r = 0; r < g->rowCount(); ++r)
+                if (g->text(r, QStringLiteral("hykh")) == listed)
+                    g->setCurrentRow(r);
+        };
+        if (memberViewLast) {
+            lookup();
+            list();
+        } else {
+            list();
+            lookup();
+        }
         rec->sink.clear();
     }
+    void prepareViews(const QString &card) { prepareViews(card, QStringLiteral("A001"), false); }
 
     // Gives the command's input: its menu action, popup item, button or key.
     void trigger(const Command &c)
     {
         if (c.place == Place::Key) {
-            const int key = QKeySequence(c.shortcut)[0].key();
-            if (key == Qt::Key_F8)
-                w->Views->BtnhyglClick();
-            w->Views->FormKeyDown(key, nullptr);
+            w->Views->FormKeyDown(QKeySequence(c.shortcut)[0].key(), nullptr);
             return;
         }
         if (c.place == Place::Button) {
             auto *b = w->findChild<QPushButton *>(c.item);
             ASSERT_NE(b, nullptr) << c.item.toStdString();
-            if (c.parent == QStringLiteral("Panel7"))
-                w->Views->BtnhyglClick();
             b->click();
             return;
         }
@@ -308,17 +304,22 @@ TEST_F(CommandWindowsTest, EveryCommandChecksItsRightThenOpensItsWindowWithItsCa
         const QString cls = eff->window;
         const QString right = effectiveRight(c);
         SCOPED_TRACE(c.item.toStdString() + " -> " + cls.toStdString());
-        // The loss is cancelled on a lost card; everything else acts on A001.
+        // The loss is cancelled on a lost card, goods are taken back from a
+        // discount-card member; everything else acts on A001. Commands of
+        // the member view act there.
         const QString card =
             eff->item == QStringLiteral("pop_unguashi") ? QStringLiteral("B002") : QStringLiteral("A001");
+        const QString lookedUp =
+            eff->item == QStringLiteral("pop_hyth") ? QStringLiteral("D003") : QStringLiteral("A001");
+        const bool inMemberView = c.parent == QStringLiteral("Panel7") || c.shortcut == QStringLiteral("F8");
         if (!right.isEmpty()) {
-            prepareViews(card);
+            prepareViews(card, lookedUp, inMemberView);
             const QList<Opened> refused = catchWindows([&] { trigger(c); });
             EXPECT_TRUE(refused.isEmpty());
             EXPECT_EQ(texts(), QStringList{kv::rights::kNoRightText});
             grant(QStringLiteral("收银员"), right);
         }
-        prepareViews(card);
+        prepareViews(card, lookedUp, inMemberView);
         if (eff->item == QStringLiteral("Menu_system_jbgl_startjb"))
             rec->sink.answers << kv::MsgResult::Yes;   // "现在交班吗？"
         const QList<Opened> seen = catchWindows([&] { trigger(c); });
@@ -339,9 +340,11 @@ TEST_F(CommandWindowsTest, EveryCommandChecksItsRightThenOpensItsWindowWithItsCa
         ASSERT_FALSE(seen.isEmpty()) << "nothing opened; shown: " << shown.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(seen.first().cls, cls);
         ASSERT_TRUE(captions().contains(cls)) << "no caption listed for " << cls.toStdString();
-        const QString expected = eff->item == QStringLiteral("pop4_member_edit")
-                                     ? QStringLiteral("修改会员信息")
-                                     : captions().value(cls);
+        QString expected = captions().value(cls);
+        if (eff->item == QStringLiteral("pop4_member_edit"))
+            expected = QStringLiteral("修改会员信息");
+        if (eff->item == QStringLiteral("pop_unguashi"))
+            expected = QStringLiteral("取消挂失");
         EXPECT_EQ(seen.first().caption, expected);
         EXPECT_FALSE(shown.contains(kv::commands::kWindowMissingText));
     }
