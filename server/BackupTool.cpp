@@ -175,6 +175,17 @@ DbToolConfig DbToolConfig::forConnection(const QSqlDatabase &db)
     return c;
 }
 
+kv::db::ConnParams DbToolConfig::serverParams() const
+{
+    kv::db::ConnParams p;
+    p.host = host;
+    p.port = port;
+    p.user = user;
+    p.password = password;
+    p.database = QString();
+    return p;
+}
+
 QString findDbTool(const QString &binDir, const QStringList &names)
 {
     for (const QString &name : names) {
@@ -475,13 +486,7 @@ bool restoreDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs
 
     bool ok = false;
     {
-        kv::db::ConnParams p;
-        p.host = cfg.host;
-        p.port = cfg.port;
-        p.user = cfg.user;
-        p.password = cfg.password;
-        p.database = QString();
-        QSqlDatabase db = kv::db::openMySql(kRestoreConn, p, &why);
+        QSqlDatabase db = kv::db::openMySql(kRestoreConn, cfg.serverParams(), &why);
         if (db.isOpen())
             ok = restoreThroughScratch(db, cfg, tool, file, scaleSecs, watch, &why);
         db.close();

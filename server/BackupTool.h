@@ -19,6 +19,8 @@
 // A restore never touches the live database until the backup has been
 // loaded completely into a scratch database on the same server and checked;
 // the tables are then swapped in one atomic RENAME TABLE statement.
+#include "common/Db.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,8 @@ struct DbToolConfig {
     // server's own instance in local mode, the settings' database server in
     // remote mode), with the installation's MariaDB programs.
     static DbToolConfig forConnection(const QSqlDatabase &db);
+    // The parameters of a connection to the database server, no database chosen.
+    kv::db::ConnParams serverParams() const;
 };
 
 // Called while a tool runs: a percentage 0-99 of the time box, or -1 once

@@ -46,13 +46,7 @@ int otherDatabaseSessions(const QSqlDatabase &db, const DbToolConfig &cfg, QStri
     const bool haveOwn = db.isOpen() && sessionInfo(db, &own, nullptr);
     int count = -1;
     {
-        kv::db::ConnParams p;
-        p.host = cfg.host;
-        p.port = cfg.port;
-        p.user = cfg.user;
-        p.password = cfg.password;
-        p.database = QString();
-        QSqlDatabase probe = kv::db::openMySql(kProbeConn, p, error);
+        QSqlDatabase probe = kv::db::openMySql(kProbeConn, cfg.serverParams(), error);
         SessionInfo mine;
         if (probe.isOpen() && sessionInfo(probe, &mine, error)) {
             // The server's own connection counts only when it is on this instance.

@@ -159,6 +159,18 @@ protected:
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return bin.path();
     }
+    // A watch whose safety cap comes after `capSecs` and whose question is
+    // answered "no"; *asked gets the minutes of each question.
+    static kvs::ToolWatch refusingWatch(int capSecs, QList<int> *asked, kvs::ToolProgress progress = {})
+    {
+        kvs::ToolWatch watch(std::move(progress));
+        watch.capSecs = capSecs;
+        watch.keepWaiting = [asked](int minutes) {
+            *asked << minutes;
+            return false;
+        };
+        return watch;
+    }
     QString lastBackDate() { return scalar(QStringLiteral("select LastBackDate from baseset")).toString(); }
     QString backupFolder() const { return kvs::defaultBackupFolder(); }
 

@@ -153,12 +153,7 @@ TEST_F(BackupDb, ToolRunKeepsTheWindowsAliveStopsOnlyWhenAskedAndGetsNoPasswordO
     QTimer::singleShot(300, [&] { timerRan = true; });
     QList<int> progress;
     QList<int> asked;
-    ToolWatch watch([&](int p) { progress << p; });
-    watch.capSecs = 2;
-    watch.keepWaiting = [&](int minutes) {
-        asked << minutes;
-        return false;
-    };
+    const ToolWatch watch = refusingWatch(2, &asked, [&](int p) { progress << p; });
     QElapsedTimer clock;
     clock.start();
     QString err;

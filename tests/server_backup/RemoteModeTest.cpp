@@ -1,12 +1,11 @@
 // Remote mode: the database is on another server (here: a second MariaDB
-// on a port of its own). Backup, restore and the check for open till
+// on a port of its own, provisioned as the server program provisions one). Backup, restore and the check for open till
 // sessions work on that server with the remote account, never on the
 // server program's own instance.
 #include "BackupFixture.h"
 
 #include "common/InstallSettings.h"
 #include "server/BackupWindow.h"
-#include "server/MariaDbService.h"
 #include "server/Restore.h"
 #include "server/RestoreWindow.h"
 #include "server/ServerDataModule.h"
@@ -23,44 +22,23 @@ namespace {
 
 class RemoteModeTest : public kvbt::BackupDbTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        char tmpl[] = "/tmp/kvrm-XXXXXX";   // short: the socket lives inside
-        ASSERT_TRUE(mkdtemp(tmpl));
-        s_base = QString::fromLocal8Bit(tmpl);
-        MariaDbConfig c;
-        c.home = s_base;
-        c.port = kvtest::freePort();
-        c.adminUser = QStringLiteral("root");
-        s_remote = new MariaDbService(c);
-        QString err;
-        ASSERT_TRUE(s_remote->writeOptionFile(&err)) << err.toStdString();
-        ASSERT_TRUE(s_remote->initialise(&err)) << err.toStdString();
-        ASSERT_TRUE(s_remote->start(&err)) << err.toStdString();
-    }
+    static void SetUpTestSuite() { s_remote = new kvtest::TestMariaDb(QStringLiteral("remote")); }
     static void TearDownTestSuite()
     {
-        if (s_remote) {
-            s_remote->stop();
-            delete s_remote;
-            s_remote = nullptr;
-        }
-        QDir(s_base).removeRecursively();
+        s_remote->stop();
+        delete s_remote;
+        s_remote = nullptr;
     }
 
     void SetUp() override
     {
         BackupDbTest::SetUp();
-        ASSERT_TRUE(s_remote && s_remote->isRunning());
+        ASSERT_TRUE(s_remote->ensureStarted()) << s_remote->lastError().toStdString();
         // The remote server as another server program provisions it: the
         // shop database (fresh) and the remote account.
         QString err;
         {
-            kv::db::ConnParams p;
-            p.port = s_remote->config().port;
-            p.user = QStringLiteral("root");
-            p.database = QString();
-            QSqlDatabase root = kv::db::openMySql(QStringLiteral("kvtest_remote_root"), p, &err);
+            QSqlDatabase root = kv::db::openMySql(QStringLiteral("kvtest_remote_root"), s_remote->rootParams(), &err);
             ASSERT_TRUE(root.isOpen()) << err.toStdString();
             QSqlQuery q = kv::db::query(root);
             ASSERT_TRUE(kv::db::exec(q, QStringLiteral("drop database if exists kvmember30"), {}, &err));
@@ -72,14 +50,14 @@ protected:
         // The server program's connection in remote mode: the remote
         // account at the settings' host, on that server's port.
         kv::InstallSettings is = kv::InstallSettings::get();
-        is.databasePort = s_remote->config().port;
+        is.databasePort = s_remote->port();
         kv::InstallSettings::set(is);
         dm = std::make_unique<TDM>();
         ASSERT_TRUE(dm->openDatabase(false, QStringLiteral("127.0.0.1"), &err)) << err.toStdString();
         kvtest::TestMariaDb::instance().applyInstallSettings();   // the harness's port again
         remote = dm->FDCon1();
         ASSERT_EQ(remote.userName(), kv::InstallSettings::get().remoteDbUser);
-        ASSERT_EQ(remote.port(), s_remote->config().port);
+        ASSERT_EQ(remote.port(), s_remote->port());
     }
     void TearDown() override
     {
@@ -99,21 +77,19 @@ protected:
         ASSERT_TRUE(kv::db::exec(q, sql, {}, &err)) << sql.toStdString() << ": " << err.toStdString();
     }
 
-    static MariaDbService *s_remote;
-    static QString s_base;
+    static kvtest::TestMariaDb *s_remote;
     std::unique_ptr<TDM> dm;
     QSqlDatabase remote;
 };
 
-MariaDbService *RemoteModeTest::s_remote = nullptr;
-QString RemoteModeTest::s_base;
+kvtest::TestMariaDb *RemoteModeTest::s_remote = nullptr;
 
 } // namespace
 
 TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
 {
     const DbToolConfig rc = DbToolConfig::forConnection(remote);
-    EXPECT_EQ(rc.port, s_remote->config().port);
+    EXPECT_EQ(rc.port, s_remote->port());
     EXPECT_EQ(rc.user, kv::InstallSettings::get().remoteDbUser);
 
     run(remote, QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values ('R001', '远程会员', '可用')"));
@@ -143,7 +119,7 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
     QString err;
     {
         kv::db::ConnParams p;
-        p.port = s_remote->config().port;
+        p.port = s_remote->port();
         p.user = kv::InstallSettings::get().remoteDbUser;
         p.password = kv::InstallSettings::get().remoteDbPassword;
         QSqlDatabase till = kv::db::openMySql(QStringLiteral("kvtest_remote_till"), p, &err);

@@ -44,17 +44,22 @@ protected:
     }
     int members(const QString &card) { return count(QStringLiteral("select count(*) from hyxx where hykh=?"), {card}); }
 
-    // A copy of the dump `from` cut right after the CREATE TABLE statement
-    // of `table`, followed by `tail`.
-    QString cutAfterCreate(const QString &from, const char *table, const QByteArray &tail, const QString &name)
+    // A copy of the dump `from` with `inserted` right after the CREATE
+    // TABLE statement of `table`, and the rest of the dump unless `cut`.
+    QString afterCreate(const QString &from, const char *table, const QByteArray &inserted, const QString &name,
+                        bool cut = false)
     {
         const QByteArray dump = readBytes(from);
         const int create = dump.indexOf(QByteArray("CREATE TABLE `") + table + "` (");
         EXPECT_GT(create, 0);
         const int end = dump.indexOf(";\n", create) + 2;
         const QString file = backupFolder() + name;
-        EXPECT_TRUE(writeBytes(file, dump.left(end) + tail));
+        EXPECT_TRUE(writeBytes(file, dump.left(end) + inserted + (cut ? QByteArray() : dump.mid(end))));
         return file;
+    }
+    QString cutAfterCreate(const QString &from, const char *table, const QByteArray &tail, const QString &name)
+    {
+        return afterCreate(from, table, tail, name, true);
     }
 };
 
@@ -268,11 +273,7 @@ TEST_F(RestoreTest, RestoreSlowerThanItsBoxCompletes)
     const QString full = backupNow();
     addMember(QStringLiteral("8101"), QStringLiteral("之后加入"));
     // A slow statement right after the member table is created; the box is 1 s.
-    const QByteArray dump = readBytes(full);
-    const int create = dump.indexOf("CREATE TABLE `hyxx` (");
-    const int end = dump.indexOf(";\n", create) + 2;
-    const QString file = backupFolder() + QStringLiteral("VevIvo20240503.bak");
-    ASSERT_TRUE(writeBytes(file, dump.left(end) + "SELECT SLEEP(3);\n" + dump.mid(end)));
+    const QString file = afterCreate(full, "hyxx", "SELECT SLEEP(3);\n", QStringLiteral("VevIvo20240503.bak"));
     exec(QStringLiteral("update baseset set time_restore=1"));
 
     QList<int> progress;
@@ -351,20 +352,11 @@ TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
 {
     const QString full = backupNow();
     addMember(QStringLiteral("8103"), QStringLiteral("留下"));
-    const QByteArray dump = readBytes(full);
-    const int create = dump.indexOf("CREATE TABLE `hyxx` (");
-    const int end = dump.indexOf(";\n", create) + 2;
-    const QString file = backupFolder() + QStringLiteral("VevIvo20240505.bak");
-    ASSERT_TRUE(writeBytes(file, dump.left(end) + "SELECT SLEEP(20);\n" + dump.mid(end)));
+    const QString file = afterCreate(full, "hyxx", "SELECT SLEEP(20);\n", QStringLiteral("VevIvo20240505.bak"));
     const QMap<QString, QString> before = fingerprint();
 
     QList<int> asked;
-    ToolWatch watch;
-    watch.capSecs = 1;
-    watch.keepWaiting = [&](int minutes) {
-        asked << minutes;
-        return false;
-    };
+    const ToolWatch watch = refusingWatch(1, &asked);
     QElapsedTimer clock;
     clock.start();
     QString err;
