@@ -40,6 +40,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace kvs {
 
@@ -135,7 +136,18 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
         DBGServer->setColumnWidth(i, widths[i]);
     DBGServer->horizontalHeader()->setStretchLastSection(true);
     DBGServer->setContextMenuPolicy(Qt::CustomContextMenu);
-    setCentralWidget(DBGServer);
+    // Above the list, the database state: shown only after something
+    // happened to the database process.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_dbState = new QLabel(central);
+    m_dbState->setContentsMargins(6, 3, 6, 3);
+    m_dbState->setVisible(false);
+    column->addWidget(m_dbState);
+    column->addWidget(DBGServer, 1);
+    setCentralWidget(central);
     // Like the till list's cursor, one row always stays selected: a click
     // below the rows does not leave the commands acting on a hidden row.
     connect(DBGServer->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -152,10 +164,6 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
             m_panels[i]->setAlignment(Qt::AlignCenter);
         statusBar()->addWidget(m_panels[i], i == 2 ? 1 : 0);
     }
-    // The database state: shown only while something is wrong with it.
-    m_dbState = new QLabel(this);
-    m_dbState->setVisible(false);
-    statusBar()->addPermanentWidget(m_dbState);
     statusBar()->setSizeGripEnabled(false);
 
     buildMenus();
@@ -400,7 +408,7 @@ QString TfrmServerMain::databaseStateText() const { return m_dbState->isVisible(
 
 void TfrmServerMain::DatabaseStopped()
 {
-    m_dbState->setStyleSheet(QStringLiteral("color: red;"));
+    m_dbState->setStyleSheet(QStringLiteral("color: white; background: #c00000;"));
     m_dbState->setText(QStringLiteral("数据库服务意外停止，正在重新启动……"));
     m_dbState->setVisible(true);
 }
@@ -408,7 +416,7 @@ void TfrmServerMain::DatabaseStopped()
 void TfrmServerMain::DatabaseRestarted()
 {
     m_dbLostShown = false;
-    m_dbState->setStyleSheet(QString());
+    m_dbState->setStyleSheet(QStringLiteral("background: #fff3c0;"));
     m_dbState->setText(QStringLiteral("数据库服务曾意外停止，已于%1重新启动")
                            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
     m_dbState->setVisible(true);
@@ -417,7 +425,7 @@ void TfrmServerMain::DatabaseRestarted()
 
 void TfrmServerMain::DatabaseRestartFailed(const QString &error)
 {
-    m_dbState->setStyleSheet(QStringLiteral("color: red;"));
+    m_dbState->setStyleSheet(QStringLiteral("color: white; background: #c00000;"));
     m_dbState->setText(QStringLiteral("数据库服务已停止"));
     m_dbState->setVisible(true);
     m_dbLostShown = true;

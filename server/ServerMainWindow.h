@@ -50,7 +50,7 @@ public:
     void DatabaseStopped();
     void DatabaseRestarted();
     void DatabaseRestartFailed(const QString &error);
-    // The database state shown in the status bar (empty while all is well).
+    // The database state shown above the list (empty while all is well).
     QString databaseStateText() const;
 
     // Handlers.

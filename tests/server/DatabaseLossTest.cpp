@@ -158,6 +158,8 @@ TEST_F(ServerDatabaseLossTest, FailedRestartShowsTheEndOfTheErrorLog)
     watch->start();
     watch->check();
     EXPECT_EQ(window->databaseStateText(), QStringLiteral("数据库服务已停止"));
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        window->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-database-stopped.png"));
     ASSERT_EQ(rec.sink.shown.size(), 1);
     const QString text = rec.sink.shown[0].text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("数据库服务意外停止，重新启动没有成功："))) << text.toStdString();
