@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace kv::purchasing {
@@ -387,10 +388,13 @@ Tfrmrksp_select_rkinfo::Tfrmrksp_select_rkinfo(QWidget *parent) : QDialog(parent
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addWidget(DBGridEh1);
+    QWidget::setTabOrder(BtnClose, Cmbghs);
+    QWidget::setTabOrder(Cmbghs, BtnRefresh);
+    QWidget::setTabOrder(BtnRefresh, DBGridEh1->view());
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnRefresh, &QPushButton::clicked, this, &Tfrmrksp_select_rkinfo::BtnRefreshClick);
     connect(Cmbghs, &QComboBox::editTextChanged, this, &Tfrmrksp_select_rkinfo::CmbghsChange);
-    ui::onExit(Cmbghs->lineEdit(), [this] { CmbghsExit(); });
+    ui::onExit(Cmbghs, [this] { CmbghsExit(); });
     ui::fillSuppliers(Cmbghs);
 }
 
