@@ -468,6 +468,11 @@ TEST_F(WindowsTest, CardWindowRefusesATakenNumberAndChangesTheCard)
         QApplication::sendEvent(c.focusWidget(), &enter);
         EXPECT_EQ(c.focusWidget(), next) << (c.focusWidget() ? c.focusWidget()->objectName().toStdString() : "none");
     }
+    // Enter on the focused button presses it.
+    rec->sink.clear();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(c.BtnSave, &enter);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("请填写新会员卡号！")});
     c.EdtNewHykh->setText(QStringLiteral("1003"));
     rec->sink.clear();
     c.BtnSaveClick();
