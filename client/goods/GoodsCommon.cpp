@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
 #include <QToolBar>
@@ -268,6 +269,9 @@ QAction *addToolAction(QToolBar *bar, const char *text, const char *name, const 
 {
     QAction *a = bar->addAction(QString::fromUtf8(text));
     a->setObjectName(QLatin1String(name));
+    // A tool button shows its action's text without the "&" and takes no
+    // Alt key of its own: the action carries the key ("新增(&N)": Alt+N).
+    a->setShortcut(QKeySequence::mnemonic(a->text()));
     if (hint)
         a->setToolTip(QString::fromUtf8(hint));
     return a;

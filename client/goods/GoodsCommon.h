@@ -99,7 +99,8 @@ QRadioButton *namedRadio(QWidget *parent, const char *text, const char *name);
 void limitToGoodsColumns(std::initializer_list<std::pair<QWidget *, const char *>> boxes);
 // A blue label that shows a value.
 QLabel *valueLabel(QWidget *parent, const char *name);
-// A text-only tool button running `slot` of `window`.
+// A text-only tool button running `slot` of `window`; the "&" letter of
+// its text is its Alt key.
 template <class W>
 QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(),
                     const char *hint = nullptr);
