@@ -60,7 +60,7 @@ Tfrmsplb::Tfrmsplb(QWidget *parent) : QDialog(parent)
     auto *root = new QHBoxLayout(this);
     root->addLayout(left, 1);
     root->addLayout(buttons);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
 
     connect(Edtsearch, &QLineEdit::textChanged, this, &Tfrmsplb::EdtsearchChange);
     connect(BtnAddlb, &QPushButton::clicked, this, &Tfrmsplb::BtnAddlbClick);
@@ -180,7 +180,7 @@ Tfrmsplb_add::Tfrmsplb_add(CategoryTree *tree, QWidget *parent)
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addLayout(buttons);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
     enterMovesFocus(Edtlbmc, Edtpyjm);
     enterMovesFocus(Edtpyjm, BtnSave);
     connect(Edtlbmc, &QLineEdit::textChanged, this, &Tfrmsplb_add::EdtlbmcChange);

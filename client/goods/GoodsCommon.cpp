@@ -151,14 +151,6 @@ void enterMovesFocus(QWidget *w, QWidget *next)
         w->installEventFilter(new EnterMoves(w, next));
 }
 
-void noEnterButtons(QWidget *window)
-{
-    for (QPushButton *b : window->findChildren<QPushButton *>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-}
-
 bool moneyBoxExit(QLineEdit *edit, const QString &neutral)
 {
     const QString t = edit->text().trimmed();

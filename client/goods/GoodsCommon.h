@@ -78,8 +78,6 @@ void countBoxExit(QLineEdit *edit);
 // Enter in `w` moves the focus to `next`, or to the next control in the
 // tab order when `next` is null.
 void enterMovesFocus(QWidget *w, QWidget *next = nullptr);
-// Every push button of `window` stops taking Enter (Enter moves the focus).
-void noEnterButtons(QWidget *window);
 
 // Runs `onExit` whenever the box loses the focus to another control of
 // the window (not to a popup or another window).

@@ -370,7 +370,7 @@ Tfrmspzl_search::Tfrmspzl_search(Tfrmspzl *list, QWidget *parent) : QDialog(pare
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addLayout(buttons);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
     for (QWidget *w : std::initializer_list<QWidget *>{Edtspbh, Edtspmc, Edtpyjm, Edtbarcode, Edtlb, Edtdw, Edtspgg,
                                                        Cmbtiaojian, Edtvalue})
         enterMovesFocus(w);
