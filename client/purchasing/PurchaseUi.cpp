@@ -57,7 +57,13 @@ QPushButton *button(QWidget *parent, const QString &text, const char *name, cons
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
+    // Never the window's default (Enter in a box moves on), yet Enter on the
+    // focused button presses it: Enter walks a dialog up to 确定 and on.
     b->setAutoDefault(false);
+    kv::client::onEnter(b, [b] {
+        if (b->isEnabled())
+            b->click();
+    });
     if (!hint.isEmpty())
         b->setToolTip(hint);
     return b;

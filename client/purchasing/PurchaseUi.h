@@ -25,6 +25,8 @@ class DataGrid;
 
 namespace kv::purchasing::ui {
 
+// A push button that Enter presses while it has the focus (never the
+// window's default button).
 QPushButton *button(QWidget *parent, const QString &text, const char *name, const QString &hint = QString());
 QLineEdit *edit(QWidget *parent, const char *name);
 // Digits and the decimal point only (amounts, prices, discounts); a click
