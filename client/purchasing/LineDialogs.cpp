@@ -364,7 +364,7 @@ Tfrmrksp_select_rkinfo::Tfrmrksp_select_rkinfo(QWidget *parent) : QDialog(parent
     using kv::ColumnKind;
     DBGridEh1 = ui::grid(this, "DBGridEh1",
                          {{QStringLiteral("kdrq"), QStringLiteral("开单日期"), 80, ColumnKind::Date},
-                          {QStringLiteral("djh"), QStringLiteral("单据编号"), 110},
+                          {QStringLiteral("djh"), QStringLiteral("单据编号"), 120},
                           {QStringLiteral("ghs"), QStringLiteral("供货商"), 120},
                           {QStringLiteral("dj"), QStringLiteral("单价"), 66, ColumnKind::Money},
                           {QStringLiteral("zk"), QStringLiteral("折扣"), 50, ColumnKind::Decimal},

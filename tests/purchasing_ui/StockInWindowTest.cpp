@@ -305,6 +305,7 @@ TEST_F(StockInWindowTest, LeavingTheBoxesWithTheKeyboard)
     press(Qt::Key_Tab);
     EXPECT_EQ(history.Cmbghs->currentText(), QStringLiteral("甲供货商"));
     EXPECT_EQ(history.DBGridEh1->rowCount(), 1);
+    grab(&history, "rksp_select_rkinfo");
 }
 
 // The line editor on a line of the slip: leaving the price box only checks
