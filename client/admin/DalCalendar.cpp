@@ -1001,7 +1001,8 @@ QString TDalCalendar::lunarText(const QDate &d, QColor *color) const
     QColor c = m_colors.color(TDalCalColors::LunarTermColor);
     QString text = GetJQ(d);
     if (text.isEmpty()) {
-        c = QColor();
+        // The lunar font's own colour (window text), whatever the weekday.
+        c = palette().color(QPalette::WindowText);
         if (m_chineseEar) {
             const TGzDate g = GetGZ(d);
             if (g.valid)

@@ -4,6 +4,10 @@
 // deleting operators, and changing an operator's password. Every value typed
 // by the operator reaches SQL as a bound value; the right columns' names come
 // only from the fixed list of Rights.h.
+//
+// Passwords are stored enciphered with the operator pass phrase (the form
+// the login and the server read), not hashed: whoever holds the table and
+// the pass phrase can read them back.
 #include "client/admin/AdminCommon.h"
 
 #include <QList>

@@ -77,6 +77,10 @@ Tfrmsetquanxian::Tfrmsetquanxian(QWidget *parent) : QDialog(parent)
     TreeView1 = new QTreeWidget(GroupBox2);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
+    // The long captions ("供货商供货情况及帐务查询--设计流水显示报表") differ only
+    // at their ends: shown whole, the tree scrolls sideways.
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     const QStringList &columns = kv::rights::RightColumns();
     const QStringList &captions = RightCaptions();
     int index = 0;

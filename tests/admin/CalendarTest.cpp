@@ -193,6 +193,15 @@ TEST(DalCalendar, CellTextsAndFestivals)
     EXPECT_EQ(c->lunarText(d(2024, 2, 11)), QStringLiteral("初二"));
     EXPECT_EQ(c->lunarText(d(2024, 2, 4), &color), QStringLiteral("立春"));
     EXPECT_EQ(color, QColor(0, 0, 0x80));
+    // The lunar text keeps its own colour on a Sunday and a Saturday; a day
+    // of another month is trailing.
+    const QColor lunarColor = c->palette().color(QPalette::WindowText);
+    for (const QDate &day : {d(2024, 2, 11), d(2024, 2, 17), d(2024, 2, 14)}) {
+        c->lunarText(day, &color);
+        EXPECT_EQ(color, lunarColor) << day.toString(Qt::ISODate).toStdString();
+    }
+    c->lunarText(d(2024, 3, 2), &color);
+    EXPECT_EQ(color, c->CalColors().color(TDalCalColors::TrailingTextColor));
     EXPECT_EQ(c->GetFtv(d(2024, 2, 9)), QStringLiteral("除夕"));
     EXPECT_EQ(c->GetFtv(d(2024, 2, 10)), QStringLiteral("春节 国际气象节"));
     EXPECT_EQ(c->GetFtv(d(2024, 5, 12)), QStringLiteral("国际护士节 国际母亲节"));   // second Sunday of May

@@ -79,6 +79,27 @@ TEST_F(OperatorsTest, TreeHoldsSixGroupsBoundToTheRightColumnsInOrder)
     EXPECT_EQ(w.rightNode(QStringLiteral("tjcx_zhtj"))->text(0), QStringLiteral("综合统计"));
 }
 
+TEST_F(OperatorsTest, TabLeavesTheListForTheTreeAndLongCaptionsShowWhole)
+{
+    addOperator(kClerk);
+    auto w = rightsWindow(kClerk);
+    w->activateWindow();
+    w->DBGridEh1->view()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->DBGridEh1->view()->hasFocus());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(w->DBGridEh1->view(), &tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->TreeView1->hasFocus());
+    EXPECT_EQ(w->DBGridEh1->currentText(QStringLiteral("czy")), kClerk);
+    // The three report-design rights differ only at their ends; none is cut.
+    QTreeWidgetItem *node = w->rightNode(QStringLiteral("tjcx_ghsbill_designer_gh_ls"));
+    const int needed = 2 * w->TreeView1->indentation()
+                       + QFontMetrics(w->TreeView1->font()).horizontalAdvance(node->text(0)) + 16;
+    EXPECT_GE(w->TreeView1->columnWidth(0), needed);
+    EXPECT_GT(w->TreeView1->columnWidth(0), w->TreeView1->viewport()->width());   // scrolls sideways
+}
+
 TEST_F(OperatorsTest, GrantingAGroupSetsExactlyItsColumnsAndCountsAtTheNextCommand)
 {
     addOperator(kClerk);
