@@ -84,6 +84,11 @@ ChangePassword changePassword(const QSqlDatabase &db, const QString &name, const
 // The password survives the stored form (code page 936) unchanged.
 bool passwordStorable(const QString &password);
 
+// The longest password the password boxes take: up to two bytes a character
+// in code page 936, Base64 makes 94 characters at most 252 of the 255 that
+// operator.pass holds.
+constexpr int kMaxPasswordLength = 94;
+
 // Message of a password that cannot be stored as typed.
 inline const QString kUnstorablePasswordText =
     QStringLiteral("密码中含有不能保存的字符，请换用其它字符！");

@@ -246,8 +246,7 @@ Tfrmsetquanxian_add::Tfrmsetquanxian_add(QWidget *parent) : QDialog(parent)
     PassEdt = new QLineEdit(this);
     PassEdt->setObjectName(QStringLiteral("PassEdt"));
     PassEdt->setEchoMode(QLineEdit::Password);
-    // The stored form of a password is about twice its length in Base64.
-    PassEdt->setMaxLength(95);
+    PassEdt->setMaxLength(kMaxPasswordLength);
     kv::client::limitToColumn(UserEdt, database(), QStringLiteral("operator"), QStringLiteral("czy"));
     form->addWidget(new QLabel(QStringLiteral("操作员名："), this), 0, 0);
     form->addWidget(UserEdt, 1, 0);
@@ -370,7 +369,7 @@ Tfrmsetquanxian_edit::Tfrmsetquanxian_edit(QWidget *parent) : QDialog(parent)
         e->setObjectName(QString::fromLatin1(name));
         if (password) {
             e->setEchoMode(QLineEdit::Password);
-            e->setMaxLength(95);
+            e->setMaxLength(kMaxPasswordLength);
         }
         return e;
     };

@@ -284,6 +284,14 @@ TEST_F(OperatorsTest, AddOperatorTrimsEnciphersAndRefusesInOrder)
     EXPECT_EQ(kv::admin::addOperator(db, QStringLiteral("李四"), QStringLiteral("pass😀")), AddOperator::UnstorablePassword);
     EXPECT_EQ(kv::admin::addOperator(db, QStringLiteral("李四"), QStringLiteral("口令€")), AddOperator::Ok);
     EXPECT_TRUE(kv::client::operatorPasswordMatches(db, QStringLiteral("李四"), QStringLiteral("口令€")));
+    // As long a password as the box takes, all two-byte characters, fits the column.
+    const QString longest(w.PassEdt->maxLength(), QChar(0x53E3));   // 口
+    rec->sink.clear();
+    w.UserEdt->setText(QStringLiteral("王五"));
+    w.PassEdt->setText(longest + QStringLiteral("口口"));   // the box keeps its maximum
+    w.AddBtnClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("操作员添加成功！")});
+    EXPECT_TRUE(kv::client::operatorPasswordMatches(db, QStringLiteral("王五"), longest));
 }
 
 TEST_F(OperatorsTest, TwoTillsAddingOneNameGetOneOperator)
