@@ -1198,8 +1198,11 @@ void TDalCalendar::paintEvent(QPaintEvent *event)
             p.drawLine(0, y, width(), y);
         }
     }
+    // A lunar or festival text may run on into the next cell (texts are not
+    // clipped): a cell is drawn when it or its right neighbour needs it, so
+    // repainting one cell keeps what runs into it from the left.
     for (int i = 0; i < 42; ++i)
-        if (clip.intersects(cellRect(i)))
+        if (clip.intersects(cellRect(i).adjusted(0, 0, m_cellW, 0)))
             drawCell(p, i);
 }
 

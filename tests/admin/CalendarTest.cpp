@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -392,6 +394,19 @@ TEST(DalCalendar, PerpetualCalendarWindow)
     EXPECT_EQ(color, QColor(Qt::black));
     EXPECT_EQ(w.DalCalendar1->lunarText(d(2024, 2, 4), &color), QStringLiteral("立春"));
     EXPECT_EQ(color, QColor(0, 0, 0x80));
+    // "闰二月" (2023-03-22) runs on into the next cell; repainting that cell
+    // alone, as a change of the day does, draws the same pixels.
+    w.DalCalendar1->setDate(d(2023, 3, 10));
+    QApplication::processEvents();
+    const QImage full = w.DalCalendar1->grab().toImage();
+    const QRect next = w.DalCalendar1->cellRect(int(w.DalCalendar1->FirstDate().daysTo(d(2023, 3, 23))));
+    QPixmap part = QPixmap::fromImage(full);
+    {
+        QPainter p(&part);
+        p.fillRect(next, Qt::magenta);
+    }
+    w.DalCalendar1->render(&part, next.topLeft(), QRegion(next));
+    EXPECT_EQ(part.toImage().copy(next), full.copy(next));
     w.resize(800, 560);
     QApplication::processEvents();
     EXPECT_EQ(w.DalCalendar1->CalColors().font(TDalCalColors::WeekTextFont).pointSize(), 18);
