@@ -10,6 +10,7 @@
 #include "client/sales/TopUpWindow.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QComboBox>
@@ -207,6 +208,82 @@ TEST_F(TopUpTest, TheFormsLookupRefusesAndTheReceiptShowsBeforeAndAfter)
     for (const char *s : {"剩余次数：", "充入次数", "充值后的剩余次数", "150.00", "十次卡"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
     EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), M("18"));
+}
+
+TEST_F(TopUpTest, TheCheckoutNamesTheDiscountCardFirstAndTheCountCardUseTheState)
+{
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    Card c;
+    c.hykh = QStringLiteral("z1");
+    c.hyxm = QStringLiteral("折一");
+    c.zkk = QStringLiteral("银卡");
+    c.hyzt = QStringLiteral("挂失");
+    addCard(c);
+    addOperator(QStringLiteral("收银员"));
+    struct Case {
+        const char *hykh;
+        bool fromCheckout;
+        const char *hyzt;
+        const char *shown; // the message, or the window opened
+    } cases[] = {
+        {"0000", true, "可用", "“无卡客户”是系统默认客户，不能充值！"},
+        {"z1", true, "挂失", "“折扣卡”不能充值！"},
+        {"z1", false, "挂失", "该会员卡已挂失，不能充值！"},
+        {"z1", false, "可用", "“折扣卡”不能充值！"},
+        {"g1", true, "停用", "该会员卡已停用，不能充值！"},
+        {"g1", true, "可用", "Tfrmhychongzhi"},
+        {"g1", false, "可用", "Tfrmhychongzhi"},
+    };
+    for (const Case &k : cases) {
+        exec(QStringLiteral("update hyxx set hyzt = ? where hykh = ?"),
+             {QString::fromUtf8(k.hyzt), QString::fromLatin1(k.hykh)});
+        opened.clear();
+        rec->sink.clear();
+        const bool open = kv::sales::openTopUpFor(nullptr, QString::fromLatin1(k.hykh), k.fromCheckout);
+        EXPECT_EQ(open ? opened.join(QLatin1Char(',')) : texts().join(QLatin1Char('|')), QString::fromUtf8(k.shown))
+            << k.hykh << " " << k.fromCheckout;
+        if (open) {
+            EXPECT_EQ(share::TopUpFromSale, k.fromCheckout);
+            EXPECT_EQ(share::TopUpFromCountCardSale, !k.fromCheckout);
+            EXPECT_FALSE(share::TopUpFromMenu || share::TopUpFromMainPanel || share::TopUpFromMemberList);
+        }
+    }
+    // The right is read when the button is pressed.
+    share::LoginOperator = QStringLiteral("收银员");
+    rec->sink.clear();
+    opened.clear();
+    EXPECT_FALSE(kv::sales::openTopUpFor(nullptr, QStringLiteral("g1"), true));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("对不起，您没有这个权限！")});
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceAndClearsTheForm)
+{
+    QFile blocker(home.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setting(QStringLiteral("print_name"), QStringLiteral("pdf:") + home.filePath(QStringLiteral("blocker/r.pdf")));
+    share::TopUpFromMenu = true;
+    Tfrmhychongzhi w;
+    w.show();
+    w.Edthykh->setText(QStringLiteral("g1"));
+    w.EdthykhKeyPress();
+    w.Edtczje->setText(QStringLiteral("100"));
+    w.CheckBox1->setChecked(true);
+    rec->sink.clear();
+    w.BtnSaveClick();
+    const QStringList shown = texts();
+    ASSERT_EQ(shown.size(), 3) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("小票没有打印出来："))) << shown[1].toStdString();
+    EXPECT_EQ(shown[2], QStringLiteral("会员【金一】充值成功！"));
+    EXPECT_TRUE(w.memberCard().isEmpty());
+    EXPECT_TRUE(w.Edtczje->text().isEmpty());
+    rec->sink.clear();
+    w.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("请先选择要充值的会员资料！")}) << "a second save books nothing";
+    EXPECT_EQ(one(QStringLiteral("select count(*) from chongzhi")).toInt(), 1);
+    EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='g1'")), M("210"));
 }
 
 class CountUseTest : public TopUpTest {
