@@ -239,6 +239,23 @@ TEST_F(CheckoutWindowTest, LineEditorWritesTheLineAndGuardsStockAndTheLowestPric
     auto lines = *w->scratch()->lines(w->billKey());
     ASSERT_EQ(lines.size(), 2);
     {
+        // Esc after every box was changed and left: the line stays as it was.
+        Tfrmhyxf_edit e(w.get(), lines[0].rowid, lines[0].line);
+        ASSERT_TRUE(e.loadGoods());
+        const QPair<QLineEdit *, const char *> typed[] = {{e.Edtmxbz, "备注"}, {e.Edtxdj, "9"}, {e.Edtsl, "9"},
+                                                          {e.Edtxzk, "1"},      {e.Edtzhehoudj, "9"}, {e.Edtsumzje, "90"}};
+        for (const auto &t : typed) {
+            t.first->setText(QString::fromUtf8(t.second));
+            EXPECT_TRUE(e.leave(t.first)) << t.first->objectName().toStdString();
+        }
+        e.reject();
+        const auto after = *w->scratch()->lines(w->billKey());
+        EXPECT_EQ(after[0].line.sl, 1);
+        EXPECT_EQ(after[0].line.hjje, M("9.3"));
+        EXPECT_TRUE(after[0].line.mxbz.isEmpty());
+        EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("18.60"));
+    }
+    {
         Tfrmhyxf_edit e(w.get(), lines[0].rowid, lines[0].line);
         ASSERT_TRUE(e.loadGoods());
         EXPECT_EQ(e.Lblkcsl->text(), QStringLiteral("10"));
