@@ -289,36 +289,17 @@ TEST_F(SalePostingTest, TwoTillsCrossingTheCashBackLevelAtOnceGetItOnce)
         c.ljxfje = "90";
         addCard(c);
     }
-    std::atomic<int> cashBacks{0}, failed{0}, ready{0};
-    auto till = [&](int n) {
-        {
-            QString err;
-            QSqlDatabase c = kv::db::openMySql(QStringLiteral("cashback%1").arg(n),
-                                               TestMariaDb::instance().rootParams(QStringLiteral("kvmember30")), &err);
-            for (int i = 0; i < rounds; ++i) {
-                // Both tills post the sale of round i at the same moment.
-                ++ready;
-                while (ready.load() < 2 * (i + 1))
-                    QThread::yieldCurrentThread();
-                auto req = request(QStringLiteral("86%1").arg(i), "20", {line("A01", 1, "20")}, Payment::SettlementCash);
-                req.xfid = QStringLiteral("XF20240115%1%2").arg(n).arg(i, 3, 10, QLatin1Char('0'));
-                const auto r = kv::sales::postSale(c, req);
-                if (r.status != SaleStatus::Posted)
-                    ++failed;
-                else if (r.cashBack)
-                    ++cashBacks;
-            }
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("cashback%1").arg(n));
-    };
-    QThread *a = QThread::create(till, 1), *b = QThread::create(till, 2);
-    a->start();
-    b->start();
-    a->wait();
-    b->wait();
-    delete a;
-    delete b;
+    std::atomic<int> cashBacks{0}, failed{0};
+    // Both tills post the sale of round i to member 86i at the same moment.
+    tillsAtOnce(2, rounds, [&](const QSqlDatabase &c, int till, int i) {
+        auto req = request(QStringLiteral("86%1").arg(i), "20", {line("A01", 1, "20")}, Payment::SettlementCash);
+        req.xfid = QStringLiteral("XF20240115%1%2").arg(till + 1).arg(i, 3, 10, QLatin1Char('0'));
+        const auto r = kv::sales::postSale(c, req);
+        if (r.status != SaleStatus::Posted)
+            ++failed;
+        else if (r.cashBack)
+            ++cashBacks;
+    });
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(cashBacks.load(), rounds) << "one of the two sales reaches 100 first; the other is below the next level";
     EXPECT_EQ(money(QStringLiteral("select sum(knye) from hyxx where hykh like '86%'")), M("1010") * rounds);

@@ -17,9 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QThread>
-
-#include <atomic>
 
 using namespace kvtest;
 using kv::Money;
@@ -343,42 +340,24 @@ TEST_F(CountUseTest, TwoTillsTakingTheLastUseAtOnceBookItOnce)
         c.sycs = "1";
         addCard(c);
     }
-    std::atomic<int> posted{0}, usedUp{0}, other{0}, ready{0};
-    auto till = [&](int n) {
-        {
-            QString err;
-            QSqlDatabase c = kv::db::openMySql(QStringLiteral("countuse%1").arg(n),
-                                               TestMariaDb::instance().rootParams(QStringLiteral("kvmember30")), &err);
-            for (int i = 0; i < rounds; ++i) {
-                ++ready;
-                while (ready.load() < 2 * (i + 1))
-                    QThread::yieldCurrentThread();
-                kv::sales::CountUseRequest r;
-                r.xfid = QStringLiteral("XF20240115%1%2").arg(n).arg(i, 3, 10, QLatin1Char('0'));
-                r.hykh = QStringLiteral("L%1").arg(i);
-                r.uses = M("1");
-                r.usesText = QStringLiteral("1");
-                r.perUse = M("2");
-                r.czy = QStringLiteral("系统管理员");
-                const auto res = kv::sales::postCountUse(c, r);
-                if (res.status == CardPostStatus::Posted)
-                    ++posted;
-                else if (res.refusal == QStringLiteral("该会员卡的可用次数已用完，不能再消费！"))
-                    ++usedUp;
-                else
-                    ++other;
-            }
-            c.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("countuse%1").arg(n));
-    };
-    QThread *a = QThread::create(till, 1), *b = QThread::create(till, 2);
-    a->start();
-    b->start();
-    a->wait();
-    b->wait();
-    delete a;
-    delete b;
+    std::atomic<int> posted{0}, usedUp{0}, other{0};
+    // Both tills take the last use of member Li at the same moment.
+    tillsAtOnce(2, rounds, [&](const QSqlDatabase &c, int till, int i) {
+        kv::sales::CountUseRequest r;
+        r.xfid = QStringLiteral("XF20240115%1%2").arg(till + 1).arg(i, 3, 10, QLatin1Char('0'));
+        r.hykh = QStringLiteral("L%1").arg(i);
+        r.uses = M("1");
+        r.usesText = QStringLiteral("1");
+        r.perUse = M("2");
+        r.czy = QStringLiteral("系统管理员");
+        const auto res = kv::sales::postCountUse(c, r);
+        if (res.status == CardPostStatus::Posted)
+            ++posted;
+        else if (res.refusal == QStringLiteral("该会员卡的可用次数已用完，不能再消费！"))
+            ++usedUp;
+        else
+            ++other;
+    });
     EXPECT_EQ(other.load(), 0);
     EXPECT_EQ(posted.load(), rounds);
     EXPECT_EQ(usedUp.load(), rounds);
