@@ -48,6 +48,7 @@ QPushButton *dialogButton(QWidget *parent, const char *text, const char *name)
     // Never the dialog's default (Enter in an edit moves on), yet Enter on
     // the focused button presses it.
     b->setAutoDefault(false);
+    b->setProperty("kvEnterClicks", true);
     kv::client::onEnter(b, [b] {
         if (b->isEnabled())
             b->click();
