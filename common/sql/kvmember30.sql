@@ -327,7 +327,8 @@ CREATE TABLE `chongzhi` (
     `bz` VARCHAR(255) DEFAULT NULL,
     PRIMARY KEY (`id`),
     KEY `ix_chongzhi_hykh` (`hykh`),
-    KEY `ix_chongzhi_czid` (`czid`)
+    KEY `ix_chongzhi_czid` (`czid`),
+    KEY `ix_chongzhi_czy_czid` (`czy`, `czid`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------
@@ -597,7 +598,8 @@ CREATE TABLE `xfxx` (
     PRIMARY KEY (`id`),
     UNIQUE KEY `uk_xfxx_xfid` (`xfid`),
     KEY `ix_xfxx_hykh` (`hykh`),
-    KEY `ix_xfxx_xfrq` (`xfrq`)
+    KEY `ix_xfxx_xfrq` (`xfrq`),
+    KEY `ix_xfxx_czy_xfrq` (`czy`, `xfrq`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `xfsp` (
@@ -690,14 +692,16 @@ CREATE TABLE `szjl` (
     `bz` VARCHAR(255) DEFAULT NULL,
     PRIMARY KEY (`id`),
     KEY `ix_szjl_szid` (`szid`),
-    KEY `ix_szjl_szxm` (`szxm`)
+    KEY `ix_szjl_szxm` (`szxm`),
+    KEY `ix_szjl_czy_szid` (`czy`, `szid`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `szlx` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `szxm` VARCHAR(50) DEFAULT NULL,
     `lx` VARCHAR(10) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_szlx_szxm` (`szxm`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------
