@@ -92,7 +92,7 @@ QueryDef topUps()
         "chongzhi.sjczje, chongzhi.czy, chongzhi.bz from chongzhi left join hyxx on hyxx.hykh = chongzhi.hykh");
     d.orderBy = QStringLiteral("order by chongzhi.id desc");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("czid", "充值时间", 130, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 86),
+    d.columns = {column("czid", "充值时间", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 86),
                  column("hyxm", "会员姓名", 86), column("hyxb", "性别", 48), column("czk", "储值卡类型", 90),
                  column("jck", "计次卡类型", 90), column("czje", "充值金额", 70, K::Money),
                  column("sjczje", "实际金额或次数", 96, K::Money), column("czy", "操作员", 78),
@@ -130,7 +130,7 @@ QueryDef bills()
         "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
     d.keyField = QStringLiteral("xfid");
-    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 130),
+    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 90), column("hyxm", "会员姓名", 80), column("zkklx", "折扣卡类型", 90),
                  column("czklx", "储值卡类型", 90), column("jcklx", "计次卡类型", 90),
                  column("xfje", "消费金额/次数", 86, K::Decimal), column("sdjf", "所得积分", 66, K::Decimal),
@@ -196,7 +196,7 @@ QueryDef consumptionLines()
         "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.xfrq desc");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("xfrq", "消费日期", 130, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 82),
+    d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 82),
                  column("hyxm", "会员姓名", 80), column("zkk", "折扣卡类型", 90), column("czk", "储值卡类型", 90),
                  column("spid", "商品编号", 76), column("spmc", "商品名称", 120, K::Text, Qt::AlignLeft),
                  column("dj", "单价", 60, K::Money), column("sl", "数量", 42, K::Int), column("zk", "折扣", 40, K::Decimal),
@@ -238,7 +238,7 @@ QueryDef countCardUses()
         "xfxx.xj = 0 and xfxx.czk = 0 and not exists (select 1 from xfsp where xfsp.xfid = xfxx.xfid)");
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
     d.keyField = QStringLiteral("xfid");
-    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 130),
+    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 90), column("hyxm", "会员姓名", 80), column("jck", "计次卡类型", 90),
                  column("xfje", "消费次数", 70, K::Decimal), column("sdjf", "所得积分", 70, K::Decimal),
                  column("czy", "操作员", 80), column("bz", "备注", 200, K::Text, Qt::AlignLeft)};
@@ -271,7 +271,7 @@ QueryDef goodsSummary()
     d.select = QStringLiteral("select xfsp.spid, max(xfsp.spmc) as spmc, max(%1) as lb_name, sum(xfsp.sl) as zsl, "
                               "sum(xfsp.hjje) as xfzje, sum(xfsp.sdjf) as sdzjf from xfsp "
                               "left join splb on splb.id = xfsp.lbid")
-                   .arg(QLatin1String(kCategoryName));
+                   .arg(QString::fromUtf8(kCategoryName));
     d.groupBy = QStringLiteral("group by xfsp.spid");
     d.orderBy = QStringLiteral("order by xfsp.spid");
     d.keyField = QStringLiteral("spid");
@@ -302,10 +302,10 @@ QueryDef goodsLines()
     d.select = QStringLiteral("select xfsp.id, xfsp.xfrq, xfsp.spid, xfsp.spmc, %1 as lb_name, xfsp.dj, xfsp.sl, "
                               "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfsp "
                               "join xfxx on xfxx.xfid = xfsp.xfid left join splb on splb.id = xfsp.lbid")
-                   .arg(QLatin1String(kCategoryName));
+                   .arg(QString::fromUtf8(kCategoryName));
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("xfrq", "消费日期", 130, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),
+    d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),
                  column("spmc", "商品名称", 140, K::Text, Qt::AlignLeft), column("lb_name", "商品类别", 90),
                  column("dj", "单价", 66, K::Money), column("sl", "数量", 50, K::Int), column("zk", "折扣", 50, K::Decimal),
                  column("zhdj", "折后单价", 66, K::Money), column("hjje", "合计金额", 76, K::Money),
@@ -331,8 +331,8 @@ QueryDef categorySummary()
     d.caption = QStringLiteral("商品类别消费汇总");
     d.select = QStringLiteral("select %1 as lb_name, sum(xfsp.sl) as hjzsl, sum(xfsp.hjje) as hjzje, "
                               "sum(xfsp.sdjf) as hjzjf from xfsp left join splb on splb.id = xfsp.lbid")
-                   .arg(QLatin1String(kCategoryName));
-    d.groupBy = QStringLiteral("group by %1").arg(QLatin1String(kCategoryName));
+                   .arg(QString::fromUtf8(kCategoryName));
+    d.groupBy = QStringLiteral("group by %1").arg(QString::fromUtf8(kCategoryName));
     d.orderBy = QStringLiteral("order by lb_name");
     d.keyField = QStringLiteral("lb_name");
     d.columns = {column("lb_name", "商品类别", 140, K::Text, Qt::AlignLeft), column("hjzsl", "消费总数量", 90, K::Int),
@@ -359,7 +359,7 @@ QueryDef cardFees()
     d.fixedFilter = QStringLiteral("szxm = '会员卡工本费'");
     d.orderBy = QStringLiteral("order by id desc");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("szid", "时间", 130, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
+    d.columns = {column("szid", "时间", 145, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
                  column("szlx", "收支类型", 70), column("srje", "收入金额", 80, K::Money), column("czy", "操作员", 80),
                  column("bz", "   备注", 300, K::Text, Qt::AlignLeft)};
     d.footers = {label("szid", "合计："), count("szxm"), sum("srje")};
@@ -390,7 +390,7 @@ QueryDef incomeRecords()
     d.orderBy = QStringLiteral("order by id desc");
     d.keyField = QStringLiteral("id");
     d.rowColor = incomeRowColor;
-    d.columns = {column("szid", "时间", 130, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
+    d.columns = {column("szid", "时间", 145, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
                  column("szlx", "收支类型", 70), column("srje", "收入金额", 80, K::Money),
                  column("zcje", "支出金额", 80, K::Money), column("czy", "操作员", 80),
                  column("bz", "备注", 280, K::Text, Qt::AlignLeft)};

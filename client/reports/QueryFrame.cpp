@@ -841,12 +841,13 @@ FieldSearchDialog::FieldSearchDialog(const FieldSearchDef &def, Runner run, QWid
                 d1->setObjectName(QStringLiteral("DTP1"));
                 d2->setObjectName(QStringLiteral("DTP2"));
             }
-            l->addWidget(d1, 1);
-            l->addWidget(new QLabel(QStringLiteral("至"), w));
-            l->addWidget(d2, 1);
             m_controls.insert(d1->objectName(), d1);
             m_controls.insert(d2->objectName(), d2);
-            if (md) {
+            if (!md) {
+                l->addWidget(d1, 1);
+                l->addWidget(new QLabel(QStringLiteral("至"), w));
+                l->addWidget(d2, 1);
+            } else {
                 // The month and day picked, as "m 月d 日".
                 auto *s = new QLineEdit(w);
                 s->setObjectName(QStringLiteral("StartDateEdt"));
@@ -864,10 +865,12 @@ FieldSearchDialog::FieldSearchDialog(const FieldSearchDef &def, Runner run, QWid
                 show(e, d2->date());
                 connect(d1, &QDateEdit::dateChanged, s, [s, show](const QDate &d) { show(s, d); });
                 connect(d2, &QDateEdit::dateChanged, e, [e, show](const QDate &d) { show(e, d); });
-                l->insertWidget(0, s);
+                l->addWidget(s);
+                l->addWidget(d1);
+                l->addWidget(new QLabel(QStringLiteral("至"), w));
                 l->addWidget(e);
-                d1->setMaximumWidth(24);
-                d2->setMaximumWidth(24);
+                l->addWidget(d2);
+                l->addStretch(1);
                 m_controls.insert(s->objectName(), s);
                 m_controls.insert(e->objectName(), e);
             }

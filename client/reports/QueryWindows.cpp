@@ -299,7 +299,7 @@ Tfrmszlx_set::Tfrmszlx_set(QWidget *parent) : RecordQueryWindow(defs::incomeType
     connect(TBtnDelete, &QAction::triggered, this, &Tfrmszlx_set::TBtnDeleteClick);
     connect(DBGridEh1, &kv::DataGrid::rowDoubleClicked, this, &Tfrmszlx_set::TBtnModifyClick);
     DBGridEh1->setToolTip(QStringLiteral("双击收支类型所在栏进行修改，单击列表头进行排序！"));
-    resize(420, 420);
+    resize(640, 420);
 }
 
 void Tfrmszlx_set::TBtnAddClick()

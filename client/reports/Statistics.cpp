@@ -19,7 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -105,7 +105,7 @@ QueryDef shiftBillsDef()
                               "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.id");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 130),
+    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 86), column("hyxm", "会员姓名", 80), column("zkk", "折扣卡类型", 90),
                  column("czklx", "储值卡类型", 90), column("jck", "计次卡类型", 90),
                  column("xfje", "消费金额/次数", 90, K::Decimal), column("sdjf", "所得积分", 70, K::Decimal),
@@ -121,7 +121,7 @@ QueryDef overallGoodsLinesDef()
                               "xfsp.hjje, xfxx.czy from xfsp join xfxx on xfxx.xfid = xfsp.xfid");
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("xfrq", "消费日期", 130, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),
+    d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),
                  column("spmc", "商品名称", 140, K::Text, Qt::AlignLeft), column("dj", "单价", 70, K::Money),
                  column("sl", "数量", 50, K::Int), column("zk", "折扣", 50, K::Decimal),
                  column("zhdj", "折后单价", 70, K::Money), column("hjje", "合计金额", 80, K::Money),
@@ -139,7 +139,7 @@ QueryDef periodTopUpsDef(bool sorted)
                               "left join hyxx on hyxx.hykh = chongzhi.hykh");
     d.orderBy = sorted ? QStringLiteral("order by chongzhi.czid desc") : QStringLiteral("order by chongzhi.id");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("czid", "充值时间", 130, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 86),
+    d.columns = {column("czid", "充值时间", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 86),
                  column("hyxm", "会员姓名", 80), column("czk", "储值卡类型", 90), column("jck", "计次卡类型", 90),
                  column("czje", "充值金额", 80, K::Money), column("yhje", "优惠金额", 80, K::Money),
                  column("czy", "操作员", 80), column("bz", "备注", 220, K::Text, Qt::AlignLeft)};
@@ -153,7 +153,7 @@ QueryDef periodIncomeDef(bool sorted)
     d.select = QStringLiteral("select id, szid, szxm, szlx, srje, zcje, czy, bz from szjl");
     d.orderBy = sorted ? QStringLiteral("order by szid desc") : QStringLiteral("order by id");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("szid", "时间", 130, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
+    d.columns = {column("szid", "时间", 145, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
                  column("szlx", "收支类型", 70), column("srje", "收入金额", 80, K::Money),
                  column("zcje", "支出金额", 80, K::Money), column("czy", "操作员", 80),
                  column("bz", "备注", 240, K::Text, Qt::AlignLeft)};
@@ -374,9 +374,16 @@ Tfrmjbtj::Tfrmjbtj(QWidget *parent) : StatisticsWindow(false, parent)
     static_cast<QVBoxLayout *>(summary->layout())->insertWidget(summary->layout()->count() - 1, CheckBox1);
     PageControl1->addTab(summary, QStringLiteral("综合信息"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::PageControl1Change);
+}
+
+void Tfrmjbtj::keyPressEvent(QKeyEvent *event)
+{
     // F1 ticks or clears the receipt box here (it opens no help).
-    auto *f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this] { CheckBox1->setChecked(!CheckBox1->isChecked()); });
+    if (event->key() == Qt::Key_F1) {
+        CheckBox1->setChecked(!CheckBox1->isChecked());
+        return;
+    }
+    StatisticsWindow::keyPressEvent(event);
 }
 
 QString Tfrmjbtj::periodStart() const

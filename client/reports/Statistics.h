@@ -115,6 +115,7 @@ public Q_SLOTS:
 protected:
     void FormShow() override;
     void summaryLabels() override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // 综合统计
