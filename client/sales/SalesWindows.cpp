@@ -1,10 +1,17 @@
 // The sales, top-up, return, points and gift windows that commands open by class name.
 #include "client/core/CommandTable.h"
+#include "client/sales/CardPassword.h"
+#include "client/sales/PointsRulesWindows.h"
 
 namespace kv::commands {
 
 void registerSalesWindows()
 {
+    // Checkout, top-up, count-card use, points rules and card passwords.
+    registerWindow(QStringLiteral("Tfrmxfjf_set"), [](QWidget *o) -> QDialog * { return new Tfrmxfjf_set(o); });
+    registerWindow(QStringLiteral("Tfrmjfcs_set"), [](QWidget *o) -> QDialog * { return new Tfrmjfcs_set(o); });
+    registerWindow(QStringLiteral("Tfrmhyxf_czk_pass"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf_czk_pass(o); });
+    registerWindow(QStringLiteral("Tfrmhyxf_jck_pass"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf_jck_pass(o); });
 }
 
 } // namespace kv::commands
