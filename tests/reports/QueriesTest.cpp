@@ -171,10 +171,17 @@ TEST_F(QueriesTest, ReprintFillsTheBillFormOfTheMembersCardKind)
     EXPECT_TRUE(printed[1].text.contains(QStringLiteral("XF202603020002")));
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
 
+    // The receipt of the current bill goes to the receipt printer.
+    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+    exec(QStringLiteral("update baseset set print_name = ?"), {QStringLiteral("pdf:") + pdf});
+    w->printxiaopiaoClick();
+    EXPECT_TRUE(kvtest::pdfText(pdf).contains(QStringLiteral("XF202603010001")));
+
     ASSERT_TRUE(search(w.get(), "会员卡号", QStringLiteral("nobody"), true));
     w->cgrkmanage_printClick();
     w->cgrkmanage_printallClick();
-    EXPECT_EQ(texts(), QStringList(2, QStringLiteral("没有要打印的会员消费汇总数据！")));
+    w->printxiaopiaoClick();
+    EXPECT_EQ(texts(), QStringList(3, QStringLiteral("没有要打印的会员消费汇总数据！")));
 }
 
 TEST_F(QueriesTest, ConsumptionLinesByAmountAndPoints)
