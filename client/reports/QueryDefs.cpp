@@ -65,6 +65,14 @@ const char *const kCategoryName = "coalesce(splb.lb_name, '(无类别)')";
 
 } // namespace
 
+QString latestNameAndCategory()
+{
+    return QStringLiteral(
+        "select t.spid, (select x.spmc from xfsp x where x.spid = t.spid order by x.id desc limit 1) as spmc, "
+        "(select coalesce(splb.lb_name, '(无类别)') from xfsp x left join splb on splb.id = x.lbid "
+        "where x.spid = t.spid order by x.id desc limit 1) as lb_name");
+}
+
 GridColumn column(const char *field, const char *title, int width, ColumnKind kind, Qt::Alignment align)
 {
     GridColumn c;
@@ -190,11 +198,14 @@ QueryDef consumptionLines()
     QueryDef d;
     d.windowClass = QStringLiteral("Tfrmhyxfmxinfo");
     d.caption = QStringLiteral("会员消费明细查询");
+    // Every line (its bill's time and card number are copied into it); the
+    // bill, the member and the category only add their columns, so the sums
+    // over all lines read the lines alone.
     d.select = QStringLiteral(
-        "select xfsp.id, xfxx.xfrq, xfxx.hykh, hyxx.hyxm, hyxx.zkk, hyxx.czk, xfsp.spid, xfsp.spmc, xfsp.dj, xfsp.sl, "
-        "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfxx join xfsp on xfsp.xfid = xfxx.xfid "
-        "left join hyxx on hyxx.hykh = xfxx.hykh");
-    d.orderBy = QStringLiteral("order by xfxx.xfrq desc");
+        "select xfsp.id, xfsp.xfrq, xfsp.hykh, hyxx.hyxm, hyxx.zkk, hyxx.czk, xfsp.spid, xfsp.spmc, xfsp.dj, xfsp.sl, "
+        "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfsp left join xfxx on xfxx.xfid = xfsp.xfid "
+        "left join hyxx on hyxx.hykh = xfsp.hykh");
+    d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 82),
                  column("hyxm", "会员姓名", 80), column("zkk", "折扣卡类型", 90), column("czk", "储值卡类型", 90),
@@ -206,8 +217,8 @@ QueryDef consumptionLines()
     d.searchClass = QStringLiteral("Tfrmhyxfmxinfo_search");
     d.searchCaption = QStringLiteral("查找");
     d.searchGroup = QStringLiteral("会员消费明细记录查询");
-    d.bases = {dates("消费日期", "xfxx.xfrq"),
-               text("会员卡号", "xfxx.hykh"),
+    d.bases = {dates("消费日期", "xfsp.xfrq"),
+               text("会员卡号", "xfsp.hykh"),
                text("会员姓名", "hyxx.hyxm"),
                pick("折扣卡类型", "hyxx.zkk", discountTypesSql()),
                pick("储值卡类型", "hyxx.czk", storedTypesSql()),
@@ -268,12 +279,14 @@ QueryDef goodsSummary()
     QueryDef d;
     d.windowClass = QStringLiteral("Tfrmspxfhzinfo");
     d.caption = QStringLiteral("商品消费汇总查询");
-    d.select = QStringLiteral("select xfsp.spid, max(xfsp.spmc) as spmc, max(%1) as lb_name, sum(xfsp.sl) as zsl, "
-                              "sum(xfsp.hjje) as xfzje, sum(xfsp.sdjf) as sdzjf from xfsp "
-                              "left join splb on splb.id = xfsp.lbid")
-                   .arg(QString::fromUtf8(kCategoryName));
+    // Summed by goods number first; the name and category shown are those
+    // of the goods' latest line.
+    d.select = QStringLiteral("select xfsp.spid, sum(xfsp.sl) as zsl, sum(xfsp.hjje) as xfzje, sum(xfsp.sdjf) as sdzjf "
+                              "from xfsp");
     d.groupBy = QStringLiteral("group by xfsp.spid");
     d.orderBy = QStringLiteral("order by xfsp.spid");
+    d.outer = latestNameAndCategory() + QStringLiteral(", t.zsl, t.xfzje, t.sdzjf from (%1) t order by t.spid");
+    d.limitInner = true;
     d.keyField = QStringLiteral("spid");
     d.columns = {column("spid", "商品编号", 100, K::Text, Qt::AlignLeft),
                  column("spmc", "商品名称", 160, K::Text, Qt::AlignLeft), column("lb_name", "商品类别", 100),
@@ -301,7 +314,7 @@ QueryDef goodsLines()
     d.caption = QStringLiteral("商品消费明细查询");
     d.select = QStringLiteral("select xfsp.id, xfsp.xfrq, xfsp.spid, xfsp.spmc, %1 as lb_name, xfsp.dj, xfsp.sl, "
                               "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfsp "
-                              "join xfxx on xfxx.xfid = xfsp.xfid left join splb on splb.id = xfsp.lbid")
+                              "left join xfxx on xfxx.xfid = xfsp.xfid left join splb on splb.id = xfsp.lbid")
                    .arg(QString::fromUtf8(kCategoryName));
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");
@@ -329,11 +342,14 @@ QueryDef categorySummary()
     QueryDef d;
     d.windowClass = QStringLiteral("Tfrmsplbxfhz");
     d.caption = QStringLiteral("商品类别消费汇总");
-    d.select = QStringLiteral("select %1 as lb_name, sum(xfsp.sl) as hjzsl, sum(xfsp.hjje) as hjzje, "
-                              "sum(xfsp.sdjf) as hjzjf from xfsp left join splb on splb.id = xfsp.lbid")
-                   .arg(QString::fromUtf8(kCategoryName));
-    d.groupBy = QStringLiteral("group by %1").arg(QString::fromUtf8(kCategoryName));
-    d.orderBy = QStringLiteral("order by lb_name");
+    // Summed by goods and category first (in the order of an index), then
+    // by the category's name.
+    d.select = QStringLiteral("select xfsp.spid, xfsp.lbid, sum(xfsp.sl) as hjzsl, sum(xfsp.hjje) as hjzje, "
+                              "sum(xfsp.sdjf) as hjzjf from xfsp");
+    d.groupBy = QStringLiteral("group by xfsp.spid, xfsp.lbid");
+    d.outer = QStringLiteral("select %2 as lb_name, sum(t.hjzsl) as hjzsl, sum(t.hjzje) as hjzje, sum(t.hjzjf) as hjzjf "
+                             "from (%1) t left join splb on splb.id = t.lbid group by %2 order by lb_name")
+                  .arg(QStringLiteral("%1"), QString::fromUtf8(kCategoryName));
     d.keyField = QStringLiteral("lb_name");
     d.columns = {column("lb_name", "商品类别", 140, K::Text, Qt::AlignLeft), column("hjzsl", "消费总数量", 90, K::Int),
                  column("hjzje", "合计总金额", 100, K::Money), column("hjzjf", "合计总积分", 90, K::Decimal)};

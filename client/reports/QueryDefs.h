@@ -16,6 +16,10 @@ QString storedTypesSql();    // select czkjb from hyczk order by id
 QString countTypesSql();     // select jckjb from hyjck order by id
 QString categoriesSql();     // select lb_name from splb order by id
 
+// "select t.spid, <name> as spmc, <category> as lb_name" of the latest line
+// of each goods number t.spid (the start of a statement around sums).
+QString latestNameAndCategory();
+
 QueryDef topUps();           // Tfrmhychongzhi_info    会员充值记录查询
 QueryDef bills();            // Tfrmhyxfhzinfo         会员消费汇总查询 (bills)
 QueryDef billLines();        //                        its lines

@@ -37,6 +37,7 @@
 #include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -108,6 +109,31 @@ QString statementOf(const QueryDef &def, const QString &condition)
     return sql;
 }
 
+QString listStatementOf(const QueryDef &def, const QString &condition, bool limited)
+{
+    QString inner = statementOf(def, condition);
+    if (def.outer.isEmpty())
+        return limited ? inner + QStringLiteral(" limit ?") : inner;
+    if (limited && def.limitInner)
+        inner += QStringLiteral(" limit ?");
+    QString sql = def.outer.arg(inner);
+    if (limited && !def.limitInner)
+        sql += QStringLiteral(" limit ?");
+    return sql;
+}
+
+QString totalsStatementOf(const QueryDef &def, const QString &condition, const QStringList &fields)
+{
+    QStringList cols{QStringLiteral("count(*)")};
+    for (const QString &f : fields)
+        cols << QStringLiteral("sum(kvq.`%1`)").arg(f);
+    // Rows cut inside are the rows shown: their sums need no names.
+    const QString rows = def.outer.isEmpty() || def.limitInner ? statementOf(def, condition)
+                                                                 : listStatementOf(def, condition, false);
+    return QStringLiteral("select ") + cols.join(QLatin1Char(',')) + QStringLiteral(" from (") + rows
+           + QStringLiteral(") kvq");
+}
+
 // ---- the list -----------------------------------------------------------------------
 
 namespace {
@@ -164,6 +190,7 @@ void QueryList::setDef(const QueryDef &def)
 bool QueryList::load(const Condition &condition, QString *error)
 {
     m_cond = condition;
+    m_totalsKnown = false;
     m_limit = g_pageSize;
     share::SearchSql = condition.text();
     return run(m_limit, error);
@@ -191,6 +218,9 @@ bool QueryList::loadMore(QString *error)
 
 void QueryList::close()
 {
+    ++m_generation;
+    m_totalsPending = false;
+    m_totalsKnown = false;
     m_open = false;
     m_complete = true;
     m_total = 0;
@@ -203,21 +233,22 @@ void QueryList::close()
 bool QueryList::run(int limit, QString *error)
 {
     kv::WaitCursor wait;
-    QString sql = statementOf(m_def, m_cond.text());
     QVariantList binds = m_cond.binds;
     if (m_rowLimit > 0) {
-        sql += QStringLiteral(" limit ?");
         binds << m_rowLimit;
         limit = 0;
     } else if (limit > 0) {
         // One row more than the page tells whether rows are left out.
-        sql += QStringLiteral(" limit ?");
         binds << (limit + 1);
     }
+    const QString sql = listStatementOf(m_def, m_cond.text(), binds.size() > m_cond.binds.size());
     QString err;
+    ++m_generation;
+    m_totalsPending = false;
     if (!m_grid->loadQuery(shopDb(), sql, binds, &err)) {
         m_open = false;
         m_complete = true;
+        m_totalsKnown = false;
         m_total = 0;
         m_sums.clear();
         setFooters();
@@ -228,25 +259,45 @@ bool QueryList::run(int limit, QString *error)
     }
     m_open = true;
     m_complete = limit <= 0 || m_grid->rowCount() <= limit;
-    m_sums.clear();
-    bool ok = true;
-    if (m_complete)
+    if (m_complete) {
         m_total = m_grid->rowCount();
-    else
-        ok = readTotals(error);
+        m_sums.clear();
+    } else if (!m_totalsKnown) {
+        // The page shows at once; the sums over the whole condition follow.
+        m_totalsPending = true;
+        QTimer::singleShot(0, this, [this, generation = m_generation] {
+            if (generation == m_generation)
+                waitForTotals();
+        });
+    }
     setFooters();
     Q_EMIT loaded();
-    return ok;
+    return true;
+}
+
+void QueryList::waitForTotals()
+{
+    if (!m_totalsPending)
+        return;
+    m_totalsPending = false;
+    QString err;
+    {
+        kv::WaitCursor wait;
+        m_totalsKnown = readTotals(&err);
+    }
+    setFooters();
+    if (!m_totalsKnown)
+        kv::client::showDatabaseError(m_grid->window(), err);
 }
 
 bool QueryList::readTotals(QString *error)
 {
-    QStringList cols{QStringLiteral("count(*)")};
+    m_sums.clear();
+    QStringList fields;
     for (const FooterDef &f : m_def.footers)
         if (f.kind == FooterKind::Sum)
-            cols << QStringLiteral("sum(kvq.`%1`)").arg(f.field);
-    const QString sql = QStringLiteral("select ") + cols.join(QLatin1Char(',')) + QStringLiteral(" from (")
-                        + statementOf(m_def, m_cond.text()) + QStringLiteral(") kvq");
+            fields << f.field;
+    const QString sql = totalsStatementOf(m_def, m_cond.text(), fields);
     QSqlQuery q = kv::db::query(shopDb());
     QString err;
     if (!kv::db::exec(q, sql, m_cond.binds, &err) || !q.next()) {
@@ -269,6 +320,10 @@ void QueryList::setFooters()
     const bool fromSql = m_open && !m_complete;
     for (const FooterDef &f : m_def.footers) {
         QString text;
+        if (m_totalsPending && f.kind != FooterKind::Label) {
+            m_grid->setFooterText(f.field, QString()); // being summed
+            continue;
+        }
         const int c = m_grid->columnOf(f.field);
         const ColumnKind kind = c >= 0 ? m_def.columns.value(c).kind : ColumnKind::Text;
         switch (f.kind) {
@@ -978,17 +1033,19 @@ bool FieldSearchDialog::BuildCondition(Condition *out)
     for (const SearchField &f : m_def.fields) {
         const bool exact = f.match == Match::Exact || (f.match == Match::ByMode && exactMode);
         switch (f.kind) {
-        case SearchField::Edit: {
-            const QString t = field<QLineEdit>(f.name)->text().trimmed();
-            if (!t.isEmpty())
-                addTextPiece(c, f.column, t, exact);
-            break;
-        }
+        case SearchField::Edit:
         case SearchField::Combo:
         case SearchField::ComboList: {
-            const QString t = field<QComboBox>(f.name)->currentText().trimmed();
-            if (!t.isEmpty())
-                addTextPiece(c, f.column, t, exact);
+            const QString t = f.kind == SearchField::Edit ? field<QLineEdit>(f.name)->text().trimmed()
+                                                          : field<QComboBox>(f.name)->currentText().trimmed();
+            if (t.isEmpty())
+                break;
+            Condition piece;
+            addTextPiece(piece, f.column, t, exact);
+            if (f.wrap.isEmpty())
+                c.append(piece);
+            else
+                c.add(f.wrap.arg(piece.text()), piece.binds);
             break;
         }
         case SearchField::Number: {

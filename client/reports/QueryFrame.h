@@ -12,7 +12,8 @@
 //
 // Lists load a first page and more as the operator scrolls; sorting,
 // export and print load every row first. While rows are left out, the
-// footers come from one sum statement over the whole condition.
+// footers come from one sum statement over the whole condition, read just
+// after the first page is shown.
 #include "client/core/kit/grid/GridModel.h"
 #include "client/core/kit/grid/GridTypes.h"
 #include "client/core/kit/report/Report.h"
@@ -116,6 +117,11 @@ struct QueryDef {
     QString fixedFilter;  // conditions every statement keeps (may be empty)
     QString groupBy;      // "group by ..." (may be empty)
     QString orderBy;      // "order by ..." (may be empty)
+    // A statement around the one above ("%1"): the rows are summed first and
+    // names looked up for the summed rows only. `limitInner`: the page (or
+    // row limit) cuts the inner statement, whose rows are those shown.
+    QString outer;
+    bool limitInner = false;
     QList<GridColumn> columns;
     QList<FooterDef> footers;
     bool blankSumsWhenEmpty = true; // sums under an empty list show nothing
@@ -141,8 +147,15 @@ struct QueryDef {
     QString printEmpty;        // message when there is nothing to print
 };
 
-// The statement of the query under a condition (empty: the full list).
+// The statement of the query under a condition (empty: the full list),
+// without the statement around it.
 QString statementOf(const QueryDef &def, const QString &condition);
+// The statement a list runs: with the statement around it and, when
+// `limited`, "limit ?" where the rows are cut (bind the limit last).
+QString listStatementOf(const QueryDef &def, const QString &condition, bool limited);
+// The count of the rows shown and the sums of `fields` over every row of
+// the condition (the footers while rows are left out).
+QString totalsStatementOf(const QueryDef &def, const QString &condition, const QStringList &fields);
 
 // ---- the list in a grid -------------------------------------------------------
 
@@ -164,6 +177,12 @@ public:
     bool loadMore(QString *error = nullptr);
     // Empties the grid; the list counts as closed.
     void close();
+
+    // While rows are left out, the footers over the whole condition are
+    // read after the page has been shown; this reads them now if they are
+    // still due.
+    void waitForTotals();
+    bool totalsPending() const { return m_totalsPending; }
 
     bool isOpen() const { return m_open; }
     // Every row of the condition is in the grid.
@@ -194,6 +213,9 @@ private:
     bool m_open = false;
     bool m_complete = true;
     bool m_loadingMore = false;
+    bool m_totalsPending = false;
+    bool m_totalsKnown = false;
+    int m_generation = 0;
     int m_limit = 0;
     int m_rowLimit = 0;
     qint64 m_total = 0;
@@ -347,6 +369,7 @@ struct SearchField {
     QString itemsSql;
     QString message;   // number: shown when a comparison has no number
     QString check;     // date range: check box text; empty: always applied
+    QString wrap;      // the piece is put into this text at %1 (a sub-query)
     int daysBack = 7;  // date range default: today - daysBack .. today
     bool dateColumn = false; // the column holds dates (see addDateRangePiece)
     QString hint;

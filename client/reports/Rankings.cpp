@@ -75,6 +75,8 @@ void withLabel(RankingDef &r)
     r.list.footers.prepend(l);
 }
 
+// The member fields; those of the member row select the card numbers
+// before the sums are taken.
 QList<SearchField> memberFields(const char *card, bool discount)
 {
     QList<SearchField> f{edit("Edthykh", "会员卡号：", card, Match::Exact),
@@ -83,7 +85,18 @@ QList<SearchField> memberFields(const char *card, bool discount)
         f << typeList("Edtzkklx", "折扣卡类型：", "hyxx.zkk", defs::discountTypesSql());
     f << typeList("Edtczklx", "储值卡类型：", "hyxx.czk", defs::storedTypesSql())
       << typeList("Edtjcklx", "计次卡类型：", "hyxx.jck", defs::countTypesSql());
+    for (int i = 1; i < f.size(); ++i)
+        f[i].wrap = QLatin1String(card) + QStringLiteral(" in (select hyxx.hykh from hyxx where %1)");
     return f;
+}
+
+// Around the sums by card number: the member's name and card types.
+QString memberOuter(const char *sumFields, const char *rankField, bool discount)
+{
+    return QStringLiteral("select t.hykh, hyxx.hyxm, %1hyxx.czk, hyxx.jck, %2 from (%3) t "
+                          "left join hyxx on hyxx.hykh = t.hykh order by t.%4 desc")
+        .arg(discount ? QStringLiteral("hyxx.zkk, ") : QString(), QLatin1String(sumFields), QStringLiteral("%1"),
+             QLatin1String(rankField));
 }
 
 QList<GridColumn> memberColumns(bool discount)
@@ -105,11 +118,11 @@ RankingDef goodsSoldRanking()
 {
     RankingDef r = base("Tfrmspxfsl_index", "商品消费数量排行榜", "消费数量排行前", "商品消费数量排行", "spid");
     r.list.select = QStringLiteral(
-        "select xfsp.spid, max(xfsp.spmc) as spmc, max(coalesce(splb.lb_name, '(无类别)')) as lb_name, "
-        "coalesce(sum(xfsp.sl), 0) as sl, coalesce(sum(xfsp.hjje), 0) as zje from xfsp "
-        "left join splb on splb.id = xfsp.lbid");
+        "select xfsp.spid, coalesce(sum(xfsp.sl), 0) as sl, coalesce(sum(xfsp.hjje), 0) as zje from xfsp");
     r.list.groupBy = QStringLiteral("group by xfsp.spid");
     r.list.orderBy = QStringLiteral("order by sum(xfsp.sl) desc");
+    r.list.outer = defs::latestNameAndCategory() + QStringLiteral(", t.sl, t.zje from (%1) t order by t.sl desc");
+    r.list.limitInner = true;
     r.list.columns = {column("spid", "商品编号", 100, K::Text, Qt::AlignLeft),
                       column("spmc", "商品名称", 160, K::Text, Qt::AlignLeft), column("lb_name", "商品类别", 100),
                       column("sl", "消费数量", 80, K::Int), column("zje", "消费总金额", 100, K::Money)};
@@ -127,11 +140,12 @@ RankingDef memberSpendingRanking()
     RankingDef r = base("Tfrmhyxfje_index", "会员消费金额(次数)排行榜", "消费金额排行前", "会员消费金额(次数)排行",
                         "hykh");
     r.list.select = QStringLiteral(
-        "select xfxx.hykh, max(hyxx.hyxm) as hyxm, max(hyxx.zkk) as zkk, max(hyxx.czk) as czk, max(hyxx.jck) as jck, "
-        "coalesce(sum(xfxx.xfje), 0) as xfzje, coalesce(sum(xfxx.xj), 0) as xjzje, "
-        "coalesce(sum(xfxx.czk), 0) as czkzje from xfxx left join hyxx on hyxx.hykh = xfxx.hykh");
+        "select xfxx.hykh, coalesce(sum(xfxx.xfje), 0) as xfzje, coalesce(sum(xfxx.xj), 0) as xjzje, "
+        "coalesce(sum(xfxx.czk), 0) as czkzje from xfxx");
     r.list.groupBy = QStringLiteral("group by xfxx.hykh");
     r.list.orderBy = QStringLiteral("order by sum(xfxx.xfje) desc");
+    r.list.outer = memberOuter("t.xfzje, t.xjzje, t.czkzje", "xfzje", true);
+    r.list.limitInner = true;
     r.list.columns = memberColumns(true);
     r.list.columns << column("xfzje", "消费金额/次数", 90, K::Decimal) << column("xjzje", "现金支付", 90, K::Money)
                    << column("czkzje", "充值卡支付", 90, K::Money);
@@ -167,12 +181,12 @@ RankingDef memberPointsRanking()
 {
     RankingDef r = base("Tfrmhyjfdh_index", "会员积分兑换排行榜", "积分兑换排行前", "会员积分兑换排行", "hykh");
     r.list.select = QStringLiteral(
-        "select jifen.hykh, max(hyxx.hyxm) as hyxm, max(hyxx.zkk) as zkk, max(hyxx.czk) as czk, max(hyxx.jck) as jck, "
-        "coalesce(sum(jifen.sl), 0) as sl, coalesce(sum(jifen.zjf), 0) as dhzjf from jifen "
-        "left join hyxx on hyxx.hykh = jifen.hykh");
+        "select jifen.hykh, coalesce(sum(jifen.sl), 0) as sl, coalesce(sum(jifen.zjf), 0) as dhzjf from jifen");
     r.list.fixedFilter = QLatin1String(kCompletedExchange);
     r.list.groupBy = QStringLiteral("group by jifen.hykh");
     r.list.orderBy = QStringLiteral("order by sum(jifen.zjf) desc");
+    r.list.outer = memberOuter("t.sl, t.dhzjf", "dhzjf", true);
+    r.list.limitInner = true;
     r.list.columns = memberColumns(true);
     r.list.columns << column("sl", "兑换数量", 80, K::Int) << column("dhzjf", "兑换总积分", 100, K::Decimal);
     r.list.footers = {sum("sl"), sum("dhzjf")};
@@ -187,11 +201,12 @@ RankingDef memberTopUpRanking()
 {
     RankingDef r = base("Tfrmhyljcz_index", "会员累计充值金额排行榜", "累计充值排行前", "会员累计充值金额排行", "hykh");
     r.list.select = QStringLiteral(
-        "select chongzhi.hykh, max(hyxx.hyxm) as hyxm, max(hyxx.czk) as czk, max(hyxx.jck) as jck, "
-        "coalesce(sum(chongzhi.czje), 0) as czzje, coalesce(sum(chongzhi.yhje), 0) as yhzje from chongzhi "
-        "left join hyxx on hyxx.hykh = chongzhi.hykh");
+        "select chongzhi.hykh, coalesce(sum(chongzhi.czje), 0) as czzje, coalesce(sum(chongzhi.yhje), 0) as yhzje "
+        "from chongzhi");
     r.list.groupBy = QStringLiteral("group by chongzhi.hykh");
     r.list.orderBy = QStringLiteral("order by sum(chongzhi.czje) desc");
+    r.list.outer = memberOuter("t.czzje, t.yhzje", "czzje", false);
+    r.list.limitInner = true;
     r.list.columns = memberColumns(false);
     r.list.columns << column("czzje", "充值金额", 100, K::Money) << column("yhzje", "优惠金额", 100, K::Money);
     r.list.footers = {sum("czzje"), sum("yhzje")};

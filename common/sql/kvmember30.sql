@@ -328,7 +328,8 @@ CREATE TABLE `chongzhi` (
     PRIMARY KEY (`id`),
     KEY `ix_chongzhi_hykh` (`hykh`),
     KEY `ix_chongzhi_czid` (`czid`),
-    KEY `ix_chongzhi_czy_czid` (`czy`, `czid`)
+    KEY `ix_chongzhi_czy_czid` (`czy`, `czid`),
+    KEY `ix_chongzhi_hykh_sums` (`hykh`, `czje`, `yhje`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------
@@ -599,7 +600,8 @@ CREATE TABLE `xfxx` (
     UNIQUE KEY `uk_xfxx_xfid` (`xfid`),
     KEY `ix_xfxx_hykh` (`hykh`),
     KEY `ix_xfxx_xfrq` (`xfrq`),
-    KEY `ix_xfxx_czy_xfrq` (`czy`, `xfrq`)
+    KEY `ix_xfxx_czy_xfrq` (`czy`, `xfrq`),
+    KEY `ix_xfxx_hykh_sums` (`hykh`, `xfje`, `xj`, `czk`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `xfsp` (
@@ -622,6 +624,7 @@ CREATE TABLE `xfsp` (
     KEY `ix_xfsp_xfid` (`xfid`),
     KEY `ix_xfsp_hykh` (`hykh`),
     KEY `ix_xfsp_spid` (`spid`),
+    KEY `ix_xfsp_spid_sums` (`spid`, `lbid`, `sl`, `hjje`, `sdjf`),
     KEY `ix_xfsp_xfrq` (`xfrq`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 

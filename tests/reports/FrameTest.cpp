@@ -263,15 +263,20 @@ TEST_F(FrameTest, PagesLoadOnScrollAndFootersCoverTheWholeCondition)
     kv::DataGrid *g = win->DBGridEh1;
     EXPECT_FALSE(win->list()->isComplete());
     EXPECT_LT(g->rowCount(), 10);
+    EXPECT_TRUE(win->list()->totalsPending()) << "the page shows before the sums over everything";
+    EXPECT_EQ(footer(g, "czje"), QString());
+    QApplication::processEvents();
+    EXPECT_FALSE(win->list()->totalsPending());
     EXPECT_EQ(footer(g, "hykh"), QStringLiteral("10")) << "count of the whole condition";
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
     EXPECT_EQ(footer(g, "sjczje"), QStringLiteral("2116.99"));
 
-    // Scrolling to the end loads the next page.
+    // Scrolling to the end loads the next page; the sums stay.
     const int before = g->rowCount();
     g->view()->verticalScrollBar()->setValue(g->view()->verticalScrollBar()->maximum());
     QApplication::processEvents();
     EXPECT_GT(g->rowCount(), before);
+    EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
 
     // A click on a title sorts every row of the condition.
     win->TBtnRefreshClick();
