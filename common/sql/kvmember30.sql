@@ -283,21 +283,24 @@ CREATE TABLE `hyzy` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `hyzy` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyzy_hyzy` (`hyzy`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyzjlx` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `zjmc` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyzjlx_zjmc` (`zjmc`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyxqah` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `xqah` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyxqah_xqah` (`xqah`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- Points log; `jfid` is the time of the change, to the second, not unique.
@@ -374,20 +377,22 @@ CREATE TABLE `splb` (
     `haschild` TINYINT(1) DEFAULT 0,
     `pyjm` VARCHAR(100) DEFAULT NULL,
     PRIMARY KEY (`id`),
-    KEY `ix_splb_lb_name` (`lb_name`),
+    UNIQUE KEY `uk_splb_lb_name` (`lb_name`),
     KEY `ix_splb_pid` (`pid`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `jldw` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `dwmc` VARCHAR(20) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_jldw_dwmc` (`dwmc`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `ggdw` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `ggmc` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_ggdw_ggmc` (`ggmc`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------
@@ -523,6 +528,7 @@ CREATE TABLE `spzhd` (
 -- Stock per goods item and supplier. The quantity sold starts at 0: the
 -- sales add to it.
 CREATE TABLE `sprkinfo` (
+    `id` INT NOT NULL AUTO_INCREMENT,
     `spid` VARCHAR(50) NOT NULL,
     `spmc` VARCHAR(100) DEFAULT NULL,
     `sptm` VARCHAR(50) DEFAULT NULL,
@@ -531,7 +537,10 @@ CREATE TABLE `sprkinfo` (
     `ghs` VARCHAR(100) NOT NULL,
     `rksl` INT DEFAULT 0,
     `xfsl` DECIMAL(19,4) DEFAULT 0,
-    PRIMARY KEY (`spid`, `ghs`)
+    PRIMARY KEY (`spid`, `ghs`),
+    -- Stock-in order: a sale takes its quantity from the oldest rows first.
+    UNIQUE KEY `uk_sprkinfo_id` (`id`),
+    KEY `ix_sprkinfo_sptm` (`sptm`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `ghsyfkinfo` (
