@@ -149,15 +149,10 @@ QueryDef periodTopUpsDef(bool sorted)
 
 QueryDef periodIncomeDef(bool sorted)
 {
-    QueryDef d;
-    d.select = QStringLiteral("select id, szid, szxm, szlx, srje, zcje, czy, bz from szjl");
+    // The records window's list, in the period.
+    QueryDef d = defs::incomeRecords();
     d.orderBy = sorted ? QStringLiteral("order by szid desc") : QStringLiteral("order by id");
-    d.keyField = QStringLiteral("id");
-    d.columns = {column("szid", "时间", 145, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
-                 column("szlx", "收支类型", 70), column("srje", "收入金额", 80, K::Money),
-                 column("zcje", "支出金额", 80, K::Money), column("czy", "操作员", 80),
-                 column("bz", "备注", 240, K::Text, Qt::AlignLeft)};
-    d.footers = {label("szid", "收支记录合计："), count("szxm"), sum("srje"), sum("zcje")};
+    d.footers.first().label = QStringLiteral("收支记录合计：");
     return d;
 }
 
@@ -183,6 +178,22 @@ StatisticsWindow::StatisticsWindow(bool overall, QWidget *parent) : QDialog(pare
     connect(BtnSearch, &QPushButton::clicked, this, &StatisticsWindow::PageControl1Change);
     connect(BtnPrint, &QPushButton::clicked, this, &StatisticsWindow::BtnPrintClick);
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void StatisticsWindow::assemble(QVBoxLayout *root, QHBoxLayout *top, const QString &searchText,
+                                const QString &firstPage, const QueryDef &first)
+{
+    top->addSpacing(10);
+    BtnSearch->setText(searchText);
+    top->addWidget(BtnSearch);
+    top->addWidget(BtnPrint);
+    top->addWidget(BtnClose);
+    top->addStretch(1);
+    root->addLayout(top);
+    root->addWidget(PageControl1, 1);
+    addGridPage(DBGridEh1, "DBGridEh1", firstPage, first);
+    addGridPage(DBGridEh2, "DBGridEh2", QStringLiteral("会员充值信息"), periodTopUpsDef(m_overall));
+    addGridPage(DBGridEh3, "DBGridEh3", QStringLiteral("其它收入支出"), periodIncomeDef(m_overall));
 }
 
 void StatisticsWindow::addGridPage(kv::DataGrid *&grid, const char *name, const QString &title, const QueryDef &def)
@@ -352,18 +363,7 @@ Tfrmjbtj::Tfrmjbtj(QWidget *parent) : StatisticsWindow(false, parent)
     top->addWidget(new QLabel(QStringLiteral("截止时间"), this));
     top->addWidget(DatePicker2);
     top->addWidget(TimePicker2);
-    top->addSpacing(10);
-    BtnSearch->setText(QStringLiteral("查询(&S)"));
-    top->addWidget(BtnSearch);
-    top->addWidget(BtnPrint);
-    top->addWidget(BtnClose);
-    top->addStretch(1);
-    root->addLayout(top);
-    root->addWidget(PageControl1, 1);
-
-    addGridPage(DBGridEh1, "DBGridEh1", QStringLiteral("会员消费信息"), shiftBillsDef());
-    addGridPage(DBGridEh2, "DBGridEh2", QStringLiteral("会员充值信息"), periodTopUpsDef(false));
-    addGridPage(DBGridEh3, "DBGridEh3", QStringLiteral("其它收入支出"), periodIncomeDef(false));
+    assemble(root, top, QStringLiteral("查询(&S)"), QStringLiteral("会员消费信息"), shiftBillsDef());
     Lbljbsj = new QLabel(this);
     Lbljbsj->setObjectName(QStringLiteral("Lbljbsj"));
     QWidget *summary = buildSummaryPage(
@@ -500,18 +500,7 @@ Tfrmzhtj::Tfrmzhtj(QWidget *parent) : StatisticsWindow(true, parent)
     top->addWidget(DTP2);
     top->addWidget(new QLabel(QStringLiteral("操作员："), this));
     top->addWidget(Cmbczy);
-    top->addSpacing(10);
-    BtnSearch->setText(QStringLiteral("统计(&S)"));
-    top->addWidget(BtnSearch);
-    top->addWidget(BtnPrint);
-    top->addWidget(BtnClose);
-    top->addStretch(1);
-    root->addLayout(top);
-    root->addWidget(PageControl1, 1);
-
-    addGridPage(DBGridEh1, "DBGridEh1", QStringLiteral("商品消费信息"), overallGoodsLinesDef());
-    addGridPage(DBGridEh2, "DBGridEh2", QStringLiteral("会员充值信息"), periodTopUpsDef(true));
-    addGridPage(DBGridEh3, "DBGridEh3", QStringLiteral("其它收入支出"), periodIncomeDef(true));
+    assemble(root, top, QStringLiteral("统计(&S)"), QStringLiteral("商品消费信息"), overallGoodsLinesDef());
     Lbltjsj = new QLabel(this);
     Lbltjsj->setObjectName(QStringLiteral("Lbltjsj"));
     QWidget *summary = buildSummaryPage(QStringLiteral("综合统计信息"), Lbltjsj, QStringLiteral("统计时间从："),

@@ -11,10 +11,12 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTimeEdit;
+class QVBoxLayout;
 
 namespace kv::reports {
 
@@ -79,6 +81,10 @@ protected:
     virtual void summaryLabels() = 0;
     QWidget *buildSummaryPage(const QString &title, QLabel *periodLabel, const QString &periodCaption,
                               const QStringList &notes);
+    // The buttons after the window's pickers in `top`, the page control and
+    // its three grid pages (the first one the window's own).
+    void assemble(QVBoxLayout *root, QHBoxLayout *top, const QString &searchText, const QString &firstPage,
+                  const QueryDef &first);
     void addGridPage(kv::DataGrid *&grid, const char *name, const QString &title, const QueryDef &def);
     // Prints a grid page: the page's empty message, else its grid with
     // `title` and the period line.
