@@ -138,7 +138,7 @@ QueryDef bills()
         "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
     d.keyField = QStringLiteral("xfid");
-    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
+    d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 90), column("hyxm", "会员姓名", 80), column("zkklx", "折扣卡类型", 90),
                  column("czklx", "储值卡类型", 90), column("jcklx", "计次卡类型", 90),
                  column("xfje", "消费金额/次数", 86, K::Decimal), column("sdjf", "所得积分", 66, K::Decimal),
@@ -183,7 +183,7 @@ QueryDef billLines()
     d.orderBy = QStringLiteral("order by xfsp.id");
     d.keyField = QStringLiteral("id");
     const Qt::Alignment left = Qt::AlignLeft;
-    d.columns = {column("xfid", "消费单号", 110, K::Text, left), column("spid", "商品编号", 90, K::Text, left),
+    d.columns = {column("xfid", "消费单号", 125, K::Text, left), column("spid", "商品编号", 90, K::Text, left),
                  column("spmc", "商品名称", 140, K::Text, left), column("lb_name", "商品类别", 76),
                  column("dj", "单价", 66, K::Money), column("sl", "数量", 46, K::Int),
                  column("zk", "折扣", 56, K::Decimal), column("zhdj", "折后单价", 66, K::Money),
@@ -249,7 +249,7 @@ QueryDef countCardUses()
         "xfxx.xj = 0 and xfxx.czk = 0 and not exists (select 1 from xfsp where xfsp.xfid = xfxx.xfid)");
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
     d.keyField = QStringLiteral("xfid");
-    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
+    d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 90), column("hyxm", "会员姓名", 80), column("jck", "计次卡类型", 90),
                  column("xfje", "消费次数", 70, K::Decimal), column("sdjf", "所得积分", 70, K::Decimal),
                  column("czy", "操作员", 80), column("bz", "备注", 200, K::Text, Qt::AlignLeft)};

@@ -105,7 +105,7 @@ QueryDef shiftBillsDef()
                               "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.id");
     d.keyField = QStringLiteral("id");
-    d.columns = {column("xfid", "消费单号", 110, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
+    d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 86), column("hyxm", "会员姓名", 80), column("zkk", "折扣卡类型", 90),
                  column("czklx", "储值卡类型", 90), column("jck", "计次卡类型", 90),
                  column("xfje", "消费金额/次数", 90, K::Decimal), column("sdjf", "所得积分", 70, K::Decimal),

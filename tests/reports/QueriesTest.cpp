@@ -96,6 +96,7 @@ TEST_F(QueriesTest, BillsListEveryBillAndSearchesWithoutLosingCountCardUses)
     EXPECT_EQ(footer(g, "czk"), QStringLiteral("50.00"));
     EXPECT_EQ(column(g, "hyxm").last(), QStringLiteral("张三"));
     EXPECT_EQ(column(g, "hyxm").first(), QStringLiteral("无卡客户"));
+    kvtest::grab(w.get(), "bills");
 
     // The count-card use is found by its card number (it has no lines).
     ASSERT_TRUE(search(w.get(), "会员卡号", QStringLiteral("M3"), true));
@@ -106,7 +107,6 @@ TEST_F(QueriesTest, BillsListEveryBillAndSearchesWithoutLosingCountCardUses)
     EXPECT_EQ(column(g, "xfid"), (QStringList{QStringLiteral("XF202603010002"), QStringLiteral("XF202603010001")}));
     ASSERT_TRUE(search(w.get(), "会员卡号", QStringLiteral("nobody"), true));
     EXPECT_EQ(w->lines()->isOpen(), false) << "an empty result closes the lines";
-    kvtest::grab(w.get(), "bills");
 }
 
 TEST_F(QueriesTest, LinesFollowTheCurrentBillAndKeepLinesOfDeletedCategories)
