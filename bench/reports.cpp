@@ -75,8 +75,9 @@ void bare(const QString &sql, const QVariantList &binds = {})
         g_ok = false;
         return;
     }
+    const int fields = q.record().count();
     while (q.next())
-        for (int i = 0; i < q.record().count(); ++i)
+        for (int i = 0; i < fields; ++i)
             (void)q.value(i);
 }
 

@@ -67,10 +67,13 @@ const char *const kCategoryName = "coalesce(splb.lb_name, '(无类别)')";
 
 QString latestNameAndCategory()
 {
+    // The goods number's own index holds its lines in id order: the latest
+    // line is its last entry (the planner must not sort all the lines).
     return QStringLiteral(
-        "select t.spid, (select x.spmc from xfsp x where x.spid = t.spid order by x.id desc limit 1) as spmc, "
-        "(select coalesce(splb.lb_name, '(无类别)') from xfsp x left join splb on splb.id = x.lbid "
-        "where x.spid = t.spid order by x.id desc limit 1) as lb_name");
+        "select t.spid, (select x.spmc from xfsp x force index (ix_xfsp_spid) where x.spid = t.spid "
+        "order by x.id desc limit 1) as spmc, "
+        "(select coalesce(splb.lb_name, '(无类别)') from xfsp x force index (ix_xfsp_spid) "
+        "left join splb on splb.id = x.lbid where x.spid = t.spid order by x.id desc limit 1) as lb_name");
 }
 
 GridColumn column(const char *field, const char *title, int width, ColumnKind kind, Qt::Alignment align)
