@@ -335,7 +335,9 @@ CREATE TABLE `chongzhi` (
     `bz` VARCHAR(255) DEFAULT NULL,
     PRIMARY KEY (`id`),
     KEY `ix_chongzhi_hykh` (`hykh`),
-    KEY `ix_chongzhi_czid` (`czid`)
+    KEY `ix_chongzhi_czid` (`czid`),
+    KEY `ix_chongzhi_czy_czid` (`czy`, `czid`),
+    KEY `ix_chongzhi_hykh_sums` (`hykh`, `czje`, `yhje`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------
@@ -615,7 +617,9 @@ CREATE TABLE `xfxx` (
     PRIMARY KEY (`id`),
     UNIQUE KEY `uk_xfxx_xfid` (`xfid`),
     KEY `ix_xfxx_hykh` (`hykh`),
-    KEY `ix_xfxx_xfrq` (`xfrq`)
+    KEY `ix_xfxx_xfrq` (`xfrq`),
+    KEY `ix_xfxx_czy_xfrq` (`czy`, `xfrq`),
+    KEY `ix_xfxx_hykh_sums` (`hykh`, `xfje`, `xj`, `czk`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `xfsp` (
@@ -638,6 +642,7 @@ CREATE TABLE `xfsp` (
     KEY `ix_xfsp_xfid` (`xfid`),
     KEY `ix_xfsp_hykh` (`hykh`),
     KEY `ix_xfsp_spid` (`spid`),
+    KEY `ix_xfsp_spid_sums` (`spid`, `lbid`, `sl`, `hjje`, `sdjf`),
     KEY `ix_xfsp_xfrq` (`xfrq`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -708,14 +713,16 @@ CREATE TABLE `szjl` (
     `bz` VARCHAR(255) DEFAULT NULL,
     PRIMARY KEY (`id`),
     KEY `ix_szjl_szid` (`szid`),
-    KEY `ix_szjl_szxm` (`szxm`)
+    KEY `ix_szjl_szxm` (`szxm`),
+    KEY `ix_szjl_czy_szid` (`czy`, `szid`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `szlx` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `szxm` VARCHAR(50) DEFAULT NULL,
     `lx` VARCHAR(10) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_szlx_szxm` (`szxm`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------
