@@ -38,14 +38,6 @@ const QStringList kPendingWindows = {
     QStringLiteral("Tfrmlpset"),
     QStringLiteral("Tfrmjf_to_lp"), QStringLiteral("Tfrmjf_to_lp_search"),
     QStringLiteral("Tfrmhyth"), QStringLiteral("Tfrmhyxf_sp_edit"),
-    // reports
-    QStringLiteral("Tfrmjbtj"), QStringLiteral("Tfrmszlx_set"), QStringLiteral("Tfrmshouru_zhichu"),
-    QStringLiteral("Tfrmshouru_zhichu_info"), QStringLiteral("Tfrmsprkinfo"), QStringLiteral("Tfrmhyxxinfo"),
-    QStringLiteral("Tfrmhyxxinfo_search"), QStringLiteral("Tfrmhyxfhzinfo"), QStringLiteral("Tfrmhyxfmxinfo"),
-    QStringLiteral("Tfrmhyjckxfmxinfo"), QStringLiteral("Tfrmhychongzhi_info"), QStringLiteral("Tfrmhygbfinfo"),
-    QStringLiteral("Tfrmspxfhzinfo"), QStringLiteral("Tfrmspxfmxinfo"), QStringLiteral("Tfrmsplbxfhz"),
-    QStringLiteral("Tfrmspxfsl_index"), QStringLiteral("Tfrmhyxfje_index"), QStringLiteral("Tfrmspdhsl_index"),
-    QStringLiteral("Tfrmhyjfdh_index"), QStringLiteral("Tfrmhyljcz_index"), QStringLiteral("Tfrmzhtj"),
 };
 
 // The captions the windows' descriptions give them.
