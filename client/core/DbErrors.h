@@ -27,4 +27,14 @@ void showDatabaseError(QWidget *parent, const QSqlError &e);
 // Shows databaseErrorText(errorText) (caption 错误).
 void showDatabaseError(QWidget *parent, const QString &errorText);
 
+// While one lives, a lost connection is shown once: the further reads of
+// the same command fail for the same cause and show nothing more.
+class LostConnectionShownOnce {
+public:
+    LostConnectionShownOnce();
+    ~LostConnectionShownOnce();
+    LostConnectionShownOnce(const LostConnectionShownOnce &) = delete;
+    LostConnectionShownOnce &operator=(const LostConnectionShownOnce &) = delete;
+};
+
 } // namespace kv::client

@@ -194,6 +194,8 @@ void Tfrmhygl::showEvent(QShowEvent *event)
 void Tfrmhygl::FormShow()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A lost connection fails every step: it is told once.
+    const kv::client::LostConnectionShownOnce once;
     LoadTree();
     LoadGirdView();
     loadList(QString(), {});
