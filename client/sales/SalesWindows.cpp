@@ -1,10 +1,13 @@
 // The sales, top-up, return, points and gift windows that commands open by class name.
 #include "client/core/CommandTable.h"
+#include "client/sales/GiftCatalogue.h"
 
 namespace kv::commands {
 
 void registerSalesWindows()
 {
+    // gifts and points exchange
+    registerWindow(QStringLiteral("Tfrmlpset"), [](QWidget *owner) -> QDialog * { return new Tfrmlpset(owner); });
 }
 
 } // namespace kv::commands
