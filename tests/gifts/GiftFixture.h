@@ -16,9 +16,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 // Readable failure output for Qt strings.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -96,6 +99,32 @@ protected:
             if (w)
                 inspect(w);
         });
+    }
+
+    // Runs `work` on `tills` threads at once, each with its own connection
+    // to the test database (a till each).
+    static void onTills(int tills, const std::function<void(QSqlDatabase till, int index)> &work)
+    {
+        const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < tills; ++i) {
+            threads.emplace_back([&, i] {
+                const QString name = QStringLiteral("till%1").arg(i);
+                {
+                    QString err;
+                    QSqlDatabase till = kv::db::openMySql(name, params, &err);
+                    ++ready;
+                    while (ready.load() < tills)
+                        std::this_thread::yield();
+                    work(till, i);
+                    till.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
     }
 
     // Saves the window as a PNG into KV_SHOTS_DIR, when that is set.
