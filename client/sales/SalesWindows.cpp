@@ -1,15 +1,23 @@
 // The sales, top-up, return, points and gift windows that commands open by class name.
 #include "client/core/CommandTable.h"
+#include "client/sales/CardPassword.h"
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftCatalogue.h"
+#include "client/sales/PointsRulesWindows.h"
 
 namespace kv::commands {
 
 void registerSalesWindows()
 {
-    // gifts and points exchange
-    registerWindow(QStringLiteral("Tfrmlpset"), [](QWidget *owner) -> QDialog * { return new Tfrmlpset(owner); });
-    registerWindow(QStringLiteral("Tfrmjf_to_lp"), [](QWidget *owner) -> QDialog * { return new Tfrmjf_to_lp(owner); });
+    // Checkout, top-up, count-card use, points rules and card passwords.
+    registerWindow(QStringLiteral("Tfrmxfjf_set"), [](QWidget *o) -> QDialog * { return new Tfrmxfjf_set(o); });
+    registerWindow(QStringLiteral("Tfrmjfcs_set"), [](QWidget *o) -> QDialog * { return new Tfrmjfcs_set(o); });
+    registerWindow(QStringLiteral("Tfrmhyxf_czk_pass"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf_czk_pass(o); });
+    registerWindow(QStringLiteral("Tfrmhyxf_jck_pass"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf_jck_pass(o); });
+
+    // Gifts, points exchange, member returns and bill edits.
+    registerWindow(QStringLiteral("Tfrmlpset"), [](QWidget *o) -> QDialog * { return new Tfrmlpset(o); });
+    registerWindow(QStringLiteral("Tfrmjf_to_lp"), [](QWidget *o) -> QDialog * { return new Tfrmjf_to_lp(o); });
 }
 
 } // namespace kv::commands

@@ -1,0 +1,156 @@
+#include "client/sales/SalesCommon.h"
+
+#include "client/core/MemberLookup.h"
+#include "client/core/kvdata.h"
+#include "common/Db.h"
+
+#include <QHostInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kv::sales {
+
+namespace {
+std::function<void(const QString &)> &panelHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+using i128 = __int128;
+
+qint64 divRoundHalfEven128(i128 num, i128 den)
+{
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    i128 q = num / den;
+    i128 r = num % den;
+    if (r < 0) {
+        q -= 1;
+        r += den;
+    }
+    // now num = q*den + r with 0 <= r < den
+    const i128 twice = r * 2;
+    if (twice > den || (twice == den && (q % 2 != 0)))
+        q += 1;
+    return qint64(q);
+}
+} // namespace
+
+QSqlDatabase database() { return DM ? DM->db() : QSqlDatabase(); }
+
+QSqlDatabase scratchDatabase(QString *error)
+{
+    if (!DM) {
+        if (error)
+            *error = QStringLiteral("没有找到临时数据库文件“temp.mdb”，重新安装软件可能会解决问题。");
+        return QSqlDatabase();
+    }
+    if (!DM->openScratchDatabase(error))
+        return QSqlDatabase();
+    return DM->FDCon2;
+}
+
+QString computerName()
+{
+    QString name = QHostInfo::localHostName().trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("TILL");
+    return name.left(15).toUpper();
+}
+
+bool usesCard(const QString &level) { return kv::lookup::cardInUse(level.trimmed()); }
+
+bool MemberCard::expired(const QDateTime &now) const { return kv::lookup::expiredFromDay(dqrq, now); }
+
+ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error,
+                          bool forUpdate)
+{
+    QSqlQuery q = kv::db::query(db);
+    QString sql = QStringLiteral(
+        "select hykh, hyxm, hyxb, hyzt, zkk, czk, jck, hypass, dqrq, knye, sycs, hyjf, ljxfje, ljxfcs, ljczje, "
+        "ljczcs, ljxfdhxj, zdsj from hyxx where hykh = ?");
+    if (forUpdate)
+        sql += QStringLiteral(" for update");
+    if (!kv::db::exec(q, sql, {hykh}, error))
+        return ReadStatus::Failed;
+    if (!q.next())
+        return ReadStatus::NotFound;
+    if (card) {
+        auto t = [&](int i) { return q.value(i).toString(); };
+        auto m = [&](int i) { return Money::fromVariant(q.value(i)); };
+        card->hykh = t(0);
+        card->hyxm = t(1);
+        card->hyxb = t(2);
+        card->hyzt = t(3);
+        card->zkk = t(4);
+        card->czk = t(5);
+        card->jck = t(6);
+        card->hypass = t(7);
+        card->dqrq = q.value(8);
+        card->knye = m(9);
+        card->sycs = m(10);
+        card->hyjf = m(11);
+        card->ljxfje = m(12);
+        card->ljxfcs = m(13);
+        card->ljczje = m(14);
+        card->ljczcs = m(15);
+        card->ljxfdhxj = m(16);
+        card->zdsj = q.value(17).toInt() != 0;
+    }
+    return ReadStatus::Found;
+}
+
+std::optional<Money> discountRate(const QSqlDatabase &db, const QString &zkk, QString *error)
+{
+    if (!usesCard(zkk))
+        return units(1);
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select zk from hyzkk where zkkjb = ? order by id limit 1"), {zkk}, error))
+        return std::nullopt;
+    if (!q.next() || q.value(0).isNull())
+        return units(1);
+    return Money::fromVariant(q.value(0));
+}
+
+Money productOver(Money a, Money b, Money c, Money d)
+{
+    if (d.isZero())
+        return Money();
+    // value = a*b*c / (S^2 * d/S) ; raw = a*b*c / (S * d)
+    const i128 num = i128(a.raw()) * b.raw() * c.raw();
+    const i128 den = i128(Money::Scale) * d.raw();
+    return Money::fromRaw(divRoundHalfEven128(num, den));
+}
+
+QString wholeText(Money m) { return QString::number(m.raw() / Money::Scale); }
+
+std::optional<Ratio> parseRatio(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t == kNoPointsText)
+        return Ratio{true, Money()};
+    const std::optional<Money> v = Money::parse(t);
+    if (!v || *v <= Money())
+        return std::nullopt;
+    return Ratio{false, *v};
+}
+
+Money pointsFor(Money amount, const Ratio &ratio)
+{
+    if (ratio.none || ratio.value.isZero())
+        return Money();
+    return amount / ratio.value;
+}
+
+void setMemberPanelHook(std::function<void(const QString &)> hook) { panelHook() = std::move(hook); }
+
+void memberChanged(const QString &hykh)
+{
+    if (panelHook())
+        panelHook()(hykh);
+}
+
+} // namespace kv::sales

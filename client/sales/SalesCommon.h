@@ -1,0 +1,93 @@
+#pragma once
+// What the sales windows and their postings share: the databases they work
+// on, the till's name in the keys of scratch lines, fixed texts, a member's
+// card as read afresh from hyxx, the discount rate of a level, the money
+// arithmetic of lines and points, and the member panel of the main window
+// that a posting brings up to date after its commit.
+#include "common/Money.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace kv::sales {
+
+inline const QString kNotUsed = QStringLiteral("不使用");
+inline const QString kWalkInName = QStringLiteral("无卡客户");
+inline const QString kStateUsable = QStringLiteral("可用");
+inline const QString kStateStopped = QStringLiteral("停用");
+inline const QString kStateLost = QStringLiteral("挂失");
+inline const QString kNotMoneyText = QStringLiteral("输入的不是货币型数据！请检查。");
+inline const QString kInvalidDataText = QStringLiteral("输入的数据不合法！请检查。");
+inline const QString kStockShortText = QStringLiteral("该商品库存数量不足，请另选！");
+inline const QString kUsesUsedUpText = QStringLiteral("该会员卡的可用次数已用完，不能再消费！");
+
+// The shop database of the sales windows: the data module's connection.
+QSqlDatabase database();
+// temp.mdb (the data module's FDCon2), connected on first use; invalid with
+// *error set when it cannot be opened.
+QSqlDatabase scratchDatabase(QString *error = nullptr);
+// This computer's name as it ends the keys of scratch lines (at most 15 characters).
+QString computerName();
+
+// A card kind is in use: the level name is neither empty nor "不使用".
+bool usesCard(const QString &level);
+
+// One member row, read by card number.
+struct MemberCard {
+    QString hykh, hyxm, hyxb, hyzt, zkk, czk, jck, hypass;
+    QVariant dqrq;
+    Money knye, sycs, hyjf, ljxfje, ljxfcs, ljczje, ljczcs, ljxfdhxj;
+    bool zdsj = false;
+    bool isWalkIn() const { return hyxm == kWalkInName; }
+    bool discountCard() const { return usesCard(zkk); }
+    bool storedValueCard() const { return usesCard(czk); }
+    bool countCard() const { return usesCard(jck); }
+    // Expired for sales, exchanges and returns: the expiry date reads as a
+    // date and its first moment has passed.
+    bool expired(const QDateTime &now = QDateTime::currentDateTime()) const;
+};
+enum class ReadStatus { Found, NotFound, Failed };
+// Reads the member `hykh`. `forUpdate`: a locking read (inside a posting).
+ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error = nullptr,
+                          bool forUpdate = false);
+
+// The discount rate of a discount-card level (hyzkk.zk); 1 when the level
+// is not in use or has no row. nullopt with *error on a failed read.
+std::optional<Money> discountRate(const QSqlDatabase &db, const QString &zkk, QString *error = nullptr);
+
+// --- arithmetic -----------------------------------------------------------------
+// a x b x c / d rounded once to four decimals (half to even); 0 when d is 0.
+Money productOver(Money a, Money b, Money c, Money d);
+// A whole number as a fixed-point value.
+inline Money units(qint64 n) { return Money::fromInt(n); }
+// The integer part of a value (toward zero) as text ("3" for 3.0000).
+QString wholeText(Money m);
+
+// The points box of the checkout, the top-up and the bill editor: a rule
+// value (yuan per point) or the no-points item.
+struct Ratio {
+    bool none = false; // "不积分"
+    Money value;       // yuan per point, > 0 when !none
+};
+inline const QString kNoPointsText = QStringLiteral("不积分");
+// nullopt when the text is neither "不积分" nor an amount above 0.
+std::optional<Ratio> parseRatio(const QString &text);
+// amount / ratio (0 for 不积分), rounded once.
+Money pointsFor(Money amount, const Ratio &ratio);
+
+// --- the main window's member panel ----------------------------------------------
+// The main window registers what brings its consumption view up to date
+// for a member whose figures a posting changed (re-read from the database
+// when that member is shown, and the bill list reloaded). Postings call
+// memberChanged() after their commit.
+void setMemberPanelHook(std::function<void(const QString &hykh)> hook);
+void memberChanged(const QString &hykh);
+
+} // namespace kv::sales
