@@ -403,6 +403,7 @@ bool Tfrmjf_to_lp::SaveExchange()
     Lbllpdhid->setText(newExchangeId(Lbllpdhid->text()));
     reloadLines();
     kv::info(this, QStringLiteral("会员积分兑换商品成功！"));
+    kv::sales::memberChanged(hykh);
     if (share::ExchangeFromMainPanel) {
         // The main window's points, when it still shows this member.
         if (frmMain && frmMain->Views && frmMain->Views->Lblhykh->text().trimmed() == hykh) {

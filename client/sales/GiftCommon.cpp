@@ -1,9 +1,7 @@
 #include "client/sales/GiftCommon.h"
 
-#include "client/core/kvdata.h"
 #include "common/StrUtil.h"
 
-#include <QHostInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QWidget>
@@ -31,22 +29,6 @@ void showRefusal(QWidget *window, const Refusal &r)
             e->selectAll();
     }
 }
-
-QSqlDatabase shopDatabase() { return DM ? DM->db() : QSqlDatabase(); }
-
-QSqlDatabase scratchDatabase(QString *error)
-{
-    if (!DM) {
-        if (error)
-            *error = QStringLiteral("没有数据模块。");
-        return QSqlDatabase();
-    }
-    if (!DM->openScratchDatabase(error))
-        return QSqlDatabase();
-    return DM->FDCon2;
-}
-
-QString computerName() { return DM ? DM->localHostName() : QHostInfo::localHostName(); }
 
 std::optional<qint64> wholeNumber(const QString &text, qint64 max)
 {

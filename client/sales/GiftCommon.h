@@ -1,8 +1,9 @@
 #pragma once
 // What the gift, exchange, return and bill-edit windows share with their
 // write code: a refused input (message, caption, icon and the control that
-// takes the focus), the database they work on, the computer's name in the
-// keys of scratch and exchange lines, and small number helpers.
+// takes the focus), leaving and Enter behaviours of their boxes, and small
+// number helpers.
+#include "client/sales/SalesCommon.h"
 #include "common/MessageBox.h"
 #include "common/Money.h"
 
@@ -31,14 +32,11 @@ Refusal refusal(const QString &text, MsgIcon icon = MsgIcon::Information, const 
 // (and selects a line edit's text).
 void showRefusal(QWidget *window, const Refusal &r);
 
-// The shop database (the data module's connection).
-QSqlDatabase shopDatabase();
-// temp.mdb of this till, connected on first use; invalid (with *error) when
-// it cannot be opened.
-QSqlDatabase scratchDatabase(QString *error = nullptr);
-
-// This computer's name as the keys of document and exchange lines carry it.
-QString computerName();
+// The shop database, temp.mdb and the computer's name in the keys of
+// scratch and exchange lines: those of the sales windows.
+inline QSqlDatabase shopDatabase() { return kv::sales::database(); }
+using kv::sales::computerName;
+using kv::sales::scratchDatabase;
 
 // A whole number of 0 or more typed or imported as text ("12"); nullopt
 // for anything else ("", "-1", "3.5", "1,000", a number beyond `max`).

@@ -9,6 +9,7 @@
 #include "client/sales/ExchangeStore.h"
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftPicker.h"
+#include "client/members/MemberWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -328,6 +329,27 @@ TEST_F(ExchangeWindowTest, AFailedCompletionFromTheCloseQuestionKeepsTheWindow)
     rec->sink.answers = {kv::MsgResult::No};
     w.reject();
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ExchangeWindowTest, OpenedFromTheMemberListWithItsMember)
+{
+    exec(QStringLiteral("update hyxx set hyjf = '77.5000' where hykh = '1001'"));
+    Tfrmhygl list;
+    list.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(list.DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("1001")));
+    QString name, points;
+    whenModal([&](QWidget *m) {
+        auto *w = qobject_cast<Tfrmjf_to_lp *>(m);
+        ASSERT_TRUE(w);
+        name = w->Lblhyxm->text();
+        points = w->Lblhyjf->text();
+        w->reject();
+    });
+    list.popmenu_hyjfchangeClick();
+    EXPECT_EQ(name, QStringLiteral("张三"));
+    EXPECT_EQ(points, QStringLiteral("77.5"));
+    EXPECT_FALSE(share::ExchangeFromMainPanel);
 }
 
 } // namespace
