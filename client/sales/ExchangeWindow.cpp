@@ -403,14 +403,9 @@ bool Tfrmjf_to_lp::SaveExchange()
     Lbllpdhid->setText(newExchangeId(Lbllpdhid->text()));
     reloadLines();
     kv::info(this, QStringLiteral("会员积分兑换商品成功！"));
-    kv::sales::memberChanged(hykh);
     if (share::ExchangeFromMainPanel) {
         // The main window's points, when it still shows this member.
-        if (frmMain && frmMain->Views && frmMain->Views->Lblhykh->text().trimmed() == hykh) {
-            QString err;
-            const QVariant points = kv::db::scalar(db, QStringLiteral("select hyjf from hyxx where hykh = ?"), {hykh}, &err);
-            frmMain->Views->Lblhyjf->setText(err.isEmpty() ? Money::fromVariant(points).toEdit() : r.pointsLeft.toEdit());
-        }
+        refreshMainPanel(hykh);
     } else {
         // The member lists show the new points.
         for (QWidget *w = parentWidget(); w; w = w->parentWidget())

@@ -3,6 +3,7 @@
 #include "client/sales/CardPassword.h"
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftCatalogue.h"
+#include "client/sales/MemberReturn.h"
 #include "client/sales/PointsRulesWindows.h"
 
 namespace kv::commands {
@@ -18,6 +19,7 @@ void registerSalesWindows()
     // Gifts, points exchange, member returns and bill edits.
     registerWindow(QStringLiteral("Tfrmlpset"), [](QWidget *o) -> QDialog * { return new Tfrmlpset(o); });
     registerWindow(QStringLiteral("Tfrmjf_to_lp"), [](QWidget *o) -> QDialog * { return new Tfrmjf_to_lp(o); });
+    registerWindow(QStringLiteral("Tfrmhyth"), [](QWidget *o) -> QDialog * { return new Tfrmhyth(o); });
 }
 
 } // namespace kv::commands

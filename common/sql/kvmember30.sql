@@ -521,6 +521,7 @@ CREATE TABLE `spzhd` (
 -- Stock per goods item and supplier. The quantity sold starts at 0: the
 -- sales add to it.
 CREATE TABLE `sprkinfo` (
+    `id` INT NOT NULL AUTO_INCREMENT,
     `spid` VARCHAR(50) NOT NULL,
     `spmc` VARCHAR(100) DEFAULT NULL,
     `sptm` VARCHAR(50) DEFAULT NULL,
@@ -529,7 +530,10 @@ CREATE TABLE `sprkinfo` (
     `ghs` VARCHAR(100) NOT NULL,
     `rksl` INT DEFAULT 0,
     `xfsl` DECIMAL(19,4) DEFAULT 0,
-    PRIMARY KEY (`spid`, `ghs`)
+    PRIMARY KEY (`spid`, `ghs`),
+    -- Stock-in order: a sale takes its quantity from the oldest rows first.
+    UNIQUE KEY `uk_sprkinfo_id` (`id`),
+    KEY `ix_sprkinfo_sptm` (`sptm`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `ghsyfkinfo` (
