@@ -1,5 +1,6 @@
 // The sales, top-up, return, points and gift windows that commands open by class name.
 #include "client/core/CommandTable.h"
+#include "client/sales/BillEdit.h"
 #include "client/sales/CardPassword.h"
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftCatalogue.h"
@@ -20,6 +21,7 @@ void registerSalesWindows()
     registerWindow(QStringLiteral("Tfrmlpset"), [](QWidget *o) -> QDialog * { return new Tfrmlpset(o); });
     registerWindow(QStringLiteral("Tfrmjf_to_lp"), [](QWidget *o) -> QDialog * { return new Tfrmjf_to_lp(o); });
     registerWindow(QStringLiteral("Tfrmhyth"), [](QWidget *o) -> QDialog * { return new Tfrmhyth(o); });
+    registerWindow(QStringLiteral("Tfrmhyxf_sp_edit"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf_sp_edit(o); });
 }
 
 } // namespace kv::commands

@@ -1,0 +1,47 @@
+#pragma once
+// The bill editor (Tfrmhyxf_sp_edit, "修改会员消费"): a stored bill's
+// points from a ratio, its cashier and remark, and the reprint of its
+// receipt. The opener names the bill in Lblxfdh and fills the member labels;
+// the window reads the bill and its lines itself.
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kv {
+class DataGrid;
+}
+
+class Tfrmhyxf_sp_edit : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfrmhyxf_sp_edit(QWidget *parent = nullptr);
+    ~Tfrmhyxf_sp_edit() override;
+
+    QLabel *Lblhykh = nullptr, *Lblhyname = nullptr, *Lblzkk = nullptr, *Lblhyzk = nullptr, *Lblczk = nullptr,
+           *Lblye_jf = nullptr, *Lblknye = nullptr, *Lblljxf = nullptr, *Lblxfcs = nullptr, *Lblxfdh = nullptr;
+    QDateEdit *DTxfrq = nullptr;
+    QLineEdit *Edtshishou = nullptr, *Edtyingshou = nullptr, *Edtmemo = nullptr;
+    QComboBox *Edtczy = nullptr, *Edtxfjetojf = nullptr;
+    kv::DataGrid *DBGridEh1 = nullptr; // the bill's lines (FDQuery7)
+    QPushButton *BtnSave = nullptr, *BtnPrint = nullptr, *BtnClose = nullptr;
+
+public slots:
+    void FormShow();
+    void EdtxfjetojfExit();
+    void BtnSaveClick();
+    void BtnPrintClick();
+    void BtnCloseClick() { reject(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_shown = false;
+};
+
+extern Tfrmhyxf_sp_edit *frmhyxf_sp_edit;
