@@ -10,6 +10,8 @@
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftPicker.h"
 #include "client/members/MemberWindow.h"
+#include "client/core/CommandTable.h"
+#include "client/sales/GiftCatalogue.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -329,6 +331,41 @@ TEST_F(ExchangeWindowTest, AFailedCompletionFromTheCloseQuestionKeepsTheWindow)
     rec->sink.answers = {kv::MsgResult::No};
     w.reject();
     EXPECT_FALSE(w.isVisible());
+}
+
+// The main menu's commands open the gift windows behind their rights.
+TEST_F(ExchangeWindowTest, MainMenuCommandsOpenTheGiftWindows)
+{
+    struct Case {
+        const char *item, *window, *right;
+    } cases[] = {
+        {"Menu_base_dhsp", "Tfrmlpset", "base_dhzlgl"},
+        {"Menu_Member_jfdh", "Tfrmjf_to_lp", "hyyw_hyjfdh"},
+    };
+    addOperator(QStringLiteral("收银员乙"));
+    for (const Case &c : cases) {
+        share::LoginOperator = QStringLiteral("系统管理员");
+        QString opened;
+        whenModal([&opened](QWidget *w) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        });
+        EXPECT_TRUE(kv::commands::runWindowCommand(QString::fromLatin1(c.item), nullptr));
+        EXPECT_EQ(opened, QString::fromLatin1(c.window));
+        // Without the right: refused, nothing opens.
+        share::LoginOperator = QStringLiteral("收银员乙");
+        rec->sink.clear();
+        EXPECT_FALSE(kv::commands::runWindowCommand(QString::fromLatin1(c.item), nullptr));
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("对不起，您没有这个权限！")});
+        grant(QStringLiteral("收银员乙"), QString::fromLatin1(c.right));
+        opened.clear();
+        whenModal([&opened](QWidget *w) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        });
+        EXPECT_TRUE(kv::commands::runWindowCommand(QString::fromLatin1(c.item), nullptr));
+        EXPECT_EQ(opened, QString::fromLatin1(c.window));
+    }
 }
 
 TEST_F(ExchangeWindowTest, OpenedFromTheMemberListWithItsMember)
