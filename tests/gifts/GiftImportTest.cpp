@@ -8,6 +8,7 @@
 #include "client/sales/GiftImport.h"
 #include "client/sales/GiftStore.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -203,6 +204,25 @@ TEST_F(GiftImportTest, WindowImportsCountsAndResets)
     EXPECT_TRUE(w.Edtexcelpath->text().isEmpty());
     EXPECT_FALSE(w.Lblcount->isVisible());
     EXPECT_EQ(w.Lblhint->text(), QStringLiteral("导入进度："));
+}
+
+TEST_F(GiftImportTest, ShippedExampleOpensAndImports)
+{
+    const QString path = Tfrmlpset_in_excel::templateFileName();
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    QString opened;
+    Tfrmlpset_in_excel::setFileOpener([&opened](const QString &p) {
+        opened = p;
+        return true;
+    });
+    Tfrmlpset_in_excel w;
+    w.BtnOpenClick();
+    Tfrmlpset_in_excel::setFileOpener({});
+    EXPECT_EQ(opened, path);
+    // The example is a workbook the import takes as it is (.xls).
+    EXPECT_EQ(import(path), QString());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 2);
+    EXPECT_EQ(value(QStringLiteral("select pyjm from dhsp where spid = 'LP0001'")).toString(), QStringLiteral("BWB"));
 }
 
 } // namespace
