@@ -41,29 +41,17 @@ Tfrmhyxf_sp_edit::Tfrmhyxf_sp_edit(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("修改会员消费"));
     resize(860, 560);
     auto *root = new QVBoxLayout(this);
-    auto *member = new QGroupBox(QStringLiteral("会员信息"), this);
-    auto *mg = new QGridLayout(member);
-    auto label = [&](const char *caption, const char *name, int row, int col, QLabel **captionLabel = nullptr) {
-        auto *c = new QLabel(QString::fromUtf8(caption), member);
-        if (captionLabel) {
-            c->setObjectName(QStringLiteral("Lblye_jf"));
-            *captionLabel = c;
-        }
-        mg->addWidget(c, row, col * 2);
-        auto *l = new QLabel(member);
-        l->setObjectName(QLatin1String(name));
-        l->setMinimumWidth(110);
-        mg->addWidget(l, row, col * 2 + 1);
-        return l;
-    };
-    Lblhykh = label("会员卡号：", "Lblhykh", 0, 0);
-    Lblhyname = label("会员姓名：", "Lblhyname", 0, 1);
-    Lblzkk = label("折 扣 卡：", "Lblzkk", 0, 2);
-    Lblhyzk = label("会员折扣：", "Lblhyzk", 0, 3);
-    Lblczk = label("储 值 卡：", "Lblczk", 1, 0);
-    Lblknye = label("卡内余额：", "Lblknye", 1, 1, &Lblye_jf);
-    Lblljxf = label("累计消费：", "Lblljxf", 1, 2);
-    Lblxfcs = label("消费次数：", "Lblxfcs", 1, 3);
+    QGroupBox *member = memberPanel(this);
+    auto find = [member](const char *name) { return member->findChild<QLabel *>(QLatin1String(name)); };
+    Lblhykh = find("Lblhykh");
+    Lblhyname = find("Lblhyname");
+    Lblzkk = find("Lblzkk");
+    Lblhyzk = find("Lblhyzk");
+    Lblczk = find("Lblczk");
+    Lblye_jf = find("Lblye_jf");
+    Lblknye = find("Lblknye");
+    Lblljxf = find("Lblljxf");
+    Lblxfcs = find("Lblxfcs");
     root->addWidget(member);
 
     auto *bill = new QGridLayout;
@@ -83,21 +71,7 @@ Tfrmhyxf_sp_edit::Tfrmhyxf_sp_edit(QWidget *parent) : QDialog(parent)
 
     DBGridEh1 = new DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
-                           {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
-                           {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
-                           {QStringLiteral("dj"), QStringLiteral("单价"), 70, ColumnKind::Money},
-                           {QStringLiteral("sl"), QStringLiteral("数量"), 55, ColumnKind::Int},
-                           {QStringLiteral("zk"), QStringLiteral("折扣"), 55, ColumnKind::Decimal},
-                           {QStringLiteral("zhdj"), QStringLiteral("折后单价"), 75, ColumnKind::Money},
-                           {QStringLiteral("hjje"), QStringLiteral("合计金额"), 80, ColumnKind::Money},
-                           {QStringLiteral("sdjf"), QStringLiteral("所得积分"), 75, ColumnKind::Decimal},
-                           {QStringLiteral("mxbz"), QStringLiteral("明细备注"), 120}});
-    DBGridEh1->setKeyField(QStringLiteral("id"));
-    DBGridEh1->setFooter(QStringLiteral("spid"), FooterKind::Label, QStringLiteral("明细合计："));
-    DBGridEh1->setFooter(QStringLiteral("sl"), FooterKind::Sum);
-    DBGridEh1->setFooter(QStringLiteral("hjje"), FooterKind::Sum);
-    DBGridEh1->setFooter(QStringLiteral("sdjf"), FooterKind::Sum);
+    setBillLineGrid(DBGridEh1, QStringLiteral("所得积分"));
     root->addWidget(DBGridEh1, 1);
 
     auto *pay = new QGridLayout;

@@ -74,11 +74,14 @@ QString nowKey() { return kv::nowText(); }
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
 #include "client/core/FormHelpers.h"
+#include "client/core/kit/grid/DataGrid.h"
 
 namespace kv::gifts {
 
@@ -148,6 +151,54 @@ QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons)
     for (QPushButton *b : buttons)
         h->addWidget(b);
     return h;
+}
+
+QLabel *captionedLabel(QWidget *parent, QGridLayout *grid, const char *caption, const char *name, int row, int col)
+{
+    grid->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, col * 2);
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setMinimumWidth(110);
+    grid->addWidget(l, row, col * 2 + 1);
+    return l;
+}
+
+QGroupBox *memberPanel(QWidget *parent)
+{
+    auto *box = new QGroupBox(QStringLiteral("会员信息"), parent);
+    box->setObjectName(QStringLiteral("GroupBox1"));
+    auto *g = new QGridLayout(box);
+    const struct {
+        const char *caption, *name;
+    } labels[] = {{"会员卡号：", "Lblhykh"}, {"会员姓名：", "Lblhyname"}, {"折 扣 卡：", "Lblzkk"},
+                  {"会员折扣：", "Lblhyzk"}, {"储 值 卡：", "Lblczk"},   {"卡内余额：", "Lblknye"},
+                  {"累计消费：", "Lblljxf"}, {"消费次数：", "Lblxfcs"}};
+    for (int i = 0; i < 8; ++i)
+        captionedLabel(box, g, labels[i].caption, labels[i].name, i / 4, i % 4);
+    // The balance's caption: the bill editor shows a discount-card member's points there.
+    if (auto *item = g->itemAtPosition(1, 2))
+        item->widget()->setObjectName(QStringLiteral("Lblye_jf"));
+    return box;
+}
+
+void setBillLineGrid(kv::DataGrid *grid, const QString &pointsTitle)
+{
+    using kv::ColumnKind;
+    grid->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
+                      {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
+                      {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
+                      {QStringLiteral("dj"), QStringLiteral("单价"), 70, ColumnKind::Money},
+                      {QStringLiteral("sl"), QStringLiteral("数量"), 55, ColumnKind::Int},
+                      {QStringLiteral("zk"), QStringLiteral("折扣"), 55, ColumnKind::Decimal},
+                      {QStringLiteral("zhdj"), QStringLiteral("折后单价"), 75, ColumnKind::Money},
+                      {QStringLiteral("hjje"), QStringLiteral("合计金额"), 80, ColumnKind::Money},
+                      {QStringLiteral("sdjf"), pointsTitle, 75, ColumnKind::Decimal},
+                      {QStringLiteral("mxbz"), QStringLiteral("明细备注"), 120}});
+    grid->setKeyField(QStringLiteral("id"));
+    grid->setFooter(QStringLiteral("spid"), kv::FooterKind::Label, QStringLiteral("明细合计："));
+    grid->setFooter(QStringLiteral("sl"), kv::FooterKind::Sum);
+    grid->setFooter(QStringLiteral("hjje"), kv::FooterKind::Sum);
+    grid->setFooter(QStringLiteral("sdjf"), kv::FooterKind::Sum);
 }
 
 void digitsOnly(QLineEdit *edit, int maxDigits)

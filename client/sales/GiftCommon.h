@@ -57,9 +57,16 @@ QString nowKey();
 
 #include <functional>
 
+class QGridLayout;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QHBoxLayout;
 class QPushButton;
+
+namespace kv {
+class DataGrid;
+}
 
 namespace kv::gifts {
 
@@ -76,6 +83,19 @@ void enterMovesFocus(const QList<QWidget *> &chain, QWidget *last = nullptr);
 QPushButton *button(QWidget *parent, const QString &text, const char *name);
 // The buttons right-aligned in one row.
 QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons);
+
+// A caption and a value label (its object name) on one grid row at
+// column pair `col`; the value label.
+QLabel *captionedLabel(QWidget *parent, QGridLayout *grid, const char *caption, const char *name, int row, int col);
+
+// The member panel of the return and the bill editor: card number, name,
+// discount card, rate, stored-value card, balance (its caption label is
+// Lblye_jf), total spent and visits, as labels named for the opener to fill.
+QGroupBox *memberPanel(QWidget *parent);
+
+// The columns and footers of a bill's goods lines (xfsp, or tempxfsp while a
+// return is being entered); `pointsTitle` names the points column.
+void setBillLineGrid(kv::DataGrid *grid, const QString &pointsTitle);
 
 // The line edit takes digits only (up to `maxDigits`).
 void digitsOnly(QLineEdit *edit, int maxDigits = 9);

@@ -36,8 +36,6 @@ using kv::sales::Ratio;
 Tfrmhyth *frmhyth = nullptr;
 
 namespace {
-const QString kNotMoney = QStringLiteral("输入的不是货币型数据！请检查。");
-const QString kInvalid = QStringLiteral("输入的数据不合法！请检查。");
 
 QLabel *valueLabel(QWidget *parent, const char *name)
 {
@@ -59,23 +57,16 @@ Tfrmhyth::Tfrmhyth(QWidget *parent) : QDialog(parent)
     resize(860, 600);
     auto *root = new QVBoxLayout(this);
 
-    auto *member = new QGroupBox(QStringLiteral("会员信息"), this);
-    member->setObjectName(QStringLiteral("GroupBox1"));
-    auto *mg = new QGridLayout(member);
-    auto label = [&](const char *caption, const char *name, int row, int col) {
-        mg->addWidget(new QLabel(QString::fromUtf8(caption), member), row, col * 2);
-        QLabel *l = valueLabel(member, name);
-        mg->addWidget(l, row, col * 2 + 1);
-        return l;
-    };
-    Lblhykh = label("会员卡号：", "Lblhykh", 0, 0);
-    Lblhyname = label("会员姓名：", "Lblhyname", 0, 1);
-    Lblzkk = label("折 扣 卡：", "Lblzkk", 0, 2);
-    Lblhyzk = label("会员折扣：", "Lblhyzk", 0, 3);
-    Lblczk = label("储 值 卡：", "Lblczk", 1, 0);
-    Lblknye = label("卡内余额：", "Lblknye", 1, 1);
-    Lblljxf = label("累计消费：", "Lblljxf", 1, 2);
-    Lblxfcs = label("消费次数：", "Lblxfcs", 1, 3);
+    QGroupBox *member = memberPanel(this);
+    auto find = [member](const char *name) { return member->findChild<QLabel *>(QLatin1String(name)); };
+    Lblhykh = find("Lblhykh");
+    Lblhyname = find("Lblhyname");
+    Lblzkk = find("Lblzkk");
+    Lblhyzk = find("Lblhyzk");
+    Lblczk = find("Lblczk");
+    Lblknye = find("Lblknye");
+    Lblljxf = find("Lblljxf");
+    Lblxfcs = find("Lblxfcs");
     root->addWidget(member);
 
     auto *bill = new QGridLayout;
@@ -99,21 +90,7 @@ Tfrmhyth::Tfrmhyth(QWidget *parent) : QDialog(parent)
     DBGridEh1 = new DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setToolTip(QStringLiteral("双击修改退货商品，右键弹出高级菜单！"));
-    DBGridEh1->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
-                           {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
-                           {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
-                           {QStringLiteral("dj"), QStringLiteral("单价"), 70, ColumnKind::Money},
-                           {QStringLiteral("sl"), QStringLiteral("数量"), 55, ColumnKind::Int},
-                           {QStringLiteral("zk"), QStringLiteral("折扣"), 55, ColumnKind::Decimal},
-                           {QStringLiteral("zhdj"), QStringLiteral("折后单价"), 75, ColumnKind::Money},
-                           {QStringLiteral("hjje"), QStringLiteral("合计金额"), 80, ColumnKind::Money},
-                           {QStringLiteral("sdjf"), QStringLiteral("扣除积分"), 75, ColumnKind::Decimal},
-                           {QStringLiteral("mxbz"), QStringLiteral("明细备注"), 120}});
-    DBGridEh1->setKeyField(QStringLiteral("id"));
-    DBGridEh1->setFooter(QStringLiteral("spid"), FooterKind::Label, QStringLiteral("明细合计："));
-    DBGridEh1->setFooter(QStringLiteral("sl"), FooterKind::Sum);
-    DBGridEh1->setFooter(QStringLiteral("hjje"), FooterKind::Sum);
-    DBGridEh1->setFooter(QStringLiteral("sdjf"), FooterKind::Sum);
+    setBillLineGrid(DBGridEh1, QStringLiteral("扣除积分"));
     root->addWidget(DBGridEh1, 1);
 
     auto *pay = new QHBoxLayout;
@@ -338,7 +315,7 @@ void Tfrmhyth::EdtxfjetojfChange()
     if (t != kNoPointsBackText) {
         const std::optional<Money> v = Money::parse(t);
         if (!v || *v < Money()) {
-            kv::error(this, kNotMoney, QStringLiteral("提示"));
+            kv::error(this, kv::sales::kNotMoneyText, QStringLiteral("提示"));
             Edtxfjetojf->setFocus();
             return;
         }
@@ -360,7 +337,7 @@ void Tfrmhyth::EdtshituiExit()
         return;
     }
     if (!amountOf(Edtshitui->text())) {
-        kv::error(this, kNotMoney, QStringLiteral("提示"));
+        kv::error(this, kv::sales::kNotMoneyText, QStringLiteral("提示"));
         Edtshitui->setFocus();
     }
 }
@@ -455,7 +432,7 @@ void Tfrmhyth::BtnSaveClick()
     const std::optional<Money> refund = amountOf(Edtshitui->text().trimmed().isEmpty() ? QStringLiteral("0")
                                                                                          : Edtshitui->text());
     if (!refund) {
-        kv::error(this, kNotMoney, QStringLiteral("提示"));
+        kv::error(this, kv::sales::kNotMoneyText, QStringLiteral("提示"));
         Edtshitui->setFocus();
         return;
     }
@@ -719,85 +696,73 @@ void Tfrmhyth_edit::showFigures(const ReturnFigures &f)
     Edtsumzje->setText(f.s.toEdit());
 }
 
+namespace {
+// What leaving one of the editor's number boxes checks.
+struct BoxRule {
+    const char *name;
+    const char *emptyValue; // put into an empty box; nullptr: an empty box is refused
+    const char *emptyText;  // the refusal of an empty box ("提醒")
+    const char *invalidText;
+    bool whole;             // a whole quantity, else an amount
+};
+const BoxRule kBoxRules[] = {
+    {"Edtxdj", nullptr, "退货单价不能为空！", "输入的不是货币型数据！请检查。", false},
+    {"Edtsl", "1", nullptr, "输入的数据不合法！请检查。", true},
+    {"Edtxzk", "1", nullptr, "输入的数据不合法！请检查。如不打折，输入1，打9折，输入0.9", false},
+    {"Edtzhehoudj", nullptr, "折后单价不能为空！", "输入的不是货币型数据！请检查。", false},
+    {"Edtsumzje", "0", nullptr, "输入的不是货币型数据！请检查。", false},
+};
+} // namespace
+
+bool Tfrmhyth_edit::checkBox(QLineEdit *e)
+{
+    for (const BoxRule &r : kBoxRules) {
+        if (e->objectName() != QLatin1String(r.name))
+            continue;
+        const QString t = e->text().trimmed();
+        const bool empty = t.isEmpty() || (r.whole && wholeNumber(t) == qint64(0));
+        if (empty && r.emptyValue) {
+            e->setText(QString::fromLatin1(r.emptyValue));
+            return true;
+        }
+        if (empty) {
+            showRefusal(this, refusal(QString::fromUtf8(r.emptyText), kv::MsgIcon::Information, e->objectName(),
+                                      QStringLiteral("提醒")));
+            return false;
+        }
+        const bool valid = r.whole ? wholeNumber(t, kMaxReturnQuantity).has_value() : amountOf(t).has_value();
+        if (!valid) {
+            showRefusal(this, refusal(QString::fromUtf8(r.invalidText), kv::MsgIcon::Error, e->objectName()));
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+bool Tfrmhyth_edit::leave(QLineEdit *e, void (*recalc)(ReturnFigures &))
+{
+    if (!checkBox(e))
+        return false;
+    ReturnFigures f = figures();
+    recalc(f);
+    showFigures(f);
+    return true;
+}
+
 bool Tfrmhyth_edit::EdtxdjExit()
 {
-    if (Edtxdj->text().trimmed().isEmpty()) {
-        showRefusal(this, refusal(QStringLiteral("退货单价不能为空！"), kv::MsgIcon::Information,
-                                  QStringLiteral("Edtxdj"), QStringLiteral("提醒")));
+    if (!checkBox(Edtxdj))
         return false;
-    }
-    if (!amountOf(Edtxdj->text())) {
-        showRefusal(this, refusal(kNotMoney, kv::MsgIcon::Error, QStringLiteral("Edtxdj")));
-        return false;
-    }
-    ReturnFigures f = figures();
-    if (m_line.dj > f.p)
+    if (m_line.dj > figures().p)
         kv::info(this, QStringLiteral("退货单价低于原销售单价！"), QStringLiteral("提醒"));
-    recalcFromPrice(f);
-    showFigures(f);
-    return true;
+    return leave(Edtxdj, recalcFromPrice);
 }
 
-bool Tfrmhyth_edit::EdtslExit()
-{
-    const QString t = Edtsl->text().trimmed();
-    if (t.isEmpty() || wholeNumber(t) == qint64(0))
-        Edtsl->setText(QStringLiteral("1"));
-    else if (!wholeNumber(t, kMaxReturnQuantity)) {
-        showRefusal(this, refusal(kInvalid, kv::MsgIcon::Error, QStringLiteral("Edtsl")));
-        return false;
-    }
-    ReturnFigures f = figures();
-    recalcFromQuantity(f);
-    showFigures(f);
-    return true;
-}
-
-bool Tfrmhyth_edit::EdtxzkExit()
-{
-    if (Edtxzk->text().trimmed().isEmpty())
-        Edtxzk->setText(QStringLiteral("1"));
-    else if (!amountOf(Edtxzk->text())) {
-        showRefusal(this, refusal(QStringLiteral("输入的数据不合法！请检查。如不打折，输入1，打9折，输入0.9"),
-                                  kv::MsgIcon::Error, QStringLiteral("Edtxzk")));
-        return false;
-    }
-    ReturnFigures f = figures();
-    recalcFromDiscount(f);
-    showFigures(f);
-    return true;
-}
-
-bool Tfrmhyth_edit::EdtzhehoudjExit()
-{
-    if (Edtzhehoudj->text().trimmed().isEmpty()) {
-        showRefusal(this, refusal(QStringLiteral("折后单价不能为空！"), kv::MsgIcon::Information,
-                                  QStringLiteral("Edtzhehoudj"), QStringLiteral("提醒")));
-        return false;
-    }
-    if (!amountOf(Edtzhehoudj->text())) {
-        showRefusal(this, refusal(kNotMoney, kv::MsgIcon::Error, QStringLiteral("Edtzhehoudj")));
-        return false;
-    }
-    ReturnFigures f = figures();
-    recalcFromDiscounted(f);
-    showFigures(f);
-    return true;
-}
-
-bool Tfrmhyth_edit::EdtsumzjeExit()
-{
-    if (Edtsumzje->text().trimmed().isEmpty())
-        Edtsumzje->setText(QStringLiteral("0"));
-    else if (!amountOf(Edtsumzje->text())) {
-        showRefusal(this, refusal(kNotMoney, kv::MsgIcon::Error, QStringLiteral("Edtsumzje")));
-        return false;
-    }
-    ReturnFigures f = figures();
-    recalcFromAmount(f);
-    showFigures(f);
-    return true;
-}
+bool Tfrmhyth_edit::EdtslExit() { return leave(Edtsl, recalcFromQuantity); }
+bool Tfrmhyth_edit::EdtxzkExit() { return leave(Edtxzk, recalcFromDiscount); }
+bool Tfrmhyth_edit::EdtzhehoudjExit() { return leave(Edtzhehoudj, recalcFromDiscounted); }
+bool Tfrmhyth_edit::EdtsumzjeExit() { return leave(Edtsumzje, recalcFromAmount); }
 
 void Tfrmhyth_edit::BtnokClick()
 {
@@ -825,28 +790,12 @@ void Tfrmhyth_edit::BtnokClick()
         return;
     }
     // Every box once more: a text that is no number is never written.
-    if (!amountOf(Edtxdj->text())) {
-        showRefusal(this, refusal(kNotMoney, kv::MsgIcon::Error, QStringLiteral("Edtxdj")));
-        return;
-    }
-    if (!wholeNumber(Edtsl->text(), kMaxReturnQuantity)) {
-        showRefusal(this, refusal(kInvalid, kv::MsgIcon::Error, QStringLiteral("Edtsl")));
-        return;
-    }
-    const std::optional<Money> z = amountOf(Edtxzk->text());
-    if (!z || *z > Money::fromInt(1)) {
-        showRefusal(this, refusal(QStringLiteral("输入的数据不合法！请检查。如不打折，输入1，打9折，输入0.9"),
-                                  kv::MsgIcon::Error, QStringLiteral("Edtxzk")));
-        return;
-    }
-    if (!amountOf(Edtzhehoudj->text())) {
-        showRefusal(this, refusal(kNotMoney, kv::MsgIcon::Error, QStringLiteral("Edtzhehoudj")));
-        return;
-    }
-    if (Edtsumzje->text().trimmed().isEmpty())
-        Edtsumzje->setText(QStringLiteral("0"));
-    if (!amountOf(Edtsumzje->text())) {
-        showRefusal(this, refusal(kNotMoney, kv::MsgIcon::Error, QStringLiteral("Edtsumzje")));
+    for (QLineEdit *e : {Edtxdj, Edtsl, Edtxzk, Edtzhehoudj, Edtsumzje})
+        if (!checkBox(e))
+            return;
+    if (*amountOf(Edtxzk->text()) > Money::fromInt(1)) {
+        showRefusal(this, refusal(QString::fromUtf8(kBoxRules[2].invalidText), kv::MsgIcon::Error,
+                                  QStringLiteral("Edtxzk")));
         return;
     }
     const std::optional<Ratio> ratio = m_return ? m_return->ratioForNewLine() : std::optional<Ratio>(Ratio{true, Money()});

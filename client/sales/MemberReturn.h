@@ -119,6 +119,11 @@ public slots:
     void BtnokClick();
 
 private:
+    // The box's own check when it is left (an empty box may get its
+    // neutral value); false when refused (told, focus back).
+    bool checkBox(QLineEdit *e);
+    // The check, then `recalc` over the figures.
+    bool leave(QLineEdit *e, void (*recalc)(kv::gifts::ReturnFigures &));
     kv::gifts::ReturnFigures figures() const;
     void showFigures(const kv::gifts::ReturnFigures &f);
     Tfrmhyth *m_return;
