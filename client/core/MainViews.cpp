@@ -2,6 +2,7 @@
 
 #include "client/core/CardReader.h"
 #include "client/core/CommandTable.h"
+#include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/Rights.h"
 #include "client/core/frmMain_hyselect.h"
@@ -12,6 +13,8 @@
 #include "client/members/MemberGridLayout.h"
 #include "client/members/MemberLists.h"
 #include "client/members/MemberStore.h"
+#include "client/sales/SaleEntry.h"
+#include "client/sales/SalesCommon.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/Money.h"
@@ -82,9 +85,32 @@ TMainViews::TMainViews(QWidget *parent) : QWidget(parent)
     Splitter1->setSizes({121, 900});
     ViewStack->setCurrentWidget(Panel2);
     clearMemberLabels();
+    // After a sale, top-up, count-card use or return has been committed,
+    // the member shown is read again and the bill list reloaded.
+    kv::sales::setMemberPanelHook([this](const QString &hykh) { memberChanged(hykh); });
 }
 
-TMainViews::~TMainViews() { kv::members::clearMainMemberList(); }
+TMainViews::~TMainViews()
+{
+    kv::sales::setMemberPanelHook({});
+    kv::members::clearMainMemberList();
+}
+
+void TMainViews::memberChanged(const QString &hykh)
+{
+    if (hykh.isEmpty() || Lblhykh->text() != hykh)
+        return;
+    MemberLabels l;
+    QString error;
+    if (!kv::lookup::readMemberLabels(shopDb(), hykh, &l, &error)) {
+        if (!error.isEmpty())
+            kv::client::showDatabaseError(this, error);
+        return;
+    }
+    showMemberLabels(l);
+    setBillColumnsForCard();
+    loadBills();
+}
 
 QWidget *TMainViews::buildLeftPanel()
 {
@@ -676,37 +702,90 @@ void TMainViews::FormKeyDown(int key, QWidget *focus)
 }
 
 // --- entry to checkout, exchange, top-up and return ------------------------------------------
-// Each tests its right; the checkout (Tfrmhyxf, Tfrmhyxf_jck and the card
-// password dialogs), the exchange (Tfrmjf_to_lp), the top-up
-// (Tfrmhychongzhi) and the return (Tfrmhyth) windows are opened here, with
-// their member checks, once they exist.
+// Each tests its right, then reads the member afresh by card number (the
+// labels may be older than a change made at another till).
 
 void TMainViews::BtnaddxfClick()
 {
     if (!OperatorHasRight(QStringLiteral("base_addxf"), this))
         return;
-    kv::warn(this, kv::commands::kWindowMissingText);
+    if (kv::sales::startSale(this, Lblhykh->text()) == kv::sales::EntryOutcome::FocusLookup)
+        focusLookup();
 }
 
 void TMainViews::BtndhspClick()
 {
     if (!OperatorHasRight(QStringLiteral("hyyw_hyjfdh"), this))
         return;
-    kv::warn(this, kv::commands::kWindowMissingText);
+    if (Lblhykh->text().trimmed().isEmpty()) {
+        kv::warn(this, QStringLiteral("没有要兑换商品的会员资料！请检查。"));
+        focusLookup();
+        return;
+    }
+    kv::sales::MemberCard m;
+    QString error;
+    switch (kv::sales::readMemberCard(shopDb(), Lblhykh->text(), &m, &error)) {
+    case kv::sales::ReadStatus::Failed:
+        kv::client::showDatabaseError(this, error);
+        return;
+    case kv::sales::ReadStatus::NotFound:
+        kv::warn(this, QStringLiteral("会员资料库中没有该会员资料，不能进行积分兑换！"), QStringLiteral("提醒"));
+        focusLookup();
+        return;
+    case kv::sales::ReadStatus::Found:
+        break;
+    }
+    if (m.isWalkIn()) {
+        kv::warn(this, QStringLiteral("“无卡客户”是系统默认客户，不能进行积分兑换！"));
+        return;
+    }
+    if (m.expired()) {
+        kv::warn(this, QStringLiteral("该会员已到期，不能进行积分兑换！"));
+        return;
+    }
+    if (m.hyzt != QStringLiteral("可用")) {
+        kv::warn(this, QStringLiteral("该会员不可用，不能进行积分兑换！"));
+        return;
+    }
+    share::ExchangeFromMainPanel = true;
+    const QString bkrq = Lblbkrq->text(), dqrq = Lbldqrq->text();
+    kv::commands::openWindow(QStringLiteral("Tfrmjf_to_lp"), this, [&](QDialog *w) {
+        if (auto *e = w->findChild<QLineEdit *>(QStringLiteral("Edthykh")))
+            e->clear();
+        const QList<QPair<const char *, QString>> texts = {
+            {"Lblhykh", m.hykh},
+            {"Lblhyxm", m.hyxm},
+            {"Lblhyxb", m.hyxb},
+            {"Lblhyzt", m.hyzt},
+            {"Lblbkrq", bkrq},
+            {"Lbldqrq", dqrq},
+            {"Lblhyjf", m.hyjf.toEdit()},
+            {"Lblljxfje", m.ljxfje.toDisplay()},
+            {"Lblljxfcs", kv::sales::wholeText(m.ljxfcs)},
+            {"Lblknye", m.knye.toDisplay()},
+            {"Lblljczje", m.ljczje.toDisplay()},
+            {"Lblljczcs", kv::sales::wholeText(m.ljczcs)}};
+        for (const auto &t : texts)
+            setWindowLabel(w, t.first, t.second);
+    });
 }
 
 void TMainViews::BtnchongzhiClick()
 {
     if (!OperatorHasRight(QStringLiteral("hyyw_hychongzhi"), this))
         return;
-    kv::warn(this, kv::commands::kWindowMissingText);
+    kv::sales::startTopUpFromMainPanel(this, memberRowSelected() ? currentMember("hykh") : QString());
 }
 
 void TMainViews::pop_hythClick()
 {
     if (!OperatorHasRight(QStringLiteral("base_hyth"), this))
         return;
-    kv::warn(this, kv::commands::kWindowMissingText);
+    if (!consumptionViewShown())
+        BtnhyxfClick();
+    if (kv::sales::startReturn(this, Lblhykh->text(), m_billsOpen && !DBGridEh1->isEmpty())
+        == kv::sales::EntryOutcome::FocusLookup)
+        focusLookup();
 }
 
 // --- bill commands: the deletion, the bill editor (Tfrmhyxf_sp_edit) and the

@@ -97,6 +97,9 @@ public:
     void loadWalkInMember();
     // F2: the card number read into Edthykh (the lookup waits for Enter).
     void readCardIntoLookup();
+    // Shows the member `hykh` again from the database, with its bills, when
+    // it is the member shown (after a posting for that member).
+    void memberChanged(const QString &hykh);
     // The key table of the main window (the key is not consumed). `focus`
     // is the control that has the focus.
     void FormKeyDown(int key, QWidget *focus);

@@ -6,6 +6,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/sales/SalesCommon.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using kv::sales::plainButton;
 using kv::sales::RuleFamily;
 
 namespace {
@@ -67,13 +69,6 @@ const FamilyTexts kCount{"jfcs",
 const FamilyTexts &textsOf(RuleFamily f) { return f == RuleFamily::Amount ? kAmount : kCount; }
 QString S(const char *s) { return QString::fromUtf8(s); }
 
-QPushButton *button(QWidget *parent, const char *text, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 bool &addMode(RuleFamily f) { return f == RuleFamily::Amount ? share::AmountPointsAddMode : share::CountPointsAddMode; }
 
@@ -88,11 +83,11 @@ PointsRulesWindow::PointsRulesWindow(RuleFamily family, QWidget *parent) : QDial
     setWindowTitle(S(t.listCaption));
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    TBtnAdd = button(this, "新增(&N)", "TBtnAdd");
-    TBtnModify = button(this, "修改(&M)", "TBtnModify");
-    TBtnDelete = button(this, "删除(&D)", "TBtnDelete");
-    TBtnExport = button(this, "导出(&E)", "TBtnExport");
-    TBtnClose = button(this, "关闭(&X)", "TBtnClose");
+    TBtnAdd = plainButton(this, "新增(&N)", "TBtnAdd");
+    TBtnModify = plainButton(this, "修改(&M)", "TBtnModify");
+    TBtnDelete = plainButton(this, "删除(&D)", "TBtnDelete");
+    TBtnExport = plainButton(this, "导出(&E)", "TBtnExport");
+    TBtnClose = plainButton(this, "关闭(&X)", "TBtnClose");
     for (QPushButton *b : {TBtnAdd, TBtnModify, TBtnDelete, TBtnExport, TBtnClose})
         bar->addWidget(b);
     bar->addStretch();
@@ -225,8 +220,8 @@ PointsRuleDialog::PointsRuleDialog(RuleFamily family, QWidget *parent) : QDialog
     root->addWidget(CheckBox1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    BtnSave = button(this, "保存(&S)", "BtnSave");
-    BtnClose = button(this, "关闭(&C)", "BtnClose");
+    BtnSave = plainButton(this, "保存(&S)", "BtnSave");
+    BtnClose = plainButton(this, "关闭(&C)", "BtnClose");
     buttons->addWidget(BtnSave);
     buttons->addWidget(BtnClose);
     root->addLayout(buttons);

@@ -1,8 +1,10 @@
 #include "client/sales/SalesCommon.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/kvdata.h"
 #include "common/Db.h"
+#include "common/MessageBox.h"
 
 #include <QHostInfo>
 #include <QSqlQuery>
@@ -143,6 +145,26 @@ Money pointsFor(Money amount, const Ratio &ratio)
     if (ratio.none || ratio.value.isZero())
         return Money();
     return amount / ratio.value;
+}
+
+bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
+                     const QString &remark, QString *error)
+{
+    QSqlQuery w = kv::db::query(db);
+    return kv::db::exec(w,
+                        QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, '增加积分', ?, ?, "
+                                       "?, ?)"),
+                        {when, points.toSqlVariant(), hykh, czy, remark}, error);
+}
+
+void showNotPosted(QWidget *parent, const QString &refusal, const QString &error, const QSqlError &sqlError)
+{
+    if (!refusal.isEmpty())
+        kv::warn(parent, refusal);
+    else if (sqlError.type() != QSqlError::NoError)
+        kv::client::showDatabaseError(parent, sqlError);
+    else
+        kv::error(parent, error);
 }
 
 void setMemberPanelHook(std::function<void(const QString &)> hook) { panelHook() = std::move(hook); }

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -81,6 +82,14 @@ inline const QString kNoPointsText = QStringLiteral("不积分");
 std::optional<Ratio> parseRatio(const QString &text);
 // amount / ratio (0 for 不积分), rounded once.
 Money pointsFor(Money amount, const Ratio &ratio);
+
+// Appends an "增加积分" row of `points` to the points ledger (hyjfinfo).
+bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
+                     const QString &remark, QString *error = nullptr);
+
+// Shows why a posting booked nothing: its refusal (a warning) when there
+// is one, else the database error.
+void showNotPosted(QWidget *parent, const QString &refusal, const QString &error, const QSqlError &sqlError);
 
 // --- the main window's member panel ----------------------------------------------
 // The main window registers what brings its consumption view up to date

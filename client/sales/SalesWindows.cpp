@@ -2,16 +2,22 @@
 #include "client/core/CommandTable.h"
 #include "client/sales/BillEdit.h"
 #include "client/sales/CardPassword.h"
+#include "client/sales/CheckoutWindow.h"
+#include "client/sales/CountUseWindow.h"
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftCatalogue.h"
 #include "client/sales/MemberReturn.h"
 #include "client/sales/PointsRulesWindows.h"
+#include "client/sales/TopUpWindow.h"
 
 namespace kv::commands {
 
 void registerSalesWindows()
 {
     // Checkout, top-up, count-card use, points rules and card passwords.
+    registerWindow(QStringLiteral("Tfrmhyxf"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf(o); });
+    registerWindow(QStringLiteral("Tfrmhyxf_jck"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf_jck(o); });
+    registerWindow(QStringLiteral("Tfrmhychongzhi"), [](QWidget *o) -> QDialog * { return new Tfrmhychongzhi(o); });
     registerWindow(QStringLiteral("Tfrmxfjf_set"), [](QWidget *o) -> QDialog * { return new Tfrmxfjf_set(o); });
     registerWindow(QStringLiteral("Tfrmjfcs_set"), [](QWidget *o) -> QDialog * { return new Tfrmjfcs_set(o); });
     registerWindow(QStringLiteral("Tfrmhyxf_czk_pass"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf_czk_pass(o); });

@@ -1,0 +1,926 @@
+#include "client/sales/CheckoutWindow.h"
+
+#include "client/core/BillNumbers.h"
+#include "client/core/ColumnLimits.h"
+#include "client/core/CommandTable.h"
+#include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
+#include "client/core/Rights.h"
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/core/share.h"
+#include "client/sales/CheckoutDialogs.h"
+#include "client/sales/PointsRules.h"
+#include "client/sales/TopUpWindow.h"
+#include "client/sales/SalesWidgets.h"
+#include "common/Db.h"
+#include "common/MessageBox.h"
+#include "common/WaitCursor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using kv::Money;
+using namespace kv::sales;
+
+namespace {
+
+std::function<void(Tfrmhyxf_money_select *)> &settlementRunner()
+{
+    static std::function<void(Tfrmhyxf_money_select *)> runner;
+    return runner;
+}
+
+
+
+const QString kRatioEmpty = QStringLiteral("请选择消费积分标准！");
+const QString kRatioZero = QStringLiteral("消费积分标准不能为零！");
+const QString kRatioInvalid = QStringLiteral("输入的消费积分标准不合法！请检查。");
+
+} // namespace
+
+Tfrmhyxf::Tfrmhyxf(QWidget *parent) : QDialog(parent), m_till(computerName())
+{
+    setObjectName(QStringLiteral("frmhyxf"));
+    setWindowTitle(QStringLiteral("新增会员消费"));
+    buildUi();
+}
+
+Tfrmhyxf::~Tfrmhyxf() = default;
+
+void Tfrmhyxf::setSettlementRunner(std::function<void(Tfrmhyxf_money_select *)> runner)
+{
+    settlementRunner() = std::move(runner);
+}
+
+void Tfrmhyxf::buildUi()
+{
+    auto *root = new QVBoxLayout(this);
+    GroupBox1 = new QGroupBox(QStringLiteral("会员信息"), this);
+    auto *g = new QGridLayout(GroupBox1);
+    Lblhykh = valueLabel(GroupBox1, "Lblhykh");
+    Lblhyname = valueLabel(GroupBox1, "Lblhyname");
+    Lblzkk = valueLabel(GroupBox1, "Lblzkk");
+    Lblczk = valueLabel(GroupBox1, "Lblczk");
+    Lblknye = valueLabel(GroupBox1, "Lblknye");
+    Lblhyzk = valueLabel(GroupBox1, "Lblhyzk");
+    Lblljxf = valueLabel(GroupBox1, "Lblljxf");
+    Lblxfcs = valueLabel(GroupBox1, "Lblxfcs");
+    Lblye_jf = new QLabel(QStringLiteral("卡内余额："), GroupBox1);
+    Lblye_jf->setObjectName(QStringLiteral("Lblye_jf"));
+    Lblzk_cs = new QLabel(QStringLiteral("会员折扣："), GroupBox1);
+    Lblzk_cs->setObjectName(QStringLiteral("Lblzk_cs"));
+    const struct {
+        QWidget *caption;
+        QLabel *value;
+    } cells[] = {{new QLabel(QStringLiteral("会员卡号："), GroupBox1), Lblhykh},
+                 {new QLabel(QStringLiteral("会员姓名："), GroupBox1), Lblhyname},
+                 {new QLabel(QStringLiteral("折 扣 卡："), GroupBox1), Lblzkk},
+                 {new QLabel(QStringLiteral("储 值 卡："), GroupBox1), Lblczk},
+                 {Lblye_jf, Lblknye},
+                 {Lblzk_cs, Lblhyzk},
+                 {new QLabel(QStringLiteral("累计消费："), GroupBox1), Lblljxf},
+                 {new QLabel(QStringLiteral("消费次数："), GroupBox1), Lblxfcs}};
+    for (int i = 0; i < 8; ++i) {
+        g->addWidget(cells[i].caption, i / 4, (i % 4) * 2);
+        g->addWidget(cells[i].value, i / 4, (i % 4) * 2 + 1);
+    }
+    root->addWidget(GroupBox1);
+
+    auto *bill = new QHBoxLayout;
+    bill->addWidget(new QLabel(QStringLiteral("消费日期："), this));
+    DTxfrq = new QDateEdit(QDate::currentDate(), this);
+    DTxfrq->setObjectName(QStringLiteral("DTxfrq"));
+    DTxfrq->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DTxfrq->setCalendarPopup(true);
+    bill->addWidget(DTxfrq);
+    bill->addSpacing(20);
+    bill->addWidget(new QLabel(QStringLiteral("消费单号："), this));
+    Lblxfdh = valueLabel(this, "Lblxfdh");
+    Lblxfdh->setMinimumWidth(130);
+    bill->addWidget(Lblxfdh);
+    bill->addStretch();
+    root->addLayout(bill);
+
+    auto *entry = new QHBoxLayout;
+    entry->addWidget(new QLabel(QStringLiteral("请输入商品编号/条形码："), this));
+    Edtspid = new QLineEdit(this);
+    Edtspid->setObjectName(QStringLiteral("Edtspid"));
+    Edtspid->setMinimumWidth(160);
+    entry->addWidget(Edtspid);
+    Btnsearch = plainButton(this, "查找商品(&F)", "Btnsearch");
+    Btnviewinfo = plainButton(this, "浏览商品(&L)", "Btnviewinfo");
+    Btnedit = plainButton(this, "修改明细(&E)", "Btnedit");
+    Btndelete = plainButton(this, "删除明细(&D)", "Btndelete");
+    for (QPushButton *b : {Btnsearch, Btnviewinfo, Btnedit, Btndelete})
+        entry->addWidget(b);
+    entry->addStretch();
+    root->addLayout(entry);
+
+    DBGridEh1 = new kv::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setToolTip(QStringLiteral("双击修改明细，右键弹出高级菜单！"));
+    DBGridEh1->setColumns({{QStringLiteral("spid"), QStringLiteral("商品编号"), 90},
+                           {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
+                           {QStringLiteral("dj"), QStringLiteral("单价"), 70, kv::ColumnKind::Money},
+                           {QStringLiteral("sl"), QStringLiteral("数量"), 50, kv::ColumnKind::Int},
+                           {QStringLiteral("zk"), QStringLiteral("折扣"), 50, kv::ColumnKind::Decimal},
+                           {QStringLiteral("zhdj"), QStringLiteral("折后单价"), 70, kv::ColumnKind::Money},
+                           {QStringLiteral("hjje"), QStringLiteral("合计金额"), 80, kv::ColumnKind::Money},
+                           {QStringLiteral("sdjf"), QStringLiteral("所得积分"), 70, kv::ColumnKind::Decimal},
+                           {QStringLiteral("mxbz"), QStringLiteral("明细备注"), 120}});
+    DBGridEh1->setFooter(QStringLiteral("spid"), kv::FooterKind::Label, QStringLiteral("明细合计："));
+    DBGridEh1->setFooter(QStringLiteral("sl"), kv::FooterKind::Sum);
+    DBGridEh1->setFooter(QStringLiteral("hjje"), kv::FooterKind::Sum);
+    DBGridEh1->setFooter(QStringLiteral("sdjf"), kv::FooterKind::Sum);
+    DBGridEh1->setKeyField(QStringLiteral("id"));
+    root->addWidget(DBGridEh1, 1);
+    PopupMenu1 = new QMenu(this);
+    Menu_add = PopupMenu1->addAction(QStringLiteral("增加消费明细"));
+    Menu_edit = PopupMenu1->addAction(QStringLiteral("修改消费明细"));
+    PopupMenu1->addSeparator();
+    Menu_delete = PopupMenu1->addAction(QStringLiteral("删除单个明细"));
+    Menu_deleteall = PopupMenu1->addAction(QStringLiteral("删除所有明细"));
+    DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(DBGridEh1->view()->viewport()->mapToGlobal(p)); });
+
+    auto *foot = new QGridLayout;
+    foot->addWidget(new QLabel(QStringLiteral("备    注："), this), 0, 0);
+    Edtmemo = new QLineEdit(this);
+    Edtmemo->setObjectName(QStringLiteral("Edtmemo"));
+    foot->addWidget(Edtmemo, 0, 1, 1, 4);
+    foot->addWidget(new QLabel(QStringLiteral("消    费："), this), 1, 0);
+    Edtxfjetojf = new QComboBox(this);
+    Edtxfjetojf->setObjectName(QStringLiteral("Edtxfjetojf"));
+    Edtxfjetojf->setEditable(true);
+    Edtxfjetojf->setInsertPolicy(QComboBox::NoInsert);
+    Edtxfjetojf->setMinimumWidth(90);
+    foot->addWidget(Edtxfjetojf, 1, 1);
+    foot->addWidget(new QLabel(QStringLiteral("元积1分"), this), 1, 2);
+    auto *paid = new QLabel(QStringLiteral("本次消费实收："), this);
+    foot->addWidget(paid, 1, 3, Qt::AlignRight);
+    auto *paidRow = new QHBoxLayout;
+    Edtshishou = new QLineEdit(QStringLiteral("0"), this);
+    Edtshishou->setObjectName(QStringLiteral("Edtshishou"));
+    Edtshishou->setStyleSheet(QStringLiteral("color: blue; font-weight: bold; font-size: 16px"));
+    Edtshishou->setAlignment(Qt::AlignRight);
+    Edtshishou->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*\\.?[0-9]{0,4}$")), Edtshishou));
+    paidRow->addWidget(Edtshishou);
+    paidRow->addWidget(new QLabel(QStringLiteral("元"), this));
+    foot->addLayout(paidRow, 1, 4);
+    root->addLayout(foot);
+
+    auto *buttons = new QHBoxLayout;
+    CheckBox1 = new QCheckBox(QStringLiteral("打印消费小票"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    buttons->addWidget(CheckBox1);
+    buttons->addStretch();
+    Btnchongzhi = plainButton(this, "会员充值(F9)", "Btnchongzhi");
+    BtnSave = plainButton(this, "确认收费(F5)", "BtnSave");
+    Btnclose = plainButton(this, "关闭返回(F4)", "Btnclose");
+    for (QPushButton *b : {Btnchongzhi, BtnSave, Btnclose})
+        buttons->addWidget(b);
+    root->addLayout(buttons);
+    resize(820, 560);
+
+    Edtxfjetojf->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^([0-9]*\\.?[0-9]{0,4}|不积分)$")), this));
+    connect(DTxfrq, &QDateEdit::dateChanged, this, &Tfrmhyxf::DTxfrqChange);
+    connect(Btnsearch, &QPushButton::clicked, this, &Tfrmhyxf::BtnsearchClick);
+    connect(Btnviewinfo, &QPushButton::clicked, this, &Tfrmhyxf::BtnviewinfoClick);
+    connect(Btnedit, &QPushButton::clicked, this, &Tfrmhyxf::BtneditClick);
+    connect(Btndelete, &QPushButton::clicked, this, &Tfrmhyxf::BtndeleteClick);
+    connect(Menu_add, &QAction::triggered, this, &Tfrmhyxf::BtnviewinfoClick);
+    connect(Menu_edit, &QAction::triggered, this, &Tfrmhyxf::BtneditClick);
+    connect(Menu_delete, &QAction::triggered, this, &Tfrmhyxf::BtndeleteClick);
+    connect(Menu_deleteall, &QAction::triggered, this, &Tfrmhyxf::Menu_deleteallClick);
+    connect(DBGridEh1, &kv::DataGrid::rowDoubleClicked, this, [this](int row) {
+        if (row >= 0)
+            BtneditClick();
+    });
+    connect(Edtxfjetojf, &QComboBox::currentTextChanged, this, &Tfrmhyxf::EdtxfjetojfChange);
+    connect(Btnchongzhi, &QPushButton::clicked, this, &Tfrmhyxf::BtnchongzhiClick);
+    connect(BtnSave, &QPushButton::clicked, this, &Tfrmhyxf::BtnSaveClick);
+    connect(Btnclose, &QPushButton::clicked, this, &QDialog::reject);
+    for (const auto &k : {std::pair<Qt::Key, void (Tfrmhyxf::*)()>{Qt::Key_F5, &Tfrmhyxf::BtnSaveClick},
+                          {Qt::Key_F9, &Tfrmhyxf::BtnchongzhiClick}}) {
+        auto *s = new QShortcut(QKeySequence(k.first), this);
+        connect(s, &QShortcut::activated, this, k.second);
+    }
+    auto *f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    connect(f4, &QShortcut::activated, this, &QDialog::reject);
+    for (QLineEdit *e : {Edtspid, Edtmemo, Edtshishou, Edtxfjetojf->lineEdit()})
+        kv::client::selectAllOnClick(e);
+    for (QWidget *w : {static_cast<QWidget *>(DTxfrq), static_cast<QWidget *>(Edtspid), static_cast<QWidget *>(Edtmemo),
+                       static_cast<QWidget *>(Edtxfjetojf), static_cast<QWidget *>(Edtshishou)})
+        w->installEventFilter(this);
+    Edtxfjetojf->lineEdit()->installEventFilter(this);
+}
+
+// --- state ---------------------------------------------------------------------------------
+
+QString Tfrmhyxf::billKey() const { return Lblxfdh->text() + m_till; }
+
+Money Tfrmhyxf::memberRate() const { return Money::parse(Lblhyzk->text()).value_or(units(1)); }
+
+std::optional<Ratio> Tfrmhyxf::ratio() const { return parseRatio(Edtxfjetojf->currentText()); }
+
+bool Tfrmhyxf::storedValueMember() const { return usesCard(Lblczk->text()); }
+
+bool Tfrmhyxf::discountMember() const { return usesCard(Lblzkk->text()); }
+
+QString Tfrmhyxf::nextNumber()
+{
+    QString error;
+    const QString n = kv::bills::NextBillNumber(database(), kv::bills::kSale, DTxfrq->date(), &error);
+    if (n.isEmpty())
+        kv::client::showDatabaseError(this, error);
+    return n;
+}
+
+void Tfrmhyxf::reloadLines()
+{
+    if (!m_scratch)
+        return;
+    QString error;
+    if (!DBGridEh1->loadQuery(m_scratch->database(),
+                              QStringLiteral("select rowid as id, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz from "
+                                             "tempxfsp where xfid_bak = ? order by rowid"),
+                              {billKey()}, &error))
+        kv::error(this, error);
+}
+
+void Tfrmhyxf::showTotal()
+{
+    QString error;
+    const std::optional<Money> t = m_scratch ? m_scratch->total(billKey(), &error) : std::optional<Money>(Money());
+    if (!t) {
+        kv::error(this, error);
+        return;
+    }
+    Edtshishou->setText(t->toDisplay());
+}
+
+std::optional<Money> Tfrmhyxf::freshBalance(QWidget *parent)
+{
+    MemberCard m;
+    QString error;
+    switch (readMemberCard(database(), Lblhykh->text(), &m, &error)) {
+    case ReadStatus::Failed:
+        kv::client::showDatabaseError(parent, error);
+        return std::nullopt;
+    case ReadStatus::NotFound:
+        kv::warn(parent, QStringLiteral("会员资料库中没有该会员资料，不能消费！"), QStringLiteral("提醒"));
+        return std::nullopt;
+    case ReadStatus::Found:
+        break;
+    }
+    if (storedValueMember())
+        Lblknye->setText(m.knye.toDisplay());
+    return m.knye;
+}
+
+// --- show and close ----------------------------------------------------------------------
+
+void Tfrmhyxf::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tfrmhyxf::FormShow()
+{
+    const QSqlDatabase db = database();
+    {
+        const QSignalBlocker block(DTxfrq);
+        DTxfrq->setDate(QDate::currentDate());
+    }
+    Edtshishou->setText(QStringLiteral("0"));
+    Lblxfdh->setText(nextNumber());
+    SalesSettings s;
+    QString error;
+    if (readSalesSettings(db, &s, &error))
+        CheckBox1->setChecked(s.printByDefault);
+    {
+        const QSignalBlocker block(Edtxfjetojf);
+        if (!fillRuleBox(Edtxfjetojf, db, RuleFamily::Amount, kNoPointsText, true, &error))
+            kv::client::showDatabaseError(this, error);
+    }
+    Edtxfjetojf->setEnabled(kv::rights::operatorHoldsRight(db, share::LoginOperator, QStringLiteral("base_hyxfjf_edit")));
+    kv::client::limitToColumn(Edtmemo, db, QStringLiteral("xfxx"), QStringLiteral("bz"));
+    kv::client::limitToColumn(Edtspid, db, QStringLiteral("kcxx"), QStringLiteral("bh"));
+    m_till = computerName();
+    QSqlDatabase scratchDb = scratchDatabase(&error);
+    if (!scratchDb.isOpen()) {
+        kv::error(this, error);
+        return;
+    }
+    m_scratch = std::make_unique<ScratchLines>(scratchDb);
+    if (!m_scratch->clearAll(&error))
+        kv::error(this, error);
+    m_key = billKey();
+    reloadLines();
+    Edtspid->setFocus();
+}
+
+void Tfrmhyxf::FormClose()
+{
+    if (m_scratch) {
+        QString error;
+        m_scratch->clearAll(&error);
+    }
+    DBGridEh1->clearSort();
+    DBGridEh1->clear();
+}
+
+void Tfrmhyxf::done(int r)
+{
+    if (!m_closing) {
+        m_closing = true;
+        FormClose();
+    }
+    QDialog::done(r);
+}
+
+// --- bill number ---------------------------------------------------------------------------
+
+void Tfrmhyxf::DTxfrqChange()
+{
+    const QString number = nextNumber();
+    if (number.isEmpty())
+        return;
+    Lblxfdh->setText(number);
+    // The lines follow the new number, so that the bill books what it lists.
+    const QString key = billKey();
+    if (m_scratch && key != m_key) {
+        QString error;
+        if (!m_scratch->rekey(m_key, key, &error))
+            kv::error(this, error);
+    }
+    m_key = key;
+    reloadLines();
+}
+
+// --- goods entry -------------------------------------------------------------------------
+
+void Tfrmhyxf::EdtspidKeyPress()
+{
+    const QString text = Edtspid->text().trimmed();
+    if (text.isEmpty()) {
+        Edtmemo->setFocus();
+        return;
+    }
+    if (!m_scratch)
+        return;
+    const QSqlDatabase db = database();
+    QString error;
+    QString spid, spmc;
+    Money sj;
+    qint64 stock = 0;
+    bool found = false;
+    // The goods number first, then the barcode; the oldest stock row of the goods.
+    for (const char *column : {"s.spid", "s.sptm"}) {
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q,
+                          QStringLiteral("select s.spid, s.spmc, k.sj, k.kcsl from sprkinfo s join kcxx k on k.bh = s.spid "
+                                         "where %1 = ? order by s.id limit 1")
+                              .arg(QLatin1String(column)),
+                          {text}, &error)) {
+            kv::client::showDatabaseError(this, error);
+            return;
+        }
+        if (q.next()) {
+            spid = q.value(0).toString();
+            spmc = q.value(1).toString();
+            sj = Money::fromVariant(q.value(2));
+            stock = q.value(3).toLongLong();
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        kv::info(this, QStringLiteral("没有找到符合该条件的商品信息！"));
+        Edtspid->clear();
+        Edtspid->setFocus();
+        return;
+    }
+    if (stock <= 0) {
+        kv::info(this, kStockShortText);
+        Edtspid->clear();
+        Edtspid->setFocus();
+        return;
+    }
+    const std::optional<qint64> taken = m_scratch->quantityOf(spid, &error);
+    if (!taken) {
+        kv::error(this, error);
+        return;
+    }
+    if (*taken >= stock) {
+        kv::warn(this, QStringLiteral("准备消费的数量大于该商品的库存数量！"));
+        Edtspid->setFocus();
+        return;
+    }
+    const std::optional<Ratio> r = ratio();
+    if (!r) {
+        EdtxfjetojfExit();
+        return;
+    }
+    // The goods entry always gives the member's discount.
+    const SaleLine line = lineFor(spid, spmc, sj, Money(), memberRate(), 1, *r, false);
+    if (!m_scratch->append(billKey(), line, &error)) {
+        kv::error(this, error);
+        return;
+    }
+    showTotal();
+    reloadLines();
+    DBGridEh1->setCurrentRow(DBGridEh1->rowCount() - 1);
+    Edtspid->clear();
+    Edtspid->setFocus();
+}
+
+bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, bool keepLowest)
+{
+    if (!m_scratch)
+        return false;
+    if (quantity <= 0) {
+        kv::info(parent, QStringLiteral("消费数量不能为0！"), QStringLiteral("提醒"));
+        return false;
+    }
+    QString error;
+    QSqlQuery q = kv::db::query(database());
+    if (!kv::db::exec(q, QStringLiteral("select spmc, sj, zdsj, kcsl from kcxx where bh = ?"), {spid}, &error)) {
+        kv::client::showDatabaseError(parent, error);
+        return false;
+    }
+    const qint64 stock = q.next() ? q.value(3).toLongLong() : 0;
+    if (stock <= 0) {
+        kv::info(parent, kStockShortText);
+        return false;
+    }
+    const std::optional<qint64> taken = m_scratch->quantityOf(spid, &error);
+    if (!taken) {
+        kv::error(parent, error);
+        return false;
+    }
+    if (*taken + quantity > stock) {
+        kv::warn(parent, QStringLiteral("准备消费的数量大于该商品的库存数量！"));
+        return false;
+    }
+    const std::optional<Ratio> r = ratio();
+    if (!r) {
+        kv::warn(parent, kRatioInvalid);
+        return false;
+    }
+    const SaleLine line = lineFor(spid, q.value(0).toString(), Money::fromVariant(q.value(1)),
+                                  Money::fromVariant(q.value(2)), memberRate(), quantity, *r, keepLowest);
+    if (!m_scratch->append(billKey(), line, &error)) {
+        kv::error(parent, error);
+        return false;
+    }
+    showTotal();
+    reloadLines();
+    return true;
+}
+
+void Tfrmhyxf::BtnsearchClick()
+{
+    if (!m_scratch)
+        return;
+    Tfrmhyxf_spinfo w(this);
+    w.move(Edtspid->mapToGlobal(QPoint(-50, Edtspid->height() + 2)));
+    w.exec();
+    reloadLines();
+    kv::client::reactivate(this);
+}
+
+void Tfrmhyxf::BtnviewinfoClick()
+{
+    if (!m_scratch)
+        return;
+    Tfrmhyxf_sp_select w(this);
+    w.exec();
+    reloadLines();
+    kv::client::reactivate(this);
+}
+
+void Tfrmhyxf::BtneditClick()
+{
+    if (DBGridEh1->isEmpty()) {
+        kv::info(this, QStringLiteral("没有要修改的消费商品明细信息！"));
+        return;
+    }
+    const qint64 rowid = DBGridEh1->currentValue(QStringLiteral("id")).toLongLong();
+    QString error;
+    const auto lines = m_scratch->lines(billKey(), &error);
+    if (!lines) {
+        kv::error(this, error);
+        return;
+    }
+    for (const ScratchLine &l : *lines) {
+        if (l.rowid != rowid)
+            continue;
+        Tfrmhyxf_edit w(this, rowid, l.line);
+        if (!w.loadGoods())
+            return;
+        w.exec();
+        reloadLines();
+        DBGridEh1->locate(QStringLiteral("id"), rowid);
+        kv::client::reactivate(this);
+        return;
+    }
+}
+
+void Tfrmhyxf::BtndeleteClick()
+{
+    if (DBGridEh1->isEmpty()) {
+        kv::info(this, QStringLiteral("表格内没有要删除的明细商品！"));
+        return;
+    }
+    if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
+        return;
+    const Money amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
+    const Money received = Money::parse(Edtshishou->text()).value_or(Money());
+    QString error;
+    if (!m_scratch->remove(DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &error)) {
+        kv::error(this, error);
+        return;
+    }
+    // The amount received is lowered by the line, not recomputed.
+    Edtshishou->setText((received - amount).toDisplay());
+    reloadLines();
+    if (DBGridEh1->isEmpty()) {
+        Edtshishou->setText(QStringLiteral("0.00"));
+        Edtspid->setFocus();
+    }
+}
+
+void Tfrmhyxf::Menu_deleteallClick()
+{
+    if (DBGridEh1->isEmpty()) {
+        kv::info(this, QStringLiteral("表格内没有要删除的明细商品！"));
+        return;
+    }
+    if (!kv::ask(this, QStringLiteral("确实要删除所有明细商品？")))
+        return;
+    QString error;
+    if (!m_scratch->clearKey(billKey(), &error))
+        kv::error(this, error);
+    reloadLines();
+    if (DBGridEh1->isEmpty()) {
+        Edtshishou->setText(QStringLiteral("0.00"));
+        Edtspid->clear();
+        Edtspid->setFocus();
+    }
+}
+
+// --- points ratio and amount received ----------------------------------------------------
+
+void Tfrmhyxf::EdtxfjetojfChange()
+{
+    if (!m_scratch || DBGridEh1->isEmpty())
+        return;
+    const QString text = Edtxfjetojf->currentText().trimmed();
+    if (text.isEmpty())
+        return;
+    Ratio r;
+    if (text == kNoPointsText) {
+        r.none = true;
+    } else {
+        const std::optional<Money> v = Money::parse(text);
+        if (!v) {
+            kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+            Edtxfjetojf->setFocus();
+            return;
+        }
+        r.value = *v;
+        r.none = v->isZero();
+    }
+    QString error;
+    if (!m_scratch->setPoints(billKey(), r, &error))
+        kv::error(this, error);
+    reloadLines();
+}
+
+bool Tfrmhyxf::EdtxfjetojfExit()
+{
+    const QString text = Edtxfjetojf->currentText().trimmed();
+    QString message;
+    if (text.isEmpty())
+        message = kRatioEmpty;
+    else if (text != kNoPointsText) {
+        const std::optional<Money> v = Money::parse(text);
+        if (!v)
+            message = kRatioInvalid;
+        else if (v->isZero())
+            message = kRatioZero;
+    }
+    if (message.isEmpty())
+        return true;
+    kv::warn(this, message, message == kRatioInvalid ? QStringLiteral("提示") : QStringLiteral("提醒"));
+    Edtxfjetojf->setFocus();
+    return false;
+}
+
+bool Tfrmhyxf::EdtshishouExit()
+{
+    if (Edtshishou->text().trimmed().isEmpty())
+        Edtshishou->setText(QStringLiteral("0"));
+    if (!Money::parse(Edtshishou->text())) {
+        kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+        Edtshishou->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool Tfrmhyxf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && kv::client::isEnterKey(static_cast<QKeyEvent *>(event))) {
+        if (watched == Edtspid) {
+            EdtspidKeyPress();
+            return true;
+        }
+        if (watched == DTxfrq) {
+            Edtspid->setFocus();
+            return true;
+        }
+        if (watched == Edtmemo) {
+            Edtxfjetojf->setFocus();
+            return true;
+        }
+        if (watched == Edtxfjetojf || watched == Edtxfjetojf->lineEdit()) {
+            if (EdtxfjetojfExit())
+                Edtshishou->setFocus();
+            return true;
+        }
+        if (watched == Edtshishou) {
+            if (EdtshishouExit())
+                BtnSave->setFocus();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool left = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason;
+        if (left && watched == Edtxfjetojf->lineEdit())
+            QTimer::singleShot(0, this, [this] { EdtxfjetojfExit(); });
+        if (left && watched == Edtshishou)
+            QTimer::singleShot(0, this, [this] { EdtshishouExit(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- posting -----------------------------------------------------------------------------------
+
+SaleRequest Tfrmhyxf::baseRequest(const QList<ScratchLine> &lines) const
+{
+    SaleRequest req;
+    req.xfid = Lblxfdh->text();
+    req.hykh = Lblhykh->text();
+    req.till = m_till;
+    req.czy = share::LoginOperator;
+    req.memo = Edtmemo->text().trimmed();
+    req.ratioText = Edtxfjetojf->currentText().trimmed();
+    for (const ScratchLine &l : lines)
+        req.lines.append(l.line);
+    return req;
+}
+
+kv::report::Report Tfrmhyxf::receiptOf(const SaleResult &r, Money due, Money received, std::optional<Money> change,
+                                       const QList<SaleLine> &lines) const
+{
+    SalesSettings s;
+    readSalesSettings(database(), &s);
+    ConsumptionReceiptData d;
+    d.xfid = r.xfid;
+    d.hykh = Lblhykh->text();
+    d.hyxm = Lblhyname->text();
+    d.czy = share::LoginOperator;
+    d.quantity = r.quantity;
+    d.due = due;
+    d.received = received;
+    d.change = change;
+    d.cash = r.split.cashPaid ? r.split.cash : Money();
+    d.card = r.split.cardPaid ? r.split.card : Money();
+    d.points = r.points;
+    d.lines = kv::report::MemoryDataSource(
+        {QStringLiteral("spid"), QStringLiteral("spmc"), QStringLiteral("zhdj"), QStringLiteral("sl"), QStringLiteral("hjje")});
+    for (const SaleLine &l : lines)
+        d.lines.addRow({l.spid, l.spmc, QVariant::fromValue(l.zhdj), l.sl, QVariant::fromValue(l.hjje)});
+    // The settlement dialog's copy (with the change) shows prices with two decimals.
+    return consumptionReceipt(s, d, change.has_value());
+}
+
+
+bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function<bool(const SaleResult &)> &askAgain,
+                    const std::function<kv::report::Report(const SaleResult &)> &receipt, bool print)
+{
+    SaleResult r;
+    for (int round = 0; round < 5; ++round) {
+        {
+            kv::WaitCursor wait;
+            r = postSale(database(), req);
+        }
+        if (r.status != SaleStatus::SplitChanged)
+            break;
+        // The balance changed since the operator agreed: ask again.
+        if (storedValueMember())
+            Lblknye->setText(r.balance.toDisplay());
+        if (!askAgain(r))
+            return false;
+        req.agreedCard = r.split.card;
+    }
+    switch (r.status) {
+    case SaleStatus::Posted:
+        break;
+    case SaleStatus::MemberRefused:
+    case SaleStatus::StockShort:
+    case SaleStatus::Failed:
+        showNotPosted(messageParent, r.refusal, r.error, r.sqlError);
+        return false;
+    case SaleStatus::SplitChanged:
+        return false;
+    }
+    // Booked: from here on nothing undoes or repeats the sale.
+    m_posted = true;
+    Lblxfdh->setText(r.xfid);
+    memberChanged(req.hykh);
+    if (r.cashBack)
+        kv::warn(messageParent, cashBackText(*r.cashBack));
+    for (const Upgrade &u : r.upgrades)
+        kv::warn(messageParent, upgradeText(u));
+    if (print) {
+        SalesSettings s;
+        QString error;
+        readSalesSettings(database(), &s, &error);
+        printAfterCommit(messageParent, receipt(r), s.printName, kSaleSavedText);
+    }
+    return true;
+}
+
+void Tfrmhyxf::BtnSaveClick()
+{
+    if (m_posted || !m_scratch)
+        return;
+    QString error;
+    const auto lines = m_scratch->lines(billKey(), &error);
+    if (!lines) {
+        kv::error(this, error);
+        return;
+    }
+    if (lines->isEmpty()) {
+        kv::info(this, QStringLiteral("还没有选择销售明细商品！"));
+        Btnsearch->setFocus();
+        return;
+    }
+    if (!EdtxfjetojfExit())
+        return;
+    m_till = computerName();
+    SalesSettings s;
+    if (!readSalesSettings(database(), &s, &error)) {
+        kv::client::showDatabaseError(this, error);
+        return;
+    }
+    if (!s.settlementDialog) {
+        if (postDirect())
+            accept();
+        return;
+    }
+    // The settlement dialog takes over: the amount due, cash or the card.
+    Money due;
+    for (const ScratchLine &l : *lines)
+        due += l.line.hjje;
+    due = due.rounded(2);
+    const std::optional<Money> balance = storedValueMember() ? freshBalance(this) : std::optional<Money>(Money());
+    if (!balance)
+        return;
+    Tfrmhyxf_money_select dialog(this, due, storedValueMember() && *balance >= Money());
+    if (settlementRunner())
+        settlementRunner()(&dialog);
+    else
+        dialog.exec();
+    if (m_posted)
+        accept();
+    else
+        kv::client::reactivate(this);
+}
+
+bool Tfrmhyxf::postDirect()
+{
+    QString error;
+    const auto lines = m_scratch->lines(billKey(), &error);
+    if (!lines) {
+        kv::error(this, error);
+        return false;
+    }
+    if (!EdtshishouExit())
+        return false;
+    Money due;
+    for (const ScratchLine &l : *lines)
+        due += l.line.hjje;
+    const Money received = *Money::parse(Edtshishou->text());
+    if (due != received) {
+        const QString q = due < received ? QStringLiteral("本次消费实收金额大于应收金额，是否继续？")
+                                         : QStringLiteral("本次消费实收金额小于应收金额，是否继续？");
+        if (!kv::ask(this, q, QStringLiteral("提醒"))) {
+            Edtshishou->setFocus();
+            return false;
+        }
+    }
+    const bool stored = storedValueMember();
+    Money balance;
+    if (stored) {
+        const std::optional<Money> b = freshBalance(this);
+        if (!b)
+            return false;
+        balance = *b;
+    }
+    auto askShort = [this](Money k, Money amount) {
+        return kv::ask(this, QStringLiteral("卡内金额不足，从储值卡中支付：%1元，另支付现金：%2元，是否确认？")
+                                 .arg(k.toDisplay(), (amount - k).toEdit()));
+    };
+    if (stored && received > balance && !askShort(balance, received))
+        return false;
+    if (!kv::ask(this, QStringLiteral("会员“%1”消费单号：%2，应收：%3元，实收：%4元，是否确认？")
+                           .arg(Lblhyname->text(), Lblxfdh->text(), due.toEdit(), Edtshishou->text().trimmed())))
+        return false;
+    SaleRequest req = baseRequest(*lines);
+    req.amount = received;
+    req.due = due;
+    req.payment = Payment::Direct;
+    req.agreedCard = splitPayment(Payment::Direct, stored, received, balance).card;
+    return book(
+        req, this,
+        [&](const SaleResult &r) {
+            if (r.split.cashPaid && r.split.cardPaid)
+                return askShort(r.balance, received);
+            return kv::ask(this, QStringLiteral("会员卡的余额已变为%1元，本次从储值卡中支付：%2元，是否确认？")
+                                     .arg(r.balance.toDisplay(), r.split.card.toDisplay()));
+        },
+        [&](const SaleResult &r) { return receiptOf(r, due, received, std::nullopt, req.lines); },
+        CheckBox1->isChecked());
+}
+
+bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money tendered, bool card, Money balanceSeen,
+                              bool print)
+{
+    QString error;
+    const auto lines = m_scratch ? m_scratch->lines(billKey(), &error) : std::nullopt;
+    if (!lines) {
+        kv::error(dialog, error);
+        return false;
+    }
+    const Money balance = balanceSeen;
+    SaleRequest req = baseRequest(*lines);
+    req.amount = due;
+    req.due = due;
+    req.payment = card ? Payment::SettlementCard : Payment::SettlementCash;
+    if (card)
+        req.agreedCard = splitPayment(req.payment, true, due, balance).card;
+    const Money change = tendered - due;
+    return book(
+        req, dialog,
+        [&](const SaleResult &r) {
+            if (r.split.cashPaid)
+                kv::warn(dialog, QStringLiteral("会员卡余额不足，现从充值卡中支付：%1元，另支付现金：%2元！")
+                                     .arg(r.balance.toDisplay(), (due - r.balance).toEdit()),
+                         QStringLiteral("提醒"));
+            return kv::ask(dialog, QStringLiteral("会员“%1”消费单号：%2，应收%3元，\n\n实收%4元，找零%5元，是否确认？")
+                                       .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), tendered.toEdit(),
+                                            change.toDisplay()));
+        },
+        [&](const SaleResult &r) { return receiptOf(r, due, tendered, change, req.lines); },
+        print);
+}
+
+// --- top-up ----------------------------------------------------------------------------------
+
+void Tfrmhyxf::BtnchongzhiClick()
+{
+    if (!openTopUpFor(this, Lblhykh->text(), true))
+        return;
+    // A sale that follows pays from the new balance.
+    if (storedValueMember())
+        freshBalance(this);
+}

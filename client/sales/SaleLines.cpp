@@ -1,0 +1,208 @@
+#include "client/sales/SaleLines.h"
+
+namespace kv::sales {
+
+namespace {
+
+const QString kPriceEmpty = QStringLiteral("销售单价不能为空！");
+const QString kPriceBelow = QStringLiteral("销售单价不能低于最低售价");
+const QString kDiscountInvalid = QStringLiteral("输入的数据不合法！请检查。如不打折，输入1，打9折，输入0.9");
+const QString kDiscountBelow = QStringLiteral("折扣单价不能低于最低售价");
+const QString kAfterEmpty = QStringLiteral("折后单价不能为空！");
+const QString kAfterBelow = QStringLiteral("折后单价不能低于最低售价");
+
+LineRefusal refusal(const QString &text, const char *caption, kv::MsgIcon icon, LineBox box)
+{
+    return LineRefusal{text, QString::fromUtf8(caption), icon, box};
+}
+
+std::optional<Money> money(const QString &text) { return Money::parse(text.trimmed()); }
+
+// A whole number of units, nullopt when the text is none.
+std::optional<qint64> whole(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<LineRefusal> priceCheck(const QString &text, Money lowest)
+{
+    if (text.trimmed().isEmpty())
+        return refusal(kPriceEmpty, "提醒", kv::MsgIcon::Information, LineBox::Price);
+    const std::optional<Money> p = money(text);
+    if (!p)
+        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Price);
+    if (lowest > *p)
+        return refusal(kPriceBelow, "提示", kv::MsgIcon::Warning, LineBox::Price);
+    return std::nullopt;
+}
+
+} // namespace
+
+SaleLine lineFor(const QString &spid, const QString &spmc, Money p, Money m, Money d, qint64 q, const Ratio &r,
+                 bool keepLowest)
+{
+    SaleLine l;
+    l.spid = spid;
+    l.spmc = spmc;
+    l.dj = p;
+    l.sl = q;
+    const Money one = units(1);
+    const Money qty = units(q);
+    const bool withheld = keepLowest && p * d < m;
+    l.zk = withheld ? one : d;
+    l.zhdj = withheld ? p : p * d;
+    l.hjje = Money::product(qty, p, l.zk);
+    l.sdjf = r.none ? Money() : productOver(qty, p, l.zk, r.value);
+    return l;
+}
+
+Money LineEdit::p() const { return money(price).value_or(Money()); }
+qint64 LineEdit::q() const { return whole(quantity).value_or(0); }
+Money LineEdit::z() const { return money(discount).value_or(units(1)); }
+Money LineEdit::h() const { return money(afterDiscount).value_or(Money()); }
+Money LineEdit::a() const { return money(amount).value_or(Money()); }
+
+std::optional<LineRefusal> LineEdit::leavePrice()
+{
+    if (auto r = priceCheck(price, lowest))
+        return r;
+    const Money P = p();
+    afterDiscount = (P * z()).toEdit();
+    amount = Money::product(units(q()), P, z()).toEdit();
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> LineEdit::leaveQuantity()
+{
+    const QString t = quantity.trimmed();
+    if (t.isEmpty() || (whole(t) && *whole(t) == 0))
+        quantity = QStringLiteral("1");
+    const std::optional<qint64> n = whole(quantity);
+    if (!n || *n < 0)
+        return refusal(kInvalidDataText, "提示", kv::MsgIcon::Error, LineBox::Quantity);
+    quantity = QString::number(*n);
+    amount = Money::product(units(*n), p(), z()).toEdit();
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> LineEdit::leaveDiscount()
+{
+    if (discount.trimmed().isEmpty())
+        discount = QStringLiteral("1");
+    const std::optional<Money> d = money(discount);
+    if (!d || *d < Money())
+        return refusal(kDiscountInvalid, "提示", kv::MsgIcon::Error, LineBox::Discount);
+    if (*d > units(1))
+        discount = QStringLiteral("1");
+    const Money Z = z();
+    if (keepLowest && lowest > p() * Z)
+        return refusal(kDiscountBelow, "提示", kv::MsgIcon::Warning, LineBox::Discount);
+    discount = Z.toEdit();
+    afterDiscount = (p() * Z).toEdit();
+    amount = Money::product(units(q()), p(), Z).toEdit();
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> LineEdit::leaveAfterDiscount()
+{
+    if (afterDiscount.trimmed().isEmpty())
+        return refusal(kAfterEmpty, "提醒", kv::MsgIcon::Information, LineBox::AfterDiscount);
+    const std::optional<Money> H = money(afterDiscount);
+    if (!H)
+        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
+    if (keepLowest && lowest > *H)
+        return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::AfterDiscount);
+    const Money P = p();
+    if (P >= *H)
+        discount = (P.isZero() ? units(1) : *H / P).toEdit();
+    else
+        discount = QStringLiteral("1");
+    afterDiscount = H->toEdit();
+    amount = (units(q()) * *H).toEdit();
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> LineEdit::leaveAmount()
+{
+    if (amount.trimmed().isEmpty())
+        amount = QStringLiteral("0");
+    const std::optional<Money> A = money(amount);
+    if (!A)
+        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Amount);
+    const qint64 n = q() > 0 ? q() : 1;
+    const Money H = *A / units(n);
+    // A typed amount may not take the price below the lowest price either.
+    if (keepLowest && lowest > H)
+        return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::Amount);
+    const Money P = p();
+    afterDiscount = H.toEdit();
+    if (*A >= units(n) * P)
+        discount = QStringLiteral("1");
+    else
+        discount = (P.isZero() ? units(1) : H / P).toEdit();
+    amount = A->toEdit();
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> LineEdit::leave(LineBox box)
+{
+    switch (box) {
+    case LineBox::Price: return leavePrice();
+    case LineBox::Quantity: return leaveQuantity();
+    case LineBox::Discount: return leaveDiscount();
+    case LineBox::AfterDiscount: return leaveAfterDiscount();
+    case LineBox::Amount: return leaveAmount();
+    case LineBox::None: break;
+    }
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> LineEdit::checkAll() const
+{
+    if (price.trimmed().isEmpty())
+        return refusal(QStringLiteral("请输入现单价！"), "提示", kv::MsgIcon::Information, LineBox::Price);
+    if (auto r = priceCheck(price, lowest))
+        return r;
+    if (quantity.trimmed().isEmpty())
+        return refusal(QStringLiteral("数量不能为空！"), "提示", kv::MsgIcon::Information, LineBox::Quantity);
+    const std::optional<qint64> n = whole(quantity);
+    if (!n)
+        return refusal(kInvalidDataText, "提示", kv::MsgIcon::Error, LineBox::Quantity);
+    if (*n <= 0)
+        return refusal(QStringLiteral("数量不能为0！"), "提示", kv::MsgIcon::Information, LineBox::Quantity);
+    if (discount.trimmed().isEmpty())
+        return refusal(QStringLiteral("请输入现折扣！"), "提示", kv::MsgIcon::Information, LineBox::Discount);
+    const std::optional<Money> d = money(discount);
+    if (!d || *d < Money() || *d > units(1))
+        return refusal(kDiscountInvalid, "提示", kv::MsgIcon::Error, LineBox::Discount);
+    if (keepLowest && lowest > p() * *d)
+        return refusal(kDiscountBelow, "提示", kv::MsgIcon::Warning, LineBox::Discount);
+    if (afterDiscount.trimmed().isEmpty())
+        return refusal(QStringLiteral("请输入折后单价！"), "提示", kv::MsgIcon::Information, LineBox::AfterDiscount);
+    const std::optional<Money> H = money(afterDiscount);
+    if (!H)
+        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
+    if (keepLowest && lowest > *H)
+        return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::AfterDiscount);
+    const std::optional<Money> A = money(amount);
+    if (!A)
+        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Amount);
+    if (keepLowest && lowest > *A / units(*n))
+        return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::Amount);
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> lineStockRefusal(qint64 n, qint64 current, qint64 onScratch, qint64 stock)
+{
+    if (n + (onScratch - current) <= stock)
+        return std::nullopt;
+    return refusal(onScratch > 1 ? QStringLiteral("当前准备消费的数量与已消费数量之和不能大于库存数量！")
+                                 : QStringLiteral("当前准备消费的数量不能大于该商品的库存数量！"),
+                   "提示", kv::MsgIcon::Information, LineBox::Quantity);
+}
+
+} // namespace kv::sales

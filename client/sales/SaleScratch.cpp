@@ -1,0 +1,120 @@
+#include "client/sales/SaleScratch.h"
+
+#include "common/Db.h"
+
+#include <QSqlQuery>
+
+namespace kv::sales {
+
+namespace {
+const QString kColumns = QStringLiteral("rowid, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz");
+
+SaleLine lineOf(const QSqlQuery &q, int first)
+{
+    SaleLine l;
+    l.spid = q.value(first).toString();
+    l.spmc = q.value(first + 1).toString();
+    l.dj = Money::fromVariant(q.value(first + 2));
+    l.sl = q.value(first + 3).toLongLong();
+    l.zk = Money::fromVariant(q.value(first + 4));
+    l.zhdj = Money::fromVariant(q.value(first + 5));
+    l.hjje = Money::fromVariant(q.value(first + 6));
+    l.sdjf = Money::fromVariant(q.value(first + 7));
+    l.mxbz = q.value(first + 8).toString();
+    return l;
+}
+} // namespace
+
+bool ScratchLines::clearAll(QString *error)
+{
+    QSqlQuery q(m_db);
+    return kv::db::exec(q, QStringLiteral("delete from tempxfsp"), {}, error);
+}
+
+bool ScratchLines::clearKey(const QString &key, QString *error)
+{
+    QSqlQuery q(m_db);
+    return kv::db::exec(q, QStringLiteral("delete from tempxfsp where xfid_bak = ?"), {key}, error);
+}
+
+bool ScratchLines::rekey(const QString &oldKey, const QString &newKey, QString *error)
+{
+    QSqlQuery q(m_db);
+    return kv::db::exec(q, QStringLiteral("update tempxfsp set xfid_bak = ? where xfid_bak = ?"), {newKey, oldKey},
+                        error);
+}
+
+bool ScratchLines::append(const QString &key, const SaleLine &l, QString *error)
+{
+    QSqlQuery q(m_db);
+    return kv::db::exec(q,
+                        QStringLiteral("insert into tempxfsp (xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz) "
+                                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {key, l.spid, l.spmc, l.dj.toSqlVariant(), l.sl, l.zk.toSqlVariant(), l.zhdj.toSqlVariant(),
+                         l.hjje.toSqlVariant(), l.sdjf.toSqlVariant(), l.mxbz},
+                        error);
+}
+
+std::optional<QList<ScratchLine>> ScratchLines::lines(const QString &key, QString *error) const
+{
+    QSqlQuery q(m_db);
+    if (!kv::db::exec(q, QStringLiteral("select %1 from tempxfsp where xfid_bak = ? order by rowid").arg(kColumns),
+                      {key}, error))
+        return std::nullopt;
+    QList<ScratchLine> out;
+    while (q.next())
+        out.append(ScratchLine{q.value(0).toLongLong(), lineOf(q, 1)});
+    return out;
+}
+
+std::optional<qint64> ScratchLines::quantityOf(const QString &spid, QString *error) const
+{
+    QSqlQuery q(m_db);
+    if (!kv::db::exec(q, QStringLiteral("select coalesce(sum(sl), 0) from tempxfsp where spid = ?"), {spid}, error))
+        return std::nullopt;
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+std::optional<Money> ScratchLines::total(const QString &key, QString *error) const
+{
+    const auto all = lines(key, error);
+    if (!all)
+        return std::nullopt;
+    Money t;
+    for (const ScratchLine &l : *all)
+        t += l.line.hjje;
+    return t;
+}
+
+bool ScratchLines::update(qint64 rowid, const SaleLine &l, QString *error)
+{
+    QSqlQuery q(m_db);
+    return kv::db::exec(q,
+                        QStringLiteral("update tempxfsp set dj = ?, sl = ?, zk = ?, zhdj = ?, hjje = ?, sdjf = ?, mxbz = ? "
+                                       "where rowid = ?"),
+                        {l.dj.toSqlVariant(), l.sl, l.zk.toSqlVariant(), l.zhdj.toSqlVariant(), l.hjje.toSqlVariant(),
+                         l.sdjf.toSqlVariant(), l.mxbz, rowid},
+                        error);
+}
+
+bool ScratchLines::remove(qint64 rowid, QString *error)
+{
+    QSqlQuery q(m_db);
+    return kv::db::exec(q, QStringLiteral("delete from tempxfsp where rowid = ?"), {rowid}, error);
+}
+
+bool ScratchLines::setPoints(const QString &key, const Ratio &ratio, QString *error)
+{
+    const auto all = lines(key, error);
+    if (!all)
+        return false;
+    for (const ScratchLine &l : *all) {
+        QSqlQuery q(m_db);
+        if (!kv::db::exec(q, QStringLiteral("update tempxfsp set sdjf = ? where rowid = ?"),
+                          {linePoints(l.line.hjje, ratio).toSqlVariant(), l.rowid}, error))
+            return false;
+    }
+    return true;
+}
+
+} // namespace kv::sales

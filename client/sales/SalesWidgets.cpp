@@ -1,0 +1,37 @@
+#include "client/sales/SalesWidgets.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kv::sales {
+
+QLabel *valueLabel(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setMinimumWidth(90);
+    l->setStyleSheet(QStringLiteral("color: #000080"));
+    return l;
+}
+
+QPushButton *plainButton(QWidget *parent, const char *text, const char *name)
+{
+    auto *b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void addCaptioned(QGridLayout *grid, QWidget *parent, std::initializer_list<QPair<const char *, QLabel *>> cells,
+                  int columns, int firstRow)
+{
+    int i = 0;
+    for (const auto &c : cells) {
+        grid->addWidget(new QLabel(QString::fromUtf8(c.first), parent), firstRow + i / columns, (i % columns) * 2);
+        grid->addWidget(c.second, firstRow + i / columns, (i % columns) * 2 + 1);
+        ++i;
+    }
+}
+
+} // namespace kv::sales

@@ -1,0 +1,273 @@
+// The checkout window offscreen: goods entry, lines and totals, the points
+// ratio, a new date, deleting, the direct posting, the settlement dialog,
+// the line editor and a receipt that cannot be printed.
+#include "SalesFixture.h"
+
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/sales/CardPassword.h"
+#include "client/sales/CheckoutDialogs.h"
+#include "client/sales/CheckoutWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace kvtest;
+using kv::Money;
+
+namespace {
+
+class CheckoutWindowTest : public SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addGoods(QStringLiteral("A01"), QStringLiteral("苹果"), "8.4", "0", {{QStringLiteral("甲"), 3}},
+                 QStringLiteral("6901"));
+        addGoods(QStringLiteral("B02"), QStringLiteral("香蕉"), "9.3", "0", {{QStringLiteral("甲"), 10}});
+        exec(QStringLiteral("insert into jfmoney (jfmoney, isselect) values ('10', 1)"));
+        Card c;
+        c.hykh = QStringLiteral("7001");
+        c.hyxm = QStringLiteral("钱七");
+        c.czk = QStringLiteral("金卡");
+        c.knye = "30";
+        addCard(c);
+    }
+    void TearDown() override
+    {
+        Tfrmhyxf::setSettlementRunner({});
+        w.reset();
+        SalesTest::TearDown();
+    }
+    void open(const QString &hykh)
+    {
+        kv::sales::MemberCard m;
+        ASSERT_EQ(kv::sales::readMemberCard(db, hykh, &m), kv::sales::ReadStatus::Found);
+        w = std::make_unique<Tfrmhyxf>();
+        kv::sales::fillCheckoutLabels(w.get(), m, *kv::sales::discountRate(db, m.zkk), !m.storedValueCard());
+        w->show();
+        ASSERT_FALSE(w->Lblxfdh->text().isEmpty());
+    }
+    void enter(const QString &code)
+    {
+        w->Edtspid->setText(code);
+        w->EdtspidKeyPress();
+    }
+    int scratchCount()
+    {
+        QSqlQuery q(DM->FDCon2);
+        q.exec(QStringLiteral("select count(*) from tempxfsp"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    std::unique_ptr<Tfrmhyxf> w;
+};
+
+TEST_F(CheckoutWindowTest, EntryAddsOneUnitPerEnterWithinTheStock)
+{
+    open(QStringLiteral("0000"));
+    for (int i = 0; i < 3; ++i)
+        enter(i == 1 ? QStringLiteral("6901") : QStringLiteral("A01"));
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 3);
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("25.20"));
+    enter(QStringLiteral("A01"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("准备消费的数量大于该商品的库存数量！")});
+    EXPECT_EQ(w->Edtspid->text(), QStringLiteral("A01")) << "the box keeps its text";
+    rec->sink.clear();
+    enter(QStringLiteral("ZZZ"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("没有找到符合该条件的商品信息！")});
+    EXPECT_TRUE(w->Edtspid->text().isEmpty());
+
+    // The ratio: 不积分 clears the points, 10 gives amount / 10.
+    enter(QStringLiteral("B02"));
+    w->Edtxfjetojf->setCurrentText(QStringLiteral("不积分"));
+    EXPECT_EQ(w->DBGridEh1->sum(QStringLiteral("sdjf")), Money());
+    w->Edtxfjetojf->setCurrentText(QStringLiteral("10"));
+    EXPECT_EQ(w->DBGridEh1->sum(QStringLiteral("sdjf")), M("3.45"));
+
+    // Deleting lowers the amount received by the line; the last one sets 0.00.
+    rec->sink.clear();
+    w->Edtshishou->setText(QStringLiteral("40"));
+    w->DBGridEh1->setCurrentRow(3);
+    w->BtndeleteClick();
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("30.70"));
+    w->Menu_deleteallClick();
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要删除当前明细商品？"), QStringLiteral("确实要删除所有明细商品？")}));
+
+    enter(QStringLiteral("A01"));
+    w->reject();
+    EXPECT_EQ(scratchCount(), 0) << "closing discards the lines";
+}
+
+TEST_F(CheckoutWindowTest, ANewDateTakesTheLinesAlongAndTheSaleBooksThem)
+{
+    open(QStringLiteral("0000"));
+    enter(QStringLiteral("B02"));
+    enter(QStringLiteral("B02"));
+    w->DTxfrq->setDate(QDate(2024, 2, 29));
+    EXPECT_EQ(w->Lblxfdh->text(), QStringLiteral("XF202402290001"));
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 2);
+    w->Edtshishou->setText(QStringLiteral("18.6"));
+    rec->sink.clear();
+    w->BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“无卡客户”消费单号：XF202402290001，应收：18.6元，实收：18.6元，是否确认？")});
+    EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid='XF202402290001'")), M("18.6"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfsp where xfid='XF202402290001'")).toInt(), 2);
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+}
+
+TEST_F(CheckoutWindowTest, DirectSaleOnAShortCardAsksAndPrintsAfterTheCommit)
+{
+    const QString pdf = home.filePath(QStringLiteral("sale.pdf"));
+    setting(QStringLiteral("print_name"), QStringLiteral("pdf:") + pdf);
+    open(QStringLiteral("7001"));
+    for (int i = 0; i < 5; ++i)
+        enter(QStringLiteral("B02"));
+    w->Edtshishou->setText(QStringLiteral("50"));
+    w->CheckBox1->setChecked(true);
+    // Another till spends 10 of the balance after the window opened.
+    exec(QStringLiteral("update hyxx set knye = knye - 10 where hykh='7001'"));
+    rec->sink.clear();
+    w->BtnSaveClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("本次消费实收金额大于应收金额，是否继续？"),
+                                    QStringLiteral("卡内金额不足，从储值卡中支付：20.00元，另支付现金：30元，是否确认？"),
+                                    QStringLiteral("会员“钱七”消费单号：XF%1，应收：46.5元，实收：50元，是否确认？")
+                                        .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001"))}));
+    const QString xfid = w->Lblxfdh->text();
+    EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid=?"), {xfid}), M("20"));
+    EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid=?"), {xfid}), M("30"));
+    EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='7001'")), M("0"));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("20.00")) && text.contains(QStringLiteral("30.00"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("找零款")));
+    EXPECT_TRUE(w->posted());
+}
+
+TEST_F(CheckoutWindowTest, APrintFailureKeepsTheSaleBookedOnceAndClosesTheWindow)
+{
+    // A file where the folder of the PDF should be: the receipt cannot be written.
+    QFile blocker(home.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setting(QStringLiteral("print_name"), QStringLiteral("pdf:") + home.filePath(QStringLiteral("blocker/r.pdf")));
+    setting(QStringLiteral("hyxf_money_select"), 1);
+    open(QStringLiteral("0000"));
+    enter(QStringLiteral("B02"));
+    Tfrmhyxf::setSettlementRunner([](Tfrmhyxf_money_select *d) {
+        d->CheckBox1->setChecked(true);
+        d->Edtshishou->setText(QStringLiteral("20"));
+        d->Button1Click();
+    });
+    rec->sink.clear();
+    w->BtnSaveClick();
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 1);
+    const QStringList shown = texts();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().startsWith(QStringLiteral("小票没有打印出来："))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral("本次消费已经保存，可以在消费记录中重新打印小票。")));
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+    w->BtnSaveClick();
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 1) << "a second F5 books nothing";
+}
+
+TEST_F(CheckoutWindowTest, SettlementDialogTable)
+{
+    setting(QStringLiteral("hyxf_money_select"), 1);
+    addGoods(QStringLiteral("C03"), QStringLiteral("套餐"), "88.5", "0", {{QStringLiteral("甲"), 10}});
+    struct Case {
+        const char *hykh;
+        const char *balance;
+        const char *tendered;
+        bool chooseCard;
+        const char *lastMessage;
+        const char *xj, *czk;
+        bool booked;
+    } cases[] = {
+        {"0000", "0", "100", true, "会员“无卡客户”消费单号：%1，应收88.50元，\n\n实收100元，找零11.50元，是否确认？", "88.5", "0", true},
+        {"0000", "0", "80", false, "实收金额不能小于应收金额！", "", "", false},
+        {"7001", "0", "88.5", true, "会员“钱七”消费单号：%1，应收88.50元，\n\n实收88.5元，找零0.00元，是否确认？", "88.5", "0", true},
+        {"7001", "30", "88.5", true, "会员“钱七”消费单号：%1，应收88.50元，\n\n实收88.5元，找零0.00元，是否确认？", "58.5", "30", true},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("update hyxx set knye=? where hykh='7001'"), {QString::fromLatin1(c.balance)});
+        open(QString::fromLatin1(c.hykh));
+        enter(QStringLiteral("C03"));
+        bool cardEnabled = false;
+        Tfrmhyxf::setSettlementRunner([&](Tfrmhyxf_money_select *d) {
+            cardEnabled = d->Rad2->isEnabled();
+            EXPECT_EQ(d->Lblyingshou->text(), QStringLiteral("88.50"));
+            d->Edtshishou->setText(QString::fromLatin1(c.tendered));
+            if (c.chooseCard && d->Rad2->isEnabled())
+                d->Rad2->setChecked(true);
+            d->Button1Click();
+        });
+        rec->sink.clear();
+        const QString xfid = w->Lblxfdh->text();
+        w->BtnSaveClick();
+        EXPECT_EQ(cardEnabled, QByteArray(c.hykh) == "7001") << c.hykh;
+        EXPECT_EQ(texts().value(texts().size() - 1), QString::fromUtf8(c.lastMessage).replace(QStringLiteral("%1"), xfid)) << c.hykh << c.balance;
+        if (QByteArray(c.hykh) == "7001" && QByteArray(c.balance) == "0")
+            EXPECT_TRUE(texts().contains(QStringLiteral("该会员卡余额为零，请会员用现金支付！")));
+        if (QByteArray(c.balance) == "30")
+            EXPECT_TRUE(texts().contains(QStringLiteral("会员卡余额不足，现从充值卡中支付：30.00元，另支付现金：58.5元！")));
+        EXPECT_EQ(w->posted(), c.booked);
+        if (c.booked) {
+            EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {xfid}), M("88.5"));
+            EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid=?"), {xfid}), M("88.5"));
+            EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid=?"), {xfid}), M(c.xj));
+            EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid=?"), {xfid}), M(c.czk));
+        }
+        w.reset();
+    }
+}
+
+TEST_F(CheckoutWindowTest, LineEditorWritesTheLineAndGuardsStockAndTheLowestPrice)
+{
+    setting(QStringLiteral("DownZdsj"), 1);
+    exec(QStringLiteral("update kcxx set zdsj='8' where bh='B02'"));
+    open(QStringLiteral("0000"));
+    enter(QStringLiteral("B02"));
+    enter(QStringLiteral("B02"));
+    auto lines = *w->scratch()->lines(w->billKey());
+    ASSERT_EQ(lines.size(), 2);
+    {
+        Tfrmhyxf_edit e(w.get(), lines[0].rowid, lines[0].line);
+        ASSERT_TRUE(e.loadGoods());
+        EXPECT_EQ(e.Lblkcsl->text(), QStringLiteral("10"));
+        EXPECT_EQ(e.Lblzdsj->text(), QStringLiteral("8.00"));
+        rec->sink.clear();
+        e.Edtsl->setText(QStringLiteral("10")); // typed, then OK pressed without leaving the box
+        e.BtnokClick();
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("当前准备消费的数量与已消费数量之和不能大于库存数量！")});
+        rec->sink.clear();
+        e.Edtsl->setText(QStringLiteral("2"));
+        ASSERT_TRUE(e.leave(e.Edtsl));
+        e.Edtsumzje->setText(QStringLiteral("15"));
+        e.Edtsumzje->setFocus();
+        e.BtnokClick();
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("折后单价不能低于最低售价")}) << "7.50 a unit is below 8";
+        rec->sink.clear();
+        e.Edtsumzje->setText(QStringLiteral("17"));
+        e.Edtmxbz->setText(QStringLiteral(" 打折 "));
+        ASSERT_TRUE(e.leave(e.Edtsumzje));
+        e.BtnokClick();
+        EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    }
+    lines = *w->scratch()->lines(w->billKey());
+    EXPECT_EQ(lines[0].line.sl, 2);
+    EXPECT_EQ(lines[0].line.hjje, M("17"));
+    EXPECT_EQ(lines[0].line.zhdj, M("8.5"));
+    EXPECT_EQ(lines[0].line.sdjf, M("1.7"));
+    EXPECT_EQ(lines[0].line.mxbz, QStringLiteral("打折"));
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("26.30"));
+}
+
+} // namespace

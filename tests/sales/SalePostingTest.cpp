@@ -1,0 +1,318 @@
+// Sale posting: the payment split, stock from the oldest stock rows, cash
+// back and upgrade tables, refusals inside the transaction, the bill
+// number, and two tills posting at once.
+#include "SalesFixture.h"
+
+#include "client/sales/SalePosting.h"
+
+#include <QThread>
+
+#include <atomic>
+
+using namespace kvtest;
+using kv::Money;
+using kv::sales::Payment;
+using kv::sales::SaleStatus;
+
+namespace {
+
+class SalePostingTest : public SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addGoods(QStringLiteral("A01"), QStringLiteral("苹果"), "10", "0", {{QStringLiteral("甲"), 50}});
+    }
+    kv::sales::SaleLine line(const char *spid, qint64 sl, const char *hjje, const char *sdjf = "0")
+    {
+        kv::sales::SaleLine l;
+        l.spid = QString::fromLatin1(spid);
+        l.spmc = QStringLiteral("货%1").arg(l.spid);
+        l.sl = sl;
+        l.dj = l.zhdj = M(hjje) / kv::Money::fromInt(sl);
+        l.zk = M("1");
+        l.hjje = M(hjje);
+        l.sdjf = M(sdjf);
+        return l;
+    }
+    kv::sales::SaleRequest request(const QString &hykh, const char *amount, QList<kv::sales::SaleLine> lines,
+                                   Payment p = Payment::Direct)
+    {
+        kv::sales::SaleRequest r;
+        r.xfid = QStringLiteral("XF202401150001");
+        r.hykh = hykh;
+        r.till = QStringLiteral("TILL1");
+        r.czy = QStringLiteral("系统管理员");
+        r.ratioText = QStringLiteral("10");
+        r.lines = lines;
+        r.amount = M(amount);
+        for (const auto &l : lines)
+            r.due += l.hjje;
+        r.payment = p;
+        r.now = QDateTime(QDate(2024, 1, 15), QTime(10, 0));
+        return r;
+    }
+    kv::sales::SaleResult post(const kv::sales::SaleRequest &r)
+    {
+        kv::sales::SaleResult res = kv::sales::postSale(db, r);
+        EXPECT_NE(res.status, SaleStatus::Failed) << res.error.toStdString();
+        return res;
+    }
+    void storedMember(const QString &hykh, const char *knye)
+    {
+        Card c;
+        c.hykh = hykh;
+        c.hyxm = QStringLiteral("储值") + hykh;
+        c.czk = QStringLiteral("金卡");
+        c.knye = knye;
+        addCard(c);
+    }
+};
+
+TEST_F(SalePostingTest, PaymentSplitTable)
+{
+    struct Case {
+        Payment p;
+        bool stored;
+        const char *amount, *balance, *card, *cash;
+        bool cardPaid, cashPaid;
+    } cases[] = {
+        {Payment::Direct, true, "50", "30", "30", "20", true, true},
+        {Payment::Direct, true, "50", "80", "50", "0", true, false},
+        {Payment::Direct, true, "50", "50", "50", "0", true, false},
+        {Payment::Direct, true, "50", "-10", "-10", "60", true, true},
+        {Payment::Direct, false, "50", "80", "0", "50", false, true},
+        {Payment::SettlementCash, true, "88.5", "100", "0", "88.5", false, true},
+        {Payment::SettlementCard, true, "50", "30", "30", "20", true, true},
+        {Payment::SettlementCard, true, "50", "60", "50", "0", true, false},
+    };
+    for (const Case &c : cases) {
+        const auto s = kv::sales::splitPayment(c.p, c.stored, M(c.amount), M(c.balance));
+        EXPECT_EQ(s.card, M(c.card)) << c.amount << " " << c.balance;
+        EXPECT_EQ(s.cash, M(c.cash)) << c.amount << " " << c.balance;
+        EXPECT_EQ(s.cardPaid, c.cardPaid);
+        EXPECT_EQ(s.cashPaid, c.cashPaid);
+    }
+}
+
+TEST_F(SalePostingTest, StoredValueBillsAndMemberFiguresFollowTheLockedBalance)
+{
+    struct Case {
+        const char *balance, *amount;
+        const char *czk, *xj, *knye;
+    } cases[] = {{"30", "50", "30", "20", "0"}, {"-10", "50", "-10", "60", "0"}, {"80", "45", "45", "0", "35"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString hykh = QStringLiteral("70%1").arg(++n);
+        storedMember(hykh, c.balance);
+        auto req = request(hykh, c.amount, {line("A01", 5, "50", "5")});
+        req.xfid = QStringLiteral("XF20240115000%1").arg(n);
+        const auto r = post(req);
+        ASSERT_EQ(r.status, SaleStatus::Posted);
+        EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid = ?"), {r.xfid}), M(c.czk)) << c.balance;
+        EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid = ?"), {r.xfid}), M(c.xj)) << c.balance;
+        EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh = ?"), {hykh}), M(c.knye)) << c.balance;
+        EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid = ?"), {r.xfid}), M(c.amount));
+        EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid = ?"), {r.xfid}), M("50"));
+        EXPECT_EQ(money(QStringLiteral("select ljxfje from hyxx where hykh = ?"), {hykh}), M(c.amount));
+        EXPECT_EQ(one(QStringLiteral("select ljxfcs from hyxx where hykh = ?"), {hykh}).toInt(), 3);
+        EXPECT_EQ(one(QStringLiteral("select zhxfsj from hyxx where hykh = ?"), {hykh}).toString(),
+                  QStringLiteral("2024-01-15"));
+    }
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='A01'")).toInt(), 35);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfsp")).toInt(), 3);
+    EXPECT_EQ(one(QStringLiteral("select xfid_bak from xfsp order by id limit 1")).toString(),
+              QStringLiteral("XF202401150001TILL1"));
+}
+
+TEST_F(SalePostingTest, PointsLedgerAndWalkInCustomer)
+{
+    auto req = request(QStringLiteral("0000"), "25", {line("A01", 1, "12.5", "1.2345"), line("A01", 1, "12.5", "11.1111")});
+    const auto r = post(req);
+    ASSERT_EQ(r.status, SaleStatus::Posted);
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh='0000'")), M("12.3456"));
+    EXPECT_EQ(one(QStringLiteral("select remark from hyjfinfo where hykh='0000'")).toString(),
+              QStringLiteral("会员消费，消费单号：XF202401150001，增加【12.3456】个积分"));
+    EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid = ?"), {r.xfid}), M("25"));
+    EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid = ?"), {r.xfid}), M("0"));
+
+    req = request(QStringLiteral("0000"), "10", {line("A01", 1, "10")});
+    req.ratioText = QStringLiteral("不积分");
+    const auto r2 = post(req);
+    ASSERT_EQ(r2.status, SaleStatus::Posted);
+    EXPECT_EQ(r2.xfid, QStringLiteral("XF202401150002")) << "the number taken by the first bill is skipped";
+    EXPECT_EQ(one(QStringLiteral("select count(*) from hyjfinfo")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("select jf_bl from xfxx where xfid = ?"), {r2.xfid}).toString(), QStringLiteral("不积分"));
+}
+
+TEST_F(SalePostingTest, StockIsTakenFromTheOldestRowsAndNeverOversold)
+{
+    addGoods(QStringLiteral("B01"), QStringLiteral("香蕉"), "5", "0", {{QStringLiteral("乙"), 5}, {QStringLiteral("丙"), 3}});
+    auto rows = [&] {
+        QStringList out;
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select ghs, rksl, xfsl from sprkinfo where spid='B01' order by id"));
+        while (q.next())
+            out << QStringLiteral("%1:%2:%3").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(Money::fromVariant(q.value(2)).toEdit());
+        return out;
+    };
+    ASSERT_EQ(post(request(QStringLiteral("0000"), "5", {line("B01", 1, "5")})).status, SaleStatus::Posted);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("乙:4:1"), QStringLiteral("丙:3:0")}));
+    auto req = request(QStringLiteral("0000"), "30", {line("B01", 2, "10"), line("B01", 4, "20")});
+    req.xfid = QStringLiteral("XF202401150002");
+    ASSERT_EQ(post(req).status, SaleStatus::Posted);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("乙:0:5"), QStringLiteral("丙:1:2")}));
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='B01'")).toInt(), 1);
+
+    // Two units when one is left: refused, nothing of the sale is booked.
+    const int bills = one(QStringLiteral("select count(*) from xfxx")).toInt();
+    req = request(QStringLiteral("0000"), "10", {line("A01", 1, "10"), line("B01", 2, "10")});
+    req.xfid = QStringLiteral("XF202401150003");
+    const auto r = post(req);
+    EXPECT_EQ(r.status, SaleStatus::StockShort);
+    EXPECT_TRUE(r.refusal.startsWith(QStringLiteral("该商品库存数量不足，请另选！")));
+    EXPECT_TRUE(r.refusal.contains(QStringLiteral("货B01")));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), bills);
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='A01'")).toInt(), 50);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("乙:0:5"), QStringLiteral("丙:1:2")}));
+}
+
+TEST_F(SalePostingTest, CashBackTable)
+{
+    exec(QStringLiteral("insert into hyczk (czkjb, yhzl_type, ljxf, yhje) values ('返现卡', 1, '1000', '50'), ('零档卡', 1, '0', '50')"));
+    struct Step {
+        const char *amount;
+        const char *paid;      // cash back of this sale ("" none)
+        const char *level;     // ljxfdhxj after
+    };
+    auto run = [&](const QString &hykh, const char *start, std::initializer_list<Step> steps, const char *level = "返现卡") {
+        Card c;
+        c.hykh = hykh;
+        c.hyxm = hykh;
+        c.czk = QString::fromUtf8(level);
+        c.knye = "100000";
+        c.ljxfje = start;
+        addCard(c);
+        int n = 0;
+        for (const Step &s : steps) {
+            auto req = request(hykh, s.amount, {line("A01", 1, s.amount)});
+            req.payment = Payment::SettlementCash;
+            req.xfid = QStringLiteral("XF2024011500%1%2").arg(hykh.right(1)).arg(++n);
+            const auto r = post(req);
+            ASSERT_EQ(r.status, SaleStatus::Posted);
+            EXPECT_EQ(r.cashBack.has_value(), *s.paid != 0) << hykh.toStdString() << " " << s.amount;
+            if (r.cashBack)
+                EXPECT_EQ(r.cashBack->amount, M(s.paid));
+            EXPECT_EQ(money(QStringLiteral("select ljxfdhxj from hyxx where hykh = ?"), {hykh}), M(s.level))
+                << hykh.toStdString() << " " << s.amount;
+        }
+    };
+    run(QStringLiteral("9001"), "980", {{"50", "50", "2000"}, {"470", "", "2000"}, {"500", "", "2000"}, {"100", "50", "3000"}});
+    run(QStringLiteral("9002"), "900", {{"2200", "50", "4000"}});
+    EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='9002'")), M("100050"));
+    // A step of 0 gives no cash back and the sale is booked.
+    run(QStringLiteral("9003"), "900", {{"2200", "", "0"}}, "零档卡");
+    const auto text = kv::sales::cashBackText({M("50"), M("1030")});
+    EXPECT_EQ(text, QStringLiteral("该会员累计消费金额已经达到【1030.00】元，可以转成现金【50】元\n\n此金额将存入该会员的卡内余额中。"));
+}
+
+TEST_F(SalePostingTest, UpgradeTable)
+{
+    exec(QStringLiteral("insert into hyzkk (zkkjb, zk, sjjf1, sjjf2) values ('金卡', '0.9', '100', '500'), ('钻石卡', '0.8', '500', '2000')"));
+    Card c;
+    c.hykh = QStringLiteral("5001");
+    c.hyxm = QStringLiteral("升级");
+    c.zkk = QStringLiteral("金卡");
+    c.hyjf = "480";
+    c.zdsj = true;
+    addCard(c);
+    auto req = request(c.hykh, "300", {line("A01", 3, "300", "30")});
+    auto r = post(req);
+    ASSERT_EQ(r.upgrades.size(), 1);
+    EXPECT_EQ(kv::sales::upgradeText(r.upgrades[0]), QStringLiteral("恭喜！该会员的折扣卡由【金卡】升级为【钻石卡】。"));
+    EXPECT_EQ(one(QStringLiteral("select zkk from hyxx where hykh='5001'")).toString(), QStringLiteral("钻石卡"));
+    req.xfid = QStringLiteral("XF202401150002");
+    req.lines = {line("A01", 1, "100", "10")};
+    r = post(req);
+    EXPECT_TRUE(r.upgrades.isEmpty());
+    // Without automatic upgrade nothing changes.
+    c.hykh = QStringLiteral("5002");
+    c.zdsj = false;
+    addCard(c);
+    req = request(c.hykh, "300", {line("A01", 3, "300", "30")});
+    req.xfid = QStringLiteral("XF202401150003");
+    EXPECT_TRUE(post(req).upgrades.isEmpty());
+}
+
+TEST_F(SalePostingTest, RefusalsInsideTheTransaction)
+{
+    storedMember(QStringLiteral("4001"), "20");
+    auto req = request(QStringLiteral("4001"), "50", {line("A01", 1, "50")});
+    req.agreedCard = M("30"); // the operator saw a balance of 30
+    auto r = post(req);
+    EXPECT_EQ(r.status, SaleStatus::SplitChanged);
+    EXPECT_EQ(r.split.card, M("20"));
+    EXPECT_EQ(r.balance, M("20"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 0);
+
+    exec(QStringLiteral("update hyxx set hyzt='挂失' where hykh='4001'"));
+    req.agreedCard.reset();
+    r = post(req);
+    EXPECT_EQ(r.status, SaleStatus::MemberRefused);
+    EXPECT_EQ(r.refusal, QStringLiteral("该会员卡不可用，不能消费！"));
+    exec(QStringLiteral("update hyxx set hyzt='可用', dqrq='2024-01-15 00:00:00' where hykh='4001'"));
+    r = post(req);
+    EXPECT_EQ(r.refusal, QStringLiteral("该会员卡已过期，不能再消费！"));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='A01'")).toInt(), 50);
+}
+
+TEST_F(SalePostingTest, TwoTillsSellingTheSameGoodsToTheSameMemberLoseNothing)
+{
+    storedMember(QStringLiteral("3001"), "1000");
+    addGoods(QStringLiteral("C01"), QStringLiteral("可乐"), "3", "0", {{QStringLiteral("甲"), 30}, {QStringLiteral("乙"), 10}});
+    std::atomic<int> posted{0}, short_{0}, failed{0};
+    auto till = [&](int n) {
+        {
+            QString err;
+            QSqlDatabase c = kv::db::openMySql(QStringLiteral("sale%1").arg(n),
+                                               TestMariaDb::instance().rootParams(QStringLiteral("kvmember30")), &err);
+            for (int i = 0; i < 12; ++i) {
+                auto req = request(QStringLiteral("3001"), "6", {line("C01", 2, "6", "0.6")});
+                req.till = QStringLiteral("T%1").arg(n);
+                const auto r = kv::sales::postSale(c, req);
+                if (r.status == SaleStatus::Posted)
+                    ++posted;
+                else if (r.status == SaleStatus::StockShort)
+                    ++short_;
+                else
+                    ++failed;
+            }
+            c.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("sale%1").arg(n));
+    };
+    QList<QThread *> threads;
+    for (int n = 1; n <= 2; ++n)
+        threads << QThread::create(till, n);
+    for (QThread *t : threads)
+        t->start();
+    for (QThread *t : threads) {
+        t->wait();
+        delete t;
+    }
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(posted.load(), 20); // 40 units, 2 a sale
+    EXPECT_EQ(short_.load(), 4);
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='C01'")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("select sum(rksl) from sprkinfo where spid='C01'")).toInt(), 0);
+    EXPECT_EQ(money(QStringLiteral("select sum(xfsl) from sprkinfo where spid='C01'")), M("40"));
+    EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='3001'")), M("880"));
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh='3001'")), M("12"));
+    EXPECT_EQ(one(QStringLiteral("select ljxfcs from hyxx where hykh='3001'")).toInt(), 22);
+    EXPECT_EQ(one(QStringLiteral("select count(distinct xfid) from xfxx")).toInt(), 20);
+}
+
+} // namespace

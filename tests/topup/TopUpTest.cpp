@@ -1,0 +1,283 @@
+// Top-up and count-card use: the credit and points table, refusals, every
+// opener ending in the same additive update, the count-card use with its
+// refusals and receipt, and the top-up receipt.
+#include "sales/SalesFixture.h"
+
+#include "client/members/MemberLists.h"
+#include "client/sales/CardPassword.h"
+#include "client/sales/CardPostings.h"
+#include "client/sales/CountUseWindow.h"
+#include "client/sales/TopUpWindow.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+using namespace kvtest;
+using kv::Money;
+using kv::sales::CardPostStatus;
+
+namespace {
+
+class TopUpTest : public SalesTest {
+protected:
+    void SetUp() override
+    {
+        SalesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("insert into hyczk (czkjb, yhl, yhsm) values ('金卡', '1.1', '充100送10'), ('普通卡', '0', '无优惠')"));
+        exec(QStringLiteral("insert into hyjck (jckjb, ljxf, cs, yhsm) values ('十次卡', '100', '10', '100元10次'), "
+                            "('三十元卡', '30', '10', ''), ('免费卡', '0', '10', '')"));
+        exec(QStringLiteral("insert into jfmoney (jfmoney, isselect) values ('20', 0), ('30', 0)"));
+        Card c;
+        c.hykh = QStringLiteral("g1");
+        c.hyxm = QStringLiteral("金一");
+        c.czk = QStringLiteral("金卡");
+        c.knye = "100";
+        addCard(c);
+        c = Card();
+        c.hykh = QStringLiteral("p1");
+        c.hyxm = QStringLiteral("普一");
+        c.czk = QStringLiteral("普通卡");
+        addCard(c);
+        for (const char *level : {"十次卡", "三十元卡", "免费卡"}) {
+            c = Card();
+            c.hykh = QStringLiteral("j%1").arg(one(QStringLiteral("select count(*) from hyxx")).toInt());
+            c.hyxm = QString::fromUtf8(level);
+            c.jck = QString::fromUtf8(level);
+            c.sycs = "3";
+            addCard(c);
+        }
+    }
+    QString countMember(const char *level)
+    {
+        return one(QStringLiteral("select hykh from hyxx where jck = ?"), {QString::fromUtf8(level)}).toString();
+    }
+    kv::sales::TopUpResult topUp(const QString &hykh, bool count, const char *amount, const char *rule)
+    {
+        kv::sales::TopUpRequest r;
+        r.hykh = hykh;
+        r.countCard = count;
+        r.amount = M(amount);
+        r.amountText = QString::fromLatin1(amount);
+        r.ratio = *kv::sales::parseRatio(QString::fromUtf8(rule));
+        r.czy = QStringLiteral("系统管理员");
+        r.memo = QStringLiteral(" 备注 ");
+        return kv::sales::postTopUp(db, r);
+    }
+};
+
+TEST_F(TopUpTest, CreditAndPointsTable)
+{
+    struct Case {
+        QString hykh;
+        bool count;
+        const char *amount, *rule;
+        const char *credited, *points;
+        const char *column, *after; // the balance or uses after
+        QVariant bonus;
+    } cases[] = {
+        {QStringLiteral("g1"), false, "100", "20", "110", "5", "knye", "210", QStringLiteral("10")},
+        {countMember("十次卡"), true, "150", "20", "15", "7.5", "sycs", "18", QVariant()},
+        {countMember("三十元卡"), true, "100", "30", "33.3333", "3.3333", "sycs", "36.3333", QVariant()},
+        {QStringLiteral("g1"), false, "10", "不积分", "11", "0", "knye", "221", QStringLiteral("1")},
+        {QStringLiteral("p1"), false, "50", "20", "50", "2.5", "knye", "50", QStringLiteral("0")},
+        {QStringLiteral("p1"), false, "0", "20", "0", "0", "knye", "50", QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        const int ledger = one(QStringLiteral("select count(*) from hyjfinfo")).toInt();
+        const Money czcs = money(QStringLiteral("select ljczcs from hyxx where hykh=?"), {c.hykh});
+        const Money czje = money(QStringLiteral("select ljczje from hyxx where hykh=?"), {c.hykh});
+        const auto r = topUp(c.hykh, c.count, c.amount, c.rule);
+        ASSERT_EQ(r.status, CardPostStatus::Posted) << r.error.toStdString() << r.refusal.toStdString();
+        EXPECT_EQ(r.credited, M(c.credited)) << c.amount;
+        EXPECT_EQ(r.points, M(c.points)) << c.amount;
+        EXPECT_EQ(money(QStringLiteral("select %1 from hyxx where hykh=?").arg(QLatin1String(c.column)), {c.hykh}), M(c.after));
+        EXPECT_EQ(money(QStringLiteral("select ljczcs from hyxx where hykh=?"), {c.hykh}), czcs + M("1"));
+        EXPECT_EQ(money(QStringLiteral("select ljczje from hyxx where hykh=?"), {c.hykh}), czje + M(c.amount));
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("select czje, yhje, sjczje, bz from chongzhi order by id desc limit 1"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(Money::fromVariant(q.value(0)), M(c.amount));
+        EXPECT_EQ(q.value(1).isNull(), c.bonus.isNull()) << c.amount;
+        if (!c.bonus.isNull())
+            EXPECT_EQ(Money::fromVariant(q.value(1)), M(c.bonus.toString().toLatin1().constData()));
+        EXPECT_EQ(Money::fromVariant(q.value(2)), M(c.credited));
+        EXPECT_EQ(q.value(3).toString(), QStringLiteral("备注"));
+        EXPECT_EQ(one(QStringLiteral("select count(*) from hyjfinfo")).toInt(), ledger + (M(c.points) > Money() ? 1 : 0));
+    }
+    EXPECT_EQ(one(QStringLiteral("select remark from hyjfinfo order by id limit 1")).toString(),
+              QStringLiteral("会员充值，充入金额：100，增加【5】个积分"));
+}
+
+TEST_F(TopUpTest, RefusedInsideThePosting)
+{
+    EXPECT_EQ(topUp(countMember("免费卡"), true, "100", "20").refusal, QStringLiteral("计次卡类型“免费卡”的价格或次数不正确，不能充值！"));
+    EXPECT_EQ(topUp(QStringLiteral("0000"), false, "100", "20").refusal, QStringLiteral("“无卡客户”是系统默认客户，不能充值！"));
+    exec(QStringLiteral("update hyxx set hyzt='挂失' where hykh='g1'"));
+    EXPECT_EQ(topUp(QStringLiteral("g1"), false, "100", "20").refusal, QStringLiteral("该会员卡已挂失，不能充值！"));
+    exec(QStringLiteral("update hyxx set hyzt='可用', dqrq='2001-01-01' where hykh='g1'"));
+    EXPECT_EQ(topUp(QStringLiteral("g1"), false, "100", "20").status, CardPostStatus::Posted) << "expiry does not matter";
+    EXPECT_EQ(one(QStringLiteral("select count(*) from chongzhi")).toInt(), 1);
+}
+
+TEST_F(TopUpTest, EveryOpenerAddsToTheStoredBalanceWhateverItShowed)
+{
+    kv::members::MemberListHooks hooks;
+    hooks.currentCard = [] { return QStringLiteral("g1"); };
+    int refreshed = 0;
+    hooks.refresh = [&] { ++refreshed; };
+    kv::members::setMainMemberList(hooks);
+    kv::members::setMemberWindowList(hooks);
+    QSqlDatabase other = openSecond();
+    bool *flags[] = {&share::TopUpFromCountCardSale, &share::TopUpFromSale, &share::TopUpFromMenu,
+                     &share::TopUpFromMainPanel, &share::TopUpFromMemberList};
+    Money expected = money(QStringLiteral("select knye from hyxx where hykh='g1'"));
+    for (bool *flag : flags) {
+        for (bool *f : flags)
+            *f = false;
+        *flag = true;
+        Tfrmhychongzhi w;
+        if (flag == &share::TopUpFromSale || flag == &share::TopUpFromCountCardSale)
+            w.Lblhykh->setText(QStringLiteral("g1"));
+        w.show();
+        if (flag == &share::TopUpFromMenu) {
+            w.Edthykh->setText(QStringLiteral("g1"));
+            w.EdthykhKeyPress();
+        }
+        ASSERT_EQ(w.memberCard(), QStringLiteral("g1"));
+        const QString shown = w.Lblknye->text();
+        // Another till sells 20 from the card while the window is open.
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("update hyxx set knye = knye - 20 where hykh='g1'")));
+        w.Edtczje->setText(QStringLiteral("100"));
+        EXPECT_EQ(w.Edtsjcz->text(), QStringLiteral("110"));
+        rec->sink.clear();
+        w.BtnSaveClick();
+        EXPECT_EQ(texts().value(0), QStringLiteral("会员【金一】充值金额〖100〗元，确认吗？"));
+        EXPECT_EQ(texts().value(1), QStringLiteral("会员【金一】充值成功！"));
+        expected = expected - M("20") + M("110");
+        EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='g1'")), expected) << shown.toStdString();
+        EXPECT_TRUE(w.memberCard().isEmpty()) << "the form clears after a save";
+        w.reject();
+        EXPECT_FALSE(share::TopUpFromMenu || share::TopUpFromSale || share::TopUpFromMainPanel) << "closing clears the flags";
+    }
+    EXPECT_EQ(refreshed, 4) << "the grid openers' lists are read again (both lists, two openers)";
+    kv::members::clearMainMemberList();
+    kv::members::clearMemberWindowList();
+}
+
+TEST_F(TopUpTest, TheFormsLookupRefusesAndTheReceiptShowsBeforeAndAfter)
+{
+    share::TopUpFromMenu = true;
+    Tfrmhychongzhi w;
+    w.show();
+    EXPECT_EQ(w.Edtczjetojf->currentText(), QStringLiteral("20")) << "no rule in force: the first";
+    struct Case {
+        const char *typed;
+        const char *message;
+    } cases[] = {{"", "请输入会员卡号或拼音简码！"},
+                 {"nobody", "没有该会员资料！请检查。"},
+                 {"0000", "“无卡客户”是系统默认客户，不能充值！"}};
+    for (const Case &c : cases) {
+        rec->sink.clear();
+        w.Edthykh->setText(QString::fromLatin1(c.typed));
+        w.EdthykhKeyPress();
+        EXPECT_EQ(texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(w.memberCard().isEmpty());
+    }
+    const QString pdf = home.filePath(QStringLiteral("topup.pdf"));
+    setting(QStringLiteral("print_name"), QStringLiteral("pdf:") + pdf);
+    const QString hykh = countMember("十次卡");
+    w.Edthykh->setText(hykh);
+    w.EdthykhKeyPress();
+    EXPECT_TRUE(w.Rad_Jck->isChecked());
+    EXPECT_EQ(w.Lblyhfs->text(), QStringLiteral("100元10次"));
+    w.Edtczje->setText(QStringLiteral("150"));
+    w.CheckBox1->setChecked(true);
+    rec->sink.clear();
+    w.BtnSaveClick();
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << texts().join(QLatin1Char('|')).toStdString();
+    const QString text = pdfText(pdf);
+    for (const char *s : {"剩余次数：", "充入次数", "充值后的剩余次数", "150.00", "十次卡"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+    EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), M("18"));
+}
+
+class CountUseTest : public TopUpTest {
+protected:
+    kv::sales::CountUseResult use(const QString &hykh, const char *uses, const char *perUse, const char *xfid)
+    {
+        kv::sales::CountUseRequest r;
+        r.xfid = QString::fromLatin1(xfid);
+        r.hykh = hykh;
+        r.uses = M(uses);
+        r.usesText = QString::fromLatin1(uses);
+        r.perUse = M(perUse);
+        r.czy = QStringLiteral("系统管理员");
+        return kv::sales::postCountUse(db, r);
+    }
+};
+
+TEST_F(CountUseTest, UsesPointsAndRefusals)
+{
+    const QString hykh = countMember("十次卡");
+    auto r = use(hykh, "2", "5", "XF202401150001");
+    ASSERT_EQ(r.status, CardPostStatus::Posted) << r.error.toStdString();
+    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {r.xfid}), M("2"));
+    EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid=?"), {r.xfid}), M("10"));
+    EXPECT_EQ(money(QStringLiteral("select xj + czk from xfxx where xfid=?"), {r.xfid}), Money());
+    EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), M("1"));
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh=?"), {hykh}), M("10"));
+    EXPECT_EQ(one(QStringLiteral("select ljxfcs from hyxx where hykh=?"), {hykh}).toInt(), 4);
+    EXPECT_EQ(one(QStringLiteral("select remark from hyjfinfo where hykh=?"), {hykh}).toString(),
+              QStringLiteral("消费：2次，增加【10】个积分"));
+    EXPECT_EQ(r.before.sycs, M("3")) << "the receipt shows the uses before";
+
+    EXPECT_EQ(use(hykh, "3", "5", "XF202401150002").refusal, QStringLiteral("本次消费次数大于剩余次数【1】次，不能消费！"));
+    EXPECT_EQ(use(hykh, "0", "5", "XF202401150002").refusal, QStringLiteral("消费次数不能为零！"));
+    r = use(hykh, "1", "0", "XF202401150001");
+    ASSERT_EQ(r.status, CardPostStatus::Posted);
+    EXPECT_EQ(r.xfid, QStringLiteral("XF202401150002")) << "the sales' numbers are shared";
+    EXPECT_EQ(one(QStringLiteral("select count(*) from hyjfinfo")).toInt(), 1) << "0 points: no ledger row";
+    EXPECT_EQ(use(hykh, "1", "5", "XF202401150003").refusal, QStringLiteral("该会员卡的可用次数已用完，不能再消费！"));
+
+    const QString other = countMember("三十元卡");
+    r = use(other, "2", "2.5", "XF202401150003");
+    EXPECT_EQ(r.points, M("5")) << "a rule of 2.5 points a use stays 2.5";
+}
+
+TEST_F(CountUseTest, WindowBooksOnceAndPrintsTheFiguresBeforeTheUse)
+{
+    exec(QStringLiteral("insert into jfcs (jfcs, isselect) values (1, 0), (2, 1)"));
+    const QString pdf = home.filePath(QStringLiteral("count.pdf"));
+    setting(QStringLiteral("print_name"), QStringLiteral("pdf:") + pdf);
+    const QString hykh = countMember("十次卡");
+    kv::sales::MemberCard m;
+    ASSERT_EQ(kv::sales::readMemberCard(db, hykh, &m), kv::sales::ReadStatus::Found);
+    Tfrmhyxf_jck w;
+    kv::sales::fillCountUseLabels(&w, m);
+    w.show();
+    EXPECT_EQ(w.Edtjfcs->currentText(), QStringLiteral("2"));
+    w.Edtxfcs->setText(QStringLiteral("2"));
+    w.Edtmemo->setText(QStringLiteral("洗车"));
+    w.CheckBox1->setChecked(true);
+    rec->sink.clear();
+    w.BtnokClick();
+    EXPECT_EQ(texts().value(0), QStringLiteral("会员“十次卡”消费单号：XF%1，本次消费次数 2 次，是否确认？")
+                                     .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001")));
+    EXPECT_TRUE(w.posted());
+    EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), M("1"));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("剩余次数：")) && text.contains(QStringLiteral("洗车"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("剩余次数：\\s*3")))) << text.toStdString();
+    w.BtnokClick();
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 1);
+}
+
+} // namespace
