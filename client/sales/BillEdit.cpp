@@ -208,7 +208,7 @@ void Tfrmhyxf_sp_edit::BtnSaveClick()
         return;
     }
     kv::info(this, QStringLiteral("修改成功！"), QStringLiteral("提醒"));
-    refreshMainPanel(Lblhykh->text().trimmed());
+    kv::sales::memberChanged(Lblhykh->text().trimmed());
     accept();
 }
 

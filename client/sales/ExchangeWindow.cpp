@@ -405,7 +405,7 @@ bool Tfrmjf_to_lp::SaveExchange()
     kv::info(this, QStringLiteral("会员积分兑换商品成功！"));
     if (share::ExchangeFromMainPanel) {
         // The main window's points, when it still shows this member.
-        refreshMainPanel(hykh);
+        kv::sales::memberChanged(hykh);
     } else {
         // The member lists show the new points.
         for (QWidget *w = parentWidget(); w; w = w->parentWidget())

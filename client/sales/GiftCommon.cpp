@@ -1,8 +1,5 @@
 #include "client/sales/GiftCommon.h"
 
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
-#include "client/core/MemberLookup.h"
 #include "common/StrUtil.h"
 
 #include <QLabel>
@@ -32,18 +29,6 @@ void showRefusal(QWidget *window, const Refusal &r)
         if (auto *e = qobject_cast<QLineEdit *>(w))
             e->selectAll();
     }
-}
-
-void refreshMainPanel(const QString &hykh)
-{
-    kv::sales::memberChanged(hykh);
-    if (!frmMain || !frmMain->Views || frmMain->Views->Lblhykh->text().trimmed() != hykh)
-        return;
-    kv::lookup::MemberLabels labels;
-    if (kv::lookup::readMemberLabels(kv::sales::database(), hykh, &labels))
-        frmMain->Views->showMemberLabels(labels);
-    if (frmMain->Views->billListOpen())
-        frmMain->Views->loadBills();
 }
 
 std::optional<qint64> wholeNumber(const QString &text, qint64 max)

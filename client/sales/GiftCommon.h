@@ -38,11 +38,6 @@ inline QSqlDatabase shopDatabase() { return kv::sales::database(); }
 using kv::sales::computerName;
 using kv::sales::scratchDatabase;
 
-// After a committed change of the member `hykh` (exchange, return): the
-// main window's member panel and bill list show the member as stored, when
-// they show this member.
-void refreshMainPanel(const QString &hykh);
-
 // A whole number of 0 or more typed or imported as text ("12"); nullopt
 // for anything else ("", "-1", "3.5", "1,000", a number beyond `max`).
 std::optional<qint64> wholeNumber(const QString &text, qint64 max = 2147483647);

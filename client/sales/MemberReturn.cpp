@@ -478,7 +478,7 @@ void Tfrmhyth::BtnSaveClick()
         return;
     }
     Lblxfdh->setText(r.number);
-    refreshMainPanel(in.hykh);
+    kv::sales::memberChanged(in.hykh);
     accept();
 }
 
