@@ -10,6 +10,7 @@
 #include "client/sales/MemberReturnStore.h"
 #include "client/sales/PointsRules.h"
 #include "client/sales/SaleReceipts.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/WaitCursor.h"
 
@@ -112,9 +113,9 @@ Tfrmhyxf_sp_edit::Tfrmhyxf_sp_edit(QWidget *parent) : QDialog(parent)
     pay->setColumnStretch(5, 1);
     root->addLayout(pay);
 
-    BtnSave = button(this, QStringLiteral("确定(F5)"), "BtnSave");
-    BtnPrint = button(this, QStringLiteral("打印(F6)"), "BtnPrint");
-    BtnClose = button(this, QStringLiteral("关闭(F4)"), "BtnClose");
+    BtnSave = kv::sales::plainButton(this, "确定(F5)", "BtnSave");
+    BtnPrint = kv::sales::plainButton(this, "打印(F6)", "BtnPrint");
+    BtnClose = kv::sales::plainButton(this, "关闭(F4)", "BtnClose");
     root->addLayout(buttonRow({BtnSave, BtnPrint, BtnClose}));
     connect(BtnSave, &QPushButton::clicked, this, &Tfrmhyxf_sp_edit::BtnSaveClick);
     connect(BtnPrint, &QPushButton::clicked, this, &Tfrmhyxf_sp_edit::BtnPrintClick);

@@ -372,10 +372,7 @@ ExchangeResult SaveExchange(const QSqlDatabase &db, const QString &key, const QS
             const QString remark = QStringLiteral("会员积分兑换，兑换商品：%1件，扣减【%2】个积分")
                                        .arg(lines.size())
                                        .arg(r.total.toEdit());
-            if (!kv::db::exec(q,
-                              QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) "
-                                             "values (?, '减少积分', ?, ?, ?, ?)"),
-                              {now, (-r.total).toSqlVariant(), hykh, operatorName, remark}, &r.error))
+            if (!kv::sales::takePointsLedger(db, now, r.total, hykh, operatorName, remark, &r.error))
                 return failed();
         }
         if (!t.commit(&r.error))

@@ -16,6 +16,7 @@
 #include "client/members/MemberPicker.h"
 #include "client/sales/ExchangeStore.h"
 #include "client/sales/GiftPicker.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/WaitCursor.h"
 
@@ -61,36 +62,35 @@ Tfrmjf_to_lp::Tfrmjf_to_lp(QWidget *parent) : QDialog(parent)
     kv::client::selectAllOnClick(Edthykh);
     kv::client::limitToColumn(Edthykh, shopDatabase(), QStringLiteral("hyxx"), QStringLiteral("hykh"));
     findRow->addWidget(Edthykh, 1);
-    Btnsearch = button(member, QStringLiteral("查找"), "Btnsearch");
+    Btnsearch = kv::sales::plainButton(member, "查找", "Btnsearch");
     Btnsearch->setToolTip(QStringLiteral("查找会员资料"));
-    Btnclearhyxx = button(member, QStringLiteral("清除"), "Btnclearhyxx");
+    Btnclearhyxx = kv::sales::plainButton(member, "清除", "Btnclearhyxx");
     Btnclearhyxx->setToolTip(QStringLiteral("清除会员资料"));
-    Btnjifenhistory = button(member, QStringLiteral("兑换历史"), "Btnjifenhistory");
+    Btnjifenhistory = kv::sales::plainButton(member, "兑换历史", "Btnjifenhistory");
     Btnjifenhistory->setToolTip(QStringLiteral("查看会员积分兑换历史记录"));
     findRow->addWidget(Btnsearch);
     findRow->addWidget(Btnclearhyxx);
     findRow->addWidget(Btnjifenhistory);
     mg->addLayout(findRow, 0, 0, 1, 6);
-    auto label = [&](const char *caption, const char *name, int row, int col) {
-        mg->addWidget(new QLabel(QString::fromUtf8(caption), member), row, col * 2);
-        auto *l = new QLabel(member);
-        l->setObjectName(QLatin1String(name));
-        l->setMinimumWidth(130);
-        mg->addWidget(l, row, col * 2 + 1);
-        return l;
-    };
-    Lblhykh = label("会员卡号：", "Lblhykh", 1, 0);
-    Lblhyxm = label("会员姓名：", "Lblhyxm", 1, 1);
-    Lblhyxb = label("性    别：", "Lblhyxb", 1, 2);
-    Lblhyzt = label("会员状态：", "Lblhyzt", 2, 0);
-    Lblbkrq = label("办卡日期：", "Lblbkrq", 2, 1);
-    Lbldqrq = label("到期日期：", "Lbldqrq", 2, 2);
-    Lblhyjf = label("会员积分：", "Lblhyjf", 3, 0);
-    Lblljxfje = label("累计消费：", "Lblljxfje", 3, 1);
-    Lblljxfcs = label("消费次数：", "Lblljxfcs", 3, 2);
-    Lblknye = label("卡内余额：", "Lblknye", 4, 0);
-    Lblljczje = label("累计充值：", "Lblljczje", 4, 1);
-    Lblljczcs = label("充值次数：", "Lblljczcs", 4, 2);
+    using kv::sales::valueLabel;
+    Lblhykh = valueLabel(member, "Lblhykh");
+    Lblhyxm = valueLabel(member, "Lblhyxm");
+    Lblhyxb = valueLabel(member, "Lblhyxb");
+    Lblhyzt = valueLabel(member, "Lblhyzt");
+    Lblbkrq = valueLabel(member, "Lblbkrq");
+    Lbldqrq = valueLabel(member, "Lbldqrq");
+    Lblhyjf = valueLabel(member, "Lblhyjf");
+    Lblljxfje = valueLabel(member, "Lblljxfje");
+    Lblljxfcs = valueLabel(member, "Lblljxfcs");
+    Lblknye = valueLabel(member, "Lblknye");
+    Lblljczje = valueLabel(member, "Lblljczje");
+    Lblljczcs = valueLabel(member, "Lblljczcs");
+    kv::sales::addCaptioned(mg, member,
+                            {{"会员卡号：", Lblhykh}, {"会员姓名：", Lblhyxm}, {"性    别：", Lblhyxb},
+                             {"会员状态：", Lblhyzt}, {"办卡日期：", Lblbkrq}, {"到期日期：", Lbldqrq},
+                             {"会员积分：", Lblhyjf}, {"累计消费：", Lblljxfje}, {"消费次数：", Lblljxfcs},
+                             {"卡内余额：", Lblknye}, {"累计充值：", Lblljczje}, {"充值次数：", Lblljczcs}},
+                            3, 1);
     Lbllpdhid = new QLabel(member);
     Lbllpdhid->setObjectName(QStringLiteral("Lbllpdhid"));
     Lbllpdhid->setToolTip(QStringLiteral("礼品兑换标志"));
@@ -112,12 +112,12 @@ Tfrmjf_to_lp::Tfrmjf_to_lp(QWidget *parent) : QDialog(parent)
     DBGridEh1->setFooter(QStringLiteral("zjf"), FooterKind::Sum);
     root->addWidget(DBGridEh1, 1);
 
-    BtnAddSP = button(this, QStringLiteral("添加明细(&A)"), "BtnAddSP");
-    BtnEdtSP = button(this, QStringLiteral("修改明细(&E)"), "BtnEdtSP");
-    BtnDeleteSP = button(this, QStringLiteral("删除明细(&D)"), "BtnDeleteSP");
-    BtnPrintSP = button(this, QStringLiteral("打印单据(&P)"), "BtnPrintSP");
-    BtnSure = button(this, QStringLiteral("完成(&S)"), "BtnSure");
-    BtnClose = button(this, QStringLiteral("关闭(&C)"), "BtnClose");
+    BtnAddSP = kv::sales::plainButton(this, "添加明细(&A)", "BtnAddSP");
+    BtnEdtSP = kv::sales::plainButton(this, "修改明细(&E)", "BtnEdtSP");
+    BtnDeleteSP = kv::sales::plainButton(this, "删除明细(&D)", "BtnDeleteSP");
+    BtnPrintSP = kv::sales::plainButton(this, "打印单据(&P)", "BtnPrintSP");
+    BtnSure = kv::sales::plainButton(this, "完成(&S)", "BtnSure");
+    BtnClose = kv::sales::plainButton(this, "关闭(&C)", "BtnClose");
     root->addLayout(buttonRow({BtnAddSP, BtnEdtSP, BtnDeleteSP, BtnPrintSP, BtnSure, BtnClose}));
 
     PopupMenu1 = new QMenu(this);

@@ -8,6 +8,7 @@
 #include "client/core/kit/grid/GridPrint.h"
 #include "client/core/share.h"
 #include "client/sales/GiftImport.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/WaitCursor.h"
 
 #include <QComboBox>
@@ -214,8 +215,8 @@ Tfrmlpset_add::Tfrmlpset_add(Tfrmlpset *list, QWidget *parent) : QDialog(parent)
     digitsOnly(Edtkcsl, 9);
     digitsOnly(Edtdhjf, 9);
     root->addLayout(form);
-    BtnSave = button(this, QStringLiteral("保存(&S)"), "BtnSave");
-    BtnExit = button(this, QStringLiteral("退出(&X)"), "BtnExit");
+    BtnSave = kv::sales::plainButton(this, "保存(&S)", "BtnSave");
+    BtnExit = kv::sales::plainButton(this, "退出(&X)", "BtnExit");
     root->addLayout(buttonRow({BtnSave, BtnExit}));
     connect(BtnSave, &QPushButton::clicked, this, &Tfrmlpset_add::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &Tfrmlpset_add::BtnExitClick);
@@ -341,10 +342,10 @@ Tfrmlpset_search::Tfrmlpset_search(Tfrmlpset *list, QWidget *parent) : QDialog(p
     Edtdhjf = compare("兑换积分：", "Cmbtiaojian2", "Edtdhjf", &Cmbtiaojian2);
     Edtbz = edit("备    注：", "Edtbz");
     root->addLayout(grid);
-    SearchBtn = button(this, QStringLiteral("查询(&S)"), "SearchBtn");
+    SearchBtn = kv::sales::plainButton(this, "查询(&S)", "SearchBtn");
     SearchBtn->setDefault(true);
     SearchBtn->setAutoDefault(true);
-    BtnExit = button(this, QStringLiteral("退出(&X)"), "BtnExit");
+    BtnExit = kv::sales::plainButton(this, "退出(&X)", "BtnExit");
     root->addLayout(buttonRow({SearchBtn, BtnExit}));
     connect(SearchBtn, &QPushButton::clicked, this, &Tfrmlpset_search::SearchBtnClick);
     connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);

@@ -66,6 +66,7 @@ QString nowKey() { return kv::nowText(); }
 #include <QRegularExpressionValidator>
 
 #include "client/core/FormHelpers.h"
+#include "client/sales/SalesWidgets.h"
 #include "client/core/kit/grid/DataGrid.h"
 
 namespace kv::gifts {
@@ -121,14 +122,6 @@ void enterMovesFocus(const QList<QWidget *> &chain, QWidget *last)
     }
 }
 
-QPushButton *button(QWidget *parent, const QString &text, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons)
 {
     auto *h = new QHBoxLayout;
@@ -138,28 +131,18 @@ QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons)
     return h;
 }
 
-QLabel *captionedLabel(QWidget *parent, QGridLayout *grid, const char *caption, const char *name, int row, int col)
-{
-    grid->addWidget(new QLabel(QString::fromUtf8(caption), parent), row, col * 2);
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(110);
-    grid->addWidget(l, row, col * 2 + 1);
-    return l;
-}
-
 QGroupBox *memberPanel(QWidget *parent)
 {
     auto *box = new QGroupBox(QStringLiteral("会员信息"), parent);
     box->setObjectName(QStringLiteral("GroupBox1"));
     auto *g = new QGridLayout(box);
-    const struct {
-        const char *caption, *name;
-    } labels[] = {{"会员卡号：", "Lblhykh"}, {"会员姓名：", "Lblhyname"}, {"折 扣 卡：", "Lblzkk"},
-                  {"会员折扣：", "Lblhyzk"}, {"储 值 卡：", "Lblczk"},   {"卡内余额：", "Lblknye"},
-                  {"累计消费：", "Lblljxf"}, {"消费次数：", "Lblxfcs"}};
-    for (int i = 0; i < 8; ++i)
-        captionedLabel(box, g, labels[i].caption, labels[i].name, i / 4, i % 4);
+    using kv::sales::valueLabel;
+    kv::sales::addCaptioned(g, box,
+                            {{"会员卡号：", valueLabel(box, "Lblhykh")}, {"会员姓名：", valueLabel(box, "Lblhyname")},
+                             {"折 扣 卡：", valueLabel(box, "Lblzkk")}, {"会员折扣：", valueLabel(box, "Lblhyzk")},
+                             {"储 值 卡：", valueLabel(box, "Lblczk")}, {"卡内余额：", valueLabel(box, "Lblknye")},
+                             {"累计消费：", valueLabel(box, "Lblljxf")}, {"消费次数：", valueLabel(box, "Lblxfcs")}},
+                            4);
     // The balance's caption: the bill editor shows a discount-card member's points there.
     if (auto *item = g->itemAtPosition(1, 2))
         item->widget()->setObjectName(QStringLiteral("Lblye_jf"));

@@ -74,14 +74,8 @@ void onLeave(QWidget *w, std::function<void()> check);
 // to `last`, when given).
 void enterMovesFocus(const QList<QWidget *> &chain, QWidget *last = nullptr);
 
-// A push button that Enter presses only while it has the focus.
-QPushButton *button(QWidget *parent, const QString &text, const char *name);
 // The buttons right-aligned in one row.
 QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons);
-
-// A caption and a value label (its object name) on one grid row at
-// column pair `col`; the value label.
-QLabel *captionedLabel(QWidget *parent, QGridLayout *grid, const char *caption, const char *name, int row, int col);
 
 // The member panel of the return and the bill editor: card number, name,
 // discount card, rate, stored-value card, balance (its caption label is

@@ -4,6 +4,7 @@
 #include "client/core/kit/excel/Workbook.h"
 #include "client/sales/GiftStore.h"
 #include "common/AppPaths.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/WaitCursor.h"
 
 #include <QApplication>
@@ -71,10 +72,10 @@ Tfrmlpset_in_excel::Tfrmlpset_in_excel(QWidget *parent) : QDialog(parent)
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
     root->addWidget(ProgressBar1);
-    BtnOpen = button(this, QStringLiteral("打开模板(&E)"), "BtnOpen");
+    BtnOpen = kv::sales::plainButton(this, "打开模板(&E)", "BtnOpen");
     BtnOpen->setToolTip(QStringLiteral("打开例子模板文件"));
-    Btnok = button(this, QStringLiteral("确定(&O)"), "Btnok");
-    Btnexit = button(this, QStringLiteral("退出(&X)"), "Btnexit");
+    Btnok = kv::sales::plainButton(this, "确定(&O)", "Btnok");
+    Btnexit = kv::sales::plainButton(this, "退出(&X)", "Btnexit");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(BtnOpen);
     buttons->addStretch(1);

@@ -7,6 +7,7 @@
 #include "client/core/share.h"
 #include "client/sales/ExchangeStore.h"
 #include "client/sales/GiftCommon.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/WaitCursor.h"
 
@@ -39,13 +40,6 @@ void popupOn(DataGrid *grid, QMenu *menu)
                      [grid, menu](const QPoint &p) { menu->popup(grid->view()->viewport()->mapToGlobal(p)); });
 }
 
-QLabel *valueLabel(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(160);
-    return l;
-}
 
 } // namespace
 
@@ -71,8 +65,8 @@ Tfrmjf_to_lp_select::Tfrmjf_to_lp_select(const QString &hykh, Money memberPoints
     Edtbarcode = edit("条 形 码：", "Edtbarcode", 0, 2);
     Edtspmc = edit("商品名称：", "Edtspmc", 1, 0);
     Edtpyjm = edit("拼音简码：", "Edtpyjm", 1, 2);
-    Btnsearch = button(search, QStringLiteral("查询(&S)"), "Btnsearch");
-    Btnclear = button(search, QStringLiteral("清空条件"), "Btnclear");
+    Btnsearch = kv::sales::plainButton(search, "查询(&S)", "Btnsearch");
+    Btnclear = kv::sales::plainButton(search, "清空条件", "Btnclear");
     sg->addWidget(Btnsearch, 0, 4);
     sg->addWidget(Btnclear, 1, 4);
     CheckBox1 = new QCheckBox(QStringLiteral("只显示库存大于0的商品"), search);
@@ -109,8 +103,8 @@ Tfrmjf_to_lp_select::Tfrmjf_to_lp_select(const QString &hykh, Money memberPoints
     DBGridEh2->setFooter(QStringLiteral("zje"), FooterKind::Sum);
     root->addWidget(DBGridEh2, 2);
 
-    Btnok = button(this, QStringLiteral("确定(&O)"), "Btnok");
-    Btnclose = button(this, QStringLiteral("取消(&C)"), "Btnclose");
+    Btnok = kv::sales::plainButton(this, "确定(&O)", "Btnok");
+    Btnclose = kv::sales::plainButton(this, "取消(&C)", "Btnclose");
     root->addLayout(buttonRow({Btnok, Btnclose}));
     Btnsearch->setDefault(true);
     Btnsearch->setAutoDefault(true);
@@ -398,17 +392,17 @@ TfrmExchangeQuantity::TfrmExchangeQuantity(QWidget *parent) : QDialog(parent)
         g->addWidget(w, row, 1);
         ++row;
     };
-    Lblspmc = valueLabel(this, "Lblspmc");
-    Lblspid = valueLabel(this, "Lblspid");
-    Lblbarcode = valueLabel(this, "Lblbarcode");
-    Lbldqkc = valueLabel(this, "Lbldqkc");
-    Lbldhjf = valueLabel(this, "Lbldhjf");
-    Lblhyjf = valueLabel(this, "Lblhyjf");
+    Lblspmc = kv::sales::valueLabel(this, "Lblspmc");
+    Lblspid = kv::sales::valueLabel(this, "Lblspid");
+    Lblbarcode = kv::sales::valueLabel(this, "Lblbarcode");
+    Lbldqkc = kv::sales::valueLabel(this, "Lbldqkc");
+    Lbldhjf = kv::sales::valueLabel(this, "Lbldhjf");
+    Lblhyjf = kv::sales::valueLabel(this, "Lblhyjf");
     Edtsl = new QLineEdit(this);
     Edtsl->setObjectName(QStringLiteral("Edtsl"));
     digitsOnly(Edtsl, 9);
     kv::client::selectAllOnClick(Edtsl);
-    Lblsxjf = valueLabel(this, "Lblsxjf");
+    Lblsxjf = kv::sales::valueLabel(this, "Lblsxjf");
     line("商品名称：", Lblspmc);
     line("商品编号：", Lblspid);
     line("条 形 码：", Lblbarcode);
@@ -418,8 +412,8 @@ TfrmExchangeQuantity::TfrmExchangeQuantity(QWidget *parent) : QDialog(parent)
     line("兑换数量：", Edtsl);
     line("所需积分：", Lblsxjf);
     root->addLayout(g);
-    Btnok = button(this, QStringLiteral("确定(&O)"), "Btnok");
-    Btnclose = button(this, QStringLiteral("取消(&C)"), "Btnclose");
+    Btnok = kv::sales::plainButton(this, "确定(&O)", "Btnok");
+    Btnclose = kv::sales::plainButton(this, "取消(&C)", "Btnclose");
     root->addLayout(buttonRow({Btnok, Btnclose}));
     connect(Btnclose, &QPushButton::clicked, this, &QDialog::reject);
     connect(Edtsl, &QLineEdit::textChanged, this, &TfrmExchangeQuantity::EdtslChange);

@@ -7,6 +7,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/sales/PointsRules.h"
+#include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/WaitCursor.h"
 
@@ -37,13 +38,6 @@ Tfrmhyth *frmhyth = nullptr;
 
 namespace {
 
-QLabel *valueLabel(QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(110);
-    return l;
-}
 
 // The refund or a line figure as typed: nullopt when it is no amount.
 std::optional<Money> amountOf(const QString &text) { return Money::parse(text.trimmed()); }
@@ -77,7 +71,7 @@ Tfrmhyth::Tfrmhyth(QWidget *parent) : QDialog(parent)
     DTxfrq->setCalendarPopup(true);
     bill->addWidget(DTxfrq, 0, 1);
     bill->addWidget(new QLabel(QStringLiteral("消费单号："), this), 0, 2);
-    Lblxfdh = valueLabel(this, "Lblxfdh");
+    Lblxfdh = kv::sales::valueLabel(this, "Lblxfdh");
     Lblxfdh->setMinimumWidth(150);
     bill->addWidget(Lblxfdh, 0, 3);
     bill->addWidget(new QLabel(QStringLiteral("请输入商品编号/条形码："), this), 0, 4);
@@ -128,11 +122,11 @@ Tfrmhyth::Tfrmhyth(QWidget *parent) : QDialog(parent)
     memo->addWidget(Edtmemo, 1);
     root->addLayout(memo);
 
-    Btnsearch = button(this, QStringLiteral("添加退货商品(&F)"), "Btnsearch");
-    Btnedit = button(this, QStringLiteral("修改明细(&E)"), "Btnedit");
-    Btndelete = button(this, QStringLiteral("删除明细(&D)"), "Btndelete");
-    BtnSave = button(this, QStringLiteral("确定(F5)"), "BtnSave");
-    Btnclose = button(this, QStringLiteral("返回(F4)"), "Btnclose");
+    Btnsearch = kv::sales::plainButton(this, "添加退货商品(&F)", "Btnsearch");
+    Btnedit = kv::sales::plainButton(this, "修改明细(&E)", "Btnedit");
+    Btndelete = kv::sales::plainButton(this, "删除明细(&D)", "Btndelete");
+    BtnSave = kv::sales::plainButton(this, "确定(F5)", "BtnSave");
+    Btnclose = kv::sales::plainButton(this, "返回(F4)", "Btnclose");
     root->addLayout(buttonRow({Btnsearch, Btnedit, Btndelete, BtnSave, Btnclose}));
 
     PopupMenu1 = new QMenu(this);
@@ -539,8 +533,8 @@ Tfrmhyth_spinfo::Tfrmhyth_spinfo(Tfrmhyth *ret, QWidget *parent) : QDialog(paren
     DBGridEh1->setFooter(QStringLiteral("spid"), FooterKind::Label, QStringLiteral("会员合计："));
     DBGridEh1->setFooter(QStringLiteral("spmc"), FooterKind::Count);
     frame->addWidget(DBGridEh1, 1);
-    BtnOk = button(this, QStringLiteral("确定(F5)"), "BtnOk");
-    BtnClose = button(this, QStringLiteral("取消(F4)"), "BtnClose");
+    BtnOk = kv::sales::plainButton(this, "确定(F5)", "BtnOk");
+    BtnClose = kv::sales::plainButton(this, "取消(F4)", "BtnClose");
     frame->addLayout(buttonRow({BtnOk, BtnClose}));
     connect(Edtsearch, &QLineEdit::textChanged, this, &Tfrmhyth_spinfo::EdtsearchChange);
     connect(BtnOk, &QPushButton::clicked, this, &Tfrmhyth_spinfo::BtnOkClick);
@@ -611,13 +605,13 @@ Tfrmhyth_edit::Tfrmhyth_edit(Tfrmhyth *ret, const ReturnLine &line, QWidget *par
         kv::client::selectAllOnClick(e);
         return e;
     };
-    Lblspmc = valueLabel(this, "Lblspmc");
-    Lblspid = valueLabel(this, "Lblspid");
-    Lblbarcode = valueLabel(this, "Lblbarcode");
-    Lblspgg = valueLabel(this, "Lblspgg");
-    Lblkcsl = valueLabel(this, "Lblkcsl");
-    Lblydj = valueLabel(this, "Lblydj");
-    Lblyzk = valueLabel(this, "Lblyzk");
+    Lblspmc = kv::sales::valueLabel(this, "Lblspmc");
+    Lblspid = kv::sales::valueLabel(this, "Lblspid");
+    Lblbarcode = kv::sales::valueLabel(this, "Lblbarcode");
+    Lblspgg = kv::sales::valueLabel(this, "Lblspgg");
+    Lblkcsl = kv::sales::valueLabel(this, "Lblkcsl");
+    Lblydj = kv::sales::valueLabel(this, "Lblydj");
+    Lblyzk = kv::sales::valueLabel(this, "Lblyzk");
     Edtxdj = edit("Edtxdj");
     Edtsl = edit("Edtsl");
     Edtxzk = edit("Edtxzk");
@@ -645,8 +639,8 @@ Tfrmhyth_edit::Tfrmhyth_edit(Tfrmhyth *ret, const ReturnLine &line, QWidget *par
     add("合计金额：", Edtsumzje);
     add("明细备注：", Edtmxbz);
     root->addLayout(g);
-    Btnok = button(this, QStringLiteral("确定(&O)"), "Btnok");
-    Btnclose = button(this, QStringLiteral("取消(&C)"), "Btnclose");
+    Btnok = kv::sales::plainButton(this, "确定(&O)", "Btnok");
+    Btnclose = kv::sales::plainButton(this, "取消(&C)", "Btnclose");
     root->addLayout(buttonRow({Btnok, Btnclose}));
     connect(Btnok, &QPushButton::clicked, this, &Tfrmhyth_edit::BtnokClick);
     connect(Btnclose, &QPushButton::clicked, this, &QDialog::reject);

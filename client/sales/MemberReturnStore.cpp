@@ -330,12 +330,10 @@ ReturnResult PostMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratc
         if (!kv::db::exec(q, member, binds, &r.error))
             return r;
         if (r.points > Money()) {
-            if (!kv::db::exec(q,
-                              QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) "
-                                             "values (?, '减少积分', ?, ?, ?, ?)"),
-                              {now, (-r.points).toSqlVariant(), in.hykh, in.operatorName,
-                               QStringLiteral("会员退货，消费单号：%1，减少【%2】个积分").arg(*number, r.points.toEdit())},
-                              &r.error))
+            if (!kv::sales::takePointsLedger(db, now, r.points, in.hykh, in.operatorName,
+                                             QStringLiteral("会员退货，消费单号：%1，减少【%2】个积分")
+                                                 .arg(*number, r.points.toEdit()),
+                                             &r.error))
                 return r;
         }
         if (!t.commit(&r.error))
