@@ -35,25 +35,14 @@ using kv::Money;
 
 Tfrmhyxf_sp_edit *frmhyxf_sp_edit = nullptr;
 
-Tfrmhyxf_sp_edit::Tfrmhyxf_sp_edit(QWidget *parent) : QDialog(parent)
+Tfrmhyxf_sp_edit::Tfrmhyxf_sp_edit(QWidget *parent) : TMemberBillForm(parent)
 {
     frmhyxf_sp_edit = this;
     setObjectName(QStringLiteral("frmhyxf_sp_edit"));
     setWindowTitle(QStringLiteral("修改会员消费"));
     resize(860, 560);
     auto *root = new QVBoxLayout(this);
-    QGroupBox *member = memberPanel(this);
-    auto find = [member](const char *name) { return member->findChild<QLabel *>(QLatin1String(name)); };
-    Lblhykh = find("Lblhykh");
-    Lblhyname = find("Lblhyname");
-    Lblzkk = find("Lblzkk");
-    Lblhyzk = find("Lblhyzk");
-    Lblczk = find("Lblczk");
-    Lblye_jf = find("Lblye_jf");
-    Lblknye = find("Lblknye");
-    Lblljxf = find("Lblljxf");
-    Lblxfcs = find("Lblxfcs");
-    root->addWidget(member);
+    root->addWidget(GroupBox1);
 
     auto *bill = new QGridLayout;
     bill->addWidget(new QLabel(QStringLiteral("消费日期："), this), 0, 0);

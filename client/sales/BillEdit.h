@@ -3,7 +3,7 @@
 // points from a ratio, its cashier and remark, and the reprint of its
 // receipt. The opener names the bill in Lblxfdh and fills the member labels;
 // the window reads the bill and its lines itself.
-#include <QDialog>
+#include "client/sales/MemberBillForm.h"
 
 class QComboBox;
 class QDateEdit;
@@ -15,14 +15,13 @@ namespace kv {
 class DataGrid;
 }
 
-class Tfrmhyxf_sp_edit : public QDialog {
+class Tfrmhyxf_sp_edit : public TMemberBillForm {
     Q_OBJECT
 public:
     explicit Tfrmhyxf_sp_edit(QWidget *parent = nullptr);
     ~Tfrmhyxf_sp_edit() override;
 
-    QLabel *Lblhykh = nullptr, *Lblhyname = nullptr, *Lblzkk = nullptr, *Lblhyzk = nullptr, *Lblczk = nullptr,
-           *Lblye_jf = nullptr, *Lblknye = nullptr, *Lblljxf = nullptr, *Lblxfcs = nullptr, *Lblxfdh = nullptr;
+    QLabel *Lblxfdh = nullptr;
     QDateEdit *DTxfrq = nullptr;
     QLineEdit *Edtshishou = nullptr, *Edtyingshou = nullptr, *Edtmemo = nullptr;
     QComboBox *Edtczy = nullptr, *Edtxfjetojf = nullptr;

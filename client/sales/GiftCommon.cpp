@@ -131,24 +131,6 @@ QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons)
     return h;
 }
 
-QGroupBox *memberPanel(QWidget *parent)
-{
-    auto *box = new QGroupBox(QStringLiteral("会员信息"), parent);
-    box->setObjectName(QStringLiteral("GroupBox1"));
-    auto *g = new QGridLayout(box);
-    using kv::sales::valueLabel;
-    kv::sales::addCaptioned(g, box,
-                            {{"会员卡号：", valueLabel(box, "Lblhykh")}, {"会员姓名：", valueLabel(box, "Lblhyname")},
-                             {"折 扣 卡：", valueLabel(box, "Lblzkk")}, {"会员折扣：", valueLabel(box, "Lblhyzk")},
-                             {"储 值 卡：", valueLabel(box, "Lblczk")}, {"卡内余额：", valueLabel(box, "Lblknye")},
-                             {"累计消费：", valueLabel(box, "Lblljxf")}, {"消费次数：", valueLabel(box, "Lblxfcs")}},
-                            4);
-    // The balance's caption: the bill editor shows a discount-card member's points there.
-    if (auto *item = g->itemAtPosition(1, 2))
-        item->widget()->setObjectName(QStringLiteral("Lblye_jf"));
-    return box;
-}
-
 void setBillLineGrid(kv::DataGrid *grid, const QString &pointsTitle)
 {
     using kv::ColumnKind;

@@ -77,11 +77,6 @@ void enterMovesFocus(const QList<QWidget *> &chain, QWidget *last = nullptr);
 // The buttons right-aligned in one row.
 QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons);
 
-// The member panel of the return and the bill editor: card number, name,
-// discount card, rate, stored-value card, balance (its caption label is
-// Lblye_jf), total spent and visits, as labels named for the opener to fill.
-QGroupBox *memberPanel(QWidget *parent);
-
 // The columns and footers of a bill's goods lines (xfsp, or tempxfsp while a
 // return is being entered); `pointsTitle` names the points column.
 void setBillLineGrid(kv::DataGrid *grid, const QString &pointsTitle);

@@ -43,7 +43,7 @@ namespace {
 std::optional<Money> amountOf(const QString &text) { return Money::parse(text.trimmed()); }
 } // namespace
 
-Tfrmhyth::Tfrmhyth(QWidget *parent) : QDialog(parent)
+Tfrmhyth::Tfrmhyth(QWidget *parent) : TMemberBillForm(parent)
 {
     frmhyth = this;
     setObjectName(QStringLiteral("frmhyth"));
@@ -51,17 +51,7 @@ Tfrmhyth::Tfrmhyth(QWidget *parent) : QDialog(parent)
     resize(860, 600);
     auto *root = new QVBoxLayout(this);
 
-    QGroupBox *member = memberPanel(this);
-    auto find = [member](const char *name) { return member->findChild<QLabel *>(QLatin1String(name)); };
-    Lblhykh = find("Lblhykh");
-    Lblhyname = find("Lblhyname");
-    Lblzkk = find("Lblzkk");
-    Lblhyzk = find("Lblhyzk");
-    Lblczk = find("Lblczk");
-    Lblknye = find("Lblknye");
-    Lblljxf = find("Lblljxf");
-    Lblxfcs = find("Lblxfcs");
-    root->addWidget(member);
+    root->addWidget(GroupBox1);
 
     auto *bill = new QGridLayout;
     bill->addWidget(new QLabel(QStringLiteral("退货日期："), this), 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 // The member return (Tfrmhyth, "会员退货") with its goods picker
 // (Tfrmhyth_spinfo) and line editor (Tfrmhyth_edit).
+#include "client/sales/MemberBillForm.h"
 #include "client/sales/MemberReturnStore.h"
 
 #include <QDialog>
@@ -17,15 +18,13 @@ namespace kv {
 class DataGrid;
 }
 
-class Tfrmhyth : public QDialog {
+class Tfrmhyth : public TMemberBillForm {
     Q_OBJECT
 public:
     explicit Tfrmhyth(QWidget *parent = nullptr);
     ~Tfrmhyth() override;
 
-    // member (filled by the opener)
-    QLabel *Lblhykh = nullptr, *Lblhyname = nullptr, *Lblzkk = nullptr, *Lblhyzk = nullptr, *Lblczk = nullptr,
-           *Lblknye = nullptr, *Lblljxf = nullptr, *Lblxfcs = nullptr, *Lblxfdh = nullptr;
+    QLabel *Lblxfdh = nullptr; // the bill number
     // the return
     QDateTimeEdit *DTxfrq = nullptr;
     QLineEdit *Edtspid = nullptr, *Edtshitui = nullptr, *Edtmemo = nullptr;
