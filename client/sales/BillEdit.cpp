@@ -209,19 +209,3 @@ void Tfrmhyxf_sp_edit::BtnPrintClick()
                                  kv::sales::ReceiptForm::Consumption);
 }
 
-void Tfrmhyxf_sp_edit::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F5:
-        BtnSaveClick();
-        return;
-    case Qt::Key_F6:
-        BtnPrintClick();
-        return;
-    case Qt::Key_F4:
-        reject();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
-}

@@ -37,7 +37,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void savePressed() override { BtnSaveClick(); }
+    void printPressed() override { BtnPrintClick(); }
 
 private:
     bool m_shown = false;

@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 
 TMemberBillForm::TMemberBillForm(QWidget *parent) : QDialog(parent)
@@ -27,4 +28,21 @@ TMemberBillForm::TMemberBillForm(QWidget *parent) : QDialog(parent)
                             4);
     Lblye_jf = qobject_cast<QLabel *>(g->itemAtPosition(1, 2)->widget());
     Lblye_jf->setObjectName(QStringLiteral("Lblye_jf"));
+}
+
+void TMemberBillForm::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_F5:
+        savePressed();
+        return;
+    case Qt::Key_F6:
+        printPressed();
+        return;
+    case Qt::Key_F4:
+        reject();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 
 class TMemberBillForm : public QDialog {
@@ -19,4 +20,10 @@ public:
     // The balance's caption: the bill editor shows a discount-card member's
     // points there ("会员积分：").
     QLabel *Lblye_jf = nullptr;
+
+protected:
+    // F5 saves, F6 prints (where the window prints), F4 closes.
+    virtual void savePressed() = 0;
+    virtual void printPressed() {}
+    void keyPressEvent(QKeyEvent *event) override;
 };

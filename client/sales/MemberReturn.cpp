@@ -485,19 +485,6 @@ void Tfrmhyth::FormClose()
         clearReturnLines(scratch, &err);
 }
 
-void Tfrmhyth::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F5:
-        BtnSaveClick();
-        return;
-    case Qt::Key_F4:
-        reject();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
-}
 
 // --- goods picker ---------------------------------------------------------------------------------
 

@@ -64,7 +64,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void savePressed() override { BtnSaveClick(); }
     void done(int r) override;
 
 private:

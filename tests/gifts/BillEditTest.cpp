@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -145,6 +146,13 @@ TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)
     r.BtnSaveClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的消费积分标准不合法！请检查。")});
     EXPECT_TRUE(r.isVisible());
+    // F5 saves (refused again), F4 closes.
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(&r, &f5);
+    EXPECT_EQ(texts().size(), 2);
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(&r, &f4);
+    EXPECT_FALSE(r.isVisible());
 }
 
 TEST_F(BillEditTest, ReprintGoesToTheReceiptPrinter)
