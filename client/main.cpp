@@ -16,6 +16,7 @@
 //                   answers in order, separated by commas ("yes", "no",
 //                   "ok", "cancel"); any other value (e.g. "1") answers Yes
 //                   to questions and OK otherwise.
+#include "client/admin/DailyReminderWindow.h"
 #include "client/core/CommandTable.h"
 #include "client/core/MainForm.h"
 #include "client/core/kvdata.h"
@@ -67,8 +68,10 @@ std::unique_ptr<StderrAnsweringSink> autoAnswerSink()
 
 // Step 7 of the start-up: the daily-reminder window "每日提醒"
 // (frmmrsjtx_alert), created once for the main window's one-shot timer.
-// It comes with the administration windows; until then there is none.
-void createDailyReminderWindow() {}
+void createDailyReminderWindow()
+{
+    kv::admin::createDailyReminderWindow();
+}
 
 } // namespace
 

@@ -32,6 +32,8 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         }
+        if (msg.defaultNo)
+            box.setDefaultButton(QMessageBox::No);
         switch (box.exec()) {
         case QMessageBox::Yes: return MsgResult::Yes;
         case QMessageBox::No: return MsgResult::No;
@@ -75,6 +77,13 @@ void error(QWidget *parent, const QString &text, const QString &caption)
 bool ask(QWidget *parent, const QString &text, const QString &caption)
 {
     return showMessage(parent, text, caption, MsgIcon::Question, MsgButtons::YesNo) == MsgResult::Yes;
+}
+
+bool askDefaultNo(QWidget *parent, const QString &text, const QString &caption)
+{
+    MsgRecord rec{caption, text, MsgIcon::Question, MsgButtons::YesNo};
+    rec.defaultNo = true;
+    return messageSink()->show(parent, rec) == MsgResult::Yes;
 }
 
 MsgResult RecordingMessageSink::show(QWidget *, const MsgRecord &msg)

@@ -17,6 +17,7 @@ struct MsgRecord {
     QString text;
     MsgIcon icon = MsgIcon::Information;
     MsgButtons buttons = MsgButtons::Ok;
+    bool defaultNo = false; // Yes/No boxes: No is the default button
 };
 
 class MessageSink {
@@ -39,6 +40,8 @@ void warn(QWidget *parent, const QString &text, const QString &caption = QString
 void error(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("错误"));
 // Yes/No question; true for Yes.
 bool ask(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("提示"));
+// Yes/No question that starts on No (for questions whose Yes is far-reaching).
+bool askDefaultNo(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("提示"));
 
 // Records every message and answers from a script (tests, headless runs).
 // With the script empty, it answers Yes for Yes/No boxes and Ok otherwise.

@@ -29,3 +29,8 @@ if(EXISTS ${SRC}/common/sql/temp.sql)
     endif()
   endif()
 endif()
+# The example workbooks of the imports ("...导入模板.xls"), beside the till.
+file(GLOB import_templates ${SRC}/client/*/*导入模板.xls)
+foreach(f ${import_templates})
+  file(COPY ${f} DESTINATION ${DST})
+endforeach()

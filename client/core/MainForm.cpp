@@ -349,8 +349,9 @@ void TfrmMain::Timer1Timer()
 void TfrmMain::Timer3Timer()
 {
     Timer3->stop();
-    // Daily reminders: shown here when baseset.mrsjtx_alert is on (they come
-    // with the reminder window).
+    // The daily reminders created at start-up listen to this timer too
+    // (kv::admin::createDailyReminderWindow): they show once, when
+    // baseset.mrsjtx_alert is on and the operator holds xtgl_mrtx.
 }
 
 bool TfrmMain::FormCloseQuery()

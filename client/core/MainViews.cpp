@@ -9,19 +9,27 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
+#include "client/core/DbErrors.h"
+#include "client/members/BillDelete.h"
+#include "client/members/MemberCommands.h"
 #include "client/members/MemberEditPassword.h"
 #include "client/members/MemberGridLayout.h"
 #include "client/members/MemberLists.h"
 #include "client/members/MemberStore.h"
 #include "client/sales/SaleEntry.h"
+#include "client/sales/SaleReceipts.h"
 #include "client/sales/SalesCommon.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/Money.h"
+#include "common/WaitCursor.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QCursor>
+#include <QDate>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -57,6 +65,23 @@ void setWindowLabel(QDialog *w, const char *name, const QString &text)
 {
     if (auto *l = w->findChild<QLabel *>(QLatin1String(name)))
         l->setText(text);
+}
+
+// Writes a text into the control of an opened window named `name`: a
+// label, an edit or the text of a combo box.
+void setWindowText(QDialog *w, const QString &name, const QString &text)
+{
+    QWidget *c = w->findChild<QWidget *>(name);
+    if (auto *l = qobject_cast<QLabel *>(c))
+        l->setText(text);
+    else if (auto *e = qobject_cast<QLineEdit *>(c))
+        e->setText(text);
+    else if (auto *b = qobject_cast<QComboBox *>(c)) {
+        if (b->isEditable())
+            b->setEditText(text);
+        else
+            b->setCurrentText(text);
+    }
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text)
@@ -354,9 +379,13 @@ QWidget *TMainViews::buildMemberView()
     PopupMenu2->addSeparator();
     QMenu *zero = PopupMenu2->addMenu(QStringLiteral("会员数据清零"));
     zero->setObjectName(QStringLiteral("pop_hysjql"));
+    int zeroItems = 0;
     for (const kv::commands::Command &c : kv::commands::commandTable()) {
         if (c.parent != QStringLiteral("PopupMenu2/会员数据清零"))
             continue;
+        // A separator between the counters (current member, all members).
+        if (zeroItems++ % 2 == 0 && zeroItems > 1)
+            zero->addSeparator();
         QAction *a = zero->addAction(c.caption);
         a->setObjectName(c.item);
         const QString name = c.item;
@@ -788,24 +817,123 @@ void TMainViews::pop_hythClick()
         focusLookup();
 }
 
-// --- bill commands: the deletion, the bill editor (Tfrmhyxf_sp_edit) and the
-// receipt reprint come with the consumption records --------------------------------------------
+// --- bill commands ---------------------------------------------------------------------------
+
+bool TMainViews::billSelected() const { return m_billsOpen && !DBGridEh1->isEmpty() && DBGridEh1->currentRow() >= 0; }
+
+void TMainViews::refreshMemberAndBills()
+{
+    MemberLabels l;
+    QString error;
+    if (kv::lookup::readMemberLabels(shopDb(), Lblhykh->text(), &l, &error))
+        showMemberLabels(l);
+    else if (!error.isEmpty())
+        kv::client::showDatabaseError(this, error);
+    setBillColumnsForCard();
+    loadBills();
+}
 
 void TMainViews::pop_editxfClick()
 {
     if (!OperatorHasRight(QStringLiteral("base_editxf"), this))
         return;
-    kv::warn(this, kv::commands::kWindowMissingText);
+    if (!billSelected()) {
+        kv::info(this, QStringLiteral("没有可修改的消费记录！"), QStringLiteral("提醒"));
+        return;
+    }
+    if (kv::lookup::cardInUse(Lbljck->text())) {
+        kv::warn(this, QStringLiteral("计次卡消费不能修改！"));
+        return;
+    }
+    // The discount rate of the member's discount card ("1" without one).
+    QString rate = QStringLiteral("1");
+    const bool discount = kv::lookup::cardInUse(Lblzkk->text());
+    if (discount) {
+        QString error;
+        const QVariant zk =
+            kv::db::scalar(shopDb(), QStringLiteral("select zk from hyzkk where zkkjb = ? order by id limit 1"),
+                           {Lblzkk->text()}, &error);
+        if (!error.isEmpty()) {
+            kv::client::showDatabaseError(this, error);
+            return;
+        }
+        rate = kv::Money::fromVariant(zk).toEdit();
+    }
+    const auto cur = [this](const char *f) { return DBGridEh1->currentValue(QLatin1String(f)); };
+    QList<QPair<QString, QString>> texts = {
+        {QStringLiteral("Lblhykh"), Lblhykh->text()},
+        {QStringLiteral("Lblhyname"), Lblhyxm->text()},
+        {QStringLiteral("Lblzkk"), Lblzkk->text()},
+        {QStringLiteral("Lblhyzk"), rate},
+        {QStringLiteral("Lblczk"), Lblczk->text()},
+        {QStringLiteral("Lblknye"), discount ? Lblhyjf->text() : Lblknye->text()},
+        {QStringLiteral("Lblljxf"), Lblljxfje->text()},
+        {QStringLiteral("Lblxfcs"), Lblljxfcs->text()},
+        {QStringLiteral("Lblxfdh"), cur("xfid").toString()},
+        {QStringLiteral("Edtshishou"), kv::Money::fromVariant(cur("xfje")).toDisplay()},
+        {QStringLiteral("Edtyingshou"), kv::Money::fromVariant(cur("ysje")).toDisplay()},
+        {QStringLiteral("Edtmemo"), cur("bz").toString()},
+        {QStringLiteral("Edtczy"), cur("czy").toString()},
+        {QStringLiteral("Edtxfjetojf"), cur("jf_bl").toString()},
+    };
+    if (discount)
+        texts.append({QStringLiteral("Lblye_jf"), QStringLiteral("会员积分：")});
+    const QDate date = QDate::fromString(cur("xfrq").toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    const bool opened = kv::commands::openWindow(QStringLiteral("Tfrmhyxf_sp_edit"), this, [&](QDialog *w) {
+        for (const auto &t : texts)
+            setWindowText(w, t.first, t.second);
+        if (auto *d = w->findChild<QDateEdit *>(QStringLiteral("DTxfrq")); d && date.isValid())
+            d->setDate(date);
+    });
+    // The editor saves the bill itself; the list shows what it stored.
+    if (opened && m_billsOpen)
+        loadBills();
 }
 
 void TMainViews::pop_deletexfClick()
 {
     if (!OperatorHasRight(QStringLiteral("base_deletexf"), this))
         return;
-    kv::warn(this, kv::commands::kWindowMissingText);
+    if (!billSelected()) {
+        kv::info(this, QStringLiteral("没有要删除的消费记录！"));
+        return;
+    }
+    if (kv::lookup::cardInUse(Lbljck->text())) {
+        kv::warn(this, QStringLiteral("计次卡消费不能被删除！"));
+        return;
+    }
+    if (DBGridEh1->currentMoney(QStringLiteral("xfje")) < kv::Money()) {
+        kv::warn(this, kv::members::billDeleteRefusalText(kv::members::BillDeleteOutcome::Return));
+        return;
+    }
+    if (!kv::ask(this, QStringLiteral("确实要删除这条消费记录吗？")))
+        return;
+    const QString xfid = DBGridEh1->currentText(QStringLiteral("xfid"));
+    kv::members::BillDeleteResult r;
+    {
+        kv::WaitCursor wait;
+        r = kv::members::deleteBill(shopDb(), xfid, share::LoginOperator);
+    }
+    if (r.outcome == kv::members::BillDeleteOutcome::Failed) {
+        kv::client::showDatabaseError(this, r.error);
+        return;
+    }
+    if (r.outcome != kv::members::BillDeleteOutcome::Deleted)
+        kv::warn(this, kv::members::billDeleteRefusalText(r.outcome));
+    // The member's figures and bills as stored now.
+    refreshMemberAndBills();
 }
 
-void TMainViews::pop_printxiaopiaoClick() { kv::warn(this, kv::commands::kWindowMissingText); }
+void TMainViews::pop_printxiaopiaoClick()
+{
+    if (!billSelected()) {
+        kv::info(this, QStringLiteral("表格内没有可打印的消费记录！"), QStringLiteral("提醒"));
+        return;
+    }
+    // The receipt of the stored bill (count-card receipt for a count-card
+    // member), printed at once with the operator who reprints.
+    kv::sales::reprintStoredBill(this, shopDb(), DBGridEh1->currentText(QStringLiteral("xfid")), share::LoginOperator);
+}
 
 // --- member commands -------------------------------------------------------------------------
 
@@ -830,26 +958,6 @@ bool TMainViews::requireListMember(const QString &emptyText, const QString &walk
     }
     return true;
 }
-
-namespace {
-// The labels of the state and card windows, from the member list's current row.
-void fillCardWindowLabels(QDialog *w, const kv::DataGrid *g)
-{
-    auto t = [g](const char *f) { return g->currentText(QLatin1String(f)); };
-    setWindowLabel(w, "Lblhykh", t("hykh"));
-    setWindowLabel(w, "Lblhyname", t("hyxm"));
-    setWindowLabel(w, "Lblsex", t("hyxb"));
-    setWindowLabel(w, "Lblbkrq", kv::lookup::dateLabel(g->currentValue(QStringLiteral("bkrq"))));
-    setWindowLabel(w, "Lbldqrq", kv::lookup::dateLabel(g->currentValue(QStringLiteral("dqrq"))));
-    setWindowLabel(w, "Lblhyzt", t("hyzt"));
-    setWindowLabel(w, "Lblzkk_type", t("zkk"));
-    setWindowLabel(w, "Lblczk_type", t("czk"));
-    setWindowLabel(w, "Lbljck_type", t("jck"));
-    setWindowLabel(w, "Lblhyjf", g->currentMoney(QStringLiteral("hyjf")).toEdit());
-    setWindowLabel(w, "Lblknye", g->currentMoney(QStringLiteral("knye")).toDisplay());
-    setWindowLabel(w, "Lblsycs", g->currentMoney(QStringLiteral("sycs")).toEdit());
-}
-} // namespace
 
 void TMainViews::pop_hykgsClick()
 {
@@ -898,8 +1006,10 @@ void TMainViews::pop_hyztsetClick()
     share::StatusSetFromMenu = false;
     share::StatusSetFromMemberList = false;
     share::StatusSetFromMainPopup = true;
-    kv::commands::openWindow(QStringLiteral("Tfrmhyzt_set"), this,
-                             [this](QDialog *w) { fillCardWindowLabels(w, DBGridEh3); });
+    const kv::members::PickedMember m = kv::members::currentListMember(*DBGridEh3);
+    kv::commands::openWindow(QStringLiteral("Tfrmhyzt_set"), this, [&m](QDialog *w) {
+        kv::members::writePickTexts(w, kv::members::PickOpener::Status, m);
+    });
 }
 
 void TMainViews::pop_hyhk_bkClick()
@@ -912,8 +1022,10 @@ void TMainViews::pop_hyhk_bkClick()
     share::CardChangeFromMenu = false;
     share::CardChangeFromMemberList = false;
     share::CardChangeFromMainPopup = true;
-    kv::commands::openWindow(QStringLiteral("Tfrmhyhk_bk"), this,
-                             [this](QDialog *w) { fillCardWindowLabels(w, DBGridEh3); });
+    const kv::members::PickedMember m = kv::members::currentListMember(*DBGridEh3);
+    kv::commands::openWindow(QStringLiteral("Tfrmhyhk_bk"), this, [&m](QDialog *w) {
+        kv::members::writePickTexts(w, kv::members::PickOpener::CardChange, m);
+    });
 }
 
 void TMainViews::pop_hyzzClick()
@@ -935,13 +1047,9 @@ void TMainViews::pop_hyzzClick()
         kv::warn(this, QStringLiteral("该会员已停用，不能转帐！"));
         return;
     }
-    kv::commands::openWindow(QStringLiteral("Tfrminputpass"), this, [this](QDialog *w) {
-        setWindowLabel(w, "Lblhykh", currentMember("hykh"));
-        setWindowLabel(w, "Lblhyname", currentMember("hyxm"));
-        setWindowLabel(w, "Lblsex", currentMember("hyxb"));
-        setWindowLabel(w, "Lblbkrq", kv::lookup::dateLabel(DBGridEh3->currentValue(QStringLiteral("bkrq"))));
-        setWindowLabel(w, "Lblhyzt", currentMember("hyzt"));
-        setWindowLabel(w, "Lblczk", currentMember("czk"));
+    const kv::members::PickedMember m = kv::members::currentListMember(*DBGridEh3);
+    kv::commands::openWindow(QStringLiteral("Tfrminputpass"), this, [&m](QDialog *w) {
+        kv::members::writePickTexts(w, kv::members::PickOpener::Transfer, m);
     });
 }
 
@@ -958,35 +1066,14 @@ void TMainViews::pop_hyjfinfoClick()
         return;
     if (!requireListMember(QStringLiteral("表格内没有可查看积分变化的会员！")))
         return;
-    // The points history window (Tfrmhyjfinfo) lists the member's ledger.
-    share::HistoryKey = currentMember("hykh");
-    kv::commands::openWindow(QStringLiteral("Tfrmhyjfinfo"), this);
+    kv::members::openPointsHistory(this, currentMember("hykh"));
 }
 
 void TMainViews::pop_hybillinfoClick()
 {
     if (!requireListMember(QStringLiteral("表格内没有要查看账务信息的会员资料！")))
         return;
-    kv::commands::openWindow(QStringLiteral("Tfrmhybillinfo"), this, [this](QDialog *w) {
-        const kv::DataGrid *g = DBGridEh3;
-        auto t = [g](const char *f) { return g->currentText(QLatin1String(f)); };
-        auto m = [g](const char *f) { return g->currentMoney(QLatin1String(f)); };
-        setWindowLabel(w, "Lblhykh", t("hykh"));
-        setWindowLabel(w, "Lblhyname", t("hyxm"));
-        setWindowLabel(w, "Lblsex", t("hyxb"));
-        setWindowLabel(w, "Lblzkklx", t("zkk"));
-        setWindowLabel(w, "Lblczklx", t("czk"));
-        setWindowLabel(w, "Lbljcklx", t("jck"));
-        setWindowLabel(w, "Lblhyzt", t("hyzt"));
-        setWindowLabel(w, "Lblljczje", m("ljczje").toEdit() + QStringLiteral("元"));
-        setWindowLabel(w, "Lblljczcs", QString::number(m("ljczcs").raw() / kv::Money::Scale) + QStringLiteral("次"));
-        setWindowLabel(w, "Lblljxfje", m("ljxfje").toEdit() + QStringLiteral("元"));
-        setWindowLabel(w, "Lblljxfcs", QString::number(m("ljxfcs").raw() / kv::Money::Scale) + QStringLiteral("次"));
-        setWindowLabel(w, "Lblsycs", m("sycs").toEdit() + QStringLiteral("次"));
-        setWindowLabel(w, "Lblhyjf", m("hyjf").toEdit() + QStringLiteral("分"));
-        setWindowLabel(w, "Lblknye", m("knye").toEdit() + QStringLiteral("元"));
-        setWindowLabel(w, "Lblzhxfsj", t("zhxfsj"));
-    });
+    kv::members::openBillInfo(this, kv::members::currentListMember(*DBGridEh3));
 }
 
 void TMainViews::pop4_member_addClick()
@@ -1028,8 +1115,12 @@ void TMainViews::pop4_member_deleteClick()
 
 void TMainViews::zeroingClick(const QString &item)
 {
-    const kv::commands::Command *c = kv::commands::findCommand(item);
-    if (!c || !OperatorHasRight(c->right, this))
+    bool all = false;
+    const kv::members::CounterInfo *c = kv::members::counterOfCommand(item, &all);
+    if (!c)
         return;
-    kv::warn(this, kv::commands::kWindowMissingText);
+    kv::members::runZeroing(this, DBGridEh3, m_memberListOpen, c->counter, all, [this] {
+        if (m_memberListOpen)
+            m_memberListOpen = DBGridEh3->loadQuery(shopDb(), m_listSql, m_listBinds);
+    });
 }

@@ -155,6 +155,10 @@ private:
     void registerMemberList();
     void focusLookup();
     bool memberRowSelected() const;
+    // The bill list is open and has a current bill.
+    bool billSelected() const;
+    // Re-reads the member labels and the bills of the member in Lblhykh.
+    void refreshMemberAndBills();
     QString currentMember(const char *field) const;
     // The member list's own empty-list and walk-in refusals (member commands).
     bool requireListMember(const QString &emptyText, const QString &walkInText = QString());

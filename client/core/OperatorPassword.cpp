@@ -9,14 +9,22 @@
 
 namespace kv::client {
 
-namespace {
-QByteArray passPhrase()
+QByteArray operatorPassPhrase()
 {
     if (!share::OperatorPassPhrase.isEmpty())
         return share::OperatorPassPhrase;
     return InstallSettings::get().operatorPassPhrase;
 }
-} // namespace
+
+QString encipherOperatorPassword(const QString &plain)
+{
+    return kv::Encrypt8Bit(plain, operatorPassPhrase());
+}
+
+QString decipherOperatorPassword(const QString &stored)
+{
+    return kv::Decrypt8Bit(stored, operatorPassPhrase());
+}
 
 std::optional<QString> operatorPassword(const QSqlDatabase &db, const QString &name)
 {
@@ -27,7 +35,7 @@ std::optional<QString> operatorPassword(const QSqlDatabase &db, const QString &n
         return std::nullopt;
     if (!q.next())
         return std::nullopt;
-    return kv::Decrypt8Bit(q.value(0).toString(), passPhrase());
+    return decipherOperatorPassword(q.value(0).toString());
 }
 
 bool operatorPasswordMatches(const QSqlDatabase &db, const QString &name, const QString &typed)

@@ -2,6 +2,7 @@
 // Checking an operator's password against table `operator` (column `pass`,
 // the operator-password cipher). Used by the login, the lock screen and the
 // operator change.
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
@@ -14,6 +15,12 @@ std::optional<QString> operatorPassword(const QSqlDatabase &db, const QString &n
 // True only when operator `name` exists and `typed`, trimmed, equals its
 // password exactly. A missing operator never matches, not even an empty entry.
 bool operatorPasswordMatches(const QSqlDatabase &db, const QString &name, const QString &typed);
+// The pass phrase of the operator-password cipher in force (the main
+// window's OperatorPassPhrase, else the installation's).
+QByteArray operatorPassPhrase();
+// A password as operator.pass holds it, and back.
+QString encipherOperatorPassword(const QString &plain);
+QString decipherOperatorPassword(const QString &stored);
 // True when `plain` is the installation's initial administrator password.
 bool isInitialAdminPassword(const QString &plain);
 

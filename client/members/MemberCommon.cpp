@@ -1,5 +1,8 @@
 #include "client/members/MemberCommon.h"
 
+#include "client/core/ColumnLimits.h"
+#include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/Rights.h"
 
@@ -9,8 +12,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSqlQuery>
 
 namespace kv::members {
@@ -51,6 +58,62 @@ QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
     return h;
 }
 
+QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(QString::fromUtf8(text));
+    b->setToolTip(QString::fromUtf8(hint));
+    return b;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name, bool password)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    if (password)
+        e->setEchoMode(QLineEdit::Password);
+    kv::client::selectAllOnClick(e);
+    return e;
+}
+
+QLabel *valueLabel(QWidget *parent, const QString &name, bool bold)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setMinimumWidth(100);
+    l->setStyleSheet(bold ? QStringLiteral("color: #000080; font-weight: bold;") : QStringLiteral("color: #000080;"));
+    return l;
+}
+
+void addValueRows(QGridLayout *grid, QWidget *parent, std::initializer_list<ValueRow> rows, int perRow)
+{
+    int i = 0;
+    for (const ValueRow &r : rows) {
+        const int row = i / perRow, col = (i % perRow) * 2;
+        grid->addWidget(new QLabel(QString::fromUtf8(r.caption), parent), row, col, Qt::AlignRight);
+        grid->addWidget(r.label, row, col + 1);
+        grid->setColumnStretch(col + 1, 1);
+        ++i;
+    }
+}
+
+LookupRow memberLookupRow(QWidget *parent, const char *searchName, const char *searchHint, const char *clearName,
+                         const char *clearHint)
+{
+    LookupRow r;
+    r.layout = new QHBoxLayout;
+    r.layout->addWidget(new QLabel(QStringLiteral("会员卡号/拼音简码："), parent));
+    r.edit = lineEdit(parent, "Edthykh");
+    kv::client::limitToColumn(r.edit, database(), QStringLiteral("hyxx"), QStringLiteral("hykh"));
+    r.layout->addWidget(r.edit, 1);
+    r.search = toolButton(parent, searchName, "查找", searchHint);
+    r.clear = toolButton(parent, clearName, "清除", clearHint);
+    r.layout->addWidget(r.search);
+    r.layout->addWidget(r.clear);
+    return r;
+}
+
 QSqlDatabase database()
 {
     if (g_db)
@@ -71,9 +134,14 @@ bool hasRight(const QSqlDatabase &db, const QString &right)
 
 bool checkRight(QWidget *parent, const QSqlDatabase &db, const QString &right)
 {
-    if (hasRight(db, right))
+    QString error;
+    if (kv::rights::operatorHoldsRight(db, share::LoginOperator, right, &error))
         return true;
-    showMessage(parent, kv::rights::kNoRightText, QStringLiteral("提示"), MsgIcon::Information);
+    // A failed read is no refusal of the right.
+    if (!error.isEmpty())
+        kv::client::showDatabaseError(parent, error);
+    else
+        showMessage(parent, kv::rights::kNoRightText, QStringLiteral("提示"), MsgIcon::Information);
     return false;
 }
 

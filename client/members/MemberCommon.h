@@ -12,8 +12,12 @@
 #include <initializer_list>
 #include <optional>
 
+class QGridLayout;
 class QHBoxLayout;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace kv::members {
@@ -51,6 +55,28 @@ void showRefusal(QWidget *parent, const Refusal &r);
 QPushButton *dialogButton(QWidget *parent, const char *text, const char *name);
 // The buttons right-aligned in one row.
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);
+// A small tool button with its hint.
+QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint);
+// An edit that selects its whole text on a click; "*" for each character
+// when `password`.
+QLineEdit *lineEdit(QWidget *parent, const char *name, bool password = false);
+// A label that shows a member's value (dark blue; bold when asked).
+QLabel *valueLabel(QWidget *parent, const QString &name, bool bold = false);
+// Caption and value-label pairs in `grid`, `perRow` pairs to a row.
+struct ValueRow {
+    const char *caption;
+    QLabel *label;
+};
+void addValueRows(QGridLayout *grid, QWidget *parent, std::initializer_list<ValueRow> rows, int perRow = 2);
+// The member lookup row of a card window: "会员卡号/拼音简码：", the edit
+// Edthykh (as long as a card number), a search and a clear button.
+struct LookupRow {
+    QHBoxLayout *layout = nullptr;
+    QLineEdit *edit = nullptr;
+    QToolButton *search = nullptr, *clear = nullptr;
+};
+LookupRow memberLookupRow(QWidget *parent, const char *searchName, const char *searchHint, const char *clearName,
+                         const char *clearHint);
 
 // The shop database the member windows use: the data module's connection,
 // unless one was set (tests, tools).

@@ -6,6 +6,7 @@
 #include "client/core/Pinyin.h"
 #include "client/core/share.h"
 #include "client/members/CardTypesWindow.h"
+#include "client/members/MemberInfoWindows.h"
 #include "client/members/MemberLists.h"
 #include "client/members/MemberPassword.h"
 #include "common/AppPaths.h"
@@ -745,7 +746,11 @@ void Tfrmhygl_add::PopViewPhotoClick()
         kv::info(this, QStringLiteral("暂时还没有选好照片文件！"), QStringLiteral("提醒"));
         return;
     }
-    kv::commands::openWindow(QStringLiteral("Tfrmviewmemberphoto"), this);
+    const QPixmap picture = QPixmap::fromImage(m_image);
+    kv::commands::openWindow(QStringLiteral("Tfrmviewphoto"), this, [&picture](QDialog *w) {
+        if (auto *viewer = qobject_cast<TPhotoViewer *>(w))
+            viewer->setPicture(picture);
+    });
 }
 
 bool Tfrmhygl_add::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,13 @@
 #include "client/members/MemberPick.h"
 
+#include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
+#include "common/Db.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace kv::members {
 
@@ -138,6 +145,114 @@ QString pickFocusControl(PickOpener opener)
     case PickOpener::TransferTarget: return QStringLiteral("Edtzrje");
     default: return QString();
     }
+}
+
+void writeTexts(QWidget *window, const QList<QPair<QString, QString>> &texts)
+{
+    if (!window)
+        return;
+    for (const auto &p : texts) {
+        if (auto *l = window->findChild<QLabel *>(p.first))
+            l->setText(p.second);
+        else if (auto *e = window->findChild<QLineEdit *>(p.first))
+            e->setText(p.second);
+    }
+}
+
+void writePickTexts(QWidget *window, PickOpener opener, const PickedMember &m)
+{
+    writeTexts(window, pickTexts(opener, m));
+}
+
+QList<QPair<QString, QString>> billInfoTexts(const PickedMember &m)
+{
+    using P = QPair<QString, QString>;
+    auto whole = [](Money v) { return QString::number(v.rounded(0).raw() / Money::Scale); };
+    return {P(QStringLiteral("Lblhykh"), m.hykh),
+            P(QStringLiteral("Lblhyname"), m.hyxm),
+            P(QStringLiteral("Lblsex"), m.hyxb),
+            P(QStringLiteral("Lblzkklx"), m.zkk),
+            P(QStringLiteral("Lblczklx"), m.czk),
+            P(QStringLiteral("Lbljcklx"), m.jck),
+            P(QStringLiteral("Lblhyzt"), m.hyzt),
+            P(QStringLiteral("Lblljczje"), m.ljczje.toEdit() + QStringLiteral("元")),
+            P(QStringLiteral("Lblljczcs"), whole(m.ljczcs) + QStringLiteral("次")),
+            P(QStringLiteral("Lblljxfje"), m.ljxfje.toEdit() + QStringLiteral("元")),
+            P(QStringLiteral("Lblljxfcs"), whole(m.ljxfcs) + QStringLiteral("次")),
+            P(QStringLiteral("Lblsycs"), m.sycs.toEdit() + QStringLiteral("次")),
+            P(QStringLiteral("Lblhyjf"), m.hyjf.toEdit() + QStringLiteral("分")),
+            P(QStringLiteral("Lblknye"), m.knye.toEdit() + QStringLiteral("元")),
+            P(QStringLiteral("Lblzhxfsj"), m.zhxfsj)};
+}
+
+namespace {
+template <typename Get> PickedMember picked(Get get)
+{
+    PickedMember pm;
+    auto t = [&](const char *f) { const QVariant v = get(f); return v.isNull() ? QString() : v.toString(); };
+    auto m = [&](const char *f) { return Money::fromVariant(get(f)); };
+    pm.hykh = t("hykh");
+    pm.hyxm = t("hyxm");
+    pm.hyxb = t("hyxb");
+    pm.hyzt = t("hyzt");
+    pm.zkk = t("zkk");
+    pm.czk = t("czk");
+    pm.jck = t("jck");
+    pm.bkrq = get("bkrq");
+    pm.dqrq = get("dqrq");
+    pm.hyjf = m("hyjf");
+    pm.sycs = m("sycs");
+    pm.ljczcs = m("ljczcs");
+    pm.knye = m("knye");
+    pm.ljxfje = m("ljxfje");
+    pm.ljczje = m("ljczje");
+    pm.ljxfcs = m("ljxfcs");
+    pm.zhxfsj = t("zhxfsj");
+    return pm;
+}
+
+// The columns a member dialog shows (never the password or the photo).
+const char *const kPickColumns = "hykh, hyxm, hyxb, hyzt, zkk, czk, jck, bkrq, dqrq, hyjf, sycs, ljczcs, knye, "
+                                 "ljxfje, ljczje, ljxfcs, zhxfsj";
+
+FoundMember findOne(const QSqlDatabase &db, const QString &where, const QVariantList &binds)
+{
+    FoundMember r;
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q,
+                      QStringLiteral("select %1 from hyxx where %2 order by id limit 1")
+                          .arg(QLatin1String(kPickColumns), where),
+                      binds, &r.error)) {
+        r.outcome = FindOutcome::Failed;
+        return r;
+    }
+    if (!q.next())
+        return r;
+    r.outcome = FindOutcome::Found;
+    r.member = pickedFromRecord(q.record());
+    return r;
+}
+} // namespace
+
+PickedMember pickedFromGrid(const kv::DataGrid &grid, int row)
+{
+    return picked([&](const char *f) { return grid.value(row, QLatin1String(f)); });
+}
+
+PickedMember pickedFromRecord(const QSqlRecord &record)
+{
+    return picked([&](const char *f) { return record.value(QLatin1String(f)); });
+}
+
+FoundMember findMemberByCardOrInitials(const QSqlDatabase &db, const QString &text)
+{
+    const QString t = text.trimmed();
+    return findOne(db, QStringLiteral("hykh = ? or pyjm = ?"), {t, t});
+}
+
+FoundMember findMemberByCard(const QSqlDatabase &db, const QString &hykh)
+{
+    return findOne(db, QStringLiteral("hykh = ?"), {hykh});
 }
 
 } // namespace kv::members

@@ -152,37 +152,14 @@ void Tfrmjf_to_lp_hyselect::DBGridEh1DblClick(int row)
 {
     if (row < 0 || row >= DBGridEh1->rowCount())
         return;
-    auto t = [&](const char *f) { return DBGridEh1->text(row, QLatin1String(f)); };
-    auto m = [&](const char *f) { return DBGridEh1->money(row, QLatin1String(f)); };
-    PickedMember pm;
-    pm.hykh = t("hykh");
-    pm.hyxm = t("hyxm");
-    pm.hyxb = t("hyxb");
-    pm.hyzt = t("hyzt");
-    pm.zkk = t("zkk");
-    pm.czk = t("czk");
-    pm.jck = t("jck");
-    pm.bkrq = DBGridEh1->value(row, QStringLiteral("bkrq"));
-    pm.dqrq = DBGridEh1->value(row, QStringLiteral("dqrq"));
-    pm.hyjf = m("hyjf");
-    pm.sycs = m("sycs");
-    pm.ljczcs = m("ljczcs");
-    pm.knye = m("knye");
-    pm.ljxfje = m("ljxfje");
-    pm.ljczje = m("ljczje");
-    pm.ljxfcs = m("ljxfcs");
+    const PickedMember pm = pickedFromGrid(*DBGridEh1, row);
     const PickOpener opener = currentPickOpener();
     if (const std::optional<Refusal> r = pickRefusal(opener, pm)) {
         showRefusal(this, *r);
         return;
     }
     if (QWidget *w = m_opener.data()) {
-        for (const auto &p : pickTexts(opener, pm)) {
-            if (auto *l = w->findChild<QLabel *>(p.first))
-                l->setText(p.second);
-            else if (auto *e = w->findChild<QLineEdit *>(p.first))
-                e->setText(p.second);
-        }
+        writePickTexts(w, opener, pm);
         if (opener == PickOpener::TopUp) {
             const QSqlDatabase db = database();
             auto *yhfs = w->findChild<QLabel *>(QStringLiteral("Lblyhfs"));

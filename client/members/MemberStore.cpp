@@ -516,11 +516,12 @@ DeleteOutcome deleteMember(const QSqlDatabase &db, const QString &hykh, QString 
     if (!q.next())
         return DeleteOutcome::NotFound;
     const qint64 id = q.value(0).toLongLong();
-    if (q.value(1).toString() == kWalkInName)
+    if (q.value(1).toString() == kWalkInName || hykh == QLatin1String("0000"))
         return DeleteOutcome::WalkIn;
-    if (Money::fromVariant(q.value(2)) > Money())
+    // A balance or uses left (or owed) stay with the member.
+    if (!Money::fromVariant(q.value(2)).isZero())
         return DeleteOutcome::HasBalance;
-    if (Money::fromVariant(q.value(3)) > Money())
+    if (!Money::fromVariant(q.value(3)).isZero())
         return DeleteOutcome::HasUses;
     QSqlQuery d = kv::db::query(db);
     if (!kv::db::exec(d, QStringLiteral("delete from hyxx where id = ?"), {id}, error))

@@ -7,6 +7,7 @@
 #include "client/core/kit/report/DataSource.h"
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/share.h"
+#include "client/members/MemberCommands.h"
 #include "client/members/MemberEditPassword.h"
 #include "client/members/MemberEditor.h"
 #include "client/members/MemberGridWindows.h"
@@ -98,8 +99,22 @@ Tfrmhygl::Tfrmhygl(QWidget *parent) : QDialog(parent)
     PopupMenu1->addSeparator();
     item(PopupMenu1, "会员转账(&Z)", &Tfrmhygl::popmenu_hymoney_inoroutClick);
     PopupMenu1->addSeparator();
-    // The fourteen zeroing commands come with the counter zeroing.
-    PopupMenu1->addMenu(QStringLiteral("会员数据清零"));
+    popmenu_hysjql = PopupMenu1->addMenu(QStringLiteral("会员数据清零"));
+    popmenu_hysjql->setObjectName(QStringLiteral("popmenu_hysjql"));
+    bool firstCounter = true;
+    for (const CounterInfo &c : counters()) {
+        if (!firstCounter)
+            popmenu_hysjql->addSeparator();
+        firstCounter = false;
+        const QString noun = QString::fromUtf8(c.noun);
+        for (const bool all : {false, true}) {
+            QAction *a = popmenu_hysjql->addAction((all ? QStringLiteral("所有会员") : QStringLiteral("当前会员")) + noun
+                                                   + QStringLiteral("清零"));
+            const char *handler = all ? c.listAll : c.listCurrent;
+            a->setObjectName(QLatin1String(handler));
+            connect(a, &QAction::triggered, this, [this, handler] { zeroing(handler); });
+        }
+    }
     item(PopupMenu1, "导出会员手机号码(&E)", &Tfrmhygl::popmenu_exportmobileClick);
     item(PopupMenu1, "会员积分变化情况(&J)", &Tfrmhygl::popmenu_hyjfinfoClick);
     item(PopupMenu1, "会员账务信息(&B)", &Tfrmhygl::popmenu_hybillinfoClick);
@@ -267,11 +282,11 @@ void Tfrmhygl::TBtnDeleteClick()
         kv::warn(this, QStringLiteral("“无卡客户”是系统默认客户，不能删除！"));
         return;
     }
-    if (DBGridEh1->currentMoney(QStringLiteral("knye")) > kv::Money()) {
+    if (!DBGridEh1->currentMoney(QStringLiteral("knye")).isZero()) {
         kv::warn(this, deleteRefusalText(DeleteOutcome::HasBalance));
         return;
     }
-    if (DBGridEh1->currentMoney(QStringLiteral("sycs")) > kv::Money()) {
+    if (!DBGridEh1->currentMoney(QStringLiteral("sycs")).isZero()) {
         kv::warn(this, deleteRefusalText(DeleteOutcome::HasUses));
         return;
     }
@@ -386,7 +401,9 @@ void Tfrmhygl::popmenu_hyztsetClick()
     share::StatusSetFromMenu = false;
     share::StatusSetFromMemberList = true;
     share::StatusSetFromMainPopup = false;
-    kv::commands::openWindow(QStringLiteral("Tfrmhyzt_set"), this);
+    const PickedMember m = currentListMember(*DBGridEh1);
+    kv::commands::openWindow(QStringLiteral("Tfrmhyzt_set"), this,
+                             [&m](QDialog *w) { writePickTexts(w, PickOpener::Status, m); });
 }
 
 void Tfrmhygl::popmenu_idchangeClick()
@@ -402,7 +419,9 @@ void Tfrmhygl::popmenu_idchangeClick()
     share::CardChangeFromMenu = false;
     share::CardChangeFromMemberList = true;
     share::CardChangeFromMainPopup = false;
-    kv::commands::openWindow(QStringLiteral("Tfrmhyhk_bk"), this);
+    const PickedMember m = currentListMember(*DBGridEh1);
+    kv::commands::openWindow(QStringLiteral("Tfrmhyhk_bk"), this,
+                             [&m](QDialog *w) { writePickTexts(w, PickOpener::CardChange, m); });
 }
 
 void Tfrmhygl::popmenu_hyjfchangeClick()
@@ -454,7 +473,9 @@ void Tfrmhygl::popmenu_hymoney_inoroutClick()
         kv::warn(this, QStringLiteral("该会员已停用，不能转帐！"));
         return;
     }
-    kv::commands::openWindow(QStringLiteral("Tfrminputpass"), this);
+    const PickedMember m = currentListMember(*DBGridEh1);
+    kv::commands::openWindow(QStringLiteral("Tfrminputpass"), this,
+                             [&m](QDialog *w) { writePickTexts(w, PickOpener::Transfer, m); });
 }
 
 void Tfrmhygl::popmenu_exportmobileClick()
@@ -470,14 +491,21 @@ void Tfrmhygl::popmenu_hyjfinfoClick()
         return;
     if (!requireMember("表格内没有可查看积分变化的会员！"))
         return;
-    kv::commands::openWindow(QStringLiteral("Tfrmhyjfinfo"), this);
+    openPointsHistory(this, cur("hykh"));
 }
 
 void Tfrmhygl::popmenu_hybillinfoClick()
 {
     if (!requireMember("表格内没有要查看账务信息的会员资料！"))
         return;
-    kv::commands::openWindow(QStringLiteral("Tfrmhybillinfo"), this);
+    openBillInfo(this, currentListMember(*DBGridEh1));
+}
+
+void Tfrmhygl::zeroing(const char *handler)
+{
+    bool all = false;
+    if (const CounterInfo *c = counterOfCommand(QLatin1String(handler), &all))
+        runZeroing(this, DBGridEh1, true, c->counter, all, [this] { reloadList(); });
 }
 
 void Tfrmhygl::pop_setgirdClick()

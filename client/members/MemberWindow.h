@@ -51,6 +51,7 @@ public:
     QToolButton *TBtnOther = nullptr;
     QMenu *PopupMenu1 = nullptr; // "其它操作"
     QMenu *PopupMenu2 = nullptr; // grid popup
+    QMenu *popmenu_hysjql = nullptr; // "会员数据清零"
 
 public slots:
     void FormShow();
@@ -75,6 +76,21 @@ public slots:
     void popmenu_exportmobileClick();
     void popmenu_hyjfinfoClick();
     void popmenu_hybillinfoClick();
+    // "会员数据清零": one handler per counter and scope.
+    void popmenu_hyjftozero_currentmemberClick() { zeroing("popmenu_hyjftozero_currentmember"); }
+    void popmenu_hyjftozero_allmemberClick() { zeroing("popmenu_hyjftozero_allmember"); }
+    void popmenu_knyetozero_currentmemberClick() { zeroing("popmenu_knyetozero_currentmember"); }
+    void popmenu_knyetozero_allmemberClick() { zeroing("popmenu_knyetozero_allmember"); }
+    void popmenu_sycstozero_currentmemberClick() { zeroing("popmenu_sycstozero_currentmember"); }
+    void popmenu_sycstozero_allmemberClick() { zeroing("popmenu_sycstozero_allmember"); }
+    void popmenu_ljxfjetozero_currentmemberClick() { zeroing("popmenu_ljxfjetozero_currentmember"); }
+    void popmenu_ljxfjetozero_allmemberClick() { zeroing("popmenu_ljxfjetozero_allmember"); }
+    void popmenu_ljxfcstozero_currentmemberClick() { zeroing("popmenu_ljxfcstozero_currentmember"); }
+    void popmenu_ljxfcstozero_allmemberClick() { zeroing("popmenu_ljxfcstozero_allmember"); }
+    void popmenu_ljczjetozero_currentmemberClick() { zeroing("popmenu_ljczjetozero_currentmember"); }
+    void popmenu_ljczjetozero_allmemberClick() { zeroing("popmenu_ljczjetozero_allmember"); }
+    void popmenu_ljczcstozero_currentmemberClick() { zeroing("popmenu_ljczcstozero_currentmember"); }
+    void popmenu_ljczcstozero_allmemberClick() { zeroing("popmenu_ljczcstozero_allmember"); }
     void pop_setgirdClick();
     void pop_savegirdClick();
     void pop_frozenColsClick();
@@ -92,6 +108,7 @@ private:
     QString cur(const char *field) const;
     bool requireMember(const char *emptyText);
     void loadList(const QString &column, const QVariantList &binds);
+    void zeroing(const char *handler);
     QString m_filterColumn;
     QVariantList m_filterBinds;
     bool m_shown = false;

@@ -283,21 +283,24 @@ CREATE TABLE `hyzy` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `hyzy` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyzy_hyzy` (`hyzy`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyzjlx` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `zjmc` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyzjlx_zjmc` (`zjmc`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyxqah` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `xqah` VARCHAR(50) DEFAULT NULL,
     `pyjm` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_hyxqah_xqah` (`xqah`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- Points log; `jfid` is the time of the change, to the second, not unique.
@@ -372,20 +375,22 @@ CREATE TABLE `splb` (
     `haschild` TINYINT(1) DEFAULT 0,
     `pyjm` VARCHAR(100) DEFAULT NULL,
     PRIMARY KEY (`id`),
-    KEY `ix_splb_lb_name` (`lb_name`),
+    UNIQUE KEY `uk_splb_lb_name` (`lb_name`),
     KEY `ix_splb_pid` (`pid`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `jldw` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `dwmc` VARCHAR(20) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_jldw_dwmc` (`dwmc`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `ggdw` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `ggmc` VARCHAR(50) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_ggdw_ggmc` (`ggmc`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------

@@ -434,6 +434,14 @@ QVariant DataGrid::value(int row, const QString &field) const
     return m_model->rawValue(m_model->dataRowAt(row), field);
 }
 
+bool DataGrid::setValue(int row, const QString &field, const QVariant &value)
+{
+    if (!m_model->setCell(m_model->dataRowAt(row), field, value))
+        return false;
+    recomputeFooters();
+    return true;
+}
+
 QString DataGrid::text(int row, const QString &field) const
 {
     const int f = m_model->fieldIndex(field);

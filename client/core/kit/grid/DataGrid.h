@@ -76,6 +76,10 @@ public:
     bool isEmpty() const { return rowCount() == 0; }
     // Values by displayed row (after sorting).
     QVariant value(int row, const QString &field) const;
+    // Changes the value of `field` in a displayed row: the grid's copy
+    // only (a tick kept by the window, a value just written); the footers
+    // follow. False for an unknown row or field.
+    bool setValue(int row, const QString &field, const QVariant &value);
     QString text(int row, const QString &field) const;
     Money money(int row, const QString &field) const;
 

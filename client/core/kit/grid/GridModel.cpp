@@ -175,6 +175,18 @@ QVariant GridModel::rawValue(int dataRow, const QString &field) const
     return cell(dataRow, fieldIndex(field));
 }
 
+bool GridModel::setCell(int dataRow, const QString &field, const QVariant &value)
+{
+    const int f = fieldIndex(field);
+    if (dataRow < 0 || dataRow >= m_rows || f < 0)
+        return false;
+    m_cells[qsizetype(dataRow) * m_fields.size() + f] = value;
+    const int row = displayRowOf(dataRow);
+    if (row >= 0 && !m_columns.isEmpty())
+        Q_EMIT dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+    return true;
+}
+
 ColumnKind GridModel::kindOfField(int f) const
 {
     for (int c = 0; c < m_columns.size(); ++c)

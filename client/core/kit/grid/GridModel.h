@@ -64,6 +64,9 @@ public:
     const QVariant &cell(int dataRow, int field) const;
     // Value of the record's field, null QVariant for an unknown field.
     QVariant rawValue(int dataRow, const QString &field) const;
+    // Changes one value of the copied record (a window's own value, such as
+    // a tick, or a value it has just written); false for an unknown field.
+    bool setCell(int dataRow, const QString &field, const QVariant &value);
     // The text the grid shows for a value of the given kind.
     static QString displayText(const QVariant &v, ColumnKind kind);
     QString displayTextOf(int dataRow, int column) const;

@@ -1,0 +1,81 @@
+#include "client/admin/AdminCommon.h"
+
+#include "client/core/kvdata.h"
+#include "common/Db.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+
+namespace kv::admin {
+
+QSqlDatabase database()
+{
+    return DM ? DM->FDCon1 : QSqlDatabase();
+}
+
+WriteResult updateLockedRow(const QSqlDatabase &db, const QString &lockSql, const QVariantList &lockBinds,
+                            const QString &updateSql, const QVariantList &updateBinds, QString *error)
+{
+    kv::db::Transaction t(db);
+    if (!t.ok()) {
+        if (error)
+            *error = db.lastError().text().trimmed().isEmpty() ? QStringLiteral("数据库没有连接")
+                                                               : db.lastError().text();
+        return WriteResult::Failed;
+    }
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, lockSql, lockBinds, error))
+        return WriteResult::Failed;
+    if (!q.next())
+        return WriteResult::Missing;
+    q.finish();
+    if (!kv::db::exec(q, updateSql, updateBinds, error))
+        return WriteResult::Failed;
+    if (!t.commit(error))
+        return WriteResult::Failed;
+    return WriteResult::Ok;
+}
+
+void digitsOnly(QLineEdit *edit, int maxDigits)
+{
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    if (maxDigits > 0)
+        edit->setMaxLength(maxDigits);
+}
+
+QPushButton *pushButton(QWidget *parent, const QString &text, const char *name)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QDir().mkpath(dir);
+    QApplication::processEvents();
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace kv::admin

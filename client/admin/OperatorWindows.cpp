@@ -1,0 +1,438 @@
+#include "client/admin/OperatorWindows.h"
+
+#include "client/admin/AdminCommon.h"
+#include "client/admin/OperatorStore.h"
+#include "client/core/ColumnLimits.h"
+#include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
+#include "client/core/Rights.h"
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/core/share.h"
+#include "common/MessageBox.h"
+#include "common/WaitCursor.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace kv::admin;
+
+namespace {
+
+const QString kMissingOperatorText = QStringLiteral("该操作员已被删除（可能在其它电脑上），操作没有保存！");
+
+void showText(QWidget *parent, const QString &text, const QString &caption, kv::MsgIcon icon)
+{
+    kv::showMessage(parent, text, caption, icon);
+}
+
+kv::DataGrid *operatorGrid(QWidget *parent)
+{
+    auto *grid = new kv::DataGrid(parent);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setColumns({{QStringLiteral("czy"), QStringLiteral("操作员列表"), 120, kv::ColumnKind::Text,
+                       Qt::AlignCenter}});
+    grid->setKeyField(QStringLiteral("id"));
+    return grid;
+}
+
+bool loadOperators(QWidget *window, kv::DataGrid *grid)
+{
+    QString error;
+    if (!grid->loadQuery(database(), QStringLiteral("select id, czy from operator order by id"), {}, &error)) {
+        kv::client::showDatabaseError(window, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// --- Tfrmsetquanxian -------------------------------------------------------
+
+Tfrmsetquanxian::Tfrmsetquanxian(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmsetquanxian"));
+    setWindowTitle(QStringLiteral("操作员及权限设置"));
+    setFixedSize(520, 436);
+    auto *root = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    GroupBox1 = new QGroupBox(QStringLiteral("操作员列表"), this);
+    auto *l1 = new QVBoxLayout(GroupBox1);
+    DBGridEh1 = operatorGrid(GroupBox1);
+    DBGridEh1->setFooter(QStringLiteral("czy"), kv::FooterKind::Text);
+    l1->addWidget(DBGridEh1);
+    GroupBox1->setFixedWidth(170);
+    row->addWidget(GroupBox1);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("操作员权限列表"), this);
+    auto *l2 = new QVBoxLayout(GroupBox2);
+    TreeView1 = new QTreeWidget(GroupBox2);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    const QStringList &columns = kv::rights::RightColumns();
+    const QStringList &captions = RightCaptions();
+    int index = 0;
+    for (const RightGroup &g : RightGroups()) {
+        auto *group = new QTreeWidgetItem(TreeView1, {g.caption});
+        group->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+        group->setCheckState(0, Qt::Unchecked);
+        for (int i = 0; i < g.count; ++i, ++index) {
+            auto *node = new QTreeWidgetItem(group, {captions.at(index)});
+            node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            node->setData(0, Qt::UserRole, columns.at(index));
+            node->setCheckState(0, Qt::Unchecked);
+        }
+    }
+    TreeView1->expandAll();
+    l2->addWidget(TreeView1);
+    row->addWidget(GroupBox2, 1);
+    root->addLayout(row, 1);
+
+    BitBtn1 = pushButton(this, QStringLiteral("授权(&S)"), "BitBtn1");
+    BitBtn2 = pushButton(this, QStringLiteral("退出(&X)"), "BitBtn2");
+    root->addLayout(buttonRow({BitBtn1, BitBtn2}));
+    kv::client::noDefaultButtons(this);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &Tfrmsetquanxian::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &Tfrmsetquanxian::BitBtn2Click);
+    connect(DBGridEh1, &kv::DataGrid::currentRowChanged, this, [this](int) {
+        if (m_shown)
+            LoadOperatorRights();
+    });
+}
+
+void Tfrmsetquanxian::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown && !event->spontaneous())
+        FormShow();
+}
+
+void Tfrmsetquanxian::fillList()
+{
+    loadOperators(this, DBGridEh1);
+    DBGridEh1->setFooterText(QStringLiteral("czy"),
+                             QStringLiteral("  共 %1 人").arg(DBGridEh1->rowCount()));
+}
+
+void Tfrmsetquanxian::FormShow()
+{
+    m_shown = true;
+    fillList();
+    if (DBGridEh1->rowCount() > 0 && DBGridEh1->currentRow() < 0)
+        DBGridEh1->setCurrentRow(0);
+    LoadOperatorRights();
+}
+
+void Tfrmsetquanxian::LoadOperatorRights()
+{
+    if (DBGridEh1->currentRow() < 0) {
+        setCheckedRights(QVector<bool>(kv::rights::RightColumns().size(), false));
+        return;
+    }
+    kv::WaitCursor wait;
+    QVector<bool> rights;
+    QString error;
+    const ReadResult r = readRights(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(),
+                                    &rights, &error);
+    if (r == ReadResult::Failed) {
+        wait.restore();
+        kv::client::showDatabaseError(this, error);
+    }
+    // A failed read or a deleted operator shows nothing granted.
+    setCheckedRights(rights);
+}
+
+QVector<bool> Tfrmsetquanxian::checkedRights() const
+{
+    QVector<bool> rights;
+    for (int g = 0; g < TreeView1->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *group = TreeView1->topLevelItem(g);
+        for (int i = 0; i < group->childCount(); ++i)
+            rights << (group->child(i)->checkState(0) == Qt::Checked);
+    }
+    return rights;
+}
+
+void Tfrmsetquanxian::setCheckedRights(const QVector<bool> &rights)
+{
+    int index = 0;
+    for (int g = 0; g < TreeView1->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *group = TreeView1->topLevelItem(g);
+        for (int i = 0; i < group->childCount(); ++i, ++index)
+            group->child(i)->setCheckState(0, rights.value(index) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QTreeWidgetItem *Tfrmsetquanxian::rightNode(const QString &column) const
+{
+    for (int g = 0; g < TreeView1->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *group = TreeView1->topLevelItem(g);
+        for (int i = 0; i < group->childCount(); ++i)
+            if (group->child(i)->data(0, Qt::UserRole).toString() == column)
+                return group->child(i);
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *Tfrmsetquanxian::groupNode(int group) const
+{
+    return TreeView1->topLevelItem(group);
+}
+
+void Tfrmsetquanxian::BitBtn1Click()
+{
+    if (DBGridEh1->currentRow() < 0) {
+        showText(this, QStringLiteral("表格内没有要授权的操作员！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+        return;
+    }
+    const QString name = DBGridEh1->currentText(QStringLiteral("czy"));
+    if (name == kSuperUser) {
+        showText(this, QStringLiteral("不能给超级用户——系统管理员授权！"), QStringLiteral("提示"),
+                 kv::MsgIcon::Warning);
+        return;
+    }
+    if (!kv::ask(this, QStringLiteral("确实要给操作员【") + name + QStringLiteral("】授权吗？")))
+        return;
+    kv::WaitCursor wait;
+    QString error;
+    const WriteResult r = writeRights(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(),
+                                      checkedRights(), &error);
+    wait.restore();
+    switch (r) {
+    case WriteResult::Ok:
+        showText(this, QStringLiteral("该操作员授权成功！"), QStringLiteral("提醒"), kv::MsgIcon::Information);
+        break;
+    case WriteResult::Missing:
+        kv::error(this, kMissingOperatorText);
+        fillList();
+        LoadOperatorRights();
+        break;
+    case WriteResult::Failed:
+        kv::client::showDatabaseError(this, error);
+        break;
+    }
+}
+
+// --- Tfrmsetquanxian_add ---------------------------------------------------
+
+Tfrmsetquanxian_add::Tfrmsetquanxian_add(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmsetquanxian_add"));
+    setWindowTitle(QStringLiteral("添加或删除操作员"));
+    setFixedSize(351, 295);
+    auto *root = new QHBoxLayout(this);
+    DBGridEh1 = operatorGrid(this);
+    DBGridEh1->setFootersVisible(false);
+    DBGridEh1->setFixedWidth(150);
+    root->addWidget(DBGridEh1);
+
+    auto *right = new QVBoxLayout;
+    auto *form = new QGridLayout;
+    UserEdt = new QLineEdit(this);
+    UserEdt->setObjectName(QStringLiteral("UserEdt"));
+    PassEdt = new QLineEdit(this);
+    PassEdt->setObjectName(QStringLiteral("PassEdt"));
+    PassEdt->setEchoMode(QLineEdit::Password);
+    // The stored form of a password is about twice its length in Base64.
+    PassEdt->setMaxLength(95);
+    kv::client::limitToColumn(UserEdt, database(), QStringLiteral("operator"), QStringLiteral("czy"));
+    form->addWidget(new QLabel(QStringLiteral("操作员名："), this), 0, 0);
+    form->addWidget(UserEdt, 1, 0);
+    form->addWidget(new QLabel(QStringLiteral("登陆密码："), this), 2, 0);
+    form->addWidget(PassEdt, 3, 0);
+    right->addLayout(form);
+    right->addStretch();
+    AddBtn = pushButton(this, QStringLiteral("添加(&A)"), "AddBtn");
+    DeleteBtn = pushButton(this, QStringLiteral("删除(&D)"), "DeleteBtn");
+    CancelBtn = pushButton(this, QStringLiteral("取消(&C)"), "CancelBtn");
+    right->addWidget(AddBtn);
+    right->addWidget(DeleteBtn);
+    right->addWidget(CancelBtn);
+    root->addLayout(right, 1);
+    kv::client::noDefaultButtons(this);
+
+    connect(AddBtn, &QPushButton::clicked, this, &Tfrmsetquanxian_add::AddBtnClick);
+    connect(DeleteBtn, &QPushButton::clicked, this, &Tfrmsetquanxian_add::DeleteBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &Tfrmsetquanxian_add::CancelBtnClick);
+    kv::client::onEnter(UserEdt, [this] { PassEdt->setFocus(); });
+    kv::client::onEnter(PassEdt, [this] { AddBtn->setFocus(); });
+    kv::client::onEnter(AddBtn, [this] { AddBtnClick(); });
+}
+
+void Tfrmsetquanxian_add::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown && !event->spontaneous())
+        FormShow();
+}
+
+void Tfrmsetquanxian_add::FormShow()
+{
+    m_shown = true;
+    loadOperators(this, DBGridEh1);
+    UserEdt->setFocus();
+}
+
+void Tfrmsetquanxian_add::AddBtnClick()
+{
+    QString error;
+    const AddOperator r = addOperator(database(), UserEdt->text(), PassEdt->text(), &error);
+    switch (r) {
+    case AddOperator::EmptyName:
+        showText(this, QStringLiteral("请填写操作员名！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+        UserEdt->setFocus();
+        return;
+    case AddOperator::QuoteInName:
+        showText(this, QStringLiteral("操作员名称中不能出现引号！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+        UserEdt->setFocus();
+        return;
+    case AddOperator::EmptyPassword:
+        showText(this, QStringLiteral("请填写该操作员的登陆密码！"), QStringLiteral("提示"),
+                 kv::MsgIcon::Information);
+        PassEdt->setFocus();
+        return;
+    case AddOperator::UnstorablePassword:
+        showText(this, kUnstorablePasswordText, QStringLiteral("提示"), kv::MsgIcon::Warning);
+        PassEdt->setFocus();
+        return;
+    case AddOperator::Duplicate:
+        showText(this, QStringLiteral("操作员名称重复，请检查！"), QStringLiteral("提醒"), kv::MsgIcon::Error);
+        UserEdt->setFocus();
+        return;
+    case AddOperator::Failed:
+        kv::client::showDatabaseError(this, error);
+        return;
+    case AddOperator::Ok:
+        break;
+    }
+    const QString name = UserEdt->text().trimmed();
+    loadOperators(this, DBGridEh1);
+    DBGridEh1->locate(QStringLiteral("czy"), name);
+    showText(this, QStringLiteral("操作员添加成功！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+    UserEdt->clear();
+    PassEdt->clear();
+    UserEdt->setFocus();
+}
+
+void Tfrmsetquanxian_add::DeleteBtnClick()
+{
+    if (DBGridEh1->currentRow() < 0) {
+        showText(this, QStringLiteral("没有要删除的操作员！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+        return;
+    }
+    const QString name = DBGridEh1->currentText(QStringLiteral("czy"));
+    if (name == share::LoginOperator) {
+        showText(this, QStringLiteral("不能删除当前登陆操作员！"), QStringLiteral("提示"), kv::MsgIcon::Warning);
+        return;
+    }
+    if (name == kSuperUser) {
+        showText(this, QStringLiteral("不能删除超级用户——系统管理员！"), QStringLiteral("提示"),
+                 kv::MsgIcon::Warning);
+        return;
+    }
+    if (!kv::ask(this, QStringLiteral("确实要删除操作员〖") + name + QStringLiteral("〗吗？")))
+        return;
+    QString error;
+    const DeleteOperator r = deleteOperator(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(),
+                                            name, share::LoginOperator, &error);
+    if (r == DeleteOperator::Failed) {
+        kv::client::showDatabaseError(this, error);
+        return;
+    }
+    // Deleted here or already at another till: the row leaves the list.
+    loadOperators(this, DBGridEh1);
+}
+
+// --- Tfrmsetquanxian_edit --------------------------------------------------
+
+Tfrmsetquanxian_edit::Tfrmsetquanxian_edit(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmsetquanxian_edit"));
+    setWindowTitle(QStringLiteral("修改操作员口令"));
+    setFixedSize(302, 207);
+    auto *root = new QVBoxLayout(this);
+    auto *form = new QGridLayout;
+    auto box = [this](const char *name, bool password) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        if (password) {
+            e->setEchoMode(QLineEdit::Password);
+            e->setMaxLength(95);
+        }
+        return e;
+    };
+    EdtName = box("EdtName", false);
+    EdtName->setEnabled(false);
+    Edtoldpass = box("Edtoldpass", true);
+    Edtnewpass1 = box("Edtnewpass1", true);
+    Edtnewpass2 = box("Edtnewpass2", true);
+    const char *labels[] = {"操作员名称：", "原 密 码：", "新 密 码：", "确认密码："};
+    QLineEdit *edits[] = {EdtName, Edtoldpass, Edtnewpass1, Edtnewpass2};
+    for (int i = 0; i < 4; ++i) {
+        form->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), i, 0, Qt::AlignRight);
+        form->addWidget(edits[i], i, 1);
+    }
+    root->addLayout(form);
+    root->addStretch();
+    BtnOk = pushButton(this, QStringLiteral("确定(&O)"), "BtnOk");
+    BitBtn2 = pushButton(this, QStringLiteral("取消(&C)"), "BitBtn2");
+    root->addLayout(buttonRow({BtnOk, BitBtn2}));
+    kv::client::noDefaultButtons(this);
+
+    connect(BtnOk, &QPushButton::clicked, this, &Tfrmsetquanxian_edit::BtnOkClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &Tfrmsetquanxian_edit::BitBtn2Click);
+    kv::client::onEnter(Edtoldpass, [this] { Edtnewpass1->setFocus(); });
+    kv::client::onEnter(Edtnewpass1, [this] { Edtnewpass2->setFocus(); });
+    kv::client::onEnter(Edtnewpass2, [this] { BtnOk->setFocus(); });
+    kv::client::onEnter(BtnOk, [this] { BtnOkClick(); });
+}
+
+void Tfrmsetquanxian_edit::BtnOkClick()
+{
+    QString error;
+    const ChangePassword r = changePassword(database(), EdtName->text(), Edtoldpass->text(), Edtnewpass1->text(),
+                                            Edtnewpass2->text(), &error);
+    switch (r) {
+    case ChangePassword::WrongOld:
+        showText(this, QStringLiteral("输入的旧密码错误，您无权修改！"), QStringLiteral("出错了"),
+                 kv::MsgIcon::Warning);
+        Edtoldpass->setFocus();
+        return;
+    case ChangePassword::EmptyNew:
+        showText(this, QStringLiteral("请输入要修改的新密码！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+        Edtnewpass1->setFocus();
+        return;
+    case ChangePassword::EmptyConfirm:
+        showText(this, QStringLiteral("请输入确认密码！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+        Edtnewpass2->setFocus();
+        return;
+    case ChangePassword::Mismatch:
+        showText(this, QStringLiteral("两次输入的密码不一致！"), QStringLiteral("提示"), kv::MsgIcon::Warning);
+        Edtnewpass1->setFocus();
+        return;
+    case ChangePassword::UnstorablePassword:
+        showText(this, kUnstorablePasswordText, QStringLiteral("提示"), kv::MsgIcon::Warning);
+        Edtnewpass1->setFocus();
+        return;
+    case ChangePassword::Missing:
+        kv::error(this, kMissingOperatorText);
+        return;
+    case ChangePassword::Failed:
+        kv::client::showDatabaseError(this, error);
+        return;
+    case ChangePassword::Ok:
+        break;
+    }
+    showText(this, QStringLiteral("操作员密码修改成功！请牢记新密码。"), QStringLiteral("提示"),
+             kv::MsgIcon::Information);
+    accept();
+}

@@ -1,0 +1,127 @@
+#pragma once
+// What the goods windows and their write code share: the shop database,
+// the outcome of a write (done, refused with a message, failed in the
+// database), fixed texts, and the key filters of number boxes.
+#include "common/MessageBox.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+#include <QAction>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolBar;
+class QWidget;
+
+namespace kv {
+class DataGrid;
+}
+
+namespace kv::goods {
+
+// The name of the root category; it stands for all categories (id 0).
+inline const QString kRootCategory = QStringLiteral("所有类别");
+inline const QString kNotMoneyText = QStringLiteral("输入的不是货币型数据！请检查。");
+
+// The shop database of the data module (invalid when there is none).
+QSqlDatabase shopDb();
+
+// A refused input: the message box and the box that gets the focus (a
+// name of the window's own, such as "Edtspbh"; empty for none).
+struct Refusal {
+    QString text;
+    QString caption = QStringLiteral("提示");
+    MsgIcon icon = MsgIcon::Information;
+    QString focus;
+};
+
+// The outcome of a write sequence or of a check that reads the database.
+struct Outcome {
+    enum Status { Done, Refused, Failed };
+    Status status = Done;
+    Refusal refusal;   // Refused
+    QSqlError error;   // Failed: the driver's error
+    bool ok() const { return status == Done; }
+
+    static Outcome done() { return {}; }
+    static Outcome refused(const QString &text, MsgIcon icon, const QString &focus = QString(),
+                           const QString &caption = QStringLiteral("提示"));
+    static Outcome failed(const QSqlError &e);
+    // The error of the latest failed kv::db::exec() (or a plain text).
+    static Outcome failedLast(const QString &errorText);
+};
+
+// Shows a refusal or a failure (nothing for Done); puts the focus on the
+// child of `window` named by the refusal.
+void showOutcome(QWidget *window, const Outcome &o);
+
+// --- number boxes --------------------------------------------------------
+// Only digits (and the decimal point when `decimal`), Backspace, Esc and
+// the editing and moving keys reach the box; a click selects its text.
+void installNumberKeys(QLineEdit *edit, bool decimal);
+// Leaving a money box: an empty box gets `neutral`; a text that is no
+// amount shows "输入的不是货币型数据！请检查。" (提示, error icon), the focus
+// returns to the box and false is returned.
+bool moneyBoxExit(QLineEdit *edit, const QString &neutral = QStringLiteral("0"));
+// Leaving a whole-number box: an empty box gets "0".
+void countBoxExit(QLineEdit *edit);
+// Enter in `w` moves the focus to `next`, or to the next control in the
+// tab order when `next` is null.
+void enterMovesFocus(QWidget *w, QWidget *next = nullptr);
+// Every push button of `window` stops taking Enter (Enter moves the focus).
+void noEnterButtons(QWidget *window);
+
+// Runs `onExit` whenever the box loses the focus to another control of
+// the window (not to a popup or another window).
+void onFocusOut(QWidget *w, std::function<void()> onExit);
+
+// --- window building --------------------------------------------------------
+// Runs `formShow` when `w` is shown for the first time, first centring it
+// on its screen when `centre`.
+void onFirstShow(QWidget *w, std::function<void()> formShow, bool centre = false);
+QLineEdit *namedEdit(QWidget *parent, const char *name);
+// A drop-down; an editable one keeps what is typed (no completion, no
+// insertion into its list).
+QComboBox *namedCombo(QWidget *parent, const char *name, bool editable = true);
+QPushButton *namedButton(QWidget *parent, const char *text, const char *name);
+QRadioButton *namedRadio(QWidget *parent, const char *text, const char *name);
+// Each box takes at most as many characters as its kcxx column holds.
+void limitToGoodsColumns(std::initializer_list<std::pair<QWidget *, const char *>> boxes);
+// A blue label that shows a value.
+QLabel *valueLabel(QWidget *parent, const char *name);
+// A text-only tool button running `slot` of `window`.
+template <class W>
+QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(),
+                    const char *hint = nullptr);
+
+// Fills the unit (jldw) and specification (ggdw) drop-downs in id order,
+// either may be null; a failed read is shown.
+void fillUnitAndSpecBoxes(QWidget *window, QComboBox *units, QComboBox *specs);
+// Loads `grid` under the hourglass; a failed read is shown and gives false.
+bool loadGrid(QWidget *window, kv::DataGrid *grid, const QString &sql, const QVariantList &binds = {});
+
+// Fills an editable drop-down with the first column of `sql` (no binds),
+// keeping its text. False (the box left as it was) on a failed read.
+bool fillComboBox(QComboBox *box, const QSqlDatabase &db, const QString &sql, QString *error = nullptr);
+
+QAction *addToolAction(QToolBar *bar, const char *text, const char *name, const char *hint);
+
+template <class W>
+QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(), const char *hint)
+{
+    QAction *a = addToolAction(bar, text, name, hint);
+    QObject::connect(a, &QAction::triggered, window, slot);
+    return a;
+}
+
+} // namespace kv::goods

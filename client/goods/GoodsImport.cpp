@@ -1,0 +1,227 @@
+#include "client/goods/GoodsImport.h"
+
+#include "client/core/Pinyin.h"
+#include "client/core/kit/excel/Workbook.h"
+#include "client/goods/CategoryStore.h"
+#include "common/Db.h"
+#include "common/StrUtil.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace kv::goods {
+
+namespace {
+
+struct Heading {
+    const char *names[3];
+    int ImportColumns::*field;
+};
+
+const Heading kHeadings[] = {
+    {{"商品编号", "编号", nullptr}, &ImportColumns::bh},
+    {{"商品名称", "名称", nullptr}, &ImportColumns::spmc},
+    {{"商品类别", "类别", "所属类别"}, &ImportColumns::lb},
+    {{"预设进价", "进价", nullptr}, &ImportColumns::jj},
+    {{"预设售价", "售价", nullptr}, &ImportColumns::sj},
+    {{"最低售价", nullptr, nullptr}, &ImportColumns::zdsj},
+    {{"库存上限", "上限", nullptr}, &ImportColumns::kcsx},
+    {{"库存下限", "下限", nullptr}, &ImportColumns::kcxx},
+    {{"条形码", "条码", nullptr}, &ImportColumns::sptm},
+    {{"商品规格", "规格", nullptr}, &ImportColumns::spgg},
+    {{"单位", nullptr, nullptr}, &ImportColumns::dw},
+    {{"备注", nullptr, nullptr}, &ImportColumns::bz},
+};
+
+enum class Check { Number, Name, Category, Money, Count, None };
+
+struct ColumnCheck {
+    int ImportColumns::*field;
+    Check check;
+    const char *label; // the column's name in the messages
+};
+
+const ColumnCheck kChecks[] = {
+    {&ImportColumns::bh, Check::Number, "商品编号"},   {&ImportColumns::spmc, Check::Name, "商品名称"},
+    {&ImportColumns::lb, Check::Category, "商品类别"}, {&ImportColumns::jj, Check::Money, "预设进价"},
+    {&ImportColumns::sj, Check::Money, "预设售价"},    {&ImportColumns::zdsj, Check::Money, "最低售价"},
+    {&ImportColumns::kcsx, Check::Count, "库存上限"},  {&ImportColumns::kcxx, Check::Count, "库存下限"},
+};
+
+Outcome rowRefusal(int row, const char *suffix)
+{
+    return Outcome::refused(importRowMessage(row, QString::fromUtf8(suffix)), MsgIcon::Warning);
+}
+
+} // namespace
+
+QString importRowMessage(int rowIndex, const QString &suffix)
+{
+    return QStringLiteral("要导入的EXCEL数据中，第%1").arg(rowIndex + 1) + suffix;
+}
+
+ImportColumns importColumns(const WorkbookSheet &sheet)
+{
+    ImportColumns c;
+    if (sheet.lastColumn() < 0)
+        return c;
+    for (int col = qMax(0, sheet.firstColumn()); col <= sheet.lastColumn(); ++col) {
+        const QString text = sheet.text(0, col);
+        for (const Heading &h : kHeadings)
+            for (const char *name : h.names)
+                if (name && text == QString::fromUtf8(name))
+                    c.*h.field = col; // the rightmost one wins
+    }
+    return c;
+}
+
+Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, GoodsImportPlan *plan)
+{
+    plan->rows.clear();
+    plan->sheetRows.clear();
+    if (sheet.lastRow() <= 0)
+        return Outcome::done();
+    const ImportColumns cols = importColumns(sheet);
+    for (const ColumnCheck &c : kChecks)
+        if (cols.*c.field < 0 && c.check != Check::Category)
+            return Outcome::refused(QStringLiteral("要导入的EXCEL数据中没有“%1”栏，不能导入！").arg(QString::fromUtf8(c.label)),
+                                    MsgIcon::Warning);
+    const int first = qMax(0, sheet.firstRow()) + 1;
+    const int last = sheet.lastRow();
+    auto cell = [&](int col, int row) { return col < 0 ? QString() : sheet.text(row, col).trimmed(); };
+
+    // The checked columns in their order on the sheet.
+    QList<const ColumnCheck *> order;
+    for (const ColumnCheck &c : kChecks)
+        if (cols.*c.field >= 0)
+            order << &c;
+    std::sort(order.begin(), order.end(),
+              [&](const ColumnCheck *a, const ColumnCheck *b) { return cols.*a->field < cols.*b->field; });
+
+    QSqlQuery numberQuery = kv::db::query(db);
+    if (!numberQuery.prepare(QStringLiteral("select 1 from kcxx where bh = ? limit 1")))
+        return Outcome::failed(numberQuery.lastError());
+    QHash<QString, int> categories; // exact name -> id (-2: none)
+    for (const ColumnCheck *c : order) {
+        const int col = cols.*c->field;
+        QSet<QString> seen;
+        for (int row = first; row <= last; ++row) {
+            const QString t = cell(col, row);
+            switch (c->check) {
+            case Check::Number:
+                if (t.isEmpty())
+                    return rowRefusal(row, "行的商品编号栏为空，不能导入！");
+                if (CountSubstring(t, QStringLiteral("'")) > 0)
+                    return rowRefusal(row, "行的商品编号中出现了引号，不能导入！");
+                numberQuery.addBindValue(t);
+                if (!numberQuery.exec())
+                    return Outcome::failed(numberQuery.lastError());
+                if (numberQuery.next())
+                    return rowRefusal(row, "行的商品编号在数据库中重复，请检查！");
+                if (seen.contains(t.toCaseFolded()))
+                    return rowRefusal(row, "行的商品编号在表格中重复，请检查！");
+                seen.insert(t.toCaseFolded());
+                break;
+            case Check::Name:
+                if (t.isEmpty())
+                    return rowRefusal(row, "行的商品名称栏为空，不能导入！");
+                break;
+            case Check::Category:
+                if (!t.isEmpty() && !categories.contains(t)) {
+                    QSqlError err;
+                    const std::optional<int> id = categoryIdByName(db, t, &err);
+                    if (err.isValid())
+                        return Outcome::failed(err);
+                    categories.insert(t, id.value_or(-2));
+                }
+                if (!t.isEmpty() && categories.value(t) == -2)
+                    return rowRefusal(row, "行的商品类别在软件中不存在！");
+                break;
+            case Check::Money:
+                if (t.isEmpty())
+                    return Outcome::refused(
+                        importRowMessage(row, QStringLiteral("行的%1栏为空，不能导入！").arg(QString::fromUtf8(c->label))),
+                        MsgIcon::Warning);
+                if (!Money::parse(t))
+                    return Outcome::refused(importRowMessage(row, QStringLiteral("行的%1格式不是货币型数据！")
+                                                                      .arg(QString::fromUtf8(c->label))),
+                                            MsgIcon::Warning);
+                break;
+            case Check::Count: {
+                if (t.isEmpty())
+                    return Outcome::refused(
+                        importRowMessage(row, QStringLiteral("行的%1栏为空，不能导入！").arg(QString::fromUtf8(c->label))),
+                        MsgIcon::Warning);
+                bool ok = false;
+                t.toInt(&ok);
+                if (!ok)
+                    return Outcome::refused(importRowMessage(row, QStringLiteral("行的%1格式不是整数型数据！")
+                                                                      .arg(QString::fromUtf8(c->label))),
+                                            MsgIcon::Warning);
+                break;
+            }
+            case Check::None:
+                break;
+            }
+        }
+    }
+
+    for (int row = first; row <= last; ++row) {
+        GoodsRecord r;
+        r.bh = cell(cols.bh, row);
+        r.spmc = cell(cols.spmc, row);
+        r.pyjm = GetPinyinInitials(r.spmc).toUpper();
+        const QString lb = cell(cols.lb, row);
+        r.lbid = lb.isEmpty() ? -1 : categories.value(lb, -1);
+        r.jj = Money::parse(cell(cols.jj, row)).value_or(Money());
+        r.sj = Money::parse(cell(cols.sj, row)).value_or(Money());
+        r.zdsj = Money::parse(cell(cols.zdsj, row)).value_or(Money());
+        r.kcsx = cell(cols.kcsx, row).toInt();
+        r.kcxx = cell(cols.kcxx, row).toInt();
+        r.sptm = cell(cols.sptm, row);
+        r.spgg = cell(cols.spgg, row);
+        r.dw = cell(cols.dw, row);
+        r.bz = cell(cols.bz, row);
+        plan->rows << r;
+        plan->sheetRows << row;
+    }
+    return Outcome::done();
+}
+
+Outcome runGoodsImport(const QSqlDatabase &db, const GoodsImportPlan &plan, const std::function<void(int)> &progress,
+                       int *imported)
+{
+    if (imported)
+        *imported = 0;
+    kv::db::Transaction t(db);
+    if (!t.ok())
+        return Outcome::failed(db.lastError());
+    QSqlQuery q = kv::db::query(db);
+    if (!q.prepare(QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, jj, sj, "
+                                  "zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)")))
+        return Outcome::failed(q.lastError());
+    for (int i = 0; i < plan.rows.size(); ++i) {
+        const GoodsRecord &r = plan.rows.at(i);
+        for (const QVariant &v : QVariantList{r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx,
+                                              r.jj.toSqlVariant(), r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz})
+            q.addBindValue(v);
+        if (!q.exec()) {
+            if (kv::db::isDuplicateKey(q.lastError()))
+                return Outcome::refused(
+                    importRowMessage(plan.sheetRows.value(i), QStringLiteral("行的商品编号在数据库中重复，请检查！")),
+                    MsgIcon::Warning);
+            return Outcome::failed(q.lastError());
+        }
+        if (progress)
+            progress(i);
+    }
+    QString err;
+    if (!t.commit(&err))
+        return Outcome::failedLast(err);
+    if (imported)
+        *imported = plan.rows.size();
+    return Outcome::done();
+}
+
+} // namespace kv::goods

@@ -1,0 +1,212 @@
+#include "client/goods/GoodsImportWindow.h"
+
+#include "client/core/kit/excel/Workbook.h"
+#include "client/goods/GoodsImport.h"
+#include "common/AppPaths.h"
+#include "common/WaitCursor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace kv::goods;
+
+namespace {
+
+std::function<QString(QWidget *)> &chooserSlot()
+{
+    static std::function<QString(QWidget *)> f;
+    return f;
+}
+std::function<bool(const QString &)> &openerSlot()
+{
+    static std::function<bool(const QString &)> f;
+    return f;
+}
+
+const QString kTemplateFile = QStringLiteral("商品资料导入模板.xls");
+
+} // namespace
+
+void Tfrmspzl_in_excel::setFileChooser(std::function<QString(QWidget *)> chooser) { chooserSlot() = std::move(chooser); }
+void Tfrmspzl_in_excel::setFileOpener(std::function<bool(const QString &)> opener) { openerSlot() = std::move(opener); }
+
+Tfrmspzl_in_excel::Tfrmspzl_in_excel(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmspzl_in_excel"));
+    setWindowTitle(QStringLiteral("商品资料外部EXCEL数据导入"));
+    Edtexcelpath = namedEdit(this, "Edtexcelpath");
+    Edtexcelpath->setReadOnly(true);
+    Edtexcelpath->setMinimumWidth(320);
+    BitBtn1 = new QToolButton(this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    BitBtn1->setToolTip(QStringLiteral("查找准备要导入数据的外部EXCEL文件"));
+    auto *note = new QLabel(QStringLiteral("提示：数据文件须为EXCEL文件，数据须存放在EXCEL的工作表1(即Sheet1)"), this);
+    note->setStyleSheet(QStringLiteral("color: blue"));
+    Lblhint = new QLabel(QStringLiteral("导入进度："), this);
+    Lblhint->setObjectName(QStringLiteral("Lblhint"));
+    Lblhint->setStyleSheet(QStringLiteral("color: red"));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setValue(0);
+    Lblhint_1 = new QLabel(QStringLiteral("共有数据(条)："), this);
+    Lblhint_1->setObjectName(QStringLiteral("Lblhint_1"));
+    Lblhint_1->setStyleSheet(QStringLiteral("color: blue"));
+    Lblcount = new QLabel(QStringLiteral("0"), this);
+    Lblcount->setObjectName(QStringLiteral("Lblcount"));
+    Lblcount->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    Lblhint_1->hide();
+    Lblcount->hide();
+    Btnok = namedButton(this, "确定(&O)", "Btnok");
+    BtnExit = namedButton(this, "退出(&X)", "BtnExit");
+    BtnOpen = namedButton(this, "打开模板(&E)", "BtnOpen");
+    BtnOpen->setToolTip(QStringLiteral("打开例子模板文件"));
+    for (QPushButton *b : {Btnok, BtnExit, BtnOpen})
+        b->setAutoDefault(false);
+
+    auto *path = new QHBoxLayout;
+    path->addWidget(Edtexcelpath, 1);
+    path->addWidget(BitBtn1);
+    auto *count = new QHBoxLayout;
+    count->addWidget(Lblhint_1);
+    count->addWidget(Lblcount);
+    count->addStretch(1);
+    auto *progress = new QHBoxLayout;
+    progress->addWidget(Lblhint);
+    progress->addWidget(ProgressBar1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BtnOpen);
+    buttons->addStretch(1);
+    buttons->addWidget(Btnok);
+    buttons->addWidget(BtnExit);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(new QLabel(QStringLiteral("外部EXCEL数据文件位置："), this));
+    v->addLayout(path);
+    v->addWidget(note);
+    v->addLayout(count);
+    v->addLayout(progress);
+    v->addSpacing(8);
+    v->addLayout(buttons);
+
+    connect(BitBtn1, &QToolButton::clicked, this, &Tfrmspzl_in_excel::BitBtn1Click);
+    connect(Btnok, &QPushButton::clicked, this, &Tfrmspzl_in_excel::BtnokClick);
+    connect(BtnOpen, &QPushButton::clicked, this, &Tfrmspzl_in_excel::BtnOpenClick);
+    connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool Tfrmspzl_in_excel::readCount(int *lastRow)
+{
+    kv::WaitCursor wait;
+    kv::Workbook wb;
+    if (!wb.load(Edtexcelpath->text())) {
+        wait.restore();
+        kv::error(this, wb.errorString());
+        return false;
+    }
+    *lastRow = wb.sheet(0).lastRow();
+    return true;
+}
+
+void Tfrmspzl_in_excel::BitBtn1Click()
+{
+    const QString file = chooserSlot()
+                             ? chooserSlot()(this)
+                             : QFileDialog::getOpenFileName(this, QStringLiteral("请选择相应的Excel文件"), QString(),
+                                                            QStringLiteral("Excel文件 (*.xls *.xlsx)"));
+    if (file.isEmpty())
+        return;
+    Edtexcelpath->setText(file);
+    int last = 0;
+    if (!readCount(&last))
+        return;
+    const bool any = last > 0;
+    Lblhint_1->setVisible(any);
+    Lblcount->setVisible(any);
+    Lblcount->setText(QString::number(qMax(0, last)));
+}
+
+void Tfrmspzl_in_excel::resetForm()
+{
+    Lblhint_1->hide();
+    Lblcount->hide();
+    Lblcount->setText(QStringLiteral("0"));
+    ProgressBar1->setValue(0);
+    Edtexcelpath->clear();
+}
+
+void Tfrmspzl_in_excel::BtnokClick()
+{
+    if (Edtexcelpath->text().trimmed().isEmpty()) {
+        kv::info(this, QStringLiteral("请选择要导入数据的外部EXCEL文件！"), QStringLiteral("提醒"));
+        Edtexcelpath->setFocus();
+        return;
+    }
+    kv::WaitCursor wait;
+    kv::Workbook wb;
+    if (!wb.load(Edtexcelpath->text())) {
+        wait.restore();
+        kv::error(this, wb.errorString());
+        return;
+    }
+    const kv::WorkbookSheet &sheet = wb.sheet(0);
+    if (sheet.lastRow() <= 0)
+        return;
+    ProgressBar1->setRange(0, qMax(1, sheet.lastRow()));
+    ProgressBar1->setValue(0);
+    Lblhint->setText(QStringLiteral("正在检查要导入数据的完整性，请耐心等待..."));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    GoodsImportPlan plan;
+    Outcome o = checkGoodsImport(shopDb(), sheet, &plan);
+    if (!o.ok()) {
+        wait.restore();
+        Lblhint->setText(QStringLiteral("准备导入的数据不正确，请检查..."));
+        ProgressBar1->setValue(0);
+        showOutcome(this, o);
+        return;
+    }
+    Lblhint->setText(QStringLiteral("导入进度："));
+    ProgressBar1->setRange(0, qMax(1, int(plan.rows.size())));
+    int imported = 0;
+    QElapsedTimer repaint;
+    repaint.start();
+    o = runGoodsImport(shopDb(), plan, [&](int i) {
+        if (repaint.elapsed() > 100 || i + 1 == plan.rows.size()) {
+            ProgressBar1->setValue(i + 1);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            repaint.restart();
+        }
+    }, &imported);
+    wait.restore();
+    if (!o.ok()) {
+        ProgressBar1->setValue(0);
+        showOutcome(this, o);
+        return;
+    }
+    kv::info(this, QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(imported), QStringLiteral("提醒"));
+    resetForm();
+}
+
+void Tfrmspzl_in_excel::BtnOpenClick()
+{
+    const QString file = kv::paths::shipped(kTemplateFile);
+    if (!QFileInfo::exists(file))
+        return;
+    kv::WaitCursor wait;
+    const bool ok = openerSlot() ? openerSlot()(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    wait.restore();
+    if (!ok)
+        kv::error(this, QStringLiteral("无法打开文件“%1”，请确认本机已安装能打开EXCEL文件的程序！").arg(file));
+}

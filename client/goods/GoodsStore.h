@@ -1,0 +1,98 @@
+#pragma once
+// The goods table kcxx without a window: the automatic goods number, the
+// checks of a goods record, adding a goods item, changing one (with the
+// number, name, barcode, specification, unit and category carried into
+// every table that copies them), and deleting one that has no business
+// records.
+//
+// A goods number is unique: the unique key on kcxx.bh backs every check,
+// and a duplicate key reported by the database gives the same refusal as
+// the check ("该商品编号已存在！请重新输入。", caption "商品编号重复").
+// Every write joins a transaction already open on the connection (so a
+// stock-in slip can add a goods item and its first line together).
+#include "client/goods/CategoryStore.h"
+#include "client/goods/GoodsCommon.h"
+#include "common/Money.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace kv::goods {
+
+inline const QString kDuplicateNumberText = QStringLiteral("该商品编号已存在！请重新输入。");
+inline const QString kDuplicateNumberCaption = QStringLiteral("商品编号重复");
+inline const QString kNoSuchCategoryText = QStringLiteral("所填写的商品类别名称不存在！");
+
+// The refusal of a goods number that is already taken (focus "Edtspbh").
+Outcome duplicateNumberRefusal();
+
+// --- automatic goods number ----------------------------------------------
+// The proposal after `lastNumber` (the number of the goods item added last;
+// nullopt when there is none) for numbers of `length` digits: the first
+// `length` characters of the last number plus one, padded on the left with
+// zeros to `length` and never cut (99999 -> 100000); "0...01" when there is
+// no goods item. nullopt ("leave the box as it is") when those characters
+// are no whole number, when adding one would overflow, or when the result
+// is longer than `maxLength` characters.
+std::optional<QString> proposeGoodsNumber(int length, const std::optional<QString> &lastNumber,
+                                          int maxLength = 50);
+
+struct NumberProposal {
+    bool readOk = true;            // false: the database could not be read (error)
+    std::optional<QString> number; // nullopt: leave the box unchanged
+    QSqlError error;
+};
+// The goods editor's proposal: baseset.spid_length and the number of the
+// kcxx row with the highest id.
+NumberProposal NextGoodsNumber(const QSqlDatabase &db);
+
+// Reads baseset.is_auto_spid (false when it cannot be read).
+bool autoGoodsNumbers(const QSqlDatabase &db);
+
+// --- goods records ---------------------------------------------------------
+struct GoodsRecord {
+    QString bh, spmc, pyjm, sptm, spgg, dw, bz;
+    int lbid = -1;           // splb.id; -1: no category
+    Money jj, sj, zdsj;
+    int kcsx = 0, kcxx = 0;
+};
+
+// The texts of the goods editor's boxes (trimmed by the caller or not).
+struct GoodsInput {
+    QString bh, spmc, pyjm, sptm, lb, spgg, dw, jj, sj, zdsj, kcsx, kcxx, bz;
+};
+
+// The checks of a save, in the editor's order: number empty (提示,
+// information), number with a single quote (warning), name empty
+// (information), prices and limits that are no amounts or whole numbers,
+// then the category: an empty box gives -1, otherwise the splb row named
+// exactly so (the root counts), else "所填写的商品类别名称不存在！"
+// (warning). The number and the quote are checked before any database
+// access. Done with *record filled (texts trimmed), or the refusal or the
+// failed read.
+Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecord *record);
+
+// Adds one goods item with stock 0. Refused with the duplicate-number
+// message when the number is taken (also when another till took it a
+// moment ago). `newId` gets the row's id.
+Outcome insertGoods(const QSqlDatabase &db, const GoodsRecord &r, int *newId = nullptr);
+
+// Changes the goods item numbered `oldNumber`, in one transaction: the
+// lines of rkinfo, sprkinfo, spzhd and thinfo get the new number, name,
+// barcode, specification and unit; xfsp lines the new number, name and
+// category; then the kcxx row every column but the stock. The row is
+// locked first; when it no longer exists (removed or renumbered at another
+// till) nothing is written and the operator is told. A new number that is
+// taken is refused with the duplicate-number message.
+Outcome updateGoods(const QSqlDatabase &db, const QString &oldNumber, const GoodsRecord &r);
+
+inline const QString kGoodsGoneText = QStringLiteral("该商品资料已被其他操作员修改或删除，请刷新后再试！");
+
+// Deletes the goods item numbered `number` unless it has stock or any
+// purchasing, return or sales line ("该商品已有业务记录，不能删除！").
+Outcome deleteGoods(const QSqlDatabase &db, const QString &number);
+inline const QString kGoodsInUseText = QStringLiteral("该商品已有业务记录，不能删除！");
+
+} // namespace kv::goods

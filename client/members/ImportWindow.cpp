@@ -1,0 +1,203 @@
+#include "client/members/ImportWindow.h"
+
+#include "client/core/DbErrors.h"
+#include "client/core/kit/excel/Workbook.h"
+#include "client/members/MemberCommon.h"
+#include "client/members/MemberImport.h"
+#include "client/members/MemberLists.h"
+#include "common/AppPaths.h"
+#include "common/MessageBox.h"
+#include "common/WaitCursor.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace kv::members;
+
+namespace {
+Tfrmhygl_in_excel::FileChooser g_chooser;
+const QString kTemplateName = QStringLiteral("会员资料导入模板.xls");
+} // namespace
+
+void Tfrmhygl_in_excel::setFileChooser(FileChooser chooser) { g_chooser = std::move(chooser); }
+
+QString Tfrmhygl_in_excel::templatePath() { return kv::paths::shipped(kTemplateName); }
+
+Tfrmhygl_in_excel::Tfrmhygl_in_excel(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmhygl_in_excel"));
+    setWindowTitle(QStringLiteral("会员资料外部Excel导入"));
+    auto *root = new QVBoxLayout(this);
+    root->addWidget(new QLabel(QStringLiteral("外部EXCEL数据文件位置："), this));
+    auto *pathRow = new QHBoxLayout;
+    Edtexcelpath = new QLineEdit(this);
+    Edtexcelpath->setObjectName(QStringLiteral("Edtexcelpath"));
+    Edtexcelpath->setReadOnly(true);
+    Edtexcelpath->setMinimumWidth(360);
+    BitBtn1 = new QToolButton(this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setText(QStringLiteral("..."));
+    BitBtn1->setToolTip(QStringLiteral("查找准备要导入数据的外部EXCEL文件"));
+    pathRow->addWidget(Edtexcelpath, 1);
+    pathRow->addWidget(BitBtn1);
+    root->addLayout(pathRow);
+    auto *note = new QLabel(QStringLiteral("提示：数据文件须为EXCEL文件，数据须存放在EXCEL的工作表1(即Sheet1)"), this);
+    note->setStyleSheet(QStringLiteral("color: red;"));
+    root->addWidget(note);
+    auto *countRow = new QHBoxLayout;
+    Lblhint = new QLabel(QStringLiteral("导入进度："), this);
+    Lblhint->setObjectName(QStringLiteral("Lblhint"));
+    Lblhint_1 = new QLabel(QStringLiteral("共有数据(条)："), this);
+    Lblhint_1->setObjectName(QStringLiteral("Lblhint_1"));
+    Lblcount = new QLabel(QStringLiteral("0"), this);
+    Lblcount->setObjectName(QStringLiteral("Lblcount"));
+    countRow->addWidget(Lblhint);
+    countRow->addStretch(1);
+    countRow->addWidget(Lblhint_1);
+    countRow->addWidget(Lblcount);
+    root->addLayout(countRow);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setValue(0);
+    root->addWidget(ProgressBar1);
+    BtnOpen = dialogButton(this, "打开模板(&E)", "BtnOpen");
+    BtnOpen->setToolTip(QStringLiteral("打开例子模板文件"));
+    Btnok = dialogButton(this, "确定(&O)", "Btnok");
+    Btnexit = dialogButton(this, "退出(&X)", "Btnexit");
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BtnOpen);
+    buttons->addStretch(1);
+    buttons->addWidget(Btnok);
+    buttons->addWidget(Btnexit);
+    root->addLayout(buttons);
+    connect(BitBtn1, &QToolButton::clicked, this, &Tfrmhygl_in_excel::BitBtn1Click);
+    connect(BtnOpen, &QPushButton::clicked, this, &Tfrmhygl_in_excel::BtnOpenClick);
+    connect(Btnok, &QPushButton::clicked, this, &Tfrmhygl_in_excel::BtnokClick);
+    connect(Btnexit, &QPushButton::clicked, this, &Tfrmhygl_in_excel::BtnexitClick);
+    FormShow();
+}
+
+void Tfrmhygl_in_excel::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tfrmhygl_in_excel::FormShow()
+{
+    if (Edtexcelpath->text().isEmpty()) {
+        Lblhint_1->hide();
+        Lblcount->hide();
+    }
+}
+
+void Tfrmhygl_in_excel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Tfrmhygl_in_excel::BitBtn1Click()
+{
+    const QString file = g_chooser ? g_chooser(this)
+                                   : QFileDialog::getOpenFileName(this, QStringLiteral("请选择相应的Excel文件"), QString(),
+                                                                  QStringLiteral("Excel文件 (*.xls *.xlsx)"));
+    if (file.isEmpty())
+        return;
+    Edtexcelpath->setText(file);
+    kv::Workbook wb;
+    kv::WaitCursor wait;
+    if (!wb.load(file)) {
+        wait.restore();
+        kv::error(this, wb.errorString());
+        return;
+    }
+    const int rows = importRowCount(wb.sheet(0));
+    if (rows > 0) {
+        Lblhint_1->show();
+        Lblcount->setText(QString::number(rows));
+        Lblcount->show();
+    }
+}
+
+void Tfrmhygl_in_excel::BtnOpenClick()
+{
+    const QString path = templatePath();
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        kv::error(this, QStringLiteral("无法打开文件“") + kTemplateName + QStringLiteral("”！"));
+}
+
+void Tfrmhygl_in_excel::BtnokClick()
+{
+    const QString path = Edtexcelpath->text();
+    if (path.isEmpty()) {
+        kv::info(this, QStringLiteral("请选择要导入数据的外部EXCEL文件！"), QStringLiteral("提醒"));
+        BitBtn1->setFocus();
+        return;
+    }
+    kv::Workbook wb;
+    kv::WaitCursor wait;
+    if (!wb.load(path)) {
+        wait.restore();
+        kv::error(this, wb.errorString());
+        return;
+    }
+    const kv::WorkbookSheet &sheet = wb.sheet(0);
+    const int rows = importRowCount(sheet);
+    if (rows <= 0)
+        return;
+    ProgressBar1->setMaximum(rows);
+    ProgressBar1->setValue(0);
+    Lblhint->setText(QStringLiteral("正在检查要导入数据的完整性，请耐心等待..."));
+    ImportStage shown = ImportStage::Checking;
+    const ImportResult r = importMembers(database(), sheet, [&](ImportStage stage, int row) {
+        if (stage != shown) {
+            shown = stage;
+            ProgressBar1->setValue(0);
+            Lblhint->setText(QStringLiteral("导入进度："));
+        }
+        if (stage == ImportStage::Writing || row % 200 == 0) {
+            ProgressBar1->setValue(qMin(row, rows));
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    });
+    wait.restore();
+    ProgressBar1->setValue(0);
+    switch (r.outcome) {
+    case ImportResult::Empty: return;
+    case ImportResult::Refused:
+        Lblhint->setText(QStringLiteral("准备导入的数据不正确，请检查..."));
+        kv::warn(this, r.message);
+        return;
+    case ImportResult::Failed:
+        Lblhint->setText(QStringLiteral("导入进度："));
+        kv::client::showDatabaseError(this, r.error);
+        return;
+    case ImportResult::Imported: break;
+    }
+    refreshMemberLists();
+    kv::info(this, importSuccessText(r.count), QStringLiteral("提醒"));
+    Lblhint->setText(QStringLiteral("导入进度："));
+    Lblhint_1->hide();
+    Lblcount->setText(QStringLiteral("0"));
+    Lblcount->hide();
+    Edtexcelpath->clear();
+}

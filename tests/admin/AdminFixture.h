@@ -1,0 +1,80 @@
+#pragma once
+// The administration tests: the main window's fixture (the test database as
+// the data module's connection, a message recorder) with a few helpers.
+#include "client/admin/AdminCommon.h"
+#include "mainwin/MainWinFixture.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kvtest {
+
+class AdminTest : public MainWinTest {
+protected:
+    // One value of the first row of `sql`.
+    QVariant value(const QString &sql, const QVariantList &binds = {})
+    {
+        QString err;
+        const QVariant v = kv::db::scalar(db, sql, binds, &err);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        return v;
+    }
+    int count(const QString &sql, const QVariantList &binds = {}) { return value(sql, binds).toInt(); }
+
+    struct Person {
+        QString hykh;
+        QString hyxm;
+        QString birthType = QStringLiteral("不管理");
+        QString birthday;
+        QString czk = QStringLiteral("不使用");
+        QString jck = QStringLiteral("不使用");
+        QString knye = QStringLiteral("0");
+        QString sycs = QStringLiteral("0");
+        QVariant dqrq;
+        QString mobile;
+    };
+    void addPerson(const Person &p)
+    {
+        exec(QStringLiteral("insert into hyxx (hykh, hyxm, pyjm, hyxb, hyzt, bkrq, dqrq, birth_type, birthday, zkk, "
+                            "czk, jck, knye, sycs, mobile) values (?, ?, '', '男', '可用', '2024-01-02', ?, ?, ?, ?, "
+                            "?, ?, ?, ?, ?)"),
+             {p.hykh, p.hyxm, p.dqrq.isNull() ? QVariant(QMetaType::fromType<QString>()) : p.dqrq, p.birthType,
+              p.birthday, (p.czk == QStringLiteral("不使用") && p.jck == QStringLiteral("不使用"))
+                              ? QStringLiteral("普通卡")
+                              : QStringLiteral("不使用"),
+              p.czk, p.jck, p.knye, p.sycs, p.mobile});
+    }
+};
+
+// Runs `inspect` on the next modal window that opens (looked for every few
+// milliseconds for up to five seconds), then closes it. Delete the timer
+// returned when no window may come.
+inline QPointer<QTimer> onNextModal(std::function<void(QWidget *)> inspect)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, inspect] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w) {
+            if (++*tries > 500)
+                timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        if (inspect)
+            inspect(w);
+        if (w->isVisible())
+            w->close();
+    });
+    timer->start(10);
+    return timer;
+}
+
+} // namespace kvtest

@@ -1,0 +1,182 @@
+// Member import: the checks of the sheet with their row-numbered messages,
+// the rows written, and the same members from an .xls and an .xlsx.
+#include "MemopsFixture.h"
+
+#include "client/core/kit/excel/Workbook.h"
+#include "client/members/MemberImport.h"
+#include "client/members/MemberPassword.h"
+
+#include <QSqlRecord>
+
+using namespace kv::members;
+using kv::Money;
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/member_import/") + QLatin1String(name);
+}
+
+// A sheet from rows of texts (the first row holds the headers).
+kv::WorkbookSheet sheetOf(const QList<QStringList> &rows)
+{
+    kv::WorkbookSheet s;
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            if (rows.at(r).at(c).isNull())
+                continue;
+            kv::WorkbookCell cell;
+            cell.type = kv::WorkbookCell::Text;
+            cell.value = rows.at(r).at(c);
+            cell.text = rows.at(r).at(c);
+            s.setCell(r, c, cell);
+        }
+    return s;
+}
+
+const QStringList kHeaders{QStringLiteral("会员卡号"), QStringLiteral("会员姓名"), QStringLiteral("会员状态"),
+                           QStringLiteral("办卡日期"), QStringLiteral("折扣卡"),   QStringLiteral("储值卡"),
+                           QStringLiteral("计次卡"),   QStringLiteral("会员积分"), QStringLiteral("卡内余额"),
+                           QStringLiteral("剩余次数")};
+
+QStringList goodRow(const QString &card, const QString &name = QStringLiteral("张三"))
+{
+    return {card, name, QStringLiteral("可用"), QStringLiteral("2024-03-05"), QStringLiteral("银卡"),
+            QStringLiteral("不使用"), QStringLiteral("不使用"), QStringLiteral("10"), QStringLiteral("0"),
+            QStringLiteral("0")};
+}
+
+} // namespace
+
+class ImportTest : public kvtest::MemopsTest {};
+
+TEST_F(ImportTest, EveryRefusalNamesItsRowAndAddsNobody)
+{
+    add({QStringLiteral("1001"), QStringLiteral("老会员")});
+    struct Case {
+        const char *what;
+        int row;         // 0-based sheet row changed (0: the headers)
+        int column;      // column changed
+        const char *set; // the new text (nullptr: empty cell)
+        const char *message;
+    };
+    const Case cases[] = {
+        {"empty name", 2, 1, nullptr, "要导入的EXCEL数据中，第3行的会员姓名栏为空，不能导入！"},
+        {"quote in name", 1, 1, "O'Neil", "要导入的EXCEL数据中，第2行的会员姓名中出现了引号，不能导入！"},
+        {"empty card", 2, 0, nullptr, "要导入的EXCEL数据中，第3行的会员卡号栏为空，不能导入！"},
+        {"card in the database", 2, 0, "1001", "要导入的EXCEL数据中，第3行的会员卡号在数据库中重复，请检查！"},
+        {"card twice in the sheet", 3, 0, "2001", "要导入的EXCEL数据中，第4行的会员卡号与第2行重复，不能导入！"},
+        {"quote in card", 1, 0, "20'1", "要导入的EXCEL数据中，第2行的会员卡号中出现了引号，不能导入！"},
+        {"unknown state", 2, 2, "冻结", "要导入的EXCEL数据中，第3行的会员状态只能是“可用”、“停用”或“挂失”，不能导入！"},
+        {"bad card date", 3, 3, "2024-13-01", "要导入的EXCEL数据中，第4行的办卡日期格式不是日期型，日期格式为“yyyy-mm-dd”！"},
+        {"points not whole", 2, 7, "1.5", "要导入的EXCEL数据中，第3行的会员积分需为整数型数据！"},
+        {"balance no amount", 2, 8, "abc", "要导入的EXCEL数据中，第3行的卡内金额格式不是货币型数据！"},
+        {"uses empty", 1, 9, nullptr, "要导入的EXCEL数据中，第2行的可用次数栏为空，不能导入！"},
+        {"unknown discount level", 2, 4, "金牌", "要导入的EXCEL数据中，第3行的折扣卡类型在软件数据库中不存在，请先在软件中添加该折扣卡类型！"},
+        {"two kinds", 2, 5, "金卡", "要导入的EXCEL数据中，第3行的折扣卡、储值卡不能都选，只能选择其中的一种！"},
+        {"no kind", 3, 4, "不使用", "要导入的EXCEL数据中，第4行的折扣卡、储值卡、计次卡不能都选择“不使用”，至少要使用其中的一种！"},
+        // "登记日期" and "余额" are checked like "办卡日期" and "卡内金额".
+        {"registration date checked", 0, 3, "登记日期", nullptr},
+        {"余额 checked", 0, 8, "余额", nullptr},
+        {"no card column", 0, 0, "编号", "要导入的EXCEL数据中没有“会员卡号”栏，不能导入！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QStringList> rows{kHeaders, goodRow(QStringLiteral("2001")), goodRow(QStringLiteral("2002")),
+                                goodRow(QStringLiteral("2003"))};
+        rows[c.row][c.column] = c.set ? QString::fromUtf8(c.set) : QString();
+        const char *message = c.message;
+        if (QLatin1String(c.what) == QLatin1String("registration date checked")) {
+            rows[2][3] = QStringLiteral("昨天");
+            message = "要导入的EXCEL数据中，第3行的办卡日期格式不是日期型，日期格式为“yyyy-mm-dd”！";
+        } else if (QLatin1String(c.what) == QLatin1String("余额 checked")) {
+            rows[3][8] = QString();
+            message = "要导入的EXCEL数据中，第4行的卡内金额栏为空，不能导入！";
+        }
+        const ImportResult r = importMembers(db, sheetOf(rows));
+        EXPECT_EQ(r.outcome, ImportResult::Refused) << r.error.toStdString();
+        EXPECT_EQ(r.message, QString::fromUtf8(message));
+        EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
+    }
+    // A header only: nothing, and nothing to say.
+    EXPECT_EQ(importMembers(db, sheetOf({kHeaders})).outcome, ImportResult::Empty);
+    // A sheet without the points column cannot store a member's points.
+    QList<QStringList> rows{kHeaders, goodRow(QStringLiteral("2001"))};
+    rows[0][7] = QStringLiteral("积分说明");
+    EXPECT_EQ(importMembers(db, sheetOf(rows)).message,
+              QStringLiteral("要导入的EXCEL数据中，第2行的会员积分栏为空，不能导入！"));
+    EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
+}
+
+TEST_F(ImportTest, TheSameMembersFromXlsAndXlsxGiveTheSameRows)
+{
+    const QString columns = QStringLiteral(
+        "hykh, hyxm, pyjm, hyxb, hyzt, bkrq, dqrq, birth_type, zkk, czk, jck, mobile, hyjf, knye, sycs, bz");
+    QList<QList<QVariant>> seen[2];
+    const char *files[] = {"members.xls", "members.xlsx"};
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(files[f]);
+        exec(QStringLiteral("delete from hyxx where hykh <> '0000'"));
+        kv::Workbook wb;
+        ASSERT_TRUE(wb.load(fixture(files[f]))) << wb.errorString().toStdString();
+        EXPECT_EQ(importRowCount(wb.sheet(0)), 5);
+        int progressed = 0;
+        const ImportResult r = importMembers(db, wb.sheet(0), [&](ImportStage, int) { ++progressed; });
+        ASSERT_EQ(r.outcome, ImportResult::Imported) << (r.message + r.error).toStdString();
+        EXPECT_EQ(r.count, 5);
+        EXPECT_EQ(importSuccessText(r.count), QStringLiteral("数据导入成功！本次共导入数据 5 条。"));
+        EXPECT_GT(progressed, 0);
+        QSqlQuery q = kv::db::query(db);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select %1 from hyxx where hykh <> '0000' order by id").arg(columns)));
+        while (q.next()) {
+            QList<QVariant> row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            seen[f] << row;
+        }
+        // Passwords are stored hashed; no password stays empty.
+        EXPECT_TRUE(passwordMatches(value(QStringLiteral("select hypass from hyxx where hykh = '8001'")).toString(),
+                                    QStringLiteral("123")));
+        EXPECT_TRUE(isHashedPassword(value(QStringLiteral("select hypass from hyxx where hykh = '8004'")).toString()));
+        EXPECT_TRUE(value(QStringLiteral("select hypass from hyxx where hykh = '8002'")).toString().isEmpty());
+    }
+    ASSERT_EQ(seen[0].size(), 5);
+    EXPECT_EQ(seen[0], seen[1]);
+    const QList<QVariant> &first = seen[0].first();
+    EXPECT_EQ(first.at(0).toString(), QStringLiteral("8001"));
+    EXPECT_EQ(first.at(2).toString(), QStringLiteral("ZS"));
+    EXPECT_EQ(first.at(5).toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(first.at(6).toDate(), QDate(2026, 3, 4));
+    EXPECT_EQ(first.at(7).toString(), QStringLiteral("不管理"));
+    EXPECT_EQ(Money::fromVariant(first.at(13)), *Money::parse(QStringLiteral("12.5")));
+    const QList<QVariant> &second = seen[0].at(1);
+    EXPECT_TRUE(second.at(6).isNull()); // no expiry date
+    EXPECT_EQ(second.at(4).toString(), QStringLiteral("停用"));
+    EXPECT_EQ(seen[0].at(2).at(5).toDate(), QDate(2000, 2, 29));
+    EXPECT_EQ(seen[0].at(3).at(11).toString(), QStringLiteral("13800000004")); // trimmed
+    EXPECT_EQ(Money::fromVariant(seen[0].at(3).at(12)), Money::fromInt(-5));
+    EXPECT_EQ(Money::fromVariant(seen[0].at(3).at(13)), *Money::parse(QStringLiteral("1234.56")));
+    EXPECT_EQ(seen[0].at(4).at(15).toString(), QStringLiteral("空格"));
+}
+
+TEST_F(ImportTest, ANumberTakenByAnotherTillDuringTheImportRollsAllBack)
+{
+    // The card number is free when the sheet is checked, and taken before it
+    // is written: the unique key refuses it and names the row.
+    QList<QStringList> rows{kHeaders};
+    for (int i = 0; i < 450; ++i)
+        rows << goodRow(QStringLiteral("5%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("会员"));
+    bool taken = false;
+    const ImportResult r = importMembers(db, sheetOf(rows), [&](ImportStage stage, int) {
+        if (stage == ImportStage::Writing && !taken) {
+            taken = true;
+            QSqlDatabase other = openSecond();
+            QSqlQuery q = kv::db::query(other);
+            ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into hyxx (hykh, hyxm) values ('50440', '别处')")));
+        }
+    });
+    EXPECT_EQ(r.outcome, ImportResult::Refused) << r.error.toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("要导入的EXCEL数据中，第442行的会员卡号在数据库中重复，请检查！"));
+    EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
+}

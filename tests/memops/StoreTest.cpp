@@ -1,0 +1,634 @@
+// The member operations' writes against the database: bill deletion,
+// counter zeroing, card state and loss, card change, stored-value transfer,
+// the settings lists and the mobile-number export.
+#include "MemopsFixture.h"
+
+#include "client/members/BillDelete.h"
+#include "client/members/MemberOps.h"
+#include "client/members/MemberPassword.h"
+#include "client/members/MobileExport.h"
+#include "client/members/SettingsLists.h"
+#include "support/TestDb.h"
+
+#include <QSqlError>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+using namespace kv::members;
+using kv::Money;
+
+namespace {
+
+Money m(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
+
+// A connection of its own for a thread (a second till).
+QSqlDatabase threadConnection(const QString &name)
+{
+    QString err;
+    QSqlDatabase c = kv::db::openMySql(name, kvtest::TestMariaDb::instance().rootParams(QStringLiteral("kvmember30")),
+                                       &err);
+    EXPECT_TRUE(c.isOpen()) << err.toStdString();
+    return c;
+}
+
+} // namespace
+
+class StoreTest : public kvtest::MemopsTest {
+protected:
+    // Goods 001 in stock from two suppliers (A first) and goods 002 from one; a bill
+    // XF1 of 50 with 5 points and three lines (001 twice, 002 once), one of
+    // them in a category that no longer exists.
+    void addStockAndBill(const QString &hykh, const char *xfje = "50", const char *czk = "0", const char *xj = "50")
+    {
+        exec(QStringLiteral("insert into kcxx (bh, spmc, kcsl, lbid) values ('001', '洗发水', 10, 0), "
+                            "('002', '毛巾', 4, 77)"));
+        exec(QStringLiteral("insert into sprkinfo (spid, ghs, rksl, xfsl) values ('001', 'A', 10, 4), "
+                            "('001', 'B', 3, 1), ('002', 'A', 4, 2)"));
+        exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq, ysje, xfje, sdjf, czk, xj, czy) values "
+                            "('XF1', ?, '2024-03-01 10:00:00', ?, ?, 5, ?, ?, '收银员')"),
+             {hykh, QString::fromLatin1(xfje), QString::fromLatin1(xfje), QString::fromLatin1(czk),
+              QString::fromLatin1(xj)});
+        exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, lbid, sl, hjje, sdjf) values "
+                            "('XF1', ?, '001', 0, 2, 20, 2), ('XF1', ?, '002', 77, 3, 15, 1.5), "
+                            "('XF1', ?, '001', 0, 1, 15, 1.5)"),
+             {hykh, hykh, hykh});
+    }
+    int stock(const char *bh) { return value(QStringLiteral("select kcsl from kcxx where bh = ?"), {QLatin1String(bh)}).toInt(); }
+    int inStock(const char *spid, const char *ghs)
+    {
+        return value(QStringLiteral("select rksl from sprkinfo where spid = ? and ghs = ?"),
+                     {QLatin1String(spid), QLatin1String(ghs)})
+            .toInt();
+    }
+    Money sold(const char *spid, const char *ghs)
+    {
+        return money(QStringLiteral("select xfsl from sprkinfo where spid = ? and ghs = ?"),
+                     {QLatin1String(spid), QLatin1String(ghs)});
+    }
+};
+
+// --- bill deletion --------------------------------------------------------------------------
+
+TEST_F(StoreTest, BillDeletionReversesStockTotalsAndPointsFromTheBillsOwnLines)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("100"),
+         QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("0"),
+         QStringLiteral("80"), 5});
+    addStockAndBill(QStringLiteral("1001"));
+
+    const BillDeleteResult r = deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长"));
+    ASSERT_EQ(r.outcome, BillDeleteOutcome::Deleted) << r.error.toStdString();
+    // Every line goes back, the one of the deleted category included: into
+    // the goods' total and its newest stock row (supplier B came in last).
+    EXPECT_EQ(stock("001"), 13);
+    EXPECT_EQ(stock("002"), 7);
+    EXPECT_EQ(inStock("001", "A"), 10);
+    EXPECT_EQ(inStock("001", "B"), 6);
+    EXPECT_EQ(sold("001", "A"), m("4"));
+    EXPECT_EQ(sold("001", "B"), m("-2"));
+    EXPECT_EQ(inStock("002", "A"), 7);
+    EXPECT_EQ(sold("002", "A"), m("-1"));
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("95"));
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfje"), m("450"));
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfcs"), m("4"));
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "knye"), Money());
+    // Not reversed: the spending level of the cash back.
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfdhxj"), m("80"));
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select jflx, jf, hykh, czy, remark from hyjfinfo")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("减少积分"));
+    EXPECT_EQ(Money::fromVariant(q.value(1)), m("-5"));
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("1001"));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("店长"));
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("删除消费单：XF1，扣减【5】个积分"));
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(count(QStringLiteral("xfxx")), 0);
+    EXPECT_EQ(count(QStringLiteral("xfsp")), 0);
+}
+
+TEST_F(StoreTest, StoredValueBillGivesBackOnlyWhatTheCardPaid)
+{
+    add({QStringLiteral("2001"), QStringLiteral("李四"), Kind::Stored, QStringLiteral("可用"), QStringLiteral("10"),
+         QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("50"), {}, {}, {}, 1});
+    addStockAndBill(QStringLiteral("2001"), "50", "30", "20");
+    ASSERT_EQ(deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长")).outcome, BillDeleteOutcome::Deleted);
+    // 30 came from the card, 20 in cash: the card gets 30 back, never 50.
+    EXPECT_EQ(memberMoney(QStringLiteral("2001"), "knye"), m("30"));
+    EXPECT_EQ(memberMoney(QStringLiteral("2001"), "hyjf"), m("5"));
+    EXPECT_EQ(memberMoney(QStringLiteral("2001"), "ljxfje"), Money());
+}
+
+TEST_F(StoreTest, BillDeletionRefusesReturnsCountCardsAndBillsAlreadyGone)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三")});
+    add({QStringLiteral("3001"), QStringLiteral("王五"), Kind::Count, QStringLiteral("可用"), {}, {}, QStringLiteral("8")});
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf) values ('XF9', '1001', -10, -1), "
+                        "('XF8', '3001', 1, 0)"));
+    exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, sl) values ('XF9', '1001', '001', -1)"));
+    struct Case {
+        const char *xfid;
+        BillDeleteOutcome outcome;
+        const char *text;
+    };
+    const Case cases[] = {{"XF9", BillDeleteOutcome::Return, "会员退货单不能被删除！"},
+                          {"XF8", BillDeleteOutcome::CountCard, "计次卡消费不能被删除！"},
+                          {"XF7", BillDeleteOutcome::NotFound, "该消费记录已不存在，可能已被删除！"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.xfid);
+        const BillDeleteResult r = deleteBill(db, QLatin1String(c.xfid), QStringLiteral("店长"));
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(billDeleteRefusalText(r.outcome), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(count(QStringLiteral("xfxx")), 2);
+    EXPECT_EQ(count(QStringLiteral("xfsp")), 1);
+    EXPECT_EQ(count(QStringLiteral("hyjfinfo")), 0);
+    EXPECT_EQ(memberMoney(QStringLiteral("3001"), "sycs"), m("8"));
+}
+
+TEST_F(StoreTest, TwoTillsDeletingTheSameBillReverseItOnce)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("100"),
+         {}, {}, QStringLiteral("500"), {}, {}, {}, 5});
+    addStockAndBill(QStringLiteral("1001"));
+    QSqlDatabase first = openSecond();
+    kv::db::Transaction held(first);
+    ASSERT_EQ(deleteBill(first, QStringLiteral("XF1"), QStringLiteral("甲")).outcome, BillDeleteOutcome::Deleted);
+    // The second till waits on the bill until the first commits, then finds nothing.
+    std::atomic<int> outcome{-1};
+    std::thread second([&] {
+        {
+            QSqlDatabase c = threadConnection(QStringLiteral("till_b"));
+            outcome = int(deleteBill(c, QStringLiteral("XF1"), QStringLiteral("乙")).outcome);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("till_b"));
+    });
+    QThread::msleep(300);
+    EXPECT_EQ(outcome.load(), -1); // still waiting for the lock
+    QString err;
+    ASSERT_TRUE(held.commit(&err)) << err.toStdString();
+    second.join();
+    EXPECT_EQ(outcome.load(), int(BillDeleteOutcome::NotFound));
+    EXPECT_EQ(stock("001"), 13);
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("95"));
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfcs"), m("4"));
+    EXPECT_EQ(count(QStringLiteral("hyjfinfo")), 1);
+}
+
+TEST_F(StoreTest, FailedBillDeletionChangesNothingAndABillWithoutLinesMovesNoStock)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("100"),
+         {}, {}, QStringLiteral("500"), {}, {}, {}, 5});
+    addStockAndBill(QStringLiteral("1001"));
+    failWhen(QStringLiteral("no_log"), QStringLiteral("before insert on hyjfinfo"), QStringLiteral("true"));
+    const BillDeleteResult r = deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长"));
+    EXPECT_EQ(r.outcome, BillDeleteOutcome::Failed);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("forced failure"))) << r.error.toStdString();
+    EXPECT_EQ(stock("001"), 10);
+    EXPECT_EQ(inStock("001", "A"), 10);
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("100"));
+    EXPECT_EQ(count(QStringLiteral("xfxx")), 1);
+    EXPECT_EQ(count(QStringLiteral("xfsp")), 3);
+    exec(QStringLiteral("drop trigger no_log"));
+
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf) values ('XF2', '1001', 8, 0)"));
+    ASSERT_EQ(deleteBill(db, QStringLiteral("XF2"), QStringLiteral("店长")).outcome, BillDeleteOutcome::Deleted);
+    EXPECT_EQ(stock("001"), 10);
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfje"), m("492"));
+    EXPECT_EQ(value(QStringLiteral("select remark from hyjfinfo")).toString(),
+              QStringLiteral("删除消费单：XF2，扣减【0】个积分"));
+}
+
+// --- counter zeroing --------------------------------------------------------------------------
+
+TEST_F(StoreTest, EachCounterZeroesItsColumnsOnlyForTheListedMembers)
+{
+    const QStringList all{QStringLiteral("hyjf"),   QStringLiteral("knye"),   QStringLiteral("sycs"),
+                          QStringLiteral("ljxfje"), QStringLiteral("ljxfcs"), QStringLiteral("ljczje"),
+                          QStringLiteral("ljczcs"), QStringLiteral("ljxfdhxj")};
+    struct Case {
+        Counter counter;
+        QStringList zeroed;
+        const char *right;
+        const char *currentSuccess;
+    };
+    const Case cases[] = {
+        {Counter::Points, {QStringLiteral("hyjf")}, "hyyw_hyxx_hyjf_zero", "当前选中会员积分清零成功！"},
+        {Counter::Balance, {QStringLiteral("knye")}, "hyyw_hyxx_knye_zero", "当前选中会员卡内余额清零成功！"},
+        {Counter::Uses, {QStringLiteral("sycs")}, "hyyw_hyxx_sycs_zero", "当前选中会员剩余次数清零成功！"},
+        {Counter::SpentAmount, {QStringLiteral("ljxfje"), QStringLiteral("ljxfdhxj")}, "hyyw_hyxx_ljxfje_zero",
+         "当前选中会员累计消费金额清零成功！"},
+        {Counter::SpentCount, {QStringLiteral("ljxfcs")}, "hyyw_hyxx_ljxfcs_zero", "当前选中会员累计消费次数清零成功！"},
+        {Counter::TopUpAmount, {QStringLiteral("ljczje")}, "hyyw_hyxx_ljczje_zero", "会员累计充值金额清零成功！"},
+        {Counter::TopUpCount, {QStringLiteral("ljczcs")}, "hyyw_hyxx_ljczcs_zero", "会员累计充值次数清零成功！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(counterInfo(c.counter).noun);
+        exec(QStringLiteral("delete from hyxx where hykh <> '0000'"));
+        for (const char *k : {"1001", "1002"})
+            exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyjf, knye, sycs, ljxfje, ljxfcs, ljczje, ljczcs, "
+                                "ljxfdhxj) values (?, '张三', 120, 30.5, 7, 100, 3, 200, 2, 80)"),
+                 {QLatin1String(k)});
+        QString err;
+        ASSERT_TRUE(zeroCounter(db, c.counter, {QStringLiteral("1001")}, QStringLiteral("店长"), &err))
+            << err.toStdString();
+        for (const QString &col : all) {
+            const Money v = memberMoney(QStringLiteral("1001"), col.toLatin1().constData());
+            EXPECT_EQ(v.isZero(), c.zeroed.contains(col)) << col.toStdString();
+            EXPECT_FALSE(memberMoney(QStringLiteral("1002"), col.toLatin1().constData()).isZero()) << col.toStdString();
+        }
+        EXPECT_EQ(QLatin1String(counterInfo(c.counter).right), QLatin1String(c.right));
+        EXPECT_EQ(zeroSuccessText(counterInfo(c.counter), false), QString::fromUtf8(c.currentSuccess));
+        EXPECT_EQ(zeroSuccessText(counterInfo(c.counter), true),
+                  QStringLiteral("所有会员") + QString::fromUtf8(counterInfo(c.counter).noun) + QStringLiteral("清零成功！"));
+        EXPECT_EQ(count(QStringLiteral("hyjfinfo")), c.counter == Counter::Points ? 1 : 0);
+        exec(QStringLiteral("delete from hyjfinfo"));
+    }
+}
+
+TEST_F(StoreTest, PointsZeroingLogsThePointsHeldAtTheMomentForEveryMember)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("120")});
+    add({QStringLiteral("1002"), QStringLiteral("李四"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("0")});
+    add({QStringLiteral("1003"), QStringLiteral("王五"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("12.5")});
+    // Another till adds points after the list was read: the log explains the drop.
+    QSqlDatabase other = openSecond();
+    QSqlQuery u = kv::db::query(other);
+    ASSERT_TRUE(kv::db::exec(u, QStringLiteral("update hyxx set hyjf = hyjf + 30 where hykh = '1001'")));
+    QString err;
+    ASSERT_TRUE(zeroCounter(db, Counter::Points,
+                            {QStringLiteral("1003"), QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("9999")},
+                            QStringLiteral("店长"), &err, 2))
+        << err.toStdString();
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hykh, jflx, jf, czy, remark, jfid from hyjfinfo order by id")));
+    const struct {
+        const char *hykh, *jf, *remark;
+    } expected[] = {{"1003", "-12.5", "会员《1003，王五》积分清零，扣减【12.5】个积分"},
+                    {"1001", "-150", "会员《1001，张三》积分清零，扣减【150】个积分"},
+                    {"1002", "0", "会员《1002，李四》积分清零，扣减【0】个积分"}};
+    for (const auto &e : expected) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QLatin1String(e.hykh));
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("减少积分"));
+        EXPECT_EQ(Money::fromVariant(q.value(2)), m(e.jf));
+        EXPECT_EQ(q.value(3).toString(), QStringLiteral("店长"));
+        EXPECT_EQ(q.value(4).toString(), QString::fromUtf8(e.remark));
+        EXPECT_EQ(q.value(5).toString().size(), 19);
+    }
+    EXPECT_FALSE(q.next()); // the member no longer on file is skipped
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hyjf <> 0")), 0);
+}
+
+TEST_F(StoreTest, AZeroingThatFailsOnTheThirdOfFiveLeavesAllFive)
+{
+    QStringList cards;
+    for (int i = 1; i <= 5; ++i) {
+        const QString k = QStringLiteral("100%1").arg(i);
+        add({k, QStringLiteral("会员%1").arg(i), Kind::Stored, QStringLiteral("可用"), QStringLiteral("10"),
+             QStringLiteral("20")});
+        cards << k;
+    }
+    for (const Counter c : {Counter::Points, Counter::Balance}) {
+        SCOPED_TRACE(counterInfo(c).noun);
+        failWhen(QStringLiteral("third"), QStringLiteral("before update on hyxx"), QStringLiteral("new.hykh = '1003'"));
+        QString err;
+        EXPECT_FALSE(zeroCounter(db, c, cards, QStringLiteral("店长"), &err, 2));
+        EXPECT_TRUE(err.contains(QStringLiteral("forced failure"))) << err.toStdString();
+        EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hyjf = 10 and knye = 20")), 5);
+        EXPECT_EQ(count(QStringLiteral("hyjfinfo")), 0);
+        exec(QStringLiteral("drop trigger third"));
+    }
+}
+
+// --- card state and loss ----------------------------------------------------------------------
+
+TEST_F(StoreTest, StateChangesAreCheckedAgainstTheStateAsStored)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("挂失")});
+    add({QStringLiteral("1002"), QStringLiteral("李四"), Kind::Discount, QStringLiteral("停用")});
+    StateResult r = setMemberState(db, QStringLiteral("1001"), kCancelLoss);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.stored, QStringLiteral("可用"));
+    EXPECT_EQ(value(QStringLiteral("select hyzt from hyxx where hykh = '1001'")).toString(), QStringLiteral("可用"));
+
+    struct Case {
+        const char *hykh, *choice, *text;
+    };
+    const Case refused[] = {
+        {"1002", "解除挂失", "该会员状态已经是“停用”状态下，不能解除挂失！"},
+        {"1002", "停用", "该会员状态已经是“停用”状态下！"},
+        {"1001", "可用", "该会员状态已经是“可用”状态下！"},
+        {"0000", "停用", "“无卡客户”是系统默认客户，不能设置此类会员的状态！"},
+        {"7777", "停用", "该会员资料已不存在！"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.text);
+        r = setMemberState(db, QLatin1String(c.hykh), QString::fromUtf8(c.choice));
+        EXPECT_FALSE(r.ok);
+        ASSERT_TRUE(r.refusal);
+        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(value(QStringLiteral("select hyzt from hyxx where hykh = '1002'")).toString(), QStringLiteral("停用"));
+
+    // The window showed 可用; another till has reported the card lost meanwhile.
+    exec(QStringLiteral("update hyxx set hyzt = '挂失' where hykh = '1001'"));
+    EXPECT_FALSE(stateChoiceRefusal(QStringLiteral("可用"), QStringLiteral("挂失")));
+    r = setMemberState(db, QStringLiteral("1001"), QStringLiteral("挂失"));
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, QStringLiteral("该会员状态已经是“挂失”状态下！"));
+
+    // Loss window: report, report again, cancel, cancel again.
+    EXPECT_TRUE(setLossState(db, QStringLiteral("1002"), true).ok);
+    EXPECT_EQ(setLossState(db, QStringLiteral("1002"), true).refusal->text, QStringLiteral("该会员已经挂失了！"));
+    EXPECT_TRUE(setLossState(db, QStringLiteral("1002"), false).ok);
+    EXPECT_EQ(value(QStringLiteral("select hyzt from hyxx where hykh = '1002'")).toString(), QStringLiteral("可用"));
+    EXPECT_EQ(setLossState(db, QStringLiteral("1002"), false).refusal->text, QStringLiteral("该会员卡没有挂失！"));
+    EXPECT_EQ(setLossState(db, QStringLiteral("0000"), true).refusal->text,
+              QStringLiteral("“无卡客户”是系统默认客户，不能挂失！"));
+}
+
+// --- card change ------------------------------------------------------------------------------
+
+TEST_F(StoreTest, CardChangeCarriesTheNumberIntoEveryRecordWithPasswordAndFee)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Stored});
+    add({QStringLiteral("1002"), QStringLiteral("李四")});
+    const char *tables[] = {"chongzhi", "hyjfinfo", "jifen", "sjtx", "xfsp", "xfxx"};
+    for (const char *t : tables)
+        if (QLatin1String(t) != QLatin1String("xfxx"))
+            exec(QStringLiteral("insert into %1 (hykh) values ('1001'), ('1002')").arg(QLatin1String(t)));
+    exec(QStringLiteral("insert into xfxx (xfid, hykh) values ('XF1', '1001'), ('XF2', '1002')"));
+
+    CardChangeResult r = changeCard(db, {QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("新密码"),
+                                         QStringLiteral("5.5")},
+                                    QStringLiteral("店长"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.hyxm, QStringLiteral("张三"));
+    for (const char *t : tables) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(count(QLatin1String(t), QStringLiteral("hykh = '1001'")), 0);
+        EXPECT_EQ(count(QLatin1String(t), QStringLiteral("hykh = '2001'")), 1);
+        EXPECT_EQ(count(QLatin1String(t), QStringLiteral("hykh = '1002'")), 1);
+    }
+    const QString stored = value(QStringLiteral("select hypass from hyxx where hykh = '2001'")).toString();
+    EXPECT_TRUE(isHashedPassword(stored));
+    EXPECT_TRUE(passwordMatches(stored, QStringLiteral("新密码")));
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select szxm, szlx, srje, zcje, czy, bz from szjl")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("会员卡工本费"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("收入"));
+    EXPECT_EQ(Money::fromVariant(q.value(2)), m("5.5"));
+    EXPECT_TRUE(q.value(3).isNull());
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("店长"));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("会员【张三】换卡或补卡，原卡号《1001》，新卡号《2001》，收工本费：5.5元"));
+
+    // Replacement under the same number: new password, fee 0 books nothing.
+    r = changeCard(db, {QStringLiteral("2001"), QStringLiteral("2001"), QString(), QStringLiteral("0")},
+                   QStringLiteral("店长"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(value(QStringLiteral("select hypass from hyxx where hykh = '2001'")).toString().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("szjl")), 1);
+}
+
+TEST_F(StoreTest, CardChangeRefusesATakenNumberAndAStoppedMemberAsStoredNow)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三")});
+    add({QStringLiteral("1002"), QStringLiteral("李四")});
+    exec(QStringLiteral("insert into xfxx (xfid, hykh) values ('XF1', '1001')"));
+    CardChangeResult r = changeCard(db, {QStringLiteral("1001"), QStringLiteral("1002"), QString(), QStringLiteral("3")},
+                                    QStringLiteral("店长"));
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->caption, QStringLiteral("会员卡号已启用"));
+    EXPECT_EQ(r.refusal->text, QStringLiteral("新会员卡号【1002】已经在会员库中启用，请重新填写！"));
+    // Stopped at another till after the window showed the member.
+    exec(QStringLiteral("update hyxx set hyzt = '停用' where hykh = '1001'"));
+    r = changeCard(db, {QStringLiteral("1001"), QStringLiteral("3001"), QString(), QStringLiteral("3")},
+                   QStringLiteral("店长"));
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, QStringLiteral("该会员已经停用或挂失，不能换卡或补卡！"));
+    r = changeCard(db, {QStringLiteral("1002"), QStringLiteral("3001"), QString(), QStringLiteral("abc")},
+                   QStringLiteral("店长"));
+    EXPECT_EQ(r.error, QStringLiteral("输入的不是货币型数据！请检查。"));
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh in ('1001', '1002')")), 2);
+    EXPECT_EQ(count(QStringLiteral("xfxx"), QStringLiteral("hykh = '1001'")), 1);
+    EXPECT_EQ(count(QStringLiteral("szjl")), 0);
+}
+
+// --- stored-value transfer ---------------------------------------------------------------------
+
+class TransferTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        add({QStringLiteral("A01"), QStringLiteral("甲"), Kind::Stored, QStringLiteral("可用"), {}, QStringLiteral("100")});
+        add({QStringLiteral("B01"), QStringLiteral("乙"), Kind::Stored, QStringLiteral("可用"), {}, QStringLiteral("20")});
+        add({QStringLiteral("C01"), QStringLiteral("丙"), Kind::Count});
+    }
+    Money balance(const char *k) { return memberMoney(QLatin1String(k), "knye"); }
+};
+
+TEST_F(TransferTest, TransferMovesTheAmountAndRecordsBothSides)
+{
+    const TransferResult r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("30"),
+                                             QStringLiteral("30"), QStringLiteral("店长"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(balance("A01"), m("70"));
+    EXPECT_EQ(balance("B01"), m("50"));
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hykh, czje, sjczje, yhje, czy, bz from chongzhi order by id")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("A01"));
+    EXPECT_EQ(Money::fromVariant(q.value(1)), m("-30"));
+    EXPECT_EQ(Money::fromVariant(q.value(2)), m("-30"));
+    EXPECT_TRUE(q.value(3).isNull());
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("店长"));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("转出【30】元到会员〖B01，乙〗的帐户"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("B01"));
+    EXPECT_EQ(Money::fromVariant(q.value(1)), m("30"));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("从会员〖A01，甲〗转入【30】元"));
+    EXPECT_FALSE(q.next());
+
+    ASSERT_TRUE(transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("70"), QStringLiteral("70.00"),
+                                QStringLiteral("店长"))
+                    .ok);
+    EXPECT_EQ(balance("A01"), Money());
+    EXPECT_EQ(balance("B01"), m("120"));
+}
+
+TEST_F(TransferTest, RefusedTransfersChangeNothing)
+{
+    struct Case {
+        const char *from, *to, *amount, *text;
+    };
+    const Case cases[] = {
+        {"A01", "B01", "100.01", "转入的金额不能大于转出会员的卡内余额！"},
+        {"A01", "B01", "0", "转入的金额必须大于零！"},
+        {"A01", "B01", "-5", "转入的金额必须大于零！"},
+        {"A01", "A01", "1", "转入和转出不能是同一个会员！"},
+        {"A01", "C01", "1", "只有“储值卡”才能转帐！"},
+        {"A01", "0000", "1", "“无卡客户”是系统默认客户，不能转帐！"},
+        {"A01", "Z99", "1", "该会员资料已不存在！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const TransferResult r = transferBalance(db, QLatin1String(c.from), QLatin1String(c.to), m(c.amount),
+                                                 QLatin1String(c.amount), QStringLiteral("店长"));
+        EXPECT_FALSE(r.ok);
+        ASSERT_TRUE(r.refusal);
+        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.text));
+    }
+    // Stopped at another till after the window showed it.
+    exec(QStringLiteral("update hyxx set hyzt = '停用' where hykh = 'B01'"));
+    EXPECT_EQ(transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("1"), QStringLiteral("1"),
+                              QStringLiteral("店长"))
+                  .refusal->text,
+              QStringLiteral("该会员已停用，不能转帐！"));
+    EXPECT_EQ(balance("A01"), m("100"));
+    EXPECT_EQ(balance("B01"), m("20"));
+    EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
+}
+
+TEST_F(TransferTest, TheBalanceIsCheckedWhenBookedAndAFailedSecondUpdateUndoesTheFirst)
+{
+    // The giver spent 80 at another till after the window read 100.
+    exec(QStringLiteral("update hyxx set knye = knye - 80 where hykh = 'A01'"));
+    TransferResult r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("30"), QStringLiteral("30"),
+                                       QStringLiteral("店长"));
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, kTransferTooMuchText);
+    EXPECT_EQ(balance("A01"), m("20"));
+
+    failWhen(QStringLiteral("receiver"), QStringLiteral("before update on hyxx"), QStringLiteral("new.hykh = 'B01'"));
+    r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("10"), QStringLiteral("10"),
+                        QStringLiteral("店长"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("forced failure"))) << r.error.toStdString();
+    EXPECT_EQ(balance("A01"), m("20"));
+    EXPECT_EQ(balance("B01"), m("20"));
+    EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
+}
+
+TEST_F(TransferTest, TwoTillsTransferringFromOneCardNeverOverdrawIt)
+{
+    // Each till wants 60 of the 100: exactly one gets it, in either direction.
+    std::atomic<int> ok{0}, refused{0};
+    auto till = [&](const QString &name, const QString &to) {
+        {
+            QSqlDatabase c = threadConnection(name);
+            for (int i = 0; i < 1; ++i) {
+                const TransferResult r = transferBalance(c, QStringLiteral("A01"), to, m("60"), QStringLiteral("60"),
+                                                         name);
+                if (r.ok)
+                    ++ok;
+                else if (r.refusal && r.refusal->text == kTransferTooMuchText)
+                    ++refused;
+                else
+                    ADD_FAILURE() << r.error.toStdString();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+    };
+    std::thread a(till, QStringLiteral("till_a"), QStringLiteral("B01"));
+    std::thread b(till, QStringLiteral("till_b"), QStringLiteral("B01"));
+    a.join();
+    b.join();
+    EXPECT_EQ(ok.load(), 1);
+    EXPECT_EQ(refused.load(), 1);
+    EXPECT_EQ(balance("A01"), m("40"));
+    EXPECT_EQ(balance("B01"), m("80"));
+    EXPECT_EQ(count(QStringLiteral("chongzhi")), 2);
+}
+
+// --- settings lists ----------------------------------------------------------------------------
+
+TEST_F(StoreTest, SettingsListsRefuseDuplicatesAndLeaveMembersAlone)
+{
+    EXPECT_EQ(proposedInitials(QStringLiteral("教师")), QStringLiteral("JS"));
+    EXPECT_EQ(proposedInitials(QStringLiteral("  ")), QString());
+    for (const SettingsListKind kind : {SettingsListKind::Occupation, SettingsListKind::IdType, SettingsListKind::Interest}) {
+        const SettingsList &l = settingsList(kind);
+        SCOPED_TRACE(l.table);
+        const QString table = QLatin1String(l.table), column = QLatin1String(l.column);
+        qint64 id = 0;
+        QString err;
+        ASSERT_EQ(addListEntry(db, l, QStringLiteral(" 教师 "), QStringLiteral("JSZ"), &err, &id), ListSave::Saved)
+            << err.toStdString();
+        EXPECT_EQ(value(QStringLiteral("select concat(%1, '|', pyjm) from %2 where id = ?").arg(column, table), {id})
+                      .toString(),
+                  QStringLiteral("教师|JSZ"));
+        EXPECT_EQ(addListEntry(db, l, QStringLiteral("教师  "), QString()), ListSave::Duplicate);
+        qint64 other = 0;
+        ASSERT_EQ(addListEntry(db, l, QStringLiteral("医生"), QStringLiteral("YS"), nullptr, &other), ListSave::Saved);
+        EXPECT_EQ(modifyListEntry(db, l, other, QStringLiteral("教师"), QStringLiteral("JS")), ListSave::Duplicate);
+        // Its own name again is no duplicate.
+        EXPECT_EQ(modifyListEntry(db, l, id, QStringLiteral("教师"), QStringLiteral("J")), ListSave::Saved);
+        const QString memberColumn = kind == SettingsListKind::Occupation ? QStringLiteral("hyzy")
+                                     : kind == SettingsListKind::IdType   ? QStringLiteral("zjlx")
+                                                                          : QStringLiteral("xqah");
+        exec(QStringLiteral("insert into hyxx (hykh, hyxm, %1) values ('M1', '张', '教师')").arg(memberColumn));
+        EXPECT_EQ(modifyListEntry(db, l, id, QStringLiteral("老师"), QStringLiteral("LS")), ListSave::Saved);
+        EXPECT_TRUE(deleteListEntry(db, l, other));
+        EXPECT_EQ(value(QStringLiteral("select %1 from hyxx where hykh = 'M1'").arg(memberColumn)).toString(),
+                  QStringLiteral("教师"));
+        EXPECT_EQ(count(table), 1);
+        exec(QStringLiteral("delete from hyxx where hykh = 'M1'"));
+    }
+}
+
+// --- mobile-number export ----------------------------------------------------------------------
+
+TEST_F(StoreTest, MobileNumbersAreChosenTrimmedAndWrittenInBothFormats)
+{
+    const QDate today(2024, 2, 29);
+    struct Row {
+        const char *hykh, *mobile, *birthday, *hyjf;
+    };
+    const Row rows[] = {{"1001", " 13800000001 ", "02-29", "150"}, {"1002", "", "02-29", "0"},
+                        {"1003", "13800000003", "1990-02-29", "100"}, {"1004", "13800000001", "03-01", "-3"},
+                        {"1005", nullptr, "02-28", "99.5"}};
+    for (const Row &r : rows)
+        exec(QStringLiteral("insert into hyxx (hykh, hyxm, mobile, birthday, hyjf) values (?, 'x', ?, ?, ?)"),
+             {QLatin1String(r.hykh), r.mobile ? QVariant(QLatin1String(r.mobile)) : QVariant(QMetaType::fromType<QString>()),
+              QLatin1String(r.birthday), QLatin1String(r.hyjf)});
+    auto numbers = [&](MobileSet set, const QString &cmp = QString(), const char *points = "0") {
+        MobileFilter f;
+        f.set = set;
+        f.comparison = cmp;
+        f.points = m(points);
+        f.today = today;
+        QStringList out;
+        QString err;
+        EXPECT_TRUE(mobileNumbers(db, f, &out, &err)) << err.toStdString();
+        return out;
+    };
+    // The walk-in customer (0000) has no number; empty numbers are left out, repeats kept.
+    EXPECT_EQ(numbers(MobileSet::All),
+              (QStringList{QStringLiteral("13800000001"), QStringLiteral("13800000003"), QStringLiteral("13800000001")}));
+    EXPECT_EQ(numbers(MobileSet::BirthdayToday),
+              (QStringList{QStringLiteral("13800000001"), QStringLiteral("13800000003")}));
+    EXPECT_EQ(numbers(MobileSet::NoPoints), QStringList{QStringLiteral("13800000001")});
+    EXPECT_EQ(numbers(MobileSet::PointsCompare, QStringLiteral(">="), "100"),
+              (QStringList{QStringLiteral("13800000001"), QStringLiteral("13800000003")}));
+    EXPECT_EQ(numbers(MobileSet::PointsCompare, QStringLiteral("<"), "100"), QStringList{QStringLiteral("13800000001")});
+    EXPECT_EQ(numbers(MobileSet::PointsCompare, QStringLiteral("="), "99.5"), QStringList());
+    // Only the offered comparisons reach the statement.
+    MobileFilter bad;
+    bad.set = MobileSet::PointsCompare;
+    bad.comparison = QStringLiteral("= 0 or 1 =");
+    QStringList out;
+    EXPECT_FALSE(mobileNumbers(db, bad, &out));
+
+    const QStringList three{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    EXPECT_EQ(mobileFileBytes(three, 0), QByteArray("a;b;c;\r\n"));
+    EXPECT_EQ(mobileFileBytes(three, 1), QByteArray("a\r\nb\r\nc\r\n"));
+    EXPECT_EQ(mobileFileBytes({}, 0), QByteArray("\r\n"));
+    EXPECT_EQ(mobileFileBytes({}, 1), QByteArray());
+    EXPECT_EQ(mobileFileName(QStringLiteral("/tmp/abc")), QStringLiteral("/tmp/abc.txt"));
+    EXPECT_EQ(mobileFileName(QStringLiteral("/tmp/abc.txt")), QStringLiteral("/tmp/abc.txt.txt"));
+}
