@@ -7,10 +7,12 @@
 #include "client/core/MainViews.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
+#include "client/sales/BillEdit.h"
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftPicker.h"
 #include "client/sales/MemberReturn.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -102,6 +104,29 @@ TEST_F(MainEntryTest, ReturnFromTheConsumptionView)
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), *Money::parse(QStringLiteral("95.5")));
     EXPECT_EQ(w->Views->Lblhyjf->text(), QStringLiteral("95.5"));
     EXPECT_EQ(w->Views->DBGridEh1->rowCount(), 2); // the return is listed with the bills
+}
+
+TEST_F(MainEntryTest, BillEditorForTheSelectedBill)
+{
+    ASSERT_EQ(w->Views->DBGridEh1->rowCount(), 1);
+    QString number, name, cashier;
+    whenModal([&](QWidget *m) {
+        auto *e = qobject_cast<Tfrmhyxf_sp_edit *>(m);
+        ASSERT_TRUE(e);
+        number = e->Lblxfdh->text();
+        name = e->Lblhyname->text();
+        cashier = e->Edtczy->currentText();
+        e->Edtxfjetojf->setCurrentText(QStringLiteral("不积分"));
+        e->BtnSaveClick();
+    });
+    w->Views->pop_editxfClick();
+    EXPECT_EQ(number, QStringLiteral("XF202401010001"));
+    EXPECT_EQ(name, QStringLiteral("张三"));
+    EXPECT_EQ(cashier, QStringLiteral("系统管理员"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("修改成功！")});
+    EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = 'XF202401010001'")).toString(),
+              QStringLiteral("不积分"));
+    EXPECT_EQ(w->Views->DBGridEh1->currentText(QStringLiteral("sdjf")), QStringLiteral("0"));
 }
 
 } // namespace
