@@ -1,8 +1,11 @@
 #include "client/core/Login.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
+#include "client/core/LoginNetSet.h"
 #include "client/core/MainForm.h"
 #include "client/core/OperatorForm.h"
+#include "client/core/TillName.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/AppPaths.h"
@@ -89,11 +92,41 @@ void Tfrmlogin::SureBtnClick()
     const QString name = UserCmb->currentText();
     if (!kv::client::confirmOperatorPassword(this, name, PasswordEdt, QStringLiteral("密码错误，请重新输入！")))
         return;
+    if (!claimTillName())
+        return;
     share::LoginOperator = name.trimmed();
     share::LoginOk = true;
     if (frmMain)
         frmMain->showMaximized();
     accept();
+}
+
+// The till's name keys the document lines it keeps in shared tables: no
+// two tills logged in at the same time may use the same one.
+bool Tfrmlogin::claimTillName()
+{
+    if (!DM || !DM->isDatabaseOpen())
+        return true;
+    const QString till = kv::client::tillName();
+    QString err;
+    switch (kv::client::claimTillName(DM->db(), till, &err)) {
+    case kv::client::TillNameClaim::Claimed:
+        return true;
+    case kv::client::TillNameClaim::Taken:
+        if (kv::showMessage(this,
+                            kv::client::tillNameTakenText(till)
+                                + QStringLiteral("\r\r是否现在打开“系统登陆设置”修改本机名称？"),
+                            QStringLiteral("提示"), kv::MsgIcon::Warning, kv::MsgButtons::YesNo)
+            == kv::MsgResult::Yes) {
+            Tfrmlogin_net_set settings(this);
+            settings.exec();
+        }
+        return false;
+    case kv::client::TillNameClaim::Failed:
+        kv::client::showDatabaseError(this, err);
+        return false;
+    }
+    return false;
 }
 
 void Tfrmlogin::BitBtn1Click() { reject(); }

@@ -36,5 +36,8 @@ protected:
     void done(int result) override;             // FormClose
 
 private:
+    // Claims the till's name for this connection; false (the operator was
+    // told) when another logged-in till uses it or it cannot be read.
+    bool claimTillName();
     bool m_closed = false;
 };

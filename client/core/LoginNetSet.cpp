@@ -1,6 +1,7 @@
 #include "client/core/LoginNetSet.h"
 
 #include "client/core/FormHelpers.h"
+#include "client/core/TillName.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/MessageBox.h"
@@ -38,6 +39,10 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent)
     EdtPort->setToolTip(QStringLiteral("默认端口为23000"));
     // Only the digits 0 to 9 are taken.
     EdtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EdtPort));
+    EdtTillName = new QLineEdit(kv::client::tillName(), this);
+    EdtTillName->setObjectName(QStringLiteral("EdtTillName"));
+    EdtTillName->setMaxLength(kv::client::kTillNameMaxLength);
+    EdtTillName->setToolTip(QStringLiteral("每台收银电脑的名称不能相同，默认为电脑名"));
     CheckBox1 = new QCheckBox(QStringLiteral("本机就是服务器电脑"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     BtnConnect = new QPushButton(QStringLiteral("连接(&C)"), this);
@@ -53,6 +58,8 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("通信端口（软件默认为：23000）"), this), 2, 0);
     grid->addWidget(EdtPort, 3, 0);
     grid->addWidget(CheckBox1, 4, 0);
+    grid->addWidget(new QLabel(QStringLiteral("本机名称（各收银电脑不能相同）"), this), 5, 0);
+    grid->addWidget(EdtTillName, 6, 0);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(BtnConnect);
@@ -70,7 +77,8 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent)
     kv::client::noDefaultButtons(this);
     // Enter moves the focus to the next control.
     for (QWidget *w : {static_cast<QWidget *>(EdtServerName), static_cast<QWidget *>(EdtPort),
-                       static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(BtnConnect),
+                       static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(EdtTillName),
+                       static_cast<QWidget *>(BtnConnect),
                        static_cast<QWidget *>(BtnSaveInI), static_cast<QWidget *>(BtnExit)})
         kv::client::onEnter(w, [this] { focusNextChild(); });
 
@@ -158,7 +166,10 @@ void Tfrmlogin_net_set::BtnSaveInIClick()
 {
     QString error;
     if (!TDM::writeSettings(EdtServerName->text().trimmed(), EdtPort->text().trimmed(),
-                            CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), &error)) {
+                            CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), &error)
+        || !kv::client::writeTillNameSetting(EdtTillName->text().trimmed().isEmpty() ? kv::client::defaultTillName()
+                                                                                    : EdtTillName->text(),
+                                             &error)) {
         kv::error(this, error);
         return;
     }

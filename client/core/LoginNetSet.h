@@ -16,6 +16,7 @@ public:
 
     QLineEdit *EdtServerName;
     QLineEdit *EdtPort;
+    QLineEdit *EdtTillName; // the till's name (TillName.h)
     QCheckBox *CheckBox1;
     QPushButton *BtnConnect;
     QPushButton *BtnSaveInI;

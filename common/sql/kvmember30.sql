@@ -474,8 +474,10 @@ CREATE TABLE `thd` (
     KEY `ix_thd_ghs` (`ghs`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
--- Purchase-return lines; pending lines are keyed by `thid_bak`.
+-- Purchase-return lines; pending lines are keyed by `thid_bak`. `id`
+-- names one line (the slip window edits and deletes its lines one by one).
 CREATE TABLE `thinfo` (
+    `id` INT NOT NULL AUTO_INCREMENT,
     `thid` VARCHAR(30) DEFAULT NULL,
     `thid_bak` VARCHAR(80) DEFAULT NULL,
     `thrq` DATETIME DEFAULT NULL,
@@ -491,6 +493,7 @@ CREATE TABLE `thinfo` (
     `zhdj` DECIMAL(19,4) DEFAULT 0,
     `zje` DECIMAL(19,4) DEFAULT 0,
     `czy` VARCHAR(50) DEFAULT NULL,
+    PRIMARY KEY (`id`),
     KEY `ix_thinfo_thid` (`thid`),
     KEY `ix_thinfo_thid_bak` (`thid_bak`),
     KEY `ix_thinfo_spid` (`spid`)
@@ -538,7 +541,8 @@ CREATE TABLE `sprkinfo` (
     PRIMARY KEY (`spid`, `ghs`),
     -- Stock-in order: a sale takes its quantity from the oldest rows first.
     UNIQUE KEY `uk_sprkinfo_id` (`id`),
-    KEY `ix_sprkinfo_sptm` (`sptm`)
+    KEY `ix_sprkinfo_sptm` (`sptm`),
+    KEY `ix_sprkinfo_ghs` (`ghs`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `ghsyfkinfo` (

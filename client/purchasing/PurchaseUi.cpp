@@ -1,0 +1,205 @@
+#include "client/purchasing/PurchaseUi.h"
+
+#include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridModel.h"
+#include "client/purchasing/PurchaseCommon.h"
+#include "client/purchasing/SupplierStore.h"
+#include "common/Db.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QRegularExpressionValidator>
+#include <QToolBar>
+
+namespace kv::purchasing::ui {
+
+namespace {
+
+class ExitFilter : public QObject {
+public:
+    ExitFilter(QLineEdit *edit, std::function<void()> handler) : QObject(edit), m_handler(std::move(handler)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut && !m_running) {
+            auto *fe = static_cast<QFocusEvent *>(event);
+            auto *edit = static_cast<QLineEdit *>(watched);
+            QWidget *window = edit->window();
+            if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason && window
+                && window->isVisible() && !window->property("kvClosing").toBool()) {
+                m_running = true;
+                m_handler();
+                m_running = false;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_handler;
+    bool m_running = false;
+};
+
+} // namespace
+
+QPushButton *button(QWidget *parent, const QString &text, const char *name, const QString &hint)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QLineEdit *moneyEdit(QWidget *parent, const char *name)
+{
+    QLineEdit *e = edit(parent, name);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+    kv::client::selectAllOnClick(e);
+    return e;
+}
+
+QLineEdit *quantityEdit(QWidget *parent, const char *name)
+{
+    QLineEdit *e = edit(parent, name);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    kv::client::selectAllOnClick(e);
+    return e;
+}
+
+QLabel *valueLabel(QWidget *parent, const char *name, const QString &style)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
+    return l;
+}
+
+QDateEdit *dateEdit(QWidget *parent, const char *name, const QDate &date)
+{
+    auto *d = new QDateEdit(date, parent);
+    d->setObjectName(QLatin1String(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+void onExit(QLineEdit *edit, std::function<void()> handler)
+{
+    edit->installEventFilter(new ExitFilter(edit, std::move(handler)));
+}
+
+void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets)
+{
+    for (QWidget *w : widgets)
+        kv::client::onEnter(w, [w] {
+            // As a Tab pressed in the control: the focus moves to the next one.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(w, &tab);
+        });
+}
+
+QStringList sqlItems(const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q = kv::db::query(database());
+    if (kv::db::exec(q, sql))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+void fillSuppliers(QComboBox *box)
+{
+    QString err;
+    const auto names = supplierNames(database(), &err);
+    if (!names) {
+        kv::client::showDatabaseError(box->window(), err);
+        return;
+    }
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(*names);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
+void supplierBoxLeft(QComboBox *box, bool refuseQuote)
+{
+    const QString t = box->currentText().trimmed();
+    if (t.isEmpty())
+        return;
+    if (refuseQuote && hasQuote(t)) {
+        showMessage(box->window(), QStringLiteral("供货商名称栏里不能出现引号，否则无法快速查找！"),
+                    QStringLiteral("定位失败"), MsgIcon::Warning);
+        box->setFocus();
+        return;
+    }
+    QString err;
+    const auto found = supplierByInitials(database(), t, &err);
+    if (!found) {
+        kv::client::showDatabaseError(box->window(), err);
+        return;
+    }
+    if (!found->isEmpty())
+        box->setEditText(*found);
+}
+
+QComboBox *supplierBox(QWidget *parent, const char *name)
+{
+    auto *b = new QComboBox(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setEditable(true);
+    b->setInsertPolicy(QComboBox::NoInsert);
+    b->setMinimumContentsLength(16);
+    return b;
+}
+
+QAction *toolAction(QToolBar *bar, const QString &text, const char *name, const QString &hint)
+{
+    QAction *a = bar->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    if (!hint.isEmpty())
+        a->setToolTip(hint);
+    return a;
+}
+
+kv::DataGrid *grid(QWidget *parent, const char *name, const QList<kv::GridColumn> &columns, const QString &hint)
+{
+    auto *g = new kv::DataGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setColumns(columns);
+    if (!hint.isEmpty())
+        g->setToolTip(hint);
+    return g;
+}
+
+void redRowsOnAccount(kv::DataGrid *grid, const QString &wayField)
+{
+    grid->setRowColorRule([wayField](const kv::GridRowRef &row) {
+        return row.text(wayField) == kOnAccount ? QColor(Qt::red) : QColor();
+    });
+}
+
+} // namespace kv::purchasing::ui

@@ -1,0 +1,202 @@
+#include "client/purchasing/ReturnStore.h"
+
+#include "client/core/BillNumbers.h"
+#include "client/purchasing/PostingSupport.h"
+#include "client/purchasing/SlipLines.h"
+#include "client/purchasing/SlipPrint.h"
+#include "client/purchasing/SupplierStore.h"
+#include "common/Db.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace kv::purchasing {
+
+using namespace posting;
+
+namespace {
+
+template <class R>
+R refused(const QString &text, MsgIcon icon = MsgIcon::Information, const QString &caption = QStringLiteral("提示"))
+{
+    R r;
+    static_cast<WriteResult &>(r) = WriteResult::refuse(text, icon, caption);
+    return r;
+}
+
+ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    const QString supplier = slip.supplier.trimmed();
+    const auto known = supplierExists(db, supplier, true, &err);
+    if (!known)
+        return failed<ReturnPosted>(err);
+    if (!*known)
+        return refused<ReturnPosted>(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
+
+    QSqlQuery lq = kv::db::query(db);
+    if (!kv::db::exec(lq, pendingLinesSql(kReturnLines) + QStringLiteral(" for update"),
+                      {pendingKey(slip.slipNo, slip.till)}, &err))
+        return failed<ReturnPosted>(err);
+    QList<SlipLine> lines;
+    QStringList spids;
+    QHash<QString, qint64> wanted; // quantity per goods item over the slip
+    Money total;
+    while (lq.next()) {
+        lines << lineFromRecord(lq, kReturnLines);
+        spids << lines.last().spid;
+        wanted[lines.last().spid] += lines.last().values.quantity;
+        total += lines.last().values.amount;
+    }
+    if (lines.isEmpty())
+        return refused<ReturnPosted>(QStringLiteral("还没有选择要退货的明细商品！"));
+    const bool refundNow = slip.way == kPayNow;
+    if (!refundNow && slip.refunded > total)
+        return refused<ReturnPosted>(QStringLiteral("部分退款金额不能大于总应退金额！"), MsgIcon::Warning,
+                                     QStringLiteral("错误"));
+
+    // Goods first, then the supplier's stock rows, each in ascending goods
+    // number: the order of every posting.
+    auto goods = lockGoods(db, spids, &err);
+    if (!goods)
+        return failed<ReturnPosted>(err);
+    QStringList ordered = wanted.keys();
+    std::sort(ordered.begin(), ordered.end());
+    QHash<QString, qint64> fromSupplier;
+    {
+        QStringList marks;
+        QVariantList binds{supplier};
+        for (const QString &s : ordered) {
+            marks << QStringLiteral("?");
+            binds << s;
+        }
+        QSqlQuery sq = kv::db::query(db);
+        if (!kv::db::exec(sq,
+                          QStringLiteral("select spid, rksl from sprkinfo where ghs = ? and spid in (%1) "
+                                         "order by spid for update")
+                              .arg(marks.join(QLatin1Char(','))),
+                          binds, &err))
+            return failed<ReturnPosted>(err);
+        while (sq.next())
+            fromSupplier.insert(sq.value(0).toString(), sq.value(1).toLongLong());
+    }
+    for (const SlipLine &l : lines) {
+        const qint64 want = wanted.value(l.spid);
+        if (!goods->contains(l.spid))
+            return refused<ReturnPosted>(
+                QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能退货！").arg(l.spid, l.spmc),
+                MsgIcon::Error);
+        const qint64 supplierStock = fromSupplier.value(l.spid, 0);
+        const qint64 stock = goods->value(l.spid).stock;
+        if (want > supplierStock || want > stock)
+            return refused<ReturnPosted>(
+                QStringLiteral("商品编号：%1，商品名称：%2 的退货数量（%3）大于现有库存数量（%4），不能保存！")
+                    .arg(l.spid, l.spmc)
+                    .arg(want)
+                    .arg(qMax<qint64>(0, qMin(supplierStock, stock))),
+                MsgIcon::Error);
+    }
+
+    const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kPurchaseReturn, slip.slipNo, &err);
+    if (!number)
+        return err == kv::bills::kDayFullText ? refused<ReturnPosted>(err, MsgIcon::Warning)
+                                              : failed<ReturnPosted>(err);
+    const QVariant when = dayValue(slip.date);
+    for (const SlipLine &l : lines) {
+        if (!run(db, QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
+                 {l.values.quantity, l.spid, supplier}, &err)
+            || !run(db, QStringLiteral("update kcxx set kcsl = kcsl - ? where bh = ?"), {l.values.quantity, l.spid},
+                    &err)
+            || !run(db,
+                    QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, zk, zhdj, sl, "
+                                   "zje, czy, ghs, djlx) values ('tk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {*number, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
+                     l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(), -l.values.quantity,
+                     (-l.values.amount).toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购退货")},
+                    &err))
+            return failed<ReturnPosted>(err);
+    }
+    const TailResult tail = finishSlip(db, {kReturnKind, kv::bills::kSupplierRefund, slip.slipNo, *number,
+                                            slip.refundNo, slip.till, supplier, slip.way, slip.note,
+                                            slip.operatorName, when, total, slip.refunded, int(lines.size())});
+    if (!tail.result.ok) {
+        ReturnPosted failedTail;
+        static_cast<WriteResult &>(failedTail) = tail.result;
+        return failedTail;
+    }
+    const QString refundNo = tail.moneyNo;
+    if (!t.commit(&err))
+        return failed<ReturnPosted>(err);
+    ReturnPosted r;
+    r.ok = true;
+    r.slipNo = *number;
+    r.refundNo = refundNo;
+    r.total = total;
+    return r;
+}
+
+WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
+{
+    kv::db::Transaction t(db);
+    QString err;
+    const auto slip = lockSlip(db, kReturnKind, slipNo, &err);
+    if (!slip)
+        return failed<WriteResult>(err);
+    if (!slip->found)
+        return WriteResult::refuse(slipGoneText(kReturnKind, slipNo));
+    const QString supplier = slip->supplier;
+
+    QSqlQuery lq = kv::db::query(db);
+    if (!kv::db::exec(lq,
+                      QStringLiteral("select spid, sl from thinfo where thid = ? and thrq is not null "
+                                     "order by id for update"),
+                      {slipNo}, &err))
+        return failed<WriteResult>(err);
+    QList<QPair<QString, qint64>> lines;
+    QStringList spids;
+    while (lq.next()) {
+        lines.append({lq.value(0).toString(), lq.value(1).toLongLong()});
+        spids << lines.last().first;
+    }
+    if (!lockGoods(db, spids, &err))
+        return failed<WriteResult>(err);
+    for (const auto &l : lines) {
+        if (!run(db, QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.first}, &err)
+            || !run(db, QStringLiteral("update sprkinfo set rksl = rksl + ? where spid = ? and ghs = ?"),
+                    {l.second, l.first, supplier}, &err)
+            || !run(db, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.second, l.first}, &err))
+            return failed<WriteResult>(err);
+    }
+    if (!removeSlip(db, kReturnKind, slipNo, *slip, &err))
+        return failed<WriteResult>(err);
+    if (!t.commit(&err))
+        return failed<WriteResult>(err);
+    WriteResult ok;
+    ok.ok = true;
+    return ok;
+}
+
+} // namespace
+
+ReturnPosted SaveReturnSlip(const QSqlDatabase &db, const ReturnSlip &slip)
+{
+    return withRetries<ReturnPosted>([&] { return postOnce(db, slip); });
+}
+
+WriteResult deleteReturnSlip(const QSqlDatabase &db, const QString &slipNo)
+{
+    return withRetries<WriteResult>([&] { return deleteOnce(db, slipNo); });
+}
+
+RefundDone receiveSupplierRefund(const QSqlDatabase &db, const SupplierRefund &in)
+{
+    return withRetries<RefundDone>([&] {
+        return settleSlip(db, {kReturnKind, kv::bills::kSupplierRefund, in.slipNo, in.refundNo, in.amount, in.note,
+                               in.date, in.operatorName,
+                               in.settledText.isEmpty() ? QStringLiteral("该笔退货单已经退过款了！") : in.settledText,
+                               kRefundTooLargeText, false});
+    });
+}
+
+} // namespace kv::purchasing

@@ -1,0 +1,184 @@
+#include "client/purchasing/SlipLines.h"
+
+#include "client/purchasing/PostingSupport.h"
+#include "common/Db.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kv::purchasing {
+
+namespace {
+
+QString fill(const QString &sql, const LineTable &t)
+{
+    return QString(sql)
+        .replace(QStringLiteral("{T}"), QLatin1String(t.table))
+        .replace(QStringLiteral("{NO}"), QLatin1String(t.number))
+        .replace(QStringLiteral("{KEY}"), QLatin1String(t.key))
+        .replace(QStringLiteral("{PRICE}"), QLatin1String(t.price))
+        .replace(QStringLiteral("{POSTED}"), QLatin1String(t.posted));
+}
+
+WriteResult done()
+{
+    WriteResult r;
+    r.ok = true;
+    return r;
+}
+
+// One statement; run again when it was chosen as a deadlock victim (a
+// posting at another till holds the key range for a moment).
+WriteResult runWrite(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    return posting::withRetries<WriteResult>([&] {
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        if (!kv::db::exec(q, sql, binds, &err))
+            return posting::failed<WriteResult>(err);
+        return done();
+    });
+}
+
+} // namespace
+
+QString pendingLinesSql(const LineTable &t)
+{
+    return fill(QStringLiteral("select id, spid, spmc, sptm, spgg, dw, {PRICE}, zk, zhdj, sl, zje from {T} "
+                               "where {KEY} = ? and {POSTED} is null order by id"),
+                t);
+}
+
+SlipLine lineFromRecord(const QSqlQuery &q, const LineTable &t)
+{
+    const QSqlRecord r = q.record();
+    SlipLine l;
+    l.id = q.value(r.indexOf(QStringLiteral("id"))).toLongLong();
+    l.spid = q.value(r.indexOf(QStringLiteral("spid"))).toString();
+    l.spmc = q.value(r.indexOf(QStringLiteral("spmc"))).toString();
+    l.sptm = q.value(r.indexOf(QStringLiteral("sptm"))).toString();
+    l.spgg = q.value(r.indexOf(QStringLiteral("spgg"))).toString();
+    l.dw = q.value(r.indexOf(QStringLiteral("dw"))).toString();
+    l.values.price = Money::fromVariant(q.value(r.indexOf(QLatin1String(t.price))));
+    l.values.discount = Money::fromVariant(q.value(r.indexOf(QStringLiteral("zk"))));
+    l.values.unitPrice = Money::fromVariant(q.value(r.indexOf(QStringLiteral("zhdj"))));
+    l.values.quantity = q.value(r.indexOf(QStringLiteral("sl"))).toLongLong();
+    l.values.amount = Money::fromVariant(q.value(r.indexOf(QStringLiteral("zje"))));
+    return l;
+}
+
+std::optional<QList<SlipLine>> readPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
+                                                const QString &till, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, pendingLinesSql(t), {pendingKey(slipNo, till)}, error))
+        return std::nullopt;
+    QList<SlipLine> lines;
+    while (q.next())
+        lines << lineFromRecord(q, t);
+    return lines;
+}
+
+std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
+                                  const QString &till, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, fill(QStringLiteral("select sum(zje) from {T} where {KEY} = ? and {POSTED} is null"), t),
+                      {pendingKey(slipNo, till)}, error)
+        || !q.next())
+        return std::nullopt;
+    return Money::fromVariant(q.value(0));
+}
+
+std::optional<qint64> pendingQuantity(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
+                                      const QString &till, const QString &spid, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q,
+                      fill(QStringLiteral("select sum(sl) from {T} where {KEY} = ? and {POSTED} is null and spid = ?"),
+                           t),
+                      {pendingKey(slipNo, till), spid}, error)
+        || !q.next())
+        return std::nullopt;
+    return q.value(0).toLongLong();
+}
+
+namespace {
+
+WriteResult addOnce(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
+                    const QList<SlipLine> &lines)
+{
+    kv::db::Transaction tx(db);
+    const QString sql = fill(QStringLiteral("insert into {T} ({NO}, {KEY}, spid, spmc, sptm, spgg, dw, {PRICE}, zk, "
+                                            "zhdj, sl, zje) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             t);
+    QString err;
+    for (const SlipLine &l : lines) {
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, sql,
+                          {slipNo, pendingKey(slipNo, till), l.spid.trimmed(), l.spmc.trimmed(), l.sptm.trimmed(),
+                           l.spgg.trimmed(), l.dw.trimmed(), l.values.price.toSqlVariant(),
+                           l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(), l.values.quantity,
+                           l.values.amount.toSqlVariant()},
+                          &err))
+            return posting::failed<WriteResult>(err);
+    }
+    if (!tx.commit(&err))
+        return posting::failed<WriteResult>(err);
+    return done();
+}
+
+} // namespace
+
+WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
+                            const QList<SlipLine> &lines)
+{
+    // Inside a caller's transaction it cannot be run again on its own.
+    if (kv::db::inTransaction(db))
+        return addOnce(db, t, slipNo, till, lines);
+    return posting::withRetries<WriteResult>([&] { return addOnce(db, t, slipNo, till, lines); });
+}
+
+WriteResult updatePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v)
+{
+    return runWrite(db,
+                    fill(QStringLiteral("update {T} set {PRICE} = ?, zk = ?, zhdj = ?, sl = ?, zje = ? "
+                                        "where id = ? and {POSTED} is null"),
+                         t),
+                    {v.price.toSqlVariant(), v.discount.toSqlVariant(), v.unitPrice.toSqlVariant(), v.quantity,
+                     v.amount.toSqlVariant(), id});
+}
+
+WriteResult deletePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id)
+{
+    return runWrite(db, fill(QStringLiteral("delete from {T} where id = ? and {POSTED} is null"), t), {id});
+}
+
+WriteResult deletePendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
+                               const QString &till)
+{
+    return runWrite(db, fill(QStringLiteral("delete from {T} where {KEY} = ? and {POSTED} is null"), t),
+                    {pendingKey(slipNo, till)});
+}
+
+WriteResult rekeyPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &oldNo, const QString &newNo,
+                              const QString &till)
+{
+    if (oldNo == newNo)
+        return done();
+    return runWrite(db,
+                    fill(QStringLiteral("update {T} set {NO} = ?, {KEY} = ? where {KEY} = ? and {POSTED} is null"), t),
+                    {newNo, pendingKey(newNo, till), pendingKey(oldNo, till)});
+}
+
+WriteResult dropOtherPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
+                                  const QString &till)
+{
+    return runWrite(db,
+                    fill(QStringLiteral("delete from {T} where {POSTED} is null and {KEY} = concat({NO}, ?) "
+                                        "and {KEY} <> ?"),
+                         t),
+                    {till, pendingKey(slipNo, till)});
+}
+
+} // namespace kv::purchasing

@@ -1,0 +1,62 @@
+#pragma once
+// Suppliers (table ghsxx) without a window: adding, editing with the rename
+// carried into every table that names the supplier, deleting with its
+// account rows, the name lists and look-ups of the purchasing windows.
+#include "client/purchasing/PurchaseCommon.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+namespace kv::purchasing {
+
+struct SupplierInput {
+    QString ghsmc, pyjm, lxr, dh, cz, yhzh, lxdz;
+    // Every text trimmed.
+    SupplierInput trimmed() const;
+};
+
+inline const QString kSupplierNameEmptyText = QStringLiteral("请填写供货商名称信息！");
+inline const QString kSupplierNameQuoteText = QStringLiteral("供货商名称中不能出现引号！");
+inline const QString kSupplierDuplicateText = QStringLiteral("供货商名称重复，请检查！");
+inline const QString kSupplierUnknownText = QStringLiteral("所填写的供货商不存在！");
+
+// The tables that name a supplier in their column ghs; a rename reaches all.
+const QStringList &supplierNameTables();
+
+// Empty or quoted name (trimmed): the refusal; nothing is read.
+std::optional<Refusal> checkSupplierName(const QString &name);
+
+// Adds a supplier (texts trimmed) in one transaction; a name taken
+// (checked, and by the unique key when two tills add at once) is refused.
+WriteResult addSupplier(const QSqlDatabase &db, const SupplierInput &in);
+// Saves the supplier named `oldName` (texts trimmed). A new name is checked
+// for duplicates and carried into every table of supplierNameTables(), all
+// in one transaction with the supplier row.
+WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &in);
+// Deletes the supplier with its payments, refunds and account row; its
+// documents keep the name.
+WriteResult deleteSupplier(const QSqlDatabase &db, const QString &name);
+
+// Every supplier name in id order; nullopt with *error on a failed read.
+std::optional<QStringList> supplierNames(const QSqlDatabase &db, QString *error = nullptr);
+// The first supplier (id order) whose pinyin initials contain `text`
+// (trimmed); an empty text when none; nullopt on a failed read.
+std::optional<QString> supplierByInitials(const QSqlDatabase &db, const QString &text, QString *error = nullptr);
+// Whether a supplier of that name exists; nullopt on a failed read. With
+// `lock`, inside a transaction the row is share-locked until it ends (a
+// rename or delete at another till waits for the posting).
+std::optional<bool> supplierExists(const QSqlDatabase &db, const QString &name, bool lock = false,
+                                   QString *error = nullptr);
+
+// The supplier list with the search dialog's conditions (each a
+// "contains" test on ghsmc, pyjm, lxr, dh, yhzh, lxdz; empty texts skipped).
+struct SupplierSearch {
+    QString ghsmc, pyjm, lxr, dh, yhzh, lxdz;
+};
+QString supplierListSql(const SupplierSearch &s, QVariantList *binds);
+
+} // namespace kv::purchasing

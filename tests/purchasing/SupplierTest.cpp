@@ -1,0 +1,187 @@
+// Suppliers: adding, renaming into every table that names them, deleting
+// with their accounts, the search; and the pending lines of a slip.
+#include "PurchasingFixture.h"
+
+
+namespace kvtest {
+namespace {
+
+class SupplierTest : public PurchasingTest {};
+
+SupplierInput supplier(const QString &name)
+{
+    SupplierInput in;
+    in.ghsmc = name;
+    in.pyjm = QStringLiteral(" JGS ");
+    in.lxr = QStringLiteral(" 张三 ");
+    in.dh = QStringLiteral("123");
+    in.cz = QStringLiteral("456");
+    in.yhzh = QStringLiteral("6222");
+    in.lxdz = QStringLiteral("北京");
+    return in;
+}
+
+TEST_F(SupplierTest, AddingChecksTheNameAndStoresItTrimmed)
+{
+    struct Case {
+        const char *name;
+        QString typed;
+        bool ok;
+        const char *message;
+    } cases[] = {
+        {"blank", QStringLiteral("   "), false, "请填写供货商名称信息！"},
+        {"quote", QStringLiteral("甲'乙"), false, "供货商名称中不能出现引号！"},
+        {"new, with blanks", QStringLiteral("  甲公司  "), true, nullptr},
+        {"the same name again", QStringLiteral("甲公司"), false, "供货商名称重复，请检查！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const WriteResult r = kv::purchasing::addSupplier(db, supplier(c.typed));
+        EXPECT_EQ(r.ok, c.ok);
+        if (!c.ok) {
+            ASSERT_TRUE(r.refused.has_value());
+            EXPECT_EQ(r.refused->text, QString::fromUtf8(c.message));
+        }
+    }
+    EXPECT_EQ(column("select concat(ghsmc, '|', pyjm, '|', lxr, '|', cz) from ghsxx"),
+              QStringList{QStringLiteral("甲公司|JGS|张三|456")});
+}
+
+TEST_F(SupplierTest, TwoTillsAddingTheSameNameGetOneRow)
+{
+    const auto results = atOnce<WriteResult>(
+        2, [&](const QSqlDatabase &c, int) { return kv::purchasing::addSupplier(c, supplier(QStringLiteral("同名"))); });
+    EXPECT_NE(results[0].ok, results[1].ok);
+    const WriteResult &loser = results[0].ok ? results[1] : results[0];
+    ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();
+    EXPECT_EQ(loser.refused->text, kSupplierDuplicateText);
+    EXPECT_EQ(count("select count(*) from ghsxx"), 1);
+}
+
+TEST_F(SupplierTest, ARenameReachesEveryTableThatNamesTheSupplier)
+{
+    addSupplier(QStringLiteral("甲"));
+    addSupplier(QStringLiteral("乙"));
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    // Documents, payments, refunds, account and stock rows of 甲.
+    bookStockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 5, "2")}, kOnAccount, "3");
+    bookReturn(QStringLiteral("TH201810080001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "2")}, kOnAccount, "1");
+    for (const QString &t : supplierNameTables())
+        ASSERT_GT(count(QStringLiteral("select count(*) from %1 where ghs = '甲'").arg(t)), 0) << t.toStdString();
+
+    // An edit that keeps the name is no duplicate of itself.
+    SupplierInput same = supplier(QStringLiteral("甲"));
+    same.lxr = QStringLiteral("李四");
+    ASSERT_TRUE(editSupplier(db, QStringLiteral("甲"), same).ok);
+    EXPECT_EQ(value("select lxr from ghsxx where ghsmc = '甲'").toString(), QStringLiteral("李四"));
+    // Renaming onto another supplier's name is refused and changes nothing.
+    const WriteResult taken = editSupplier(db, QStringLiteral("甲"), supplier(QStringLiteral("乙")));
+    ASSERT_TRUE(taken.refused.has_value());
+    EXPECT_EQ(taken.refused->text, kSupplierDuplicateText);
+    EXPECT_EQ(count("select count(*) from rkd where ghs = '甲'"), 1);
+
+    const WriteResult r = editSupplier(db, QStringLiteral("甲"), supplier(QStringLiteral(" 丙 ")));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    for (const QString &t : supplierNameTables()) {
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where ghs = '甲'").arg(t)), 0);
+        EXPECT_GT(count(QStringLiteral("select count(*) from %1 where ghs = '丙'").arg(t)), 0);
+    }
+    EXPECT_EQ(account(QStringLiteral("丙")), QStringLiteral("10/3/7/2/1/1"));
+    EXPECT_EQ(column("select ghsmc from ghsxx order by id"), (QStringList{"丙", "乙"}));
+}
+
+TEST_F(SupplierTest, ARenameOntoTheNameOfADeletedSupplierMergesItsStockRows)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    addGoods(QStringLiteral("002"), QStringLiteral("咖啡"));
+    addSupplier(QStringLiteral("旧"));
+    bookStockIn(QStringLiteral("RK201810080001"), QStringLiteral("旧"), {line(QStringLiteral("001"), 4, "1")});
+    ASSERT_TRUE(deleteSupplier(db, QStringLiteral("旧")).ok);
+    addSupplier(QStringLiteral("新"));
+    bookStockIn(QStringLiteral("RK201810080002"), QStringLiteral("新"),
+                {line(QStringLiteral("001"), 3, "1"), line(QStringLiteral("002"), 2, "1")});
+    const WriteResult r = editSupplier(db, QStringLiteral("新"), supplier(QStringLiteral("旧")));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(supplierStock("001", "旧"), 7);
+    EXPECT_EQ(supplierStock("002", "旧"), 2);
+    EXPECT_EQ(count("select count(*) from sprkinfo where ghs = '新'"), 0);
+    EXPECT_EQ(account(QStringLiteral("旧")), QStringLiteral("5/5/0/0/0/0"));
+}
+
+TEST_F(SupplierTest, DeletingASupplierRemovesItsAccountsAndKeepsItsDocuments)
+{
+    addSupplier(QStringLiteral("甲"));
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    bookStockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 5, "2")});
+    bookReturn(QStringLiteral("TH201810080001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "2")});
+    ASSERT_TRUE(deleteSupplier(db, QStringLiteral("甲")).ok);
+    for (const char *t : {"ghsxx where ghsmc = '甲'", "ghsyfkinfo", "ghsytkinfo", "ghsyfyt"})
+        EXPECT_EQ(count(QStringLiteral("select count(*) from ") + QLatin1String(t)), 0) << t;
+    for (const char *t : {"rkd", "rkinfo", "thd", "thinfo", "spzhd", "sprkinfo"})
+        EXPECT_GT(count(QStringLiteral("select count(*) from %1 where ghs = '甲'").arg(QLatin1String(t))), 0) << t;
+}
+
+TEST_F(SupplierTest, SearchAndLookUpBindWhatIsTyped)
+{
+    addSupplier(QStringLiteral("百分50%供货"), QStringLiteral("BF50%GH"));
+    addSupplier(QStringLiteral("百分500供货"), QStringLiteral("BF500GH"));
+    addSupplier(QStringLiteral("x' or '1'='1"), QStringLiteral("X"));
+    QVariantList binds;
+    SupplierSearch s;
+    s.ghsmc = QStringLiteral(" 50% ");
+    const QString sql = supplierListSql(s, &binds);
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, sql, binds));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    EXPECT_EQ(names, QStringList{QStringLiteral("百分50%供货")});
+    EXPECT_EQ(*supplierByInitials(db, QStringLiteral("f50")), QStringLiteral("百分50%供货"));
+    EXPECT_EQ(*supplierByInitials(db, QStringLiteral("ZZZ")), QString());
+    EXPECT_TRUE(*supplierExists(db, QStringLiteral("x' or '1'='1")));
+    EXPECT_FALSE(*supplierExists(db, QStringLiteral("' or 1=1 -- ")));
+}
+
+class PendingLinesTest : public PurchasingTest {};
+
+TEST_F(PendingLinesTest, ATillKeepsItsLinesUnderItsCurrentNumberOnly)
+{
+    const QString n1 = QStringLiteral("RK201810080001"), n2 = QStringLiteral("RK201810070001");
+    pend(kStockInLines, n1, {line("001", 1, "1"), line("002", 2, "1")});
+    pend(kStockInLines, n1, {line("009", 9, "1")}, QStringLiteral("TILL2"));
+    pend(kStockInLines, QStringLiteral("RK201810050003"), {line("005", 5, "1")}); // left by an unfinished slip
+    // The date changed: the slip's lines follow its new number.
+    ASSERT_TRUE(rekeyPendingLines(db, kStockInLines, n1, n2, till).ok);
+    EXPECT_EQ(readPendingLines(db, kStockInLines, n2, till)->size(), 2);
+    EXPECT_TRUE(readPendingLines(db, kStockInLines, n1, till)->isEmpty());
+    EXPECT_EQ(readPendingLines(db, kStockInLines, n1, QStringLiteral("TILL2"))->size(), 1);
+    EXPECT_EQ(*pendingTotal(db, kStockInLines, n2, till), M("3"));
+    EXPECT_EQ(*pendingQuantity(db, kStockInLines, n2, till, QStringLiteral("002")), 2);
+    // Opening the window on n2 drops the till's other pending lines only.
+    ASSERT_TRUE(dropOtherPendingLines(db, kStockInLines, n2, till).ok);
+    EXPECT_EQ(column("select spid from rkinfo order by id"), (QStringList{"001", "002", "009"}));
+    // A posted line is never changed or deleted as a pending one.
+    exec("update rkinfo set rkrq = '2018-10-07' where spid = '001'");
+    const qint64 posted = value("select id from rkinfo where spid = '001'").toLongLong();
+    LineValues v;
+    v.quantity = 99;
+    ASSERT_TRUE(updatePendingLine(db, kStockInLines, posted, v).ok);
+    ASSERT_TRUE(deletePendingLine(db, kStockInLines, posted).ok);
+    ASSERT_TRUE(deletePendingLines(db, kStockInLines, n2, till).ok);
+    EXPECT_EQ(column("select concat(spid, ':', sl) from rkinfo order by id"), (QStringList{"001:1", "009:9"}));
+}
+
+TEST_F(PendingLinesTest, LinesAreStoredAllOrNone)
+{
+    SlipLine bad = line("002", 1, "1");
+    bad.spmc = QString(300, QLatin1Char('x')); // longer than the column
+    const WriteResult r = addPendingLines(db, kReturnLines, QStringLiteral("TH201810080001"), till,
+                                          {line("001", 1, "1"), bad});
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(count("select count(*) from thinfo"), 0);
+}
+
+} // namespace
+} // namespace kvtest

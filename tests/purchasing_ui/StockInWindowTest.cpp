@@ -1,0 +1,260 @@
+// The stock-in slip window: a slip booked from picking to posting, part
+// payments and the payment way, the checks of 完成 and 打印, the date
+// change, reopening and closing with pending lines.
+#include "UiFixture.h"
+
+#include "client/core/BillNumbers.h"
+#include "client/purchasing/GoodsPickers.h"
+#include "client/purchasing/LineDialogs.h"
+#include "client/purchasing/SlipDialogs.h"
+#include "client/purchasing/SlipEntry.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace kvtest {
+namespace {
+
+// Records the messages and, when the posting's success is shown, reads on
+// another connection what has been committed at that moment.
+class CommitProbe : public kv::MessageSink {
+public:
+    CommitProbe(QSqlDatabase other, QLabel *number) : m_other(other), m_number(number) {}
+    kv::MsgResult show(QWidget *, const kv::MsgRecord &msg) override
+    {
+        texts << msg.text;
+        if (msg.text == kStockInSavedText || msg.text == kReturnSavedText) {
+            committedSlips = kv::db::scalar(m_other, QStringLiteral("select count(*) from rkd where czy is not null"))
+                                 .toInt();
+            numberShown = m_number->text();
+        }
+        return msg.buttons == kv::MsgButtons::Ok ? kv::MsgResult::Ok : kv::MsgResult::Yes;
+    }
+    QStringList texts;
+    int committedSlips = -1;
+    QString numberShown;
+private:
+    QSqlDatabase m_other;
+    QLabel *m_number;
+};
+
+class StockInWindowTest : public UiTest {
+protected:
+    QString today(int seq = 1) const
+    {
+        return kv::bills::formatBillNumber(kv::bills::kStockIn, QDate::currentDate(), seq);
+    }
+};
+
+TEST_F(StockInWindowTest, AnOperatorBooksAStockInFromPickingToPosting)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    exec("update kcxx set jj = 8.5 where bh = '001'");
+    addSupplier(QStringLiteral("甲供货商"), QStringLiteral("JGHS"));
+    Tfrmcgrk w;
+    w.show();
+    EXPECT_EQ(w.Lblrkdh->text(), today());
+    EXPECT_EQ(w.Cmbfkfs->currentText(), kPayNow);
+    grab(&w, "cgrk_empty");
+
+    // Supplier by its initials.
+    w.Cmbgys->setEditText(QStringLiteral("GH"));
+    w.CmbgysExit();
+    EXPECT_EQ(w.Cmbgys->currentText(), QStringLiteral("甲供货商"));
+
+    // Pick the goods: the line dialog proposes the preset price; 5 of them.
+    onNextModal([this](QWidget *m) {
+        auto *picker = qobject_cast<Tfrmrksp_select *>(m);
+        ASSERT_NE(picker, nullptr);
+        grab(picker, "rksp_select");
+        onNextModal([](QWidget *d) {
+            auto *dlg = qobject_cast<Tfrmrksp_select_add *>(d);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->Edtjhjg->text(), QStringLiteral("8.5"));
+            EXPECT_EQ(dlg->Edtsumzje->text(), QStringLiteral("8.5"));
+            grab(dlg, "rksp_select_add");
+            dlg->Edtjhsl->setText(QStringLiteral("5"));
+            dlg->EdtqtyExit();
+            dlg->BtnokClick();
+        });
+        picker->SubMenu_SelectClick();
+        EXPECT_EQ(picker->DBGridEh2->rowCount(), 1);
+        picker->BtnokClick();
+    });
+    w.BtnAddSPClick();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(w.DBGridEh1->money(0, QStringLiteral("zje")), M("42.5"));
+    EXPECT_EQ(kv::db::scalar(DM->FDCon2, QStringLiteral("select count(*) from templssp")).toInt(), 0);
+
+    // Part payment of 20: on account, the way locked.
+    onNextModal([](QWidget *m) {
+        auto *dlg = qobject_cast<PartAmountDialog *>(m);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Lblyingfu->text(), QStringLiteral("42.50"));
+        grab(dlg, "zhifubufen");
+        dlg->Edtbenci->setText(QStringLiteral("20"));
+        EXPECT_EQ(dlg->Lblweifu->text(), QStringLiteral("22.50"));
+        dlg->BtnokClick();
+    });
+    w.BtnPartClick();
+    EXPECT_EQ(w.Lblyifu->text(), QStringLiteral("20"));
+    EXPECT_EQ(w.Cmbfkfs->currentText(), kOnAccount);
+    EXPECT_FALSE(w.Cmbfkfs->isEnabled());
+    const Memos memos = w.printMemos();
+    EXPECT_EQ(memo(memos, "Meo_yfje"), QStringLiteral("42.50"));
+    EXPECT_EQ(memo(memos, "Meo_yf"), QStringLiteral("20.00"));
+    EXPECT_EQ(memo(memos, "Meo_wfje"), QStringLiteral("22.50"));
+    EXPECT_EQ(memo(memos, "Meo_Hj"), QStringLiteral("肆拾贰元伍角整"));
+    EXPECT_EQ(memo(memos, "Meo_Rkdh"), today());
+    EXPECT_EQ(memo(memos, "Meo_czy"), op);
+    w.Edtbz->setText(QStringLiteral("首批"));
+    grab(&w, "cgrk_filled");
+
+    // Complete: the success message comes once the slip is committed; the
+    // number shown was taken at another till meanwhile, so the slip is
+    // booked, and shown, under the next one.
+    QSqlDatabase other = openSecond();
+    exec("insert into rkd (rkid) values (?)", {today()}, other);
+    CommitProbe probe(other, w.Lblrkdh);
+    kv::setMessageSink(&probe);
+    w.BtnSureClick();
+    kv::setMessageSink(&rec->sink);
+    EXPECT_EQ(probe.texts, (QStringList{QStringLiteral("入库单：") + today() + QStringLiteral("，保存后将不能再修改，是否确认？"),
+                                        kStockInSavedText}));
+    EXPECT_EQ(probe.committedSlips, 1);
+    EXPECT_EQ(probe.numberShown, today(2));
+    EXPECT_EQ(account(QStringLiteral("甲供货商")), QStringLiteral("42.5/20/22.5/0/0/0"));
+    EXPECT_EQ(value("select bz from rkd where rkid = ?", {today(2)}).toString(), QStringLiteral("首批"));
+    EXPECT_EQ(stock("001"), 5);
+    // Ready for the next slip; the date stays.
+    EXPECT_EQ(w.Lblrkdh->text(), today(3));
+    EXPECT_TRUE(w.DBGridEh1->isEmpty());
+    EXPECT_TRUE(w.Cmbgys->currentText().isEmpty());
+    EXPECT_TRUE(w.Edtbz->text().isEmpty());
+    EXPECT_EQ(w.Lblyifu->text(), QStringLiteral("0"));
+    EXPECT_TRUE(w.Cmbfkfs->isEnabled());
+    EXPECT_EQ(w.Cmbfkfs->currentText(), kPayNow);
+}
+
+TEST_F(StockInWindowTest, PartPaymentSetsTheWayAndDeletingTheLastLineReleasesIt)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    addGoods(QStringLiteral("002"), QStringLiteral("咖啡"));
+    addSupplier(QStringLiteral("甲"));
+    // Lines left under the number the window will show come back.
+    pend(kStockInLines, today(), {line(QStringLiteral("001"), 1, "10"), line(QStringLiteral("002"), 1, "32.5")});
+    Tfrmcgrk w;
+    w.show();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 2);
+    auto partPay = [&](const char *amount) {
+        onNextModal([amount](QWidget *m) {
+            auto *dlg = qobject_cast<PartAmountDialog *>(m);
+            ASSERT_NE(dlg, nullptr);
+            dlg->Edtbenci->setText(QString::fromLatin1(amount));
+            dlg->BtnokClick();
+        });
+        w.BtnPartClick();
+    };
+    partPay("42.5");
+    EXPECT_EQ(w.Cmbfkfs->currentText(), kPayNow);
+    EXPECT_FALSE(w.Cmbfkfs->isEnabled());
+    partPay("40");
+    EXPECT_EQ(w.Cmbfkfs->currentText(), kOnAccount);
+    EXPECT_EQ(w.Lblyifu->text(), QStringLiteral("40"));
+
+    // Lines deleted after the part payment: complete and print refuse, and
+    // the part payment dialog opens again.
+    w.Cmbgys->setEditText(QStringLiteral("甲"));
+    w.DBGridEh1->locate(QStringLiteral("spid"), QStringLiteral("002"));
+    w.BtnDeleteSPClick();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    for (auto command : {&SlipEntryWindow::BtnSureClick, &SlipEntryWindow::BtnPrintSPClick}) {
+        rec->sink.clear();
+        bool reopened = false;
+        onNextModal([&reopened](QWidget *m) {
+            reopened = qobject_cast<PartAmountDialog *>(m) != nullptr;
+            m->close();
+        });
+        (w.*command)();
+        EXPECT_TRUE(reopened);
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("部分付款金额不能大于总应付金额！")});
+        EXPECT_EQ(rec->sink.shown.value(0).caption, QStringLiteral("错误"));
+    }
+    EXPECT_EQ(count("select count(*) from rkd"), 0);
+    w.BtnDeleteSPClick();
+    EXPECT_TRUE(w.DBGridEh1->isEmpty());
+    EXPECT_TRUE(w.Cmbfkfs->isEnabled());
+    EXPECT_EQ(w.Cmbfkfs->currentText(), kPayNow);
+    EXPECT_EQ(w.Lblyifu->text(), QStringLiteral("0"));
+}
+
+TEST_F(StockInWindowTest, CompleteChecksSupplierAndLines)
+{
+    addSupplier(QStringLiteral("甲"));
+    Tfrmcgrk w;
+    w.show();
+    struct Case {
+        const char *supplier;
+        const char *message;
+        const char *caption;
+    } cases[] = {
+        {"  ", "请选择供货商！", "提示"},
+        {"不存在的供货商", "所填写的供货商不存在！", "错误"},
+        {"甲", "还没有选择入库明细商品！", "提示"},
+    };
+    for (const Case &c : cases) {
+        rec->sink.clear();
+        w.Cmbgys->setEditText(QString::fromUtf8(c.supplier));
+        w.BtnSureClick();
+        EXPECT_EQ(texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(rec->sink.shown.value(0).caption, QString::fromUtf8(c.caption));
+    }
+    rec->sink.clear();
+    w.BtnPrintSPClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("没有要打印的入库明细数据！")});
+}
+
+TEST_F(StockInWindowTest, DateChangeMovesTheLinesAndOpeningDropsStaleOnes)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    const QString stale = kv::bills::formatBillNumber(kv::bills::kStockIn, QDate(2018, 1, 1), 1);
+    pend(kStockInLines, stale, {line(QStringLiteral("001"), 7, "1")});
+    pend(kStockInLines, today(), {line(QStringLiteral("001"), 2, "1")});
+    pend(kStockInLines, today(), {line(QStringLiteral("001"), 9, "1")}, QStringLiteral("TILL2"));
+    Tfrmcgrk w;
+    w.show();
+    EXPECT_EQ(count("select count(*) from rkinfo where rkid_bak = ?", {stale + till}), 0);
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 1);
+    const QDate back(2018, 10, 8);
+    w.DTrkrq->setDate(back);
+    EXPECT_EQ(w.Lblrkdh->text(), QStringLiteral("RK201810080001"));
+    EXPECT_EQ(w.Lblfkdh->text(), QStringLiteral("FK201810080001"));
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(count("select count(*) from rkinfo where rkid = 'RK201810080001' and rkid_bak = ?",
+                    {QStringLiteral("RK201810080001") + till}),
+              1);
+    // The other till's line stays where it was.
+    EXPECT_EQ(count("select count(*) from rkinfo where rkid_bak = ?", {today() + QStringLiteral("TILL2")}), 1);
+}
+
+TEST_F(StockInWindowTest, ClosingWithLinesAsksWhatToDoWithThem)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    pend(kStockInLines, today(), {line(QStringLiteral("001"), 2, "1")});
+    {
+        Tfrmcgrk w;
+        w.show();
+        answer({kv::MsgResult::Cancel});
+        EXPECT_FALSE(w.close());
+        EXPECT_EQ(lastText(), QStringLiteral("当前入库单据还未保存，是否要保存？"));
+        EXPECT_EQ(count("select count(*) from rkinfo"), 1);
+        answer({kv::MsgResult::No});
+        EXPECT_TRUE(w.close());
+    }
+    EXPECT_EQ(count("select count(*) from rkinfo"), 0);
+}
+
+} // namespace
+} // namespace kvtest

@@ -1,0 +1,112 @@
+#pragma once
+// The purchasing windows on the offscreen platform: the test database as
+// the data module's connection, a scratch file, a fixed till name, a
+// message recorder, and helpers for the modal windows a handler opens.
+#include "purchasing/PurchasingFixture.h"
+
+#include "client/core/TillName.h"
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kvdata.h"
+#include "client/core/share.h"
+#include "common/MessageBox.h"
+#include "common/Schema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kvtest {
+
+class UiTest : public PurchasingTest {
+protected:
+    void SetUp() override
+    {
+        PurchasingTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        DM = new TDM;
+        DM->FDCon1 = db;
+        ASSERT_TRUE(m_dir.isValid());
+        const QString temp = m_dir.filePath(QStringLiteral("temp.mdb"));
+        QString err;
+        ASSERT_TRUE(kv::schema::createTempDatabase(temp, &err)) << err.toStdString();
+        DM->FDCon2 = kv::db::openSqlite(QStringLiteral("kvtest_scratch"), temp, &err);
+        ASSERT_TRUE(DM->FDCon2.isOpen()) << err.toStdString();
+        share::LoginOperator = op;
+        kv::client::setTillNameOverride(till);
+        rec = std::make_unique<kv::ScopedMessageRecorder>();
+    }
+    void TearDown() override
+    {
+        rec.reset();
+        kv::client::setTillNameOverride(QString());
+        if (DM) {
+            DM->FDQuery9 = QSqlQuery();
+            DM->FDCon1 = QSqlDatabase();
+            DM->FDCon2.close();
+            DM->FDCon2 = QSqlDatabase();
+            delete DM;
+            DM = nullptr;
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("kvtest_scratch"));
+        PurchasingTest::TearDown();
+    }
+    QStringList texts() const { return rec->sink.texts(); }
+    QString lastText() const { return rec->sink.shown.isEmpty() ? QString() : rec->sink.shown.last().text; }
+    void answer(std::initializer_list<kv::MsgResult> a)
+    {
+        for (kv::MsgResult r : a)
+            rec->sink.answers << r;
+    }
+    // Acts on the next modal window that opens (a handler's exec()).
+    static void onNextModal(std::function<void(QWidget *)> act)
+    {
+        auto tries = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [act, tries, poll] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (w && w->isVisible()) {
+                act(w);
+                return;
+            }
+            if (++*tries < 200)
+                QTimer::singleShot(5, *poll);
+        };
+        QTimer::singleShot(0, *poll);
+    }
+    // The window as an operator sees it (folder KV_SHOTS_DIR, when set).
+    static void grab(QWidget *w, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QApplication::processEvents();
+        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    void grant(const QString &right, bool on)
+    {
+        exec(QStringLiteral("update operator set `%1` = ? where czy = ?").arg(right), {on ? 1 : 0, op});
+    }
+
+    // The text a print puts into one of its template's objects.
+    static QString memo(const QList<QPair<QString, QString>> &memos, const char *name)
+    {
+        for (const auto &m : memos)
+            if (m.first == QLatin1String(name))
+                return m.second;
+        return QStringLiteral("<none>");
+    }
+    // An operator "收银员" without any right.
+    void addOperator() { exec(QStringLiteral("insert into operator (czy, pass) values ('收银员', '')")); }
+
+    std::unique_ptr<kv::ScopedMessageRecorder> rec;
+    QTemporaryDir m_dir;
+};
+
+} // namespace kvtest
