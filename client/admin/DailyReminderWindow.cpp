@@ -278,13 +278,21 @@ void Tfrmmrsjtx_alert::Edtsrtx_tsChange()
 
 bool Tfrmmrsjtx_alert::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (event->type() == QEvent::FocusOut && !m_closed) {
+        // The leave rules; a box they change re-runs its page, so the list
+        // always answers the value the box shows.
+        auto leave = [this](QLineEdit *box, const QString &text, void (Tfrmmrsjtx_alert::*change)()) {
+            if (box->text() == text)
+                return;
+            box->setText(text);
+            (this->*change)();
+        };
         if (watched == Edtknye)
-            Edtknye->setText(thresholdBoxLeft(Edtknye->text()));
+            leave(Edtknye, thresholdBoxLeft(Edtknye->text()), &Tfrmmrsjtx_alert::EdtknyeChange);
         else if (watched == Edtsycs)
-            Edtsycs->setText(thresholdBoxLeft(Edtsycs->text()));
+            leave(Edtsycs, thresholdBoxLeft(Edtsycs->text()), &Tfrmmrsjtx_alert::EdtsycsChange);
         else if (watched == Edtsrtx_ts)
-            Edtsrtx_ts->setText(daysBoxLeft(Edtsrtx_ts->text()));
+            leave(Edtsrtx_ts, daysBoxLeft(Edtsrtx_ts->text()), &Tfrmmrsjtx_alert::Edtsrtx_tsChange);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1001,7 +1001,8 @@ QString TDalCalendar::lunarText(const QDate &d, QColor *color) const
     QColor c = m_colors.color(TDalCalColors::LunarTermColor);
     QString text = GetJQ(d);
     if (text.isEmpty()) {
-        c = QColor();
+        // The lunar font's own colour (window text), whatever the weekday.
+        c = palette().color(QPalette::WindowText);
         if (m_chineseEar) {
             const TGzDate g = GetGZ(d);
             if (g.valid)
@@ -1197,8 +1198,11 @@ void TDalCalendar::paintEvent(QPaintEvent *event)
             p.drawLine(0, y, width(), y);
         }
     }
+    // A lunar or festival text may run on into the next cell (texts are not
+    // clipped): a cell is drawn when it or its right neighbour needs it, so
+    // repainting one cell keeps what runs into it from the left.
     for (int i = 0; i < 42; ++i)
-        if (clip.intersects(cellRect(i)))
+        if (clip.intersects(cellRect(i).adjusted(0, 0, m_cellW, 0)))
             drawCell(p, i);
 }
 

@@ -227,7 +227,11 @@ public:
     int MaxFtvLen() const { return m_maxFtvLen; }
     QString titleText() const;
     QString weekdayLabel(int column) const;
-    // The texts of a cell's lunar area and festival area (cut to MaxFtvLen).
+    // The texts of a cell's lunar area and festival area (cut to MaxFtvLen)
+    // with their colours: a term in LunarTermColor, another month's day in
+    // TrailingTextColor, else the lunar text in the window text colour
+    // (never the weekend colours of the day number) and a festival in its
+    // entry's colour.
     QString lunarText(const QDate &d, QColor *color = nullptr) const;
     QString festivalText(const QDate &d, QColor *color = nullptr) const;
     // The hint of a day, and of an arrow.

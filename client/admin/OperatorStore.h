@@ -4,6 +4,10 @@
 // deleting operators, and changing an operator's password. Every value typed
 // by the operator reaches SQL as a bound value; the right columns' names come
 // only from the fixed list of Rights.h.
+//
+// Passwords are stored enciphered with the operator pass phrase (the form
+// the login and the server read), not hashed: whoever holds the table and
+// the pass phrase can read them back.
 #include "client/admin/AdminCommon.h"
 
 #include <QList>
@@ -79,6 +83,11 @@ ChangePassword changePassword(const QSqlDatabase &db, const QString &name, const
 
 // The password survives the stored form (code page 936) unchanged.
 bool passwordStorable(const QString &password);
+
+// The longest password the password boxes take: up to two bytes a character
+// in code page 936, Base64 makes 94 characters at most 252 of the 255 that
+// operator.pass holds.
+constexpr int kMaxPasswordLength = 94;
 
 // Message of a password that cannot be stored as typed.
 inline const QString kUnstorablePasswordText =

@@ -77,6 +77,10 @@ Tfrmsetquanxian::Tfrmsetquanxian(QWidget *parent) : QDialog(parent)
     TreeView1 = new QTreeWidget(GroupBox2);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
+    // The long captions ("供货商供货情况及帐务查询--设计流水显示报表") differ only
+    // at their ends: shown whole, the tree scrolls sideways.
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     const QStringList &columns = kv::rights::RightColumns();
     const QStringList &captions = RightCaptions();
     int index = 0;
@@ -242,8 +246,7 @@ Tfrmsetquanxian_add::Tfrmsetquanxian_add(QWidget *parent) : QDialog(parent)
     PassEdt = new QLineEdit(this);
     PassEdt->setObjectName(QStringLiteral("PassEdt"));
     PassEdt->setEchoMode(QLineEdit::Password);
-    // The stored form of a password is about twice its length in Base64.
-    PassEdt->setMaxLength(95);
+    PassEdt->setMaxLength(kMaxPasswordLength);
     kv::client::limitToColumn(UserEdt, database(), QStringLiteral("operator"), QStringLiteral("czy"));
     form->addWidget(new QLabel(QStringLiteral("操作员名："), this), 0, 0);
     form->addWidget(UserEdt, 1, 0);
@@ -366,7 +369,7 @@ Tfrmsetquanxian_edit::Tfrmsetquanxian_edit(QWidget *parent) : QDialog(parent)
         e->setObjectName(QString::fromLatin1(name));
         if (password) {
             e->setEchoMode(QLineEdit::Password);
-            e->setMaxLength(95);
+            e->setMaxLength(kMaxPasswordLength);
         }
         return e;
     };

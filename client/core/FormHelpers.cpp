@@ -103,6 +103,14 @@ void noDefaultButtons(QWidget *window)
     for (QPushButton *b : window->findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
+        // Enter on the focused button itself still presses it.
+        if (!b->property("kvEnterClicks").toBool()) {
+            b->setProperty("kvEnterClicks", true);
+            onEnter(b, [b] {
+                if (b->isEnabled())
+                    b->click();
+            });
+        }
     }
 }
 

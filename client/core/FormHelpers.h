@@ -29,9 +29,9 @@ void openConfiguredWebAddress();
 // Clicking into the edit selects its whole text.
 void selectAllOnClick(QLineEdit *edit);
 
-// Push buttons of `window` no longer take Enter as a click (Enter moves the
-// focus in the input windows; buttons are pressed with the mouse, Space or
-// their accelerator).
+// No push button of `window` is its default button any more (Enter in an
+// edit moves the focus in the input windows instead of pressing a button);
+// Enter on a focused button still presses that button.
 void noDefaultButtons(QWidget *window);
 
 // Makes the window of `w` the active window again when it is shown (after a

@@ -193,27 +193,41 @@ Outcome renameCategory(const QSqlDatabase &db, const QString &oldName, const QSt
     return Outcome::done();
 }
 
+Outcome checkCategoryDeletable(const QSqlDatabase &db, const QString &name, bool lock, int *id, int *parentId)
+{
+    const QString forUpdate = lock ? QStringLiteral(" for update") : QString();
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select id, pid from splb where lb_name = ?") + forUpdate, {name}))
+        return Outcome::failed(kv::db::lastExecError());
+    if (!q.next())
+        return Outcome::refused(kCategoryGoneText, MsgIcon::Warning);
+    const int found = q.value(0).toInt();
+    if (id)
+        *id = found;
+    if (parentId)
+        *parentId = q.value(1).toInt();
+    if (found == 0)
+        return Outcome::refused(QStringLiteral("【所有类别】为系统默认，不能被删除！"), MsgIcon::Error, QString(),
+                                QStringLiteral("错误"));
+    // Children in the database, also those added at another till since the
+    // window read its tree; locked, the range stays so until the end.
+    if (!kv::db::exec(q, QStringLiteral("select id from splb where pid = ? limit 1") + forUpdate, {found}))
+        return Outcome::failed(kv::db::lastExecError());
+    if (q.next())
+        return Outcome::refused(kCategoryHasChildrenText, MsgIcon::Error, QString(), QStringLiteral("错误"));
+    return Outcome::done();
+}
+
 Outcome deleteCategory(const QSqlDatabase &db, const QString &name)
 {
     kv::db::Transaction t(db);
     if (!t.ok())
         return Outcome::failed(db.lastError());
+    int id = 0, parentId = 0;
+    const Outcome check = checkCategoryDeletable(db, name, true, &id, &parentId);
+    if (!check.ok())
+        return check;
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id, pid from splb where lb_name = ? for update"), {name}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (!q.next())
-        return Outcome::refused(kCategoryGoneText, MsgIcon::Warning);
-    const int id = q.value(0).toInt();
-    const int parentId = q.value(1).toInt();
-    if (id == 0)
-        return Outcome::refused(QStringLiteral("【所有类别】为系统默认，不能被删除！"), MsgIcon::Error, QString(),
-                                QStringLiteral("错误"));
-    // Children in the database, also those added at another till since the
-    // window read its tree; the range stays locked until the end.
-    if (!kv::db::exec(q, QStringLiteral("select id from splb where pid = ? limit 1 for update"), {id}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (q.next())
-        return Outcome::refused(kCategoryHasChildrenText, MsgIcon::Error, QString(), QStringLiteral("错误"));
     if (!kv::db::exec(q, QStringLiteral("select count(*) from splb where pid = ? and id <> ? for update"),
                       {parentId, parentId})
         || !q.next())

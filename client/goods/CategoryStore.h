@@ -68,6 +68,13 @@ Outcome addCategory(const QSqlDatabase &db, const QString &name, const QString &
 // Renames the category `oldName`; the duplicate check runs only when the
 // name changes. Goods refer to categories by id and are not touched.
 Outcome renameCategory(const QSqlDatabase &db, const QString &oldName, const QString &newName, const QString &pyjm);
+// Whether the category `name` may be deleted: not the root
+// ("【所有类别】为系统默认，不能被删除！") and no child in the database
+// (kCategoryHasChildrenText), both caption 错误, error icon. `lock` (inside a
+// transaction) locks the row and the range of its children; `id` and
+// `parentId` get the row's. The window asks this before its question.
+Outcome checkCategoryDeletable(const QSqlDatabase &db, const QString &name, bool lock = false, int *id = nullptr,
+                               int *parentId = nullptr);
 // Deletes the category `name` unless the database holds a child of it;
 // the parent loses its mark when this was its last child. Goods filed in
 // it keep the id.

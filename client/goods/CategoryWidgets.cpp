@@ -90,23 +90,41 @@ bool CategoryTree::readChildren(QTreeWidgetItem *item)
         kv::client::showDatabaseError(this, err);
         return false;
     }
+    // The selected node may lie below `item` at any depth: its names from
+    // below `item` down, to find it again among the nodes read anew.
+    QStringList path;
+    QTreeWidgetItem *p = currentItem();
+    for (; p && p != item; p = p->parent())
+        path.prepend(p->text(0));
+    if (!p)
+        path.clear();
     const bool wasReading = m_reading;
     m_reading = true;
-    const QString current = currentItem() ? currentItem()->text(0) : QString();
-    const bool currentInside = currentItem() && currentItem()->parent() == item;
     qDeleteAll(item->takeChildren());
     for (const CategoryRow &r : rows)
         makeNode(item, r.name, r.hasChild);
     item->setChildIndicatorPolicy(rows.isEmpty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
                                                  : QTreeWidgetItem::ShowIndicator);
-    if (currentInside) {
-        QTreeWidgetItem *again = nullptr;
-        for (int i = 0; i < item->childCount() && !again; ++i)
-            if (item->child(i)->text(0) == current)
-                again = item->child(i);
-        setCurrentItem(again ? again : item);
+    QTreeWidgetItem *again = item;
+    int found = 0;
+    for (const QString &name : path) {
+        QTreeWidgetItem *next = nullptr;
+        for (int i = 0; i < again->childCount() && !next; ++i)
+            if (again->child(i)->text(0) == name)
+                next = again->child(i);
+        if (!next)
+            break;
+        again = next;
+        if (++found < path.size())
+            again->setExpanded(true); // reads its children
     }
+    if (!path.isEmpty())
+        setCurrentItem(again);
     m_reading = wasReading;
+    // A selected category removed at another till: the selection moved up,
+    // and the window follows it.
+    if (!path.isEmpty() && found < path.size() && !m_reading)
+        Q_EMIT currentCategoryChanged(again->text(0), again == rootItem());
     return true;
 }
 

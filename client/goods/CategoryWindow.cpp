@@ -60,7 +60,7 @@ Tfrmsplb::Tfrmsplb(QWidget *parent) : QDialog(parent)
     auto *root = new QHBoxLayout(this);
     root->addLayout(left, 1);
     root->addLayout(buttons);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
 
     connect(Edtsearch, &QLineEdit::textChanged, this, &Tfrmsplb::EdtsearchChange);
     connect(BtnAddlb, &QPushButton::clicked, this, &Tfrmsplb::BtnAddlbClick);
@@ -128,11 +128,14 @@ void Tfrmsplb::BtnDeletelbClick()
         kv::error(this, QStringLiteral("【所有类别】为系统默认，不能被删除！"));
         return;
     }
-    if (item->childCount() > 0 || item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator) {
-        kv::error(this, kCategoryHasChildrenText);
+    const QString name = item->text(0);
+    // Children are counted in the database, not in the tree: a child added
+    // at another till since the tree was read counts too.
+    const Outcome check = checkCategoryDeletable(shopDb(), name);
+    if (!check.ok()) {
+        showOutcome(this, check);
         return;
     }
-    const QString name = item->text(0);
     if (!kv::ask(this, QStringLiteral("确实要删除商品类别名称【%1】吗？").arg(name)))
         return;
     kv::WaitCursor wait;
@@ -177,7 +180,7 @@ Tfrmsplb_add::Tfrmsplb_add(CategoryTree *tree, QWidget *parent)
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addLayout(buttons);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
     enterMovesFocus(Edtlbmc, Edtpyjm);
     enterMovesFocus(Edtpyjm, BtnSave);
     connect(Edtlbmc, &QLineEdit::textChanged, this, &Tfrmsplb_add::EdtlbmcChange);

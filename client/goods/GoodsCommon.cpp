@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
 #include <QToolBar>
@@ -150,14 +151,6 @@ void enterMovesFocus(QWidget *w, QWidget *next)
         w->installEventFilter(new EnterMoves(w, next));
 }
 
-void noEnterButtons(QWidget *window)
-{
-    for (QPushButton *b : window->findChildren<QPushButton *>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-}
-
 bool moneyBoxExit(QLineEdit *edit, const QString &neutral)
 {
     const QString t = edit->text().trimmed();
@@ -268,6 +261,9 @@ QAction *addToolAction(QToolBar *bar, const char *text, const char *name, const 
 {
     QAction *a = bar->addAction(QString::fromUtf8(text));
     a->setObjectName(QLatin1String(name));
+    // A tool button shows its action's text without the "&" and takes no
+    // Alt key of its own: the action carries the key ("新增(&N)": Alt+N).
+    a->setShortcut(QKeySequence::mnemonic(a->text()));
     if (hint)
         a->setToolTip(QString::fromUtf8(hint));
     return a;

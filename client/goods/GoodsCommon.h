@@ -78,8 +78,6 @@ void countBoxExit(QLineEdit *edit);
 // Enter in `w` moves the focus to `next`, or to the next control in the
 // tab order when `next` is null.
 void enterMovesFocus(QWidget *w, QWidget *next = nullptr);
-// Every push button of `window` stops taking Enter (Enter moves the focus).
-void noEnterButtons(QWidget *window);
 
 // Runs `onExit` whenever the box loses the focus to another control of
 // the window (not to a popup or another window).
@@ -99,7 +97,8 @@ QRadioButton *namedRadio(QWidget *parent, const char *text, const char *name);
 void limitToGoodsColumns(std::initializer_list<std::pair<QWidget *, const char *>> boxes);
 // A blue label that shows a value.
 QLabel *valueLabel(QWidget *parent, const char *name);
-// A text-only tool button running `slot` of `window`.
+// A text-only tool button running `slot` of `window`; the "&" letter of
+// its text is its Alt key.
 template <class W>
 QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(),
                     const char *hint = nullptr);

@@ -2,6 +2,7 @@
 
 #include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
 #include "client/core/Pinyin.h"
 #include "client/core/share.h"
 #include "client/goods/CategoryWidgets.h"
@@ -118,7 +119,7 @@ Tfrmspzl_add::Tfrmspzl_add(QWidget *parent) : QDialog(parent), m_add(share::Good
     for (QWidget *w : std::initializer_list<QWidget *>{Edtspbh, Edtspmc, Edtpyjm, Edtbarcode, Edtlb, Edtspgg, Edtdw,
                                                        Edtjj, Edtsj, Edtzdsj, Edtkcsx, Edtkcxx, Edtbz})
         enterMovesFocus(w);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
     onFocusOut(Edtjj, [this] { EdtjjExit(); });
     onFocusOut(Edtsj, [this] { EdtsjExit(); });
     onFocusOut(Edtzdsj, [this] { EdtzdsjExit(); });

@@ -113,6 +113,19 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
     if (r.spmc.isEmpty())
         return Outcome::refused(QStringLiteral("商品名称不能为空！"), MsgIcon::Information, QStringLiteral("Edtspmc"));
 
+    const QString lb = in.lb.trimmed();
+    if (lb.isEmpty()) {
+        r.lbid = -1;
+    } else {
+        QSqlError err;
+        const std::optional<int> id = categoryIdByName(db, lb, &err);
+        if (err.isValid())
+            return Outcome::failed(err);
+        if (!id)
+            return Outcome::refused(kNoSuchCategoryText, MsgIcon::Warning, QStringLiteral("Edtlb"));
+        r.lbid = *id;
+    }
+
     // Prices and limits (the boxes' own checks, repeated for a box that was
     // never left before the save).
     struct MoneyBox { const QString *text; Money *value; const char *name; };
@@ -136,18 +149,6 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
         *c.value = v;
     }
 
-    const QString lb = in.lb.trimmed();
-    if (lb.isEmpty()) {
-        r.lbid = -1;
-    } else {
-        QSqlError err;
-        const std::optional<int> id = categoryIdByName(db, lb, &err);
-        if (err.isValid())
-            return Outcome::failed(err);
-        if (!id)
-            return Outcome::refused(kNoSuchCategoryText, MsgIcon::Warning, QStringLiteral("Edtlb"));
-        r.lbid = *id;
-    }
     if (record)
         *record = r;
     return Outcome::done();
@@ -218,17 +219,17 @@ Outcome updateGoods(const QSqlDatabase &db, const QString &oldNumber, const Good
     return Outcome::done();
 }
 
-Outcome deleteGoods(const QSqlDatabase &db, const QString &number)
+Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number, bool lock, int *id)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id, kcsl from kcxx where bh = ? for update"), {number}))
+    if (!kv::db::exec(q, QStringLiteral("select id, kcsl from kcxx where bh = ?") + (lock ? QStringLiteral(" for update")
+                                                                                          : QString()),
+                      {number}))
         return Outcome::failed(kv::db::lastExecError());
     if (!q.next())
         return Outcome::refused(kGoodsGoneText, MsgIcon::Warning);
-    const int id = q.value(0).toInt();
+    if (id)
+        *id = q.value(0).toInt();
     if (q.value(1).toLongLong() != 0)
         return Outcome::refused(kGoodsInUseText, MsgIcon::Warning);
     for (const char *table : {"sprkinfo", "rkinfo", "spzhd", "thinfo", "xfsp"}) {
@@ -238,6 +239,19 @@ Outcome deleteGoods(const QSqlDatabase &db, const QString &number)
         if (q.next())
             return Outcome::refused(kGoodsInUseText, MsgIcon::Warning);
     }
+    return Outcome::done();
+}
+
+Outcome deleteGoods(const QSqlDatabase &db, const QString &number)
+{
+    kv::db::Transaction t(db);
+    if (!t.ok())
+        return Outcome::failed(db.lastError());
+    int id = 0;
+    const Outcome check = checkGoodsDeletable(db, number, true, &id);
+    if (!check.ok())
+        return check;
+    QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("delete from kcxx where id = ?"), {id}))
         return Outcome::failed(kv::db::lastExecError());
     QString err;

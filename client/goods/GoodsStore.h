@@ -66,11 +66,10 @@ struct GoodsInput {
 
 // The checks of a save, in the editor's order: number empty (提示,
 // information), number with a single quote (warning), name empty
-// (information), prices and limits that are no amounts or whole numbers,
-// then the category: an empty box gives -1, otherwise the splb row named
-// exactly so (the root counts), else "所填写的商品类别名称不存在！"
-// (warning). The number and the quote are checked before any database
-// access. Done with *record filled (texts trimmed), or the refusal or the
+// (information), the category: an empty box gives -1, otherwise the splb
+// row named exactly so (the root counts), else "所填写的商品类别名称不存在！"
+// (warning); then prices and limits that are no amounts or whole numbers.
+// The number and the quote are checked before any database access. Done with *record filled (texts trimmed), or the refusal or the
 // failed read.
 Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecord *record);
 
@@ -90,8 +89,13 @@ Outcome updateGoods(const QSqlDatabase &db, const QString &oldNumber, const Good
 
 inline const QString kGoodsGoneText = QStringLiteral("该商品资料已被其他操作员修改或删除，请刷新后再试！");
 
-// Deletes the goods item numbered `number` unless it has stock or any
-// purchasing, return or sales line ("该商品已有业务记录，不能删除！").
+// Whether the goods item numbered `number` may be deleted: refused when it
+// no longer exists, has stock or has any purchasing, return or sales line
+// ("该商品已有业务记录，不能删除！"). `lock` (inside a transaction) locks its
+// row; `id` gets the row's id. The window asks this before its question.
+Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number, bool lock = false, int *id = nullptr);
+// Deletes the goods item numbered `number` after the same checks, made
+// again on the locked row.
 Outcome deleteGoods(const QSqlDatabase &db, const QString &number);
 inline const QString kGoodsInUseText = QStringLiteral("该商品已有业务记录，不能删除！");
 

@@ -247,6 +247,12 @@ void Tfrmspzl::TBtnDeleteClick()
     }
     const QString bh = DBGridEh1->currentText(QStringLiteral("bh"));
     const QString name = DBGridEh1->currentText(QStringLiteral("spmc"));
+    // Goods in use are refused before the question.
+    const Outcome check = checkGoodsDeletable(shopDb(), bh);
+    if (!check.ok()) {
+        showOutcome(this, check);
+        return;
+    }
     if (!kv::ask(this, QStringLiteral("确实要删除商品【%1】吗？").arg(name)))
         return;
     kv::WaitCursor wait;
@@ -364,7 +370,7 @@ Tfrmspzl_search::Tfrmspzl_search(Tfrmspzl *list, QWidget *parent) : QDialog(pare
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addLayout(buttons);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
     for (QWidget *w : std::initializer_list<QWidget *>{Edtspbh, Edtspmc, Edtpyjm, Edtbarcode, Edtlb, Edtdw, Edtspgg,
                                                        Cmbtiaojian, Edtvalue})
         enterMovesFocus(w);

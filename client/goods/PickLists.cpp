@@ -2,6 +2,7 @@
 
 #include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -256,7 +257,7 @@ PickNameDialog::PickNameDialog(const PickListKind &kind, PickListWindow *list, Q
     v->addLayout(row);
     v->addLayout(buttons);
     setMinimumWidth(320);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
     enterMovesFocus(Edtname, BtnSave);
     connect(BtnSave, &QPushButton::clicked, this, &PickNameDialog::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);

@@ -223,7 +223,7 @@ Tfrmspzl_alert_edit::Tfrmspzl_alert_edit(QWidget *parent) : QDialog(parent)
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addLayout(buttons);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
     enterMovesFocus(Edtkcsx, Edtkcxx);
     enterMovesFocus(Edtkcxx, BtnSave);
     connect(BtnSave, &QPushButton::clicked, this, &Tfrmspzl_alert_edit::BtnSaveClick);
@@ -521,7 +521,7 @@ Tfrmkctj_cbj::Tfrmkctj_cbj(Tfrmkctj *list, QWidget *parent) : QDialog(parent), m
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addLayout(buttons);
-    noEnterButtons(this);
+    kv::client::noDefaultButtons(this);
     enterMovesFocus(EdtCbj, BtnSure);
     onFocusOut(EdtCbj, [this] { EdtCbjExit(); });
     connect(BtnSure, &QPushButton::clicked, this, &Tfrmkctj_cbj::BtnSureClick);

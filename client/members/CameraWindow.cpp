@@ -153,6 +153,9 @@ Tfrmhygl_pz::Tfrmhygl_pz(QWidget *parent) : QDialog(parent)
     if (ComboBox1->count() > 0) {
         ComboBox1->setCurrentIndex(0);
         ComboBox1Change();
+    } else {
+        // No camera: the window says so and stays usable.
+        ComboBox1->setPlaceholderText(QStringLiteral("没有找到摄像头"));
     }
     Shape1->hide();
     Label2->hide();

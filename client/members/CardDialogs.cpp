@@ -311,16 +311,18 @@ Tfrmhyhk_bk::Tfrmhyhk_bk(QWidget *parent)
     auto *g = new QGridLayout(box);
     EdtNewHykh = lineEdit(box, "EdtNewHykh");
     kv::client::limitToColumn(EdtNewHykh, database(), QStringLiteral("hyxx"), QStringLiteral("hykh"));
-    Edtgbf = lineEdit(box, "Edtgbf");
-    Edtgbf->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edtgbf));
     Edtoldpass = lineEdit(box, "Edtoldpass", true);
     Edtnewpass = lineEdit(box, "Edtnewpass", true);
     Edtcomfirmpass = lineEdit(box, "Edtcomfirmpass", true);
+    Edtgbf = lineEdit(box, "Edtgbf");
+    Edtgbf->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edtgbf));
+    // The fee comes last, on screen and in the tab order: Enter goes from
+    // edit to edit down to it, and from the fee to the save button.
     const struct {
         const char *caption;
         QLineEdit *edit;
-    } rows[] = {{"新会卡号：", EdtNewHykh}, {"工 本 费：", Edtgbf}, {"旧卡密码：", Edtoldpass},
-                {"新卡密码：", Edtnewpass}, {"确认密码：", Edtcomfirmpass}};
+    } rows[] = {{"新会卡号：", EdtNewHykh}, {"旧卡密码：", Edtoldpass}, {"新卡密码：", Edtnewpass},
+                {"确认密码：", Edtcomfirmpass}, {"工 本 费：", Edtgbf}};
     int i = 0;
     for (const auto &r : rows) {
         g->addWidget(new QLabel(QString::fromUtf8(r.caption), box), i, 0, Qt::AlignRight);
@@ -328,7 +330,7 @@ Tfrmhyhk_bk::Tfrmhyhk_bk(QWidget *parent)
         r.edit->installEventFilter(this);
         ++i;
     }
-    g->addWidget(new QLabel(QStringLiteral("元"), box), 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("元"), box), i - 1, 2);
     root->addWidget(box);
     root->addLayout(buildButtons());
     Edtgbf->setText(QStringLiteral("0"));
@@ -357,7 +359,7 @@ bool Tfrmhyhk_bk::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Edtgbf && event->type() == QEvent::FocusOut && isVisible())
         QTimer::singleShot(0, this, [this] {
-            if (isVisible())
+            if (isVisible() && focusWidget() != Btnclose)
                 EdtgbfExit();
         });
     return TMemberCardDialog::eventFilter(watched, event);

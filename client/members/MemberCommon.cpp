@@ -45,7 +45,14 @@ QPushButton *dialogButton(QWidget *parent, const char *text, const char *name)
 {
     auto *b = new QPushButton(QString::fromUtf8(text), parent);
     b->setObjectName(QLatin1String(name));
+    // Never the dialog's default (Enter in an edit moves on), yet Enter on
+    // the focused button presses it.
     b->setAutoDefault(false);
+    b->setProperty("kvEnterClicks", true);
+    kv::client::onEnter(b, [b] {
+        if (b->isEnabled())
+            b->click();
+    });
     return b;
 }
 

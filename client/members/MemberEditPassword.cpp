@@ -1,9 +1,11 @@
 #include "client/members/MemberEditPassword.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/share.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MemberEditor.h"
 #include "client/members/MemberPassword.h"
+#include "common/Db.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -66,7 +68,11 @@ void Tfrmhyedit_pass::setEditorOpener(void (*opener)(const QString &)) { g_opene
 
 void Tfrmhyedit_pass::BtnOkClick()
 {
-    if (!memberOrAdminPasswordMatches(database(), Lblhykh->text(), Edtpass->text(), share::LoginOperator)) {
+    switch (checkMemberOrAdminPassword(database(), Lblhykh->text(), Edtpass->text(), share::LoginOperator)) {
+    case PasswordCheck::Match: break;
+    case PasswordCheck::DbError: kv::client::showDatabaseError(this, kv::db::lastExecError()); return;
+    case PasswordCheck::NoMember: kv::warn(this, QStringLiteral("该会员资料已不存在！")); return;
+    case PasswordCheck::Mismatch:
         kv::warn(this, QStringLiteral("会员密码不对，请重新输入！"), QStringLiteral("密码错误"));
         Edtpass->setFocus();
         return;
@@ -95,7 +101,16 @@ namespace kv::members {
 
 void openMemberEditor(QWidget *parent, const QString &hykh, const QString &name)
 {
-    if (!memberHasPassword(database(), hykh)) {
+    QString error;
+    const std::optional<bool> hasPassword = memberHasPassword(database(), hykh, &error);
+    if (!hasPassword) {
+        if (error.isEmpty())
+            kv::warn(parent, QStringLiteral("该会员资料已不存在！"));
+        else
+            kv::client::showDatabaseError(parent, error);
+        return;
+    }
+    if (!*hasPassword) {
         openEditor(hykh);
         return;
     }

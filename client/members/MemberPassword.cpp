@@ -76,11 +76,12 @@ bool passwordMatches(const QString &stored, const QString &typed)
     return constantTimeEqual(derive(salt, entry), hash);
 }
 
-bool memberHasPassword(const QSqlDatabase &db, const QString &hykh)
+std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hykh, QString *error)
 {
+    // A failed read must never pass for "no password".
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select hypass from hyxx where hykh = ?"), {hykh}) || !q.next())
-        return false;
+    if (!kv::db::exec(q, QStringLiteral("select hypass from hyxx where hykh = ?"), {hykh}, error) || !q.next())
+        return std::nullopt;
     return !q.value(0).toString().isEmpty();
 }
 
@@ -105,14 +106,19 @@ PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, c
     return PasswordCheck::Match;
 }
 
+PasswordCheck checkMemberOrAdminPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed,
+                                         const QString &loginOperator)
+{
+    const PasswordCheck c = checkMemberPassword(db, hykh, typed);
+    if (c != PasswordCheck::Mismatch || loginOperator != kAdminName)
+        return c;
+    return kv::client::operatorPasswordMatches(db, kAdminName, typed) ? PasswordCheck::Match : PasswordCheck::Mismatch;
+}
+
 bool memberOrAdminPasswordMatches(const QSqlDatabase &db, const QString &hykh, const QString &typed,
                                   const QString &loginOperator)
 {
-    if (checkMemberPassword(db, hykh, typed) == PasswordCheck::Match)
-        return true;
-    if (loginOperator != kAdminName)
-        return false;
-    return kv::client::operatorPasswordMatches(db, kAdminName, typed);
+    return checkMemberOrAdminPassword(db, hykh, typed, loginOperator) == PasswordCheck::Match;
 }
 
 } // namespace kv::members

@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 namespace kv::members {
 
 inline const QString kPasswordMarker = QStringLiteral("$kv1$");
@@ -20,8 +22,9 @@ bool isHashedPassword(const QString &stored);
 // `stored`. An empty stored value matches only an empty entry.
 bool passwordMatches(const QString &stored, const QString &typed);
 
-// The member `hykh` has a password (read afresh).
-bool memberHasPassword(const QSqlDatabase &db, const QString &hykh);
+// Whether the member `hykh` has a password (read afresh): nullopt when the
+// member is gone (`error` empty) or the read failed (`error` the driver's text).
+std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hykh, QString *error = nullptr);
 
 enum class PasswordCheck { Match, Mismatch, NoMember, DbError };
 // Reads the member's hypass afresh and compares `typed` (trimmed). On a
@@ -30,7 +33,11 @@ PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, c
 
 // The password check before editing a member (and before a transfer): the
 // member's own password, or, while `loginOperator` is "系统管理员", that
-// operator's own password.
+// operator's own password. A failed read or a member gone meanwhile is told
+// apart from a wrong password.
+PasswordCheck checkMemberOrAdminPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed,
+                                         const QString &loginOperator);
+// The same as a plain answer: Match or not.
 bool memberOrAdminPasswordMatches(const QSqlDatabase &db, const QString &hykh, const QString &typed,
                                   const QString &loginOperator);
 

@@ -4,7 +4,6 @@
 #include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/OperatorPassword.h"
 #include "client/core/share.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MemberLists.h"
@@ -226,17 +225,12 @@ void Tfrminputpass::BtnSaveClick()
         Edthykh->setFocus();
         return;
     }
-    const QSqlDatabase db = database();
-    const PasswordCheck c = checkMemberPassword(db, hykh, Edtpass->text());
-    if (c == PasswordCheck::DbError) {
-        kv::client::showDatabaseError(this, kv::db::lastExecError());
-        return;
-    }
     // The administrator's own password counts only while the administrator is logged in.
-    const bool ok = c == PasswordCheck::Match
-        || (share::LoginOperator == kAdminName
-            && kv::client::operatorPasswordMatches(db, kAdminName, Edtpass->text()));
-    if (!ok) {
+    switch (checkMemberOrAdminPassword(database(), hykh, Edtpass->text(), share::LoginOperator)) {
+    case PasswordCheck::Match: break;
+    case PasswordCheck::DbError: kv::client::showDatabaseError(this, kv::db::lastExecError()); return;
+    case PasswordCheck::NoMember: kv::warn(this, QStringLiteral("该会员资料已不存在！")); return;
+    case PasswordCheck::Mismatch:
         kv::warn(this, QStringLiteral("会员密码不对，请重新输入！"), QStringLiteral("密码错误"));
         Edtpass->setFocus();
         return;

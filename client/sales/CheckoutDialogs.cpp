@@ -698,7 +698,7 @@ void Tfrmhyxf_edit::BtnokClick()
     if (m_typedIn && !leave(m_typedIn))
         return;
     const LineEdit e = state();
-    if (const auto r = e.checkAll()) {
+    if (const auto r = e.checkPriceAndQuantity()) {
         refuse(*r);
         return;
     }
@@ -716,6 +716,10 @@ void Tfrmhyxf_edit::BtnokClick()
     const qint64 stock = q.next() ? q.value(0).toLongLong() : 0;
     Lblkcsl->setText(QString::number(stock));
     if (const auto r = lineStockRefusal(e.q(), m_line.sl, *onScratch, stock)) {
+        refuse(*r);
+        return;
+    }
+    if (const auto r = e.checkDiscountAndAmounts()) {
         refuse(*r);
         return;
     }

@@ -163,6 +163,13 @@ std::optional<LineRefusal> LineEdit::leave(LineBox box)
 
 std::optional<LineRefusal> LineEdit::checkAll() const
 {
+    if (auto r = checkPriceAndQuantity())
+        return r;
+    return checkDiscountAndAmounts();
+}
+
+std::optional<LineRefusal> LineEdit::checkPriceAndQuantity() const
+{
     if (price.trimmed().isEmpty())
         return refusal(QStringLiteral("请输入现单价！"), "提示", kv::MsgIcon::Information, LineBox::Price);
     if (auto r = priceCheck(price, lowest))
@@ -174,6 +181,11 @@ std::optional<LineRefusal> LineEdit::checkAll() const
         return refusal(kInvalidDataText, "提示", kv::MsgIcon::Error, LineBox::Quantity);
     if (*n <= 0)
         return refusal(QStringLiteral("数量不能为0！"), "提示", kv::MsgIcon::Information, LineBox::Quantity);
+    return std::nullopt;
+}
+
+std::optional<LineRefusal> LineEdit::checkDiscountAndAmounts() const
+{
     if (discount.trimmed().isEmpty())
         return refusal(QStringLiteral("请输入现折扣！"), "提示", kv::MsgIcon::Information, LineBox::Discount);
     const std::optional<Money> d = money(discount);
@@ -191,7 +203,8 @@ std::optional<LineRefusal> LineEdit::checkAll() const
     const std::optional<Money> A = money(amount);
     if (!A)
         return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Amount);
-    if (keepLowest && lowest > *A / units(*n))
+    const qint64 n = q() > 0 ? q() : 1;
+    if (keepLowest && lowest > *A / units(n))
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::Amount);
     return std::nullopt;
 }

@@ -55,8 +55,12 @@ struct LineEdit {
     std::optional<LineRefusal> leaveAmount();
     std::optional<LineRefusal> leave(LineBox box);
     // Every check of the five boxes again, in focus order, without
-    // recomputing (the confirmation).
+    // recomputing (the confirmation). The confirmation checks the stock
+    // between the two halves: after the unit price and the quantity, before
+    // the discount and the prices after it.
     std::optional<LineRefusal> checkAll() const;
+    std::optional<LineRefusal> checkPriceAndQuantity() const;
+    std::optional<LineRefusal> checkDiscountAndAmounts() const;
 
     // Values of the boxes (valid after checkAll()).
     Money p() const;

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,6 +195,15 @@ TEST(DalCalendar, CellTextsAndFestivals)
     EXPECT_EQ(c->lunarText(d(2024, 2, 11)), QStringLiteral("初二"));
     EXPECT_EQ(c->lunarText(d(2024, 2, 4), &color), QStringLiteral("立春"));
     EXPECT_EQ(color, QColor(0, 0, 0x80));
+    // The lunar text keeps its own colour on a Sunday and a Saturday; a day
+    // of another month is trailing.
+    const QColor lunarColor = c->palette().color(QPalette::WindowText);
+    for (const QDate &day : {d(2024, 2, 11), d(2024, 2, 17), d(2024, 2, 14)}) {
+        c->lunarText(day, &color);
+        EXPECT_EQ(color, lunarColor) << day.toString(Qt::ISODate).toStdString();
+    }
+    c->lunarText(d(2024, 3, 2), &color);
+    EXPECT_EQ(color, c->CalColors().color(TDalCalColors::TrailingTextColor));
     EXPECT_EQ(c->GetFtv(d(2024, 2, 9)), QStringLiteral("除夕"));
     EXPECT_EQ(c->GetFtv(d(2024, 2, 10)), QStringLiteral("春节 国际气象节"));
     EXPECT_EQ(c->GetFtv(d(2024, 5, 12)), QStringLiteral("国际护士节 国际母亲节"));   // second Sunday of May
@@ -383,6 +394,19 @@ TEST(DalCalendar, PerpetualCalendarWindow)
     EXPECT_EQ(color, QColor(Qt::black));
     EXPECT_EQ(w.DalCalendar1->lunarText(d(2024, 2, 4), &color), QStringLiteral("立春"));
     EXPECT_EQ(color, QColor(0, 0, 0x80));
+    // "闰二月" (2023-03-22) runs on into the next cell; repainting that cell
+    // alone, as a change of the day does, draws the same pixels.
+    w.DalCalendar1->setDate(d(2023, 3, 10));
+    QApplication::processEvents();
+    const QImage full = w.DalCalendar1->grab().toImage();
+    const QRect next = w.DalCalendar1->cellRect(int(w.DalCalendar1->FirstDate().daysTo(d(2023, 3, 23))));
+    QPixmap part = QPixmap::fromImage(full);
+    {
+        QPainter p(&part);
+        p.fillRect(next, Qt::magenta);
+    }
+    w.DalCalendar1->render(&part, next.topLeft(), QRegion(next));
+    EXPECT_EQ(part.toImage().copy(next), full.copy(next));
     w.resize(800, 560);
     QApplication::processEvents();
     EXPECT_EQ(w.DalCalendar1->CalColors().font(TDalCalColors::WeekTextFont).pointSize(), 18);

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSet>
 #include <QTabWidget>
@@ -180,6 +181,47 @@ TEST_F(DailyRemindersTest, WindowOpensOnItsPageAndStoresItsBoxesWhenClosed)
     EXPECT_EQ(text("mrtx_sycs"), QStringLiteral("0"));
     EXPECT_EQ(text("mrtx_srtx"), QStringLiteral("7"));
     EXPECT_EQ(frmmrsjtx_alert, nullptr);
+}
+
+TEST_F(DailyRemindersTest, ABoxLeftEmptyShowsTheListOfTheValueItTakes)
+{
+    exec(QStringLiteral("update baseset set mrtx_show_index = 3, mrtx_knye = 50, mrtx_sycs = 3, mrtx_srtx = 7"));
+    birthday("near", "公历", "06-11");
+    birthday("week", "公历", "06-15");
+    addPerson({"s1", "储值少", "不管理", "", "金卡", "不使用", "10", "0"});
+    addPerson({"c1", "计次少", "不管理", "", "不使用", "洗车卡", "0", "2"});
+    Tfrmmrsjtx_alert w;
+    w.Today = QDate(2024, 6, 10);
+    w.show();
+    auto leave = [](QLineEdit *box) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    auto rows = [](kv::DataGrid *grid) {
+        QSet<QString> out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out.insert(grid->text(r, QStringLiteral("hykh")));
+        return out;
+    };
+    ASSERT_EQ(rows(w.DBGridEh4), (QSet<QString>{"near", "week"}));
+    // 1 day, then emptied and left: the box reads 7 and so does the list.
+    w.Edtsrtx_ts->setText(QStringLiteral("1"));
+    w.Edtsrtx_tsChange();
+    ASSERT_EQ(rows(w.DBGridEh4), QSet<QString>{"near"});
+    w.Edtsrtx_ts->clear();
+    w.Edtsrtx_tsChange();
+    leave(w.Edtsrtx_ts);
+    EXPECT_EQ(w.Edtsrtx_ts->text(), QStringLiteral("7"));
+    EXPECT_EQ(rows(w.DBGridEh4), (QSet<QString>{"near", "week"}));
+    // The balance box emptied and left: 0, so only the uses condition lists.
+    w.PageControl1->setCurrentIndex(2);
+    ASSERT_EQ(rows(w.DBGridEh3), (QSet<QString>{"s1", "c1"}));
+    w.Edtknye->clear();
+    w.EdtknyeChange();
+    leave(w.Edtknye);
+    EXPECT_EQ(w.Edtknye->text(), QStringLiteral("0"));
+    EXPECT_EQ(rows(w.DBGridEh3), QSet<QString>{"c1"});
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(DailyRemindersTest, ExportsNeedTheirRightAndRows)

@@ -79,6 +79,27 @@ TEST_F(OperatorsTest, TreeHoldsSixGroupsBoundToTheRightColumnsInOrder)
     EXPECT_EQ(w.rightNode(QStringLiteral("tjcx_zhtj"))->text(0), QStringLiteral("综合统计"));
 }
 
+TEST_F(OperatorsTest, TabLeavesTheListForTheTreeAndLongCaptionsShowWhole)
+{
+    addOperator(kClerk);
+    auto w = rightsWindow(kClerk);
+    w->activateWindow();
+    w->DBGridEh1->view()->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(w->DBGridEh1->view()->hasFocus());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(w->DBGridEh1->view(), &tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->TreeView1->hasFocus());
+    EXPECT_EQ(w->DBGridEh1->currentText(QStringLiteral("czy")), kClerk);
+    // The three report-design rights differ only at their ends; none is cut.
+    QTreeWidgetItem *node = w->rightNode(QStringLiteral("tjcx_ghsbill_designer_gh_ls"));
+    const int needed = 2 * w->TreeView1->indentation()
+                       + QFontMetrics(w->TreeView1->font()).horizontalAdvance(node->text(0)) + 16;
+    EXPECT_GE(w->TreeView1->columnWidth(0), needed);
+    EXPECT_GT(w->TreeView1->columnWidth(0), w->TreeView1->viewport()->width());   // scrolls sideways
+}
+
 TEST_F(OperatorsTest, GrantingAGroupSetsExactlyItsColumnsAndCountsAtTheNextCommand)
 {
     addOperator(kClerk);
@@ -263,6 +284,14 @@ TEST_F(OperatorsTest, AddOperatorTrimsEnciphersAndRefusesInOrder)
     EXPECT_EQ(kv::admin::addOperator(db, QStringLiteral("李四"), QStringLiteral("pass😀")), AddOperator::UnstorablePassword);
     EXPECT_EQ(kv::admin::addOperator(db, QStringLiteral("李四"), QStringLiteral("口令€")), AddOperator::Ok);
     EXPECT_TRUE(kv::client::operatorPasswordMatches(db, QStringLiteral("李四"), QStringLiteral("口令€")));
+    // As long a password as the box takes, all two-byte characters, fits the column.
+    const QString longest(w.PassEdt->maxLength(), QChar(0x53E3));   // 口
+    rec->sink.clear();
+    w.UserEdt->setText(QStringLiteral("王五"));
+    w.PassEdt->setText(longest + QStringLiteral("口口"));   // the box keeps its maximum
+    w.AddBtnClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("操作员添加成功！")});
+    EXPECT_TRUE(kv::client::operatorPasswordMatches(db, QStringLiteral("王五"), longest));
 }
 
 TEST_F(OperatorsTest, TwoTillsAddingOneNameGetOneOperator)

@@ -2,7 +2,17 @@
 // opens its window, which this folder registers.
 #include "GoodsFixture.h"
 
+#include "client/goods/GoodsWindow.h"
+#include "client/goods/PickLists.h"
+#include "client/goods/StockWindows.h"
+
+#include <QAction>
 #include <QDialog>
+#include <QKeySequence>
+#include <QSet>
+#include <QToolBar>
+
+#include <memory>
 
 namespace {
 
@@ -50,6 +60,31 @@ TEST_F(GoodsCommandsTest, EveryGoodsWindowOpensAndCloses)
         EXPECT_EQ(shown, QLatin1String(cls));
     }
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(GoodsCommandsTest, ToolBarCommandsTakeTheAltKeyOfTheirCaption)
+{
+    // The letter after "&" in a tool button's caption is its Alt key, one
+    // command per key in each window.
+    const std::function<QDialog *()> windows[] = {[] { return new Tfrmspzl; }, [] { return new Tfrmspzl_alert; },
+                                                   [] { return new Tfrmjldw; }, [] { return new Tfrmggmc; }};
+    for (const auto &make : windows) {
+        std::unique_ptr<QDialog> w(make());
+        SCOPED_TRACE(w->metaObject()->className());
+        const QList<QToolBar *> bars = w->findChildren<QToolBar *>();
+        ASSERT_FALSE(bars.isEmpty());
+        QStringList keys;
+        for (QAction *a : bars.first()->actions()) {
+            if (a->isSeparator() || !a->text().contains(QLatin1Char('&')))
+                continue;
+            const int amp = a->text().indexOf(QLatin1Char('&'));
+            const QKeySequence expected(QStringLiteral("Alt+") + a->text().at(amp + 1).toUpper());
+            EXPECT_EQ(a->shortcut(), expected) << a->text().toStdString();
+            keys << a->shortcut().toString();
+        }
+        EXPECT_GE(keys.size(), 6);
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "client/goods/GoodsEditor.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -117,6 +118,56 @@ TEST_F(GoodsEditorTest, WithoutAutomaticNumbersTheBoxStaysEmptyAndAFaultyPriceIs
     dlg.Edtlb->setEditText(QStringLiteral("不存在的类别"));
     dlg.BtnSaveClick();
     EXPECT_EQ(lastMessage().text, QStringLiteral("所填写的商品类别名称不存在！"));
+}
+
+// A key pressed in the control that has the focus.
+void press(int key, const QString &text = QString())
+{
+    QWidget *w = QApplication::focusWidget();
+    ASSERT_TRUE(w);
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &e);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
+
+TEST_F(GoodsEditorTest, EnterWalksTheBoxesInOrderAndEscCloses)
+{
+    setBaseset(QStringLiteral("is_auto_spid"), 1);
+    setBaseset(QStringLiteral("spid_length"), 5);
+    Tfrmspzl_add dlg;
+    dlg.setAddMode(true);
+    dlg.show();
+    dlg.activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(focusName(), QStringLiteral("Edtspmc")); // the number is proposed
+    dlg.Edtspbh->setFocus();
+    QStringList order;
+    for (int i = 0; i < 13; ++i) {
+        order << focusName();
+        if (focusName() == QStringLiteral("Edtlb"))
+            dlg.Edtlb->setEditText(QStringLiteral("yl")); // resolved on leaving
+        if (focusName() == QStringLiteral("Edtkcsx"))
+            press(Qt::Key_A, QStringLiteral("a")), press(Qt::Key_7, QStringLiteral("7")); // a letter is dropped
+        press(Qt::Key_Return);
+    }
+    order << focusName();
+    EXPECT_EQ(order, (QStringList{"Edtspbh", "Edtspmc", "Edtpyjm", "Edtbarcode", "Edtlb", "Edtspgg", "Edtdw", "Edtjj",
+                                  "Edtsj", "Edtzdsj", "Edtkcsx", "Edtkcxx", "Edtbz", "BtnSave"}));
+    EXPECT_EQ(dlg.Edtlb->currentText(), QStringLiteral("饮料"));
+    EXPECT_EQ(dlg.Edtkcsx->text(), QStringLiteral("7")); // the box's "0" was selected on entering
+    EXPECT_TRUE(texts().isEmpty());
+    // A faulty amount keeps the focus in its box.
+    dlg.Edtsj->setFocus();
+    dlg.Edtsj->setText(QStringLiteral("1.2.3"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的不是货币型数据！请检查。")});
+    EXPECT_EQ(focusName(), QStringLiteral("Edtsj"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kcxx")), 0);
 }
 
 TEST_F(GoodsEditorTest, EditModeCarriesTheChangeAndCloses)

@@ -99,6 +99,8 @@ TEST_F(GoodsStoreTest, ChecksOfASaveInTheirOrder)
     price.sj = QStringLiteral("1.2.3");
     GoodsInput limit = input("001", "可乐");
     limit.kcxx = QStringLiteral("99999999999");
+    GoodsInput priceAndCategory = input("001", "可乐", "果汁"); // the category comes first
+    priceAndCategory.jj = QStringLiteral("1.2.3");
     const Case cases[] = {
         {input("  ", "可乐"), "商品编号不能为空！", kv::MsgIcon::Information, "Edtspbh", 0},
         {input("0'1", ""), "商品编号中不能出现引号！", kv::MsgIcon::Warning, "Edtspbh", 0},
@@ -107,6 +109,7 @@ TEST_F(GoodsStoreTest, ChecksOfASaveInTheirOrder)
         {limit, "输入的不是整数型数据！请检查。", kv::MsgIcon::Error, "Edtkcxx", 0},
         {input("001", "可乐", "果汁"), "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},
         {input("001", "可乐", "饮"), "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},
+        {priceAndCategory, "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},
         {input("001", "可乐", ""), nullptr, kv::MsgIcon::None, "", -1},
         {input("001", "可乐", "所有类别"), nullptr, kv::MsgIcon::None, "", 0},
         {input(" 001 ", "可'乐", " 饮料 "), nullptr, kv::MsgIcon::None, "", 1},

@@ -73,6 +73,38 @@ TEST_F(GoodsWindowTest, TreeNodesListOnlyTheirOwnGoods)
     EXPECT_EQ(lastMessage().text, QStringLiteral("类别名称栏内不能出现引号，否则无法快速查找！"));
 }
 
+TEST_F(GoodsWindowTest, TheSelectedNodeAndTheListStayTogetherWhenTheTreeIsReadAgain)
+{
+    addCategoryRow(3, QStringLiteral("鲜榨"), 2, false, QStringLiteral("XZ"));
+    exec(QStringLiteral("update splb set haschild = 1 where id = 2"));
+    addGoods(QStringLiteral("006"), QStringLiteral("鲜橙汁"), 3, 1);
+    Tfrmspzl w;
+    w.show();
+    QApplication::processEvents();
+    w.TreeView1->findNode(QStringLiteral("饮料"))->setExpanded(true);
+    w.TreeView1->findNode(QStringLiteral("果汁"))->setExpanded(true);
+    ASSERT_TRUE(w.TreeView1->selectNode(QStringLiteral("鲜榨")));
+    EXPECT_EQ(listed(w), QStringList{"006"});
+    // The operator folds and unfolds the first level: the nodes below are
+    // read anew and the selection stays on 鲜榨.
+    w.TreeView1->findNode(QStringLiteral("饮料"))->setExpanded(false);
+    w.TreeView1->findNode(QStringLiteral("饮料"))->setExpanded(true);
+    EXPECT_EQ(w.TreeView1->selectedName(), QStringLiteral("鲜榨"));
+    EXPECT_EQ(listed(w), QStringList{"006"});
+    // A quick search that finds nothing reads the whole tree; the
+    // selection and the list stay.
+    w.Edtsearch->setText(QStringLiteral("zz"));
+    EXPECT_EQ(w.TreeView1->selectedName(), QStringLiteral("鲜榨"));
+    EXPECT_EQ(listed(w), QStringList{"006"});
+    // 鲜榨 removed at another till: unfolding again moves the selection up
+    // to 果汁, and the list follows it.
+    exec(QStringLiteral("delete from splb where id = 3"));
+    w.TreeView1->findNode(QStringLiteral("饮料"))->setExpanded(false);
+    w.TreeView1->findNode(QStringLiteral("饮料"))->setExpanded(true);
+    EXPECT_EQ(w.TreeView1->selectedName(), QStringLiteral("果汁"));
+    EXPECT_EQ(listed(w), QStringList{"002"});
+}
+
 TEST_F(GoodsWindowTest, SearchDialogConditions)
 {
     Tfrmspzl w;
@@ -205,10 +237,20 @@ TEST_F(GoodsWindowTest, DeletingAsksAndRefusesGoodsInUse)
     rec->sink.clear();
     w.TBtnDeleteClick();
     EXPECT_EQ(listed(w).size(), 4);
+    // Goods with stock are refused at once, without the question.
     w.DBGridEh1->locate(QStringLiteral("bh"), QStringLiteral("001"));
     rec->sink.clear();
     w.TBtnDeleteClick();
-    EXPECT_EQ(texts().value(1), QStringLiteral("该商品已有业务记录，不能删除！"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("该商品已有业务记录，不能删除！")});
+    EXPECT_EQ(listed(w).size(), 4);
+    // Stock taken to 0 and a sales line written at another till since the
+    // list was read: still refused before the question.
+    exec(QStringLiteral("update kcxx set kcsl = 0 where bh = '003'"));
+    exec(QStringLiteral("insert into xfsp (xfid, spid) values ('XF1', '003')"));
+    w.DBGridEh1->locate(QStringLiteral("bh"), QStringLiteral("003"));
+    rec->sink.clear();
+    w.TBtnDeleteClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("该商品已有业务记录，不能删除！")});
     EXPECT_EQ(listed(w).size(), 4);
 }
 
@@ -277,13 +319,21 @@ TEST_F(CategoryWindowTest, AddRenameAndDeleteThroughTheWindow)
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("【所有类别】为系统默认，不能被修改！"),
                                    QStringLiteral("【所有类别】为系统默认，不能被删除！"), kCategoryHasChildrenText}));
 
-    // 零食 shows no children, but another till has added one meanwhile.
+    // 零食 shows no children, but another till has added one meanwhile:
+    // refused before the question.
     addCategoryRow(30, QStringLiteral("薯片"), 2);
     w.TreeView1->selectNode(QStringLiteral("零食"));
     rec->sink.clear();
     w.BtnDeletelbClick();
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要删除商品类别名称【零食】吗？"), kCategoryHasChildrenText}));
+    EXPECT_EQ(texts(), QStringList{kCategoryHasChildrenText});
+    EXPECT_EQ(lastMessage().caption, QStringLiteral("错误"));
     EXPECT_TRUE(w.TreeView1->findNode(QStringLiteral("零食")));
+    // A child deleted at another till since: the question, then the delete.
+    exec(QStringLiteral("delete from splb where id = 30"));
+    rec->sink.clear();
+    w.BtnDeletelbClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("确实要删除商品类别名称【零食】吗？")});
+    EXPECT_FALSE(w.TreeView1->findNode(QStringLiteral("零食")));
     // The leaf is deleted after the question; its parent loses the mark.
     w.TreeView1->selectNode(QStringLiteral("鲜果汁"));
     w.BtnDeletelbClick();

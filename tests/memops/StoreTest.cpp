@@ -418,6 +418,45 @@ TEST_F(StoreTest, CardChangeRefusesATakenNumberAndAStoppedMemberAsStoredNow)
     EXPECT_EQ(count(QStringLiteral("szjl")), 0);
 }
 
+TEST_F(StoreTest, TwoTillsGivingTheSameNewNumberAtOnceGiveItOnce)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三")});
+    add({QStringLiteral("1002"), QStringLiteral("李四")});
+    exec(QStringLiteral("insert into xfxx (xfid, hykh) values ('XF1', '1001'), ('XF2', '1002')"));
+    // The first till has written 3001 and not yet committed; the second
+    // sees the number free, then waits on it and is refused once it is taken.
+    QSqlDatabase first = openSecond();
+    kv::db::Transaction held(first);
+    ASSERT_TRUE(changeCard(first, {QStringLiteral("1001"), QStringLiteral("3001"), QString(), QStringLiteral("0")},
+                           QStringLiteral("甲"))
+                    .ok);
+    std::atomic<bool> done{false};
+    CardChangeResult second;
+    std::thread till([&] {
+        {
+            QSqlDatabase c = threadConnection(QStringLiteral("till_b"));
+            second = changeCard(c, {QStringLiteral("1002"), QStringLiteral("3001"), QString(), QStringLiteral("5")},
+                                QStringLiteral("乙"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("till_b"));
+        done = true;
+    });
+    QThread::msleep(300);
+    EXPECT_FALSE(done.load()); // waiting for the number
+    QString err;
+    ASSERT_TRUE(held.commit(&err)) << err.toStdString();
+    till.join();
+    EXPECT_FALSE(second.ok);
+    ASSERT_TRUE(second.refusal) << second.error.toStdString();
+    EXPECT_EQ(second.refusal->caption, QStringLiteral("会员卡号已启用"));
+    EXPECT_EQ(second.refusal->text, QStringLiteral("新会员卡号【3001】已经在会员库中启用，请重新填写！"));
+    // The second member keeps its number, its bill and no fee.
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh = '1002'")), 1);
+    EXPECT_EQ(count(QStringLiteral("xfxx"), QStringLiteral("hykh = '1002'")), 1);
+    EXPECT_EQ(count(QStringLiteral("xfxx"), QStringLiteral("hykh = '3001'")), 1);
+    EXPECT_EQ(count(QStringLiteral("szjl")), 0);
+}
+
 // --- stored-value transfer ---------------------------------------------------------------------
 
 class TransferTest : public StoreTest {

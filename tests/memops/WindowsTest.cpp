@@ -10,6 +10,7 @@
 #include "client/members/CameraWindow.h"
 #include "client/members/CardDialogs.h"
 #include "client/members/ImportWindow.h"
+#include "client/members/MemberEditPassword.h"
 #include "client/members/MemberEditor.h"
 #include "client/members/MemberInfoWindows.h"
 #include "client/members/MemberPassword.h"
@@ -29,6 +30,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
@@ -455,6 +459,20 @@ TEST_F(WindowsTest, CardWindowRefusesATakenNumberAndChangesTheCard)
     EXPECT_EQ(c.Lblhyname->text(), QStringLiteral("赵六"));
     EXPECT_EQ(c.Lblknye->text(), QStringLiteral("20.00"));
     grab(&c, "card-window");
+    // Enter walks from the new number through the three passwords to the
+    // fee, and from the fee to the save button.
+    c.EdtNewHykh->setFocus();
+    for (QWidget *next : std::initializer_list<QWidget *>{c.Edtoldpass, c.Edtnewpass, c.Edtcomfirmpass, c.Edtgbf,
+                                                          c.BtnSave}) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(c.focusWidget(), &enter);
+        EXPECT_EQ(c.focusWidget(), next) << (c.focusWidget() ? c.focusWidget()->objectName().toStdString() : "none");
+    }
+    // Enter on the focused button presses it.
+    rec->sink.clear();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(c.BtnSave, &enter);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("请填写新会员卡号！")});
     c.EdtNewHykh->setText(QStringLiteral("1003"));
     rec->sink.clear();
     c.BtnSaveClick();
@@ -550,6 +568,48 @@ TEST_F(WindowsTest, TransferTakesTheGiversPasswordOrTheLoggedInAdministrators)
     EXPECT_EQ(p.result(), int(QDialog::Accepted));
     Tfrminputpass::setTransferOpener(nullptr);
     onTransfer = nullptr;
+}
+
+TEST_F(WindowsTest, AFailedPasswordReadIsNeitherNoPasswordNorAWrongOne)
+{
+    static QStringList edited;
+    edited.clear();
+    Tfrmhyedit_pass::setEditorOpener([](const QString &hykh) { edited << hykh; });
+    exec(QStringLiteral("update hyxx set hypass = ? where hykh = '1001'"), {hashMemberPassword(QStringLiteral("pw"))});
+    // A till whose connection to the database is lost.
+    QSqlDatabase lost = openSecond(QStringLiteral("lost"));
+    exec(QStringLiteral("kill %1").arg(kv::db::scalar(lost, QStringLiteral("select connection_id()")).toString()));
+    setDatabase(lost);
+    rec->sink.clear();
+    openMemberEditor(nullptr, QStringLiteral("1002"), QStringLiteral("李四")); // has no password
+    Tfrmhyedit_pass check;
+    check.Lblhykh->setText(QStringLiteral("1001"));
+    check.Edtpass->setText(QStringLiteral("pw"));
+    check.BtnOkClick();
+    Tfrminputpass transfer;
+    transfer.Lblhykh->setText(QStringLiteral("1001"));
+    transfer.Edtpass->setText(QStringLiteral("pw"));
+    transfer.BtnSaveClick();
+    ASSERT_EQ(rec->sink.shown.size(), 3);
+    for (const kv::MsgRecord &m : rec->sink.shown) {
+        EXPECT_EQ(m.caption, QStringLiteral("错误")) << m.text.toStdString();
+        EXPECT_NE(m.text, QStringLiteral("会员密码不对，请重新输入！"));
+    }
+    EXPECT_TRUE(edited.isEmpty());
+    EXPECT_FALSE(transfer.result() == QDialog::Accepted);
+
+    // A member deleted at another till meanwhile.
+    setDatabase(db);
+    exec(QStringLiteral("delete from hyxx where hykh in ('1002', '1001')"));
+    rec->sink.clear();
+    openMemberEditor(nullptr, QStringLiteral("1002"), QStringLiteral("李四"));
+    check.BtnOkClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("该会员资料已不存在！"), QStringLiteral("该会员资料已不存在！")}));
+    EXPECT_TRUE(edited.isEmpty());
+    // Read as it should be: no password opens the editor at once.
+    openMemberEditor(nullptr, QStringLiteral("1003"), QStringLiteral("王五"));
+    EXPECT_EQ(edited, QStringList{QStringLiteral("1003")});
+    Tfrmhyedit_pass::setEditorOpener(nullptr);
 }
 
 // --- bills ----------------------------------------------------------------------------------------
@@ -671,6 +731,7 @@ TEST_F(WindowsTest, MobileExportWritesTheChosenFileAndStaysOpenWhenCancelled)
     e.show();
     EXPECT_TRUE(e.Rad1->isChecked());
     EXPECT_EQ(e.CmbExporttype->currentIndex(), 0);
+    EXPECT_EQ(e.Btnok->nextInFocusChain(), e.CancelBtn); // Tab goes as the buttons stand
     grab(&e, "mobile-export");
     e.Rad4->setChecked(true);
     rec->sink.clear();
@@ -781,6 +842,8 @@ TEST_F(WindowsTest, CameraCutsTheFramedPartAndHandsThePictureToTheEditor)
     Tfrmhygl_pz cam(&editor);
     cam.show();
     QApplication::processEvents();
+    if (QMediaDevices::videoInputs().isEmpty())
+        EXPECT_EQ(cam.ComboBox1->placeholderText(), QStringLiteral("没有找到摄像头"));
     // Nothing seen yet: no picture, nothing to hand over or cut.
     rec->sink.clear();
     cam.BtnPzClick();

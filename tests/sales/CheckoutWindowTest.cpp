@@ -239,6 +239,23 @@ TEST_F(CheckoutWindowTest, LineEditorWritesTheLineAndGuardsStockAndTheLowestPric
     auto lines = *w->scratch()->lines(w->billKey());
     ASSERT_EQ(lines.size(), 2);
     {
+        // Esc after every box was changed and left: the line stays as it was.
+        Tfrmhyxf_edit e(w.get(), lines[0].rowid, lines[0].line);
+        ASSERT_TRUE(e.loadGoods());
+        const QPair<QLineEdit *, const char *> typed[] = {{e.Edtmxbz, "备注"}, {e.Edtxdj, "9"}, {e.Edtsl, "9"},
+                                                          {e.Edtxzk, "1"},      {e.Edtzhehoudj, "9"}, {e.Edtsumzje, "90"}};
+        for (const auto &t : typed) {
+            t.first->setText(QString::fromUtf8(t.second));
+            EXPECT_TRUE(e.leave(t.first)) << t.first->objectName().toStdString();
+        }
+        e.reject();
+        const auto after = *w->scratch()->lines(w->billKey());
+        EXPECT_EQ(after[0].line.sl, 1);
+        EXPECT_EQ(after[0].line.hjje, M("9.3"));
+        EXPECT_TRUE(after[0].line.mxbz.isEmpty());
+        EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("18.60"));
+    }
+    {
         Tfrmhyxf_edit e(w.get(), lines[0].rowid, lines[0].line);
         ASSERT_TRUE(e.loadGoods());
         EXPECT_EQ(e.Lblkcsl->text(), QStringLiteral("10"));
@@ -247,6 +264,18 @@ TEST_F(CheckoutWindowTest, LineEditorWritesTheLineAndGuardsStockAndTheLowestPric
         e.Edtsl->setText(QStringLiteral("10")); // typed, then OK pressed without leaving the box
         e.BtnokClick();
         EXPECT_EQ(texts(), QStringList{QStringLiteral("当前准备消费的数量与已消费数量之和不能大于库存数量！")});
+        // The stock is checked right after the quantity, before the discount
+        // and the prices after it.
+        rec->sink.clear();
+        e.Edtzhehoudj->clear();
+        e.Edtsl->setText(QStringLiteral("11"));
+        e.BtnokClick();
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("当前准备消费的数量与已消费数量之和不能大于库存数量！")});
+        rec->sink.clear();
+        e.Edtsl->setText(QStringLiteral("1"));
+        e.BtnokClick();
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("请输入折后单价！")});
+        e.Edtzhehoudj->setText(QStringLiteral("9.3"));
         rec->sink.clear();
         e.Edtsl->setText(QStringLiteral("2"));
         ASSERT_TRUE(e.leave(e.Edtsl));
@@ -268,6 +297,64 @@ TEST_F(CheckoutWindowTest, LineEditorWritesTheLineAndGuardsStockAndTheLowestPric
     EXPECT_EQ(lines[0].line.sdjf, M("1.7"));
     EXPECT_EQ(lines[0].line.mxbz, QStringLiteral("打折"));
     EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("26.30"));
+}
+
+TEST_F(CheckoutWindowTest, PickersCountTheWholeStockAndRefuseQuantitiesBelowOne)
+{
+    // Stocked in from two suppliers, 2 and 3 units: 5 in stock.
+    addGoods(QStringLiteral("M01"), QStringLiteral("毛巾"), "5", "0", {{QStringLiteral("甲"), 2}, {QStringLiteral("乙"), 3}});
+    open(QStringLiteral("0000"));
+    // The goods entry counts the whole stock, not the first stock row's 2.
+    for (int i = 0; i < 3; ++i)
+        enter(QStringLiteral("M01"));
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 3);
+
+    Tfrmhyxf_sp_select browser(w.get());
+    browser.show();
+    ASSERT_TRUE(browser.DBGridEh1->locate(QStringLiteral("spid"), QStringLiteral("M01")));
+    struct Case {
+        const char *quantity;
+        const char *message; // "" added
+        int lines;
+    } cases[] = {
+        {"3", "准备消费的数量大于该商品的库存数量！", 3},
+        {"0", "消费数量不能为0！", 3},
+        {"-2", "消费数量不能为0！", 3},
+        {"", "消费数量不能为空！", 3},
+        {"2", "", 4},
+        {"1", "准备消费的数量大于该商品的库存数量！", 4},
+    };
+    for (const Case &c : cases) {
+        rec->sink.clear();
+        browser.Edtxfsl->setText(QString::fromLatin1(c.quantity));
+        browser.BtnAddClick();
+        EXPECT_EQ(texts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList()) << c.quantity;
+        EXPECT_EQ(browser.DBGridEh2->rowCount(), c.lines) << c.quantity;
+    }
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("25.00"));
+    // Deleting a picked line lowers the amount received by its amount, without a question.
+    rec->sink.clear();
+    browser.DBGridEh2->setCurrentRow(3);
+    browser.BtnDeleteClick();
+    EXPECT_TRUE(texts().isEmpty());
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("15.00"));
+    browser.reject();
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 3) << "returning shows the bill's lines";
+
+    // The quick search takes one unit of the chosen stock row, within the whole stock.
+    for (const char *expected : {"", "", "准备消费的数量大于该商品的库存数量！"}) {
+        Tfrmhyxf_spinfo quick(w.get());
+        quick.show();
+        quick.Edtsearch->setText(QStringLiteral("毛巾"));
+        ASSERT_EQ(quick.DBGridEh1->rowCount(), 2);
+        quick.DBGridEh1->setCurrentRow(1);
+        rec->sink.clear();
+        quick.BtnSaveClick();
+        EXPECT_EQ(texts(), *expected ? QStringList{QString::fromUtf8(expected)} : QStringList());
+        EXPECT_EQ(quick.result(), int(*expected ? QDialog::Rejected : QDialog::Accepted));
+    }
+    EXPECT_EQ(*w->scratch()->quantityOf(QStringLiteral("M01")), 5);
 }
 
 } // namespace

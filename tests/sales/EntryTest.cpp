@@ -5,6 +5,7 @@
 #include "client/core/MainViews.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/members/MemberPassword.h"
+#include "client/sales/TopUpWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +130,35 @@ TEST_F(EntryTest, ExchangeTopUpAndReturnRefusals)
     EXPECT_EQ(ret("d1"), QStringLiteral("→Tfrmhyth"));
     EXPECT_EQ(ret("c2"), QStringLiteral("计次卡不能退货！"));
     EXPECT_EQ(ret("s2"), QStringLiteral("没有可修改的消费记录！"));
+}
+
+TEST_F(EntryTest, ATopUpChangesThePanelOnlyWhenItsOwnCardIsShown)
+{
+    // Two members of the same name; the panel shows the first.
+    for (const char *hykh : {"t1", "t2"}) {
+        Card c;
+        c.hykh = QString::fromLatin1(hykh);
+        c.hyxm = QStringLiteral("同名");
+        c.czk = QStringLiteral("金卡");
+        addCard(c);
+    }
+    v->Edthykh->setText(QStringLiteral("t1"));
+    v->EdthykhKeyPress();
+    ASSERT_EQ(v->Lblhykh->text(), QStringLiteral("t1"));
+    auto topUp = [this](const char *hykh) {
+        share::TopUpFromMenu = true;
+        Tfrmhychongzhi w;
+        w.show();
+        w.Edthykh->setText(QString::fromLatin1(hykh));
+        w.EdthykhKeyPress();
+        w.Edtczje->setText(QStringLiteral("100"));
+        w.BtnSaveClick();
+        EXPECT_TRUE(w.memberCard().isEmpty()) << hykh;
+    };
+    topUp("t2");
+    EXPECT_EQ(v->Lblknye->text(), QStringLiteral("0.00")) << "another card of the same name";
+    topUp("t1");
+    EXPECT_EQ(v->Lblknye->text(), QStringLiteral("100.00"));
 }
 
 } // namespace

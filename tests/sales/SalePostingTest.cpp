@@ -265,8 +265,46 @@ TEST_F(SalePostingTest, RefusalsInsideTheTransaction)
     exec(QStringLiteral("update hyxx set hyzt='可用', dqrq='2024-01-15 00:00:00' where hykh='4001'"));
     r = post(req);
     EXPECT_EQ(r.refusal, QStringLiteral("该会员卡已过期，不能再消费！"));
+    // A line of less than one unit would raise the stock and credit the card.
+    exec(QStringLiteral("update hyxx set dqrq=null where hykh='4001'"));
+    req = request(QStringLiteral("4001"), "-10", {line("A01", 2, "20"), line("A01", -3, "-30")});
+    r = post(req);
+    EXPECT_EQ(r.status, SaleStatus::StockShort);
+    EXPECT_EQ(r.refusal, QStringLiteral("“货A01”的消费数量不正确！"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 0);
     EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='A01'")).toInt(), 50);
+    EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='4001'")), M("20"));
+}
+
+TEST_F(SalePostingTest, TwoTillsCrossingTheCashBackLevelAtOnceGetItOnce)
+{
+    exec(QStringLiteral("insert into hyczk (czkjb, yhzl_type, ljxf, yhje) values ('返现卡', 1, '100', '10')"));
+    const int rounds = 6;
+    for (int i = 0; i < rounds; ++i) {
+        Card c;
+        c.hykh = QStringLiteral("86%1").arg(i);
+        c.hyxm = c.hykh;
+        c.czk = QStringLiteral("返现卡");
+        c.knye = "1000";
+        c.ljxfje = "90";
+        addCard(c);
+    }
+    std::atomic<int> cashBacks{0}, failed{0};
+    // Both tills post the sale of round i to member 86i at the same moment.
+    tillsAtOnce(2, rounds, [&](const QSqlDatabase &c, int till, int i) {
+        auto req = request(QStringLiteral("86%1").arg(i), "20", {line("A01", 1, "20")}, Payment::SettlementCash);
+        req.xfid = QStringLiteral("XF20240115%1%2").arg(till + 1).arg(i, 3, 10, QLatin1Char('0'));
+        const auto r = kv::sales::postSale(c, req);
+        if (r.status != SaleStatus::Posted)
+            ++failed;
+        else if (r.cashBack)
+            ++cashBacks;
+    });
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(cashBacks.load(), rounds) << "one of the two sales reaches 100 first; the other is below the next level";
+    EXPECT_EQ(money(QStringLiteral("select sum(knye) from hyxx where hykh like '86%'")), M("1010") * rounds);
+    EXPECT_EQ(money(QStringLiteral("select min(ljxfdhxj) from hyxx where hykh like '86%'")), M("200"));
+    EXPECT_EQ(money(QStringLiteral("select max(ljxfdhxj) from hyxx where hykh like '86%'")), M("200"));
 }
 
 TEST_F(SalePostingTest, TwoTillsSellingTheSameGoodsToTheSameMemberLoseNothing)

@@ -16,7 +16,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace kvtest {
 
@@ -93,6 +96,33 @@ protected:
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         p.waitForFinished(20000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // Runs `job(connection, till, round)` on `tills` threads, each with its
+    // own connection, for `rounds` rounds; every round starts on all tills
+    // at the same moment.
+    static void tillsAtOnce(int tills, int rounds, const std::function<void(const QSqlDatabase &, int, int)> &job)
+    {
+        const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < tills; ++t)
+            threads.emplace_back([&, t] {
+                const QString name = QStringLiteral("sales_till_%1").arg(t);
+                {
+                    QSqlDatabase conn = kv::db::openMySql(name, params);
+                    for (int round = 0; round < rounds; ++round) {
+                        ++ready;
+                        while (ready.load() < tills * (round + 1))
+                            std::this_thread::yield();
+                        job(conn, t, round);
+                    }
+                    conn.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        for (std::thread &t : threads)
+            t.join();
     }
 
     // Runs `action` on the next modal window that opens (after the current

@@ -10,6 +10,7 @@
 #include "client/sales/TopUpWindow.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QComboBox>
@@ -209,6 +210,82 @@ TEST_F(TopUpTest, TheFormsLookupRefusesAndTheReceiptShowsBeforeAndAfter)
     EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), M("18"));
 }
 
+TEST_F(TopUpTest, TheCheckoutNamesTheDiscountCardFirstAndTheCountCardUseTheState)
+{
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    Card c;
+    c.hykh = QStringLiteral("z1");
+    c.hyxm = QStringLiteral("折一");
+    c.zkk = QStringLiteral("银卡");
+    c.hyzt = QStringLiteral("挂失");
+    addCard(c);
+    addOperator(QStringLiteral("收银员"));
+    struct Case {
+        const char *hykh;
+        bool fromCheckout;
+        const char *hyzt;
+        const char *shown; // the message, or the window opened
+    } cases[] = {
+        {"0000", true, "可用", "“无卡客户”是系统默认客户，不能充值！"},
+        {"z1", true, "挂失", "“折扣卡”不能充值！"},
+        {"z1", false, "挂失", "该会员卡已挂失，不能充值！"},
+        {"z1", false, "可用", "“折扣卡”不能充值！"},
+        {"g1", true, "停用", "该会员卡已停用，不能充值！"},
+        {"g1", true, "可用", "Tfrmhychongzhi"},
+        {"g1", false, "可用", "Tfrmhychongzhi"},
+    };
+    for (const Case &k : cases) {
+        exec(QStringLiteral("update hyxx set hyzt = ? where hykh = ?"),
+             {QString::fromUtf8(k.hyzt), QString::fromLatin1(k.hykh)});
+        opened.clear();
+        rec->sink.clear();
+        const bool open = kv::sales::openTopUpFor(nullptr, QString::fromLatin1(k.hykh), k.fromCheckout);
+        EXPECT_EQ(open ? opened.join(QLatin1Char(',')) : texts().join(QLatin1Char('|')), QString::fromUtf8(k.shown))
+            << k.hykh << " " << k.fromCheckout;
+        if (open) {
+            EXPECT_EQ(share::TopUpFromSale, k.fromCheckout);
+            EXPECT_EQ(share::TopUpFromCountCardSale, !k.fromCheckout);
+            EXPECT_FALSE(share::TopUpFromMenu || share::TopUpFromMainPanel || share::TopUpFromMemberList);
+        }
+    }
+    // The right is read when the button is pressed.
+    share::LoginOperator = QStringLiteral("收银员");
+    rec->sink.clear();
+    opened.clear();
+    EXPECT_FALSE(kv::sales::openTopUpFor(nullptr, QStringLiteral("g1"), true));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("对不起，您没有这个权限！")});
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceAndClearsTheForm)
+{
+    QFile blocker(home.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setting(QStringLiteral("print_name"), QStringLiteral("pdf:") + home.filePath(QStringLiteral("blocker/r.pdf")));
+    share::TopUpFromMenu = true;
+    Tfrmhychongzhi w;
+    w.show();
+    w.Edthykh->setText(QStringLiteral("g1"));
+    w.EdthykhKeyPress();
+    w.Edtczje->setText(QStringLiteral("100"));
+    w.CheckBox1->setChecked(true);
+    rec->sink.clear();
+    w.BtnSaveClick();
+    const QStringList shown = texts();
+    ASSERT_EQ(shown.size(), 3) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("小票没有打印出来："))) << shown[1].toStdString();
+    EXPECT_EQ(shown[2], QStringLiteral("会员【金一】充值成功！"));
+    EXPECT_TRUE(w.memberCard().isEmpty());
+    EXPECT_TRUE(w.Edtczje->text().isEmpty());
+    rec->sink.clear();
+    w.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("请先选择要充值的会员资料！")}) << "a second save books nothing";
+    EXPECT_EQ(one(QStringLiteral("select count(*) from chongzhi")).toInt(), 1);
+    EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='g1'")), M("210"));
+}
+
 class CountUseTest : public TopUpTest {
 protected:
     kv::sales::CountUseResult use(const QString &hykh, const char *uses, const char *perUse, const char *xfid)
@@ -250,6 +327,42 @@ TEST_F(CountUseTest, UsesPointsAndRefusals)
     const QString other = countMember("三十元卡");
     r = use(other, "2", "2.5", "XF202401150003");
     EXPECT_EQ(r.points, M("5")) << "a rule of 2.5 points a use stays 2.5";
+}
+
+TEST_F(CountUseTest, TwoTillsTakingTheLastUseAtOnceBookItOnce)
+{
+    const int rounds = 6;
+    for (int i = 0; i < rounds; ++i) {
+        Card c;
+        c.hykh = QStringLiteral("L%1").arg(i);
+        c.hyxm = c.hykh;
+        c.jck = QStringLiteral("十次卡");
+        c.sycs = "1";
+        addCard(c);
+    }
+    std::atomic<int> posted{0}, usedUp{0}, other{0};
+    // Both tills take the last use of member Li at the same moment.
+    tillsAtOnce(2, rounds, [&](const QSqlDatabase &c, int till, int i) {
+        kv::sales::CountUseRequest r;
+        r.xfid = QStringLiteral("XF20240115%1%2").arg(till + 1).arg(i, 3, 10, QLatin1Char('0'));
+        r.hykh = QStringLiteral("L%1").arg(i);
+        r.uses = M("1");
+        r.usesText = QStringLiteral("1");
+        r.perUse = M("2");
+        r.czy = QStringLiteral("系统管理员");
+        const auto res = kv::sales::postCountUse(c, r);
+        if (res.status == CardPostStatus::Posted)
+            ++posted;
+        else if (res.refusal == QStringLiteral("该会员卡的可用次数已用完，不能再消费！"))
+            ++usedUp;
+        else
+            ++other;
+    });
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_EQ(posted.load(), rounds);
+    EXPECT_EQ(usedUp.load(), rounds);
+    EXPECT_EQ(money(QStringLiteral("select min(sycs) from hyxx where hykh like 'L%'")), Money());
+    EXPECT_EQ(money(QStringLiteral("select sum(hyjf) from hyxx where hykh like 'L%'")), M("2") * rounds);
 }
 
 TEST_F(CountUseTest, WindowBooksOnceAndPrintsTheFiguresBeforeTheUse)

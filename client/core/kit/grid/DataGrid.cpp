@@ -102,14 +102,16 @@ private:
 namespace {
 
 // What the grid's view and its frozen part share: whole-row single
-// selection, no editing, no row numbers, fixed row heights, clickable
-// titles with the sort mark.
+// selection, no editing, Tab leaving the grid for the window's next
+// control, no row numbers, fixed row heights, clickable titles with the
+// sort mark.
 void setUpView(QTableView *v, GridModel *model, int rowHeight, bool movable)
 {
     v->setModel(model);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setTabKeyNavigation(false);
     v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     v->setWordWrap(false);
     v->verticalHeader()->hide();
