@@ -117,6 +117,8 @@ Tfrmhyxf_sp_edit::Tfrmhyxf_sp_edit(QWidget *parent) : TMemberBillForm(parent)
     kv::client::selectAllOnClick(Edtmemo);
     enterMovesFocus({Edtxfjetojf->lineEdit(), Edtczy->lineEdit(), Edtmemo}, BtnSave);
     onLeave(Edtxfjetojf->lineEdit(), [this] { EdtxfjetojfExit(); });
+    // Enter moves between the boxes; on a focused button it presses it.
+    kv::client::noDefaultButtons(this);
 }
 
 Tfrmhyxf_sp_edit::~Tfrmhyxf_sp_edit()

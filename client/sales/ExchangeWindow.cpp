@@ -142,6 +142,8 @@ Tfrmjf_to_lp::Tfrmjf_to_lp(QWidget *parent) : QDialog(parent)
     connect(BtnSure, &QPushButton::clicked, this, &Tfrmjf_to_lp::BtnSureClick);
     connect(BtnClose, &QPushButton::clicked, this, &Tfrmjf_to_lp::BtnCloseClick);
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, [this](int) { BtnEdtSPClick(); });
+    // Enter moves between the boxes; on a focused button it presses it.
+    kv::client::noDefaultButtons(this);
 }
 
 Tfrmjf_to_lp::~Tfrmjf_to_lp()

@@ -224,6 +224,8 @@ Tfrmlpset_add::Tfrmlpset_add(Tfrmlpset *list, QWidget *parent) : QDialog(parent)
     onLeave(Edtkcsl, [this] { EdtkcslExit(); });
     onLeave(Edtdhjf, [this] { EdtdhjfExit(); });
     enterMovesFocus({Edtspid, Edtspmc, Edtpyjm, Edtbarcode, Edtkcsl, Edtdhjf, Edtbz}, BtnSave);
+    // Enter moves between the boxes; on a focused button it presses it.
+    kv::client::noDefaultButtons(this);
     FormShow();
 }
 

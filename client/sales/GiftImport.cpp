@@ -1,6 +1,7 @@
 #include "client/sales/GiftImport.h"
 
 #include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/sales/GiftStore.h"
 #include "common/AppPaths.h"
@@ -86,6 +87,8 @@ Tfrmlpset_in_excel::Tfrmlpset_in_excel(QWidget *parent) : QDialog(parent)
     connect(BtnOpen, &QPushButton::clicked, this, &Tfrmlpset_in_excel::BtnOpenClick);
     connect(Btnok, &QPushButton::clicked, this, &Tfrmlpset_in_excel::BtnokClick);
     connect(Btnexit, &QPushButton::clicked, this, &Tfrmlpset_in_excel::BtnexitClick);
+    // Enter moves between the boxes; on a focused button it presses it.
+    kv::client::noDefaultButtons(this);
     FormShow();
 }
 

@@ -419,6 +419,8 @@ TfrmExchangeQuantity::TfrmExchangeQuantity(QWidget *parent) : QDialog(parent)
     connect(Edtsl, &QLineEdit::textChanged, this, &TfrmExchangeQuantity::EdtslChange);
     kv::client::onEnter(Edtsl, [this] { Btnok->setFocus(Qt::TabFocusReason); });
     onLeave(Edtsl, [this] { EdtslExit(); });
+    // Enter moves between the boxes; on a focused button it presses it.
+    kv::client::noDefaultButtons(this);
 }
 
 void TfrmExchangeQuantity::setFigures(const QString &spid, const QString &spmc, const QString &sptm,

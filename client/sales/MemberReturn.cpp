@@ -144,6 +144,8 @@ Tfrmhyth::Tfrmhyth(QWidget *parent) : TMemberBillForm(parent)
     connect(BtnSave, &QPushButton::clicked, this, &Tfrmhyth::BtnSaveClick);
     connect(Btnclose, &QPushButton::clicked, this, &Tfrmhyth::BtncloseClick);
     connect(DBGridEh1, &DataGrid::rowDoubleClicked, this, [this](int) { BtneditClick(); });
+    // Enter moves between the boxes; on a focused button it presses it.
+    kv::client::noDefaultButtons(this);
 }
 
 Tfrmhyth::~Tfrmhyth()
@@ -627,6 +629,8 @@ Tfrmhyth_edit::Tfrmhyth_edit(Tfrmhyth *ret, const ReturnLine &line, QWidget *par
     onLeave(Edtxzk, [this] { EdtxzkExit(); });
     onLeave(Edtzhehoudj, [this] { EdtzhehoudjExit(); });
     onLeave(Edtsumzje, [this] { EdtsumzjeExit(); });
+    // Enter moves between the boxes; on a focused button it presses it.
+    kv::client::noDefaultButtons(this);
 
     Lblspmc->setText(line.spmc);
     Lblspid->setText(line.spid);

@@ -9,6 +9,7 @@
 #include "client/sales/GiftStore.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 using namespace kv::gifts;
@@ -242,7 +243,9 @@ TEST_F(GiftCatalogueTest, WindowAddsModifiesDeletesAndShowsFooters)
         EXPECT_EQ(dlg.Edtdhjf->text(), QStringLiteral("30"));
         dlg.Edtspmc->setText(QStringLiteral("大保温杯"));
         dlg.Edtpyjm->setText(QStringLiteral("DBWB1")); // edited initials are kept
-        dlg.BtnSaveClick();
+        // Enter on the focused save button presses it.
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(dlg.BtnSave, &enter);
         EXPECT_EQ(texts(), QStringList{QStringLiteral("该商品资料修改成功！")});
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
