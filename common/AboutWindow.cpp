@@ -60,7 +60,7 @@ bool openWebAddress()
     return QDesktopServices::openUrl(QUrl::fromUserInput(url));
 }
 
-TfrmAbout::TfrmAbout(const QString &caption, QWidget *parent) : QDialog(parent)
+Tfrmabout::Tfrmabout(const QString &caption, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -102,7 +102,7 @@ TfrmAbout::TfrmAbout(const QString &caption, QWidget *parent) : QDialog(parent)
     setFixedSize(sizeHint());
 }
 
-bool TfrmAbout::eventFilter(QObject *o, QEvent *e)
+bool Tfrmabout::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::MouseButtonRelease) {
         if (o == Image1)
@@ -113,8 +113,8 @@ bool TfrmAbout::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-void TfrmAbout::Image1Click() { openWebAddress(); }
+void Tfrmabout::Image1Click() { openWebAddress(); }
 
-void TfrmAbout::Label3Click() { openWebAddress(); }
+void Tfrmabout::Label3Click() { openWebAddress(); }
 
 } // namespace kv

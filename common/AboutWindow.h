@@ -18,11 +18,11 @@ QString webAddress();
 // Opens the web address in the default browser; false when there is none.
 bool openWebAddress();
 
-class TfrmAbout : public QDialog {
+class Tfrmabout : public QDialog {
     Q_OBJECT
 public:
     // caption: "关于本软件" (client) or "关于本软件  --服务器端" (server).
-    explicit TfrmAbout(const QString &caption = QStringLiteral("关于本软件"), QWidget *parent = nullptr);
+    explicit Tfrmabout(const QString &caption = QStringLiteral("关于本软件"), QWidget *parent = nullptr);
 
     void Image1Click();
     void Label3Click();

@@ -277,6 +277,16 @@ bool isConnectionLost(const QSqlError &e)
     }
 }
 
+bool isConnectionLostText(const QString &text)
+{
+    static const char *const kTexts[] = {"gone away", "Lost connection", "Can't connect to",
+                                         "Connection was killed", "disconnected by the server"};
+    for (const char *t : kTexts)
+        if (text.contains(QLatin1String(t), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool isConnectionLost(const QSqlDatabase &db)
 {
     return !db.isValid() || !db.isOpen() || isConnectionLost(db.lastError());

@@ -68,5 +68,8 @@ bool isDeadlock(const QSqlError &e);       // 1213 deadlock, 1205 lock wait time
 // 1927, 4031, or a closed connection).
 bool isConnectionLost(const QSqlError &e);
 bool isConnectionLost(const QSqlDatabase &db);
+// The same told from an error's text alone (the client library's messages
+// for a server that went away, a lost or refused connection).
+bool isConnectionLostText(const QString &text);
 
 } // namespace kv::db

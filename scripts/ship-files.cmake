@@ -20,6 +20,11 @@ foreach(f kvmember.conf help.html)
     file(COPY ${SRC}/${f} DESTINATION ${DST})
   endif()
 endforeach()
+# kvmember.conf holds the pass phrases and the database passwords: readable
+# by its owner only.
+if(EXISTS ${DST}/kvmember.conf)
+  file(CHMOD ${DST}/kvmember.conf PERMISSIONS OWNER_READ OWNER_WRITE)
+endif()
 if(EXISTS ${SRC}/common/sql/temp.sql)
   if(NOT EXISTS ${DST}/temp.mdb OR ${SRC}/common/sql/temp.sql IS_NEWER_THAN ${DST}/temp.mdb)
     file(REMOVE ${DST}/temp.mdb)

@@ -84,16 +84,17 @@ bool saveAutoBackupSettings(const QSqlDatabase &db, const QString &folder, bool 
                         error);
 }
 
-bool backupInto(const DbToolConfig &cfg, const QString &folder, int timeoutSecs, const ToolProgress &progress,
+bool backupInto(const DbToolConfig &cfg, const QString &folder, int scaleSecs, const ToolWatch &watch,
                 QString *file, QString *error)
 {
     const QString path = backupFilePath(folder, QDate::currentDate());
     if (file)
         *file = path;
-    return dumpDatabase(cfg, path, timeoutSecs, progress, error);
+    return dumpDatabase(cfg, path, scaleSecs, watch, error);
 }
 
-bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, QString *file, QString *error)
+bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const ToolWatch &watch, QString *file,
+                QString *error)
 {
     if (error)
         error->clear();
@@ -102,7 +103,7 @@ bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, QString *file, 
     BackupSettings s;
     if (!readBackupSettings(db, &s, error))
         return false;
-    if (!backupInto(cfg, s.folder(), s.backupSeconds(), {}, file, error))
+    if (!backupInto(cfg, s.folder(), s.backupSeconds(), watch, file, error))
         return false;
     return recordLastBackDate(db, QDateTime::currentDateTime(), error);
 }

@@ -28,7 +28,8 @@ struct BackupSettings {
 
     // The chosen folder, or the default backup folder when none is set.
     QString folder() const;
-    // The bounds of a dump and of a restore (6 s and 30 s when 0 or less).
+    // The time boxes of a dump and of a restore (6 s and 30 s when 0 or less):
+    // the scale of the progress display, never a limit.
     int backupSeconds() const { return timeBackup > 0 ? timeBackup : kDefaultBackupSeconds; }
     int restoreSeconds() const { return timeRestore > 0 ? timeRestore : kDefaultRestoreSeconds; }
 };
@@ -44,7 +45,7 @@ QString backupFilePath(const QString &folder, const QDate &day);
 // The restore's safety dump: "<default backup folder>VevIvo<mmdd>_bak.bak".
 QString safetyDumpPath(const QDate &day);
 
-// After a successful backup by hand: folder, time of the backup, bound of the next dump.
+// After a successful backup by hand: folder, time of the backup, time box of the next dump.
 bool recordManualBackup(const QSqlDatabase &db, const QString &folder, const QDateTime &at, int backupSeconds,
                         QString *error = nullptr);
 bool recordLastBackDate(const QSqlDatabase &db, const QDateTime &at, QString *error = nullptr);
@@ -53,14 +54,14 @@ bool saveAutoBackupSettings(const QSqlDatabase &db, const QString &folder, bool 
                             const QString &autoBackupTime, QString *error = nullptr);
 
 // Dumps the database into today's backup file of `folder`; *file gets its path.
-bool backupInto(const DbToolConfig &cfg, const QString &folder, int timeoutSecs, const ToolProgress &progress,
+bool backupInto(const DbToolConfig &cfg, const QString &folder, int scaleSecs, const ToolWatch &watch,
                 QString *file, QString *error = nullptr);
 
 // The automatic backup: today's file in the stored folder (or the default
-// one), bounded by the stored backup time; LastBackDate is written only
-// after the dump succeeded. Nothing happens while `db` is closed (returns false
-// with an empty *error).
-bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, QString *file = nullptr,
-                QString *error = nullptr);
+// one), its progress scaled by the stored backup time; LastBackDate is
+// written only after the dump succeeded. Nothing happens while `db` is
+// closed (returns false with an empty *error).
+bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const ToolWatch &watch = {},
+                QString *file = nullptr, QString *error = nullptr);
 
 } // namespace kvs

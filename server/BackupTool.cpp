@@ -1,5 +1,6 @@
 #include "server/BackupTool.h"
 
+#include "common/Db.h"
 #include "common/InstallSettings.h"
 #include "server/ServerDataModule.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -55,7 +57,7 @@ struct ToolRun {
     QStringList args;      // after --defaults-extra-file
     QString inputFile;     // stdin, when set
     QString outputFile;    // stdout, when set (else discarded)
-    int timeoutSecs = 6;
+    int scaleSecs = 6;     // time box of the progress display
 };
 
 // The last meaningful lines of a tool's error output.
@@ -68,7 +70,7 @@ QString toolMessage(const QByteArray &err)
     return lines.mid(qMax(0, int(lines.size()) - 6)).join(QLatin1Char('\n'));
 }
 
-bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolProgress &progress, QString *error)
+bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolWatch &watch, QString *error)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -97,7 +99,10 @@ bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolProgress &pr
     QByteArray errText;
     QObject::connect(&p, &QProcess::readyReadStandardError, &p, [&] { errText += p.readAllStandardError(); });
 
-    const int boundMs = qMax(1, run.timeoutSecs) * 1000;
+    const qint64 scaleMs = qMax(1, run.scaleSecs) * 1000LL;
+    const qint64 capMs = qMax(1, watch.capSecs) * 1000LL;
+    qint64 nextCapMs = capMs;
+    bool stoppedByOperator = false;
     QElapsedTimer clock;
     clock.start();
     p.start();
@@ -105,26 +110,39 @@ bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolProgress &pr
         return fail(QStringLiteral("无法启动程序 ") + QFileInfo(run.program).fileName() + QStringLiteral("：")
                     + p.errorString());
 
+    // Waited for until it ends: the time box only scales the progress.
     QEventLoop loop;
     QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer ticker;
     ticker.setInterval(100);
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        if (progress)
-            progress(int(qMin<qint64>(99, clock.elapsed() * 100 / boundMs)));
-        if (clock.elapsed() >= boundMs)
+        const qint64 ms = clock.elapsed();
+        if (watch.progress)
+            watch.progress(ms < scaleMs ? int(qMin<qint64>(99, ms * 100 / scaleMs)) : -1);
+        if (ms < nextCapMs || !watch.keepWaiting)
+            return;
+        ticker.stop();
+        const bool wait = watch.keepWaiting(int(ms / 60000));
+        nextCapMs = clock.elapsed() + capMs;
+        if (p.state() == QProcess::NotRunning)
+            return;   // ended while the question was open: its result counts
+        if (!wait) {
+            stoppedByOperator = true;
             loop.quit();
+            return;
+        }
+        ticker.start();
     });
     ticker.start();
     if (p.state() != QProcess::NotRunning)
         loop.exec();
     ticker.stop();
 
-    if (p.state() != QProcess::NotRunning) {
+    if (stoppedByOperator && p.state() != QProcess::NotRunning) {
         p.kill();
-        p.waitForFinished(5000);
+        p.waitForFinished(30000);
         return fail(QStringLiteral("程序 ") + QFileInfo(run.program).fileName()
-                    + QStringLiteral(" 在%1秒内没有完成，已被中止。").arg(run.timeoutSecs));
+                    + QStringLiteral(" 运行了%1分钟仍未完成，已按您的要求停止。").arg(clock.elapsed() / 60000));
     }
     errText += p.readAllStandardError();
     if (p.exitStatus() != QProcess::NormalExit)
@@ -137,24 +155,35 @@ bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolProgress &pr
                 + QStringLiteral(" 返回错误代码 %1。").arg(p.exitCode());
         return fail(msg);
     }
-    if (progress)
-        progress(99);
+    if (watch.progress)
+        watch.progress(99);
     return true;
 }
 
 } // namespace
 
-DbToolConfig DbToolConfig::ownInstance()
+DbToolConfig DbToolConfig::forConnection(const QSqlDatabase &db)
 {
     const kv::InstallSettings &is = kv::InstallSettings::get();
     DbToolConfig c;
     c.binDir = configuredMariaDbDir();
-    c.host = QStringLiteral("127.0.0.1");
-    c.port = is.databasePort;
-    c.user = is.localDbUser;
-    c.password = is.localDbPassword;
-    c.database = is.databaseName;
+    c.host = db.hostName().isEmpty() ? QStringLiteral("127.0.0.1") : db.hostName();
+    c.port = db.port() > 0 ? db.port() : is.databasePort;
+    c.user = db.userName();
+    c.password = db.password();
+    c.database = db.databaseName().isEmpty() ? is.databaseName : db.databaseName();
     return c;
+}
+
+kv::db::ConnParams DbToolConfig::serverParams() const
+{
+    kv::db::ConnParams p;
+    p.host = host;
+    p.port = port;
+    p.user = user;
+    p.password = password;
+    p.database = QString();
+    return p;
 }
 
 QString findDbTool(const QString &binDir, const QStringList &names)
@@ -194,7 +223,7 @@ bool isCompleteDump(const QString &file)
     return false;
 }
 
-bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int timeoutSecs, const ToolProgress &progress,
+bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, const ToolWatch &watch,
                   QString *error)
 {
     auto fail = [&](const QString &why) {
@@ -218,9 +247,9 @@ bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int timeoutSecs,
     run.args = {QStringLiteral("--single-transaction"), QStringLiteral("--routines"), QStringLiteral("--triggers"),
                 cfg.database};
     run.outputFile = part.fileName();
-    run.timeoutSecs = timeoutSecs;
+    run.scaleSecs = scaleSecs;
     QString why;
-    if (!runTool(cfg, run, progress, &why))
+    if (!runTool(cfg, run, watch, &why))
         return fail(why);
     if (!isCompleteDump(part.fileName()))
         return fail(QStringLiteral("备份文件不完整，备份没有成功。"));
@@ -231,26 +260,239 @@ bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int timeoutSecs,
     return true;
 }
 
-bool restoreDatabase(const DbToolConfig &cfg, const QString &file, int timeoutSecs, const ToolProgress &progress,
+QString restoreScratchName(const QString &database) { return database + QStringLiteral("_restore"); }
+
+QString restoreRetiredName(const QString &database) { return database + QStringLiteral("_retired"); }
+
+namespace {
+
+const QString kRestoreConn = QStringLiteral("kvserver_restore");
+
+QString ident(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + n + QLatin1Char('`');
+}
+
+// True when a line of the dump begins a statement that chooses, creates or
+// drops a database: such a file could write outside the scratch database.
+bool switchesDatabase(const QString &file, QString *error)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法读取文件：") + file;
+        return true;
+    }
+    static const char *const kStarts[] = {"USE ", "USE`", "USE\t", "CREATE DATABASE", "CREATE SCHEMA",
+                                          "DROP DATABASE", "DROP SCHEMA", "ALTER DATABASE", "ALTER SCHEMA"};
+    QByteArray buf(64 * 1024, Qt::Uninitialized);
+    bool atLineStart = true;
+    while (true) {
+        const qint64 n = f.readLine(buf.data(), buf.size());
+        if (n <= 0)
+            break;
+        if (atLineStart) {
+            const QByteArray head = QByteArray(buf.constData(), int(qMin<qint64>(n, 64))).trimmed().toUpper();
+            for (const char *s : kStarts) {
+                if (head.startsWith(s)) {
+                    if (error)
+                        *error = QStringLiteral("备份文件中含有切换或改动数据库的语句（%1），为了数据安全不能恢复！")
+                                     .arg(QString::fromUtf8(head.left(40)));
+                    return true;
+                }
+            }
+        }
+        atLineStart = buf.at(int(n) - 1) == '\n';
+    }
+    return false;
+}
+
+QStringList baseTables(const QSqlDatabase &db, const QString &schema, bool *ok, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    QStringList out;
+    *ok = kv::db::exec(q,
+                       QStringLiteral("select table_name from information_schema.tables where table_schema=? "
+                                      "and table_type='BASE TABLE' order by table_name"),
+                       {schema}, error);
+    while (*ok && q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+bool run(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, sql, {}, error);
+}
+
+// Steps 2 to 5 of restoreDatabase on the open connection `db`.
+bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QString &tool, const QString &file,
+                           int scaleSecs, const ToolWatch &watch, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QString live = cfg.database;
+    const QString scratch = restoreScratchName(live);
+    const QString retired = restoreRetiredName(live);
+    QString err;
+
+    // The live database's character set for the scratch one.
+    QSqlQuery cs = kv::db::query(db);
+    if (!kv::db::exec(cs,
+                      QStringLiteral("select default_character_set_name, default_collation_name "
+                                     "from information_schema.schemata where schema_name=?"),
+                      {live}, &err))
+        return fail(err);
+    if (!cs.next())
+        return fail(QStringLiteral("数据库 %1 不存在。").arg(live));
+    const QString charset = cs.value(0).toString();
+    const QString collation = cs.value(1).toString();
+
+    // Left-overs of an earlier restore that was stopped go first.
+    if (!run(db, QStringLiteral("drop database if exists ") + ident(scratch), &err)
+        || !run(db, QStringLiteral("drop database if exists ") + ident(retired), &err)
+        || !run(db,
+                QStringLiteral("create database ") + ident(scratch) + QStringLiteral(" character set ") + charset
+                    + QStringLiteral(" collate ") + collation,
+                &err))
+        return fail(QStringLiteral("无法建立恢复用的临时数据库：") + err);
+
+    auto dropScratch = [&] {
+        // A loading session may still run on the server after its client
+        // was stopped: it ends before its database goes.
+        QSqlQuery q = kv::db::query(db);
+        QList<qint64> ids;
+        if (kv::db::exec(q,
+                         QStringLiteral("select id from information_schema.processlist "
+                                        "where db=? and id<>connection_id()"),
+                         {scratch}))
+            while (q.next())
+                ids << q.value(0).toLongLong();
+        for (qint64 id : ids)
+            run(db, QStringLiteral("kill %1").arg(id), nullptr);
+        run(db, QStringLiteral("drop database if exists ") + ident(scratch), nullptr);
+    };
+
+    ToolRun r;
+    r.program = tool;
+    // Only statements for the scratch database are run.
+    r.args = {QStringLiteral("--one-database"), scratch};
+    r.inputFile = file;
+    r.scaleSecs = scaleSecs;
+    ToolWatch inner = watch;
+    if (watch.progress)
+        inner.progress = [&](int p) { watch.progress(p < 0 ? -1 : qMin(95, p)); };
+    if (!runTool(cfg, r, inner, &err)) {
+        dropScratch();
+        return fail(err);
+    }
+
+    // Checks: every live table, and the seed rows.
+    bool ok = false;
+    const QStringList liveTables = baseTables(db, live, &ok, &err);
+    if (!ok) {
+        dropScratch();
+        return fail(err);
+    }
+    const QStringList loaded = baseTables(db, scratch, &ok, &err);
+    if (!ok) {
+        dropScratch();
+        return fail(err);
+    }
+    QStringList missing;
+    for (const QString &t : liveTables)
+        if (!loaded.contains(t))
+            missing << t;
+    if (!missing.isEmpty()) {
+        dropScratch();
+        return fail(QStringLiteral("备份文件中缺少数据表：") + missing.join(QStringLiteral("、"))
+                    + QStringLiteral("，为了数据安全不能恢复！"));
+    }
+    const struct {
+        const char *table, *where;
+    } seeds[] = {{"hyxx", "hykh='0000'"}, {"operator", "czy='系统管理员'"}, {"baseset", "1=1"}};
+    for (const auto &seed : seeds) {
+        if (!liveTables.contains(QLatin1String(seed.table)))
+            continue;
+        const QVariant n = kv::db::scalar(db,
+                                          QStringLiteral("select count(*) from ") + ident(scratch)
+                                              + QLatin1Char('.') + ident(QLatin1String(seed.table))
+                                              + QStringLiteral(" where ") + QString::fromUtf8(seed.where),
+                                          {}, &err);
+        if (!n.isValid()) {
+            dropScratch();
+            return fail(err);
+        }
+        if (n.toInt() == 0) {
+            dropScratch();
+            return fail(QStringLiteral("备份文件中缺少初始数据（数据表 %1），为了数据安全不能恢复！")
+                            .arg(QLatin1String(seed.table)));
+        }
+    }
+
+    // The swap: one statement, all or nothing. A session still holding a
+    // table makes it fail after a while instead of waiting for ever.
+    if (!run(db, QStringLiteral("create database ") + ident(retired) + QStringLiteral(" character set ") + charset
+                     + QStringLiteral(" collate ") + collation,
+             &err)) {
+        dropScratch();
+        return fail(QStringLiteral("无法建立恢复用的临时数据库：") + err);
+    }
+    QStringList pairs;
+    for (const QString &t : liveTables)
+        pairs << ident(live) + QLatin1Char('.') + ident(t) + QStringLiteral(" to ") + ident(retired)
+                + QLatin1Char('.') + ident(t);
+    for (const QString &t : loaded)
+        pairs << ident(scratch) + QLatin1Char('.') + ident(t) + QStringLiteral(" to ") + ident(live)
+                + QLatin1Char('.') + ident(t);
+    run(db, QStringLiteral("set session lock_wait_timeout=60"), nullptr);
+    if (!run(db, QStringLiteral("rename table ") + pairs.join(QStringLiteral(", ")), &err)) {
+        dropScratch();
+        run(db, QStringLiteral("drop database if exists ") + ident(retired), nullptr);
+        return fail(QStringLiteral("替换数据表失败，当前数据没有改动：") + err);
+    }
+    // The earlier tables are in the safety dump.
+    run(db, QStringLiteral("drop database if exists ") + ident(retired), nullptr);
+    dropScratch();
+    return true;
+}
+
+} // namespace
+
+bool restoreDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, const ToolWatch &watch,
                      QString *error)
 {
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const QString tool = findDbTool(cfg.binDir, {QStringLiteral("mariadb"), QStringLiteral("mysql")});
-    if (tool.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("找不到数据库程序 mariadb。");
-        return false;
+    if (tool.isEmpty())
+        return fail(QStringLiteral("找不到数据库程序 mariadb。"));
+    if (!QFileInfo(file).isFile())
+        return fail(QStringLiteral("找不到文件：") + file);
+    if (!isCompleteDump(file))
+        return fail(QStringLiteral("备份文件不完整，为了数据安全不能恢复！"));
+    QString why;
+    if (switchesDatabase(file, &why))
+        return fail(why);
+
+    bool ok = false;
+    {
+        QSqlDatabase db = kv::db::openMySql(kRestoreConn, cfg.serverParams(), &why);
+        if (db.isOpen())
+            ok = restoreThroughScratch(db, cfg, tool, file, scaleSecs, watch, &why);
+        db.close();
     }
-    if (!QFileInfo(file).isFile()) {
-        if (error)
-            *error = QStringLiteral("找不到文件：") + file;
-        return false;
-    }
-    ToolRun run;
-    run.program = tool;
-    run.args = {cfg.database};
-    run.inputFile = file;
-    run.timeoutSecs = timeoutSecs;
-    return runTool(cfg, run, progress, error);
+    QSqlDatabase::removeDatabase(kRestoreConn);
+    return ok || fail(why);
 }
 
 } // namespace kvs

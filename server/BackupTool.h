@@ -1,14 +1,27 @@
 #pragma once
 // The MariaDB dump tool and command-line client, run for backups and
-// restores of the shop database on the server's own instance.
+// restores of the shop database on the database server the server program
+// works on (its own instance, or the one named by its settings).
 //
 // The tools are started directly with argument lists (no shell); the dump's
 // output and the restore's input are files. The account and its password
 // reach the tools only through an option file that is readable by its owner
 // alone, lives in a private temporary folder and is removed when the tool
 // has ended. While a tool runs the event loop keeps running (windows
-// repaint, timers and sockets are served) and a progress callback is called;
-// the wait is bounded by a time limit, after which the tool is stopped.
+// repaint, timers and sockets are served) and a progress callback is called.
+//
+// A tool is never stopped because it takes longer than expected: the time
+// box typed by the operator only scales the progress display. After a
+// generous safety cap (an hour) the caller is asked whether to keep waiting;
+// only a "no" there stops the tool, and only where stopping is harmless (a
+// dump into a temporary file, a restore into the scratch database).
+//
+// A restore never touches the live database until the backup has been
+// loaded completely into a scratch database on the same server and checked;
+// the tables are then swapped in one atomic RENAME TABLE statement.
+#include "common/Db.h"
+
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -24,13 +37,31 @@ struct DbToolConfig {
     QString password;
     QString database = QStringLiteral("kvmember30");
 
-    // The server's own instance: 127.0.0.1, the installation's database
-    // port, its local administrator account and its MariaDB folder.
-    static DbToolConfig ownInstance();
+    // The database server, account and database of the connection `db` (the
+    // server's own instance in local mode, the settings' database server in
+    // remote mode), with the installation's MariaDB programs.
+    static DbToolConfig forConnection(const QSqlDatabase &db);
+    // The parameters of a connection to the database server, no database chosen.
+    kv::db::ConnParams serverParams() const;
 };
 
-// Called while a tool runs with a percentage 0-99 (time used of the bound).
+// Called while a tool runs: a percentage 0-99 of the time box, or -1 once
+// the box has passed and the tool is still running (a moving bar).
 using ToolProgress = std::function<void(int percent)>;
+
+// How a tool run is watched.
+struct ToolWatch {
+    ToolWatch(ToolProgress p = {}) : progress(std::move(p)) {}
+    ToolProgress progress;
+    // After this many seconds, and again after each further period of the
+    // same length, keepWaiting (when set) is asked with the minutes waited
+    // so far; false stops the tool. Without keepWaiting the run is waited for.
+    int capSecs = 3600;
+    std::function<bool(int minutes)> keepWaiting;
+};
+
+// The default safety cap of a tool run.
+inline constexpr int kToolSafetyCapSecs = 3600;
 
 // Full path of the first of `names` found (in binDir, then PATH, /usr/sbin,
 // /usr/local/sbin, /usr/bin); empty when none is found.
@@ -46,15 +77,27 @@ bool isCompleteDump(const QString &file);
 // Dumps the database (in one consistent snapshot, so tills keep working)
 // into `file`. The dump is written to a temporary file beside it and put in
 // place of `file` only when the tool exited with 0 and the dump is complete:
-// a failed dump never touches an earlier file of the same name. False with
-// *error (the tool's own message when it gave one) on failure.
-bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int timeoutSecs, const ToolProgress &progress,
+// a failed dump never touches an earlier file of the same name. `scaleSecs`
+// is the time box of the progress display. False with *error (the tool's own
+// message when it gave one) on failure.
+bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, const ToolWatch &watch,
                   QString *error = nullptr);
 
-// Feeds `file` to the command-line client on the database. False with
-// *error when the client cannot start, exits with an error or runs longer
-// than the bound.
-bool restoreDatabase(const DbToolConfig &cfg, const QString &file, int timeoutSecs, const ToolProgress &progress,
+// Names of the scratch databases of a restore of `database`.
+QString restoreScratchName(const QString &database);
+QString restoreRetiredName(const QString &database);
+
+// Replaces the database with the contents of the dump `file`:
+//  1. the file must be a complete dump that switches to no other database;
+//  2. it is loaded into the empty scratch database (restoreScratchName);
+//  3. the scratch database must hold every table of the live one and the
+//     seed rows (walk-in customer, administrator, the settings row);
+//  4. in one RENAME TABLE statement the live tables move to the retired
+//     database and the scratch tables take their place;
+//  5. the retired and scratch databases are dropped.
+// Any failure before step 4 leaves the live database as it was; a failed
+// step 4 changes nothing either (the statement is atomic). False with *error.
+bool restoreDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, const ToolWatch &watch,
                      QString *error = nullptr);
 
 } // namespace kvs

@@ -5,9 +5,11 @@
 #include "server/Backup.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QShowEvent>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -64,6 +66,34 @@ QString pickBackupFolder(QWidget *parent, const QString &current)
     if (dir.isEmpty())
         return QString();
     return withTrailingSeparator(dir);
+}
+
+QString keepWaitingQuestion(const QString &what, int minutes)
+{
+    return what + QStringLiteral("已经进行了%1分钟，还没有完成。\r\r要继续等待吗？").arg(minutes);
+}
+
+ToolWatch windowWatch(QWidget *parent, QProgressBar *bar, const QString &what, int capSecs)
+{
+    ToolWatch w;
+    w.capSecs = capSecs;
+    if (bar) {
+        QPointer<QProgressBar> guard(bar);
+        w.progress = [guard](int p) {
+            if (!guard)
+                return;
+            if (p < 0) {
+                guard->setRange(0, 0);   // a moving bar: still working
+            } else {
+                guard->setRange(0, 100);
+                guard->setValue(p);
+            }
+        };
+    }
+    w.keepWaiting = [parent, what](int minutes) {
+        return kv::ask(parent, keepWaitingQuestion(what, minutes));
+    };
+    return w;
 }
 
 void DbMenuDialog::showEvent(QShowEvent *e)

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the backup, settings, restore and clearing windows.
 #include "common/WaitCursor.h"
+#include "server/BackupTool.h"
 
 #include <QDialog>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <initializer_list>
 
 class QLineEdit;
+class QProgressBar;
 class QWidget;
 
 namespace kvs {
@@ -21,6 +23,10 @@ public:
     using QDialog::QDialog;
     virtual void FormShow() {}
     void reject() override;
+    // How long a dump or restore runs before the operator is asked whether
+    // to keep waiting (an hour unless set).
+    void setSafetyCapSecs(int secs) { m_capSecs = secs; }
+    int safetyCapSecs() const { return m_capSecs; }
 
 protected:
     void showEvent(class QShowEvent *e) override;
@@ -29,6 +35,7 @@ protected:
 private:
     bool m_shown = false;
     bool m_busy = false;
+    int m_capSecs = kToolSafetyCapSecs;
 };
 
 // A click into the edit selects its whole text.
@@ -42,6 +49,14 @@ bool refuseQuoteOrSpace(QWidget *parent, const QString &folder);
 // The folder picker "选择备份路径" starting at `current`; the chosen folder
 // with a trailing separator, or empty when cancelled.
 QString pickBackupFolder(QWidget *parent, const QString &current);
+
+// How a window watches a dump or restore: `bar` (may be null) runs over the
+// time box and moves as a busy bar once the box has passed; after the
+// safety cap the operator is asked whether to keep waiting for `what`
+// ("数据备份", "数据恢复").
+ToolWatch windowWatch(QWidget *parent, QProgressBar *bar, const QString &what, int capSecs = kToolSafetyCapSecs);
+// The question asked after the safety cap.
+QString keepWaitingQuestion(const QString &what, int minutes);
 
 using kv::WaitCursor;
 

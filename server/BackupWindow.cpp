@@ -1,5 +1,6 @@
 #include "server/BackupWindow.h"
 
+#include "common/Db.h"
 #include "common/MessageBox.h"
 #include "server/AdminGate.h"
 #include "server/Backup.h"
@@ -21,7 +22,7 @@
 namespace kvs {
 
 Tfrmdatabackup::Tfrmdatabackup(const QSqlDatabase &db, QWidget *parent)
-    : DbMenuDialog(parent), m_db(db), m_cfg(DbToolConfig::ownInstance())
+    : DbMenuDialog(parent), m_db(db), m_cfg(DbToolConfig::forConnection(db))
 {
     setWindowTitle(QStringLiteral("数据备份"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -131,17 +132,24 @@ void Tfrmdatabackup::BackBtnClick()
     if (!kv::ask(this, QStringLiteral("确实要开始备份数据吗？")))
         return;
 
-    // The time box bounds this dump and is kept for the next ones.
-    const int seconds = Edttime->text().trimmed().toInt();
+    // The stored time box scales this backup's progress; the typed one is
+    // kept for the next backups. The dump is waited for until it ends.
+    BackupSettings stored;
+    QString err;
+    if (!readBackupSettings(m_db, &stored, &err)) {
+        kv::error(this, err);
+        return;
+    }
+    const int typed = Edttime->text().trimmed().toInt();
     WaitCursor cursor;
+    ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
     setBusy(true);
     QString file;
-    QString err;
-    const bool ok = backupInto(m_cfg, folder, seconds > 0 ? seconds : kDefaultBackupSeconds,
-                               [this](int p) { ProgressBar1->setValue(p); }, &file, &err)
-        && recordManualBackup(m_db, folder, QDateTime::currentDateTime(), seconds, &err);
+    const bool ok = backupInto(m_cfg, folder, stored.backupSeconds(),
+                               windowWatch(this, ProgressBar1, QStringLiteral("数据备份"), safetyCapSecs()), &file, &err)
+        && recordManualBackup(m_db, folder, QDateTime::currentDateTime(), typed, &err);
     setBusy(false);
     if (!ok) {
         cursor.restore();
@@ -151,6 +159,7 @@ void Tfrmdatabackup::BackBtnClick()
     }
     if (!m_db.isOpen())
         m_db.open();
+    ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(100);
     cursor.restore();
     m_file = file;
@@ -171,18 +180,28 @@ void Tfrmdatabackup::BtnBackUp_SetClick()
     }
 }
 
+bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db)
+{
+    return RunAutoBackup(parent, db, DbToolConfig::forConnection(db));
+}
+
 bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg)
 {
     if (!db.isOpen())
         return false;
     WaitCursor cursor;
     QString err;
-    if (AutoBackup(db, cfg, nullptr, &err))
+    if (AutoBackup(db, cfg, windowWatch(parent, nullptr, QStringLiteral("数据备份")), nullptr, &err))
         return true;
     cursor.restore();
     if (!err.isEmpty())
         kv::error(parent, QStringLiteral("数据备份失败！\r\r") + err);
     return false;
+}
+
+void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db)
+{
+    BackupOfferAtExit(parent, db, DbToolConfig::forConnection(db));
 }
 
 void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg)
@@ -192,7 +211,10 @@ void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db, const DbToolConf
     BackupSettings s;
     QString err;
     if (!readBackupSettings(db, &s, &err)) {
-        kv::error(parent, err);
+        // Without the database there is nothing to back up; the main
+        // window's status already says that it is gone.
+        if (!kv::db::isConnectionLost(kv::db::lastExecError()) && !kv::db::isConnectionLostText(err))
+            kv::error(parent, err);
         return;
     }
     if (!s.exitBackHint)

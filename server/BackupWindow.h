@@ -19,7 +19,7 @@ class Tfrmdatabackup : public DbMenuDialog {
     Q_OBJECT
 public:
     explicit Tfrmdatabackup(const QSqlDatabase &db, QWidget *parent = nullptr);
-    // The instance and tools the dump uses (default: the server's own).
+    // The database server and tools the dump uses (default: those of `db`).
     void setToolConfig(const DbToolConfig &cfg) { m_cfg = cfg; }
 
     void FormShow() override;
@@ -49,11 +49,13 @@ private:
 
 // The automatic backup with a wait cursor; a failure shows its error. Does
 // nothing while `db` is closed. True when a backup was made.
-bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg = DbToolConfig::ownInstance());
+// The dump runs on the database server of `db` unless `cfg` names another.
+bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db);
+bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg);
 
 // The offer at exit: when exit_back_hint is on, asks and runs the automatic
 // backup on Yes. The server exits whatever the answer.
-void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db,
-                       const DbToolConfig &cfg = DbToolConfig::ownInstance());
+void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db);
+void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg);
 
 } // namespace kvs

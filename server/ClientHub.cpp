@@ -25,6 +25,7 @@ struct ClientHub::Conn {
     QString port;
     QByteArray pending;
     QTimer *quiet = nullptr;
+    bool registered = false;   // announced itself, no "Close" yet
 };
 
 ClientHub::ClientHub(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
@@ -42,6 +43,21 @@ ClientHub::~ClientHub()
         delete c;
     }
     m_conns.clear();
+}
+
+ClientHub::SocketErrorKind ClientHub::kindOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketResourceError:
+        return SocketErrorKind::Receive;
+    case QAbstractSocket::ConnectionRefusedError:
+        return SocketErrorKind::Connect;
+    case QAbstractSocket::HostNotFoundError:
+        return SocketErrorKind::Lookup;
+    default:
+        return SocketErrorKind::Other;   // drops and resets: nothing to show
+    }
 }
 
 void ClientHub::setDatabase(const QSqlDatabase &db) { m_connName = db.connectionName(); }
@@ -83,12 +99,7 @@ void ClientHub::onNewConnection()
         connect(s, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
         connect(s, &QTcpSocket::disconnected, this, [this, c] { onDisconnected(c); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
-            SocketErrorKind kind = SocketErrorKind::Other;   // drops and resets: nothing to show
-            if (e == QAbstractSocket::ConnectionRefusedError)
-                kind = SocketErrorKind::Connect;
-            else if (e == QAbstractSocket::HostNotFoundError)
-                kind = SocketErrorKind::Lookup;
-            emit socketError(kind, s->errorString());
+            emit socketError(kindOf(e), s->errorString());
         });
         if (s->bytesAvailable() > 0)
             onReadyRead(c);
@@ -148,6 +159,7 @@ void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
         // The echo comes first, before the database is touched.
         QString err;
         sendOn(c, text, &err);
+        c->registered = true;
         const QString name = proto::clientNameOf(text);
         kv::db::Transaction tx(db);
         QSqlQuery q = kv::db::query(db);
@@ -177,6 +189,7 @@ void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
         break;
     }
     case proto::Kind::Close: {
+        c->registered = false;
         QString err;
         if (!deleteRow(c->ip, c->port, &err)) {
             emit databaseError(err);
@@ -250,6 +263,15 @@ QList<ClientHub::ClientRow> ClientHub::clientRows(QString *error) const
     return rows;
 }
 
+int ClientHub::registeredCount() const
+{
+    int n = 0;
+    for (const Conn *c : m_conns)
+        if (c->registered && c->socket && c->socket->state() == QAbstractSocket::ConnectedState)
+            ++n;
+    return n;
+}
+
 int ClientHub::clientCount(QString *error) const
 {
     QSqlDatabase db = database();
@@ -301,9 +323,16 @@ bool ClientHub::DisConnectAll(QString *error)
     if (db.isOpen()) {
         kv::db::Transaction tx(db);
         QSqlQuery q = kv::db::query(db);
-        ok = kv::db::exec(q, QStringLiteral("delete from cstate"), {}, error) && tx.commit(error);
-        if (!ok)
+        QString err;
+        ok = kv::db::exec(q, QStringLiteral("delete from cstate"), {}, &err) && tx.commit(&err);
+        if (!ok) {
             tx.rollback();
+            // The database is gone: the connections are closed all the same.
+            if (kv::db::isConnectionLost(kv::db::lastExecError()) || kv::db::isConnectionLostText(err))
+                ok = true;
+            else if (error)
+                *error = err;
+        }
     }
     emit clientsChanged();
     return ok;

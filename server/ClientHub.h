@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QAbstractSocket>
 #include <QString>
 
 class QTcpServer;
@@ -24,7 +25,10 @@ class ClientHub : public QObject {
     Q_OBJECT
 public:
     // What kind of socket error an event reports.
-    enum class SocketErrorKind { Send, Connect, Lookup, Other };
+    enum class SocketErrorKind { Send, Receive, Connect, Lookup, Other };
+    // The kind of a socket's error: a failed read on the network (Receive),
+    // a refused connection, a name not found; drops and resets show nothing.
+    static SocketErrorKind kindOf(QAbstractSocket::SocketError error);
 
     struct ClientRow {
         QString ip;
@@ -48,6 +52,9 @@ public:
     void setQuietGapMs(int ms) { m_quietMs = ms; }
     // Open connections (registered or not).
     int connectionCount() const { return m_conns.size(); }
+    // Connected tills that announced themselves and have not said "Close",
+    // counted from the connections (needs no database).
+    int registeredCount() const;
 
     // The rows of cstate in the order the tills registered.
     QList<ClientRow> clientRows(QString *error = nullptr) const;
@@ -59,7 +66,9 @@ public:
     // Sends "Disconnect" to the till of the row (address, port), closes its
     // connection and deletes the row.
     bool DisConnectCurrent(const QString &ip, const QString &port, QString *error = nullptr);
-    // Sends "Disconnect" to every connection, closes them and empties cstate.
+    // Sends "Disconnect" to every connection, closes them and empties cstate
+    // (with the database gone only the connections: the list is emptied at
+    // the next start).
     bool DisConnectAll(QString *error = nullptr);
     // Sends a text to the till of the row (address, port).
     bool sendToClient(const QString &ip, const QString &port, const QString &text, QString *error = nullptr);

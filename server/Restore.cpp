@@ -46,13 +46,7 @@ int otherDatabaseSessions(const QSqlDatabase &db, const DbToolConfig &cfg, QStri
     const bool haveOwn = db.isOpen() && sessionInfo(db, &own, nullptr);
     int count = -1;
     {
-        kv::db::ConnParams p;
-        p.host = cfg.host;
-        p.port = cfg.port;
-        p.user = cfg.user;
-        p.password = cfg.password;
-        p.database = QString();
-        QSqlDatabase probe = kv::db::openMySql(kProbeConn, p, error);
+        QSqlDatabase probe = kv::db::openMySql(kProbeConn, cfg.serverParams(), error);
         SessionInfo mine;
         if (probe.isOpen() && sessionInfo(probe, &mine, error)) {
             // The server's own connection counts only when it is on this instance.
@@ -77,25 +71,31 @@ bool hasBackupFileName(const QString &path)
 }
 
 RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
-                               int restoreSeconds, const QString &safetyFile,
-                               const std::function<void(int)> &progress, QString *error)
+                               int typedSeconds, const QString &safetyFile, const ToolWatch &watch,
+                               QString *error)
 {
     auto report = [&](int v) {
-        if (progress)
-            progress(v);
+        if (watch.progress)
+            watch.progress(v);
+    };
+    // A tool's share of the bar: [from, to), -1 passes as the moving bar.
+    auto stage = [&](int from, int to) {
+        ToolWatch w = watch;
+        w.progress = [report, from, to](int p) { report(p < 0 ? -1 : from + p * (to - from) / 100); };
+        return w;
     };
     BackupSettings s;
     if (!readBackupSettings(db, &s, error))
         return RestoreStage::SafetyDump;
     report(20);
-    if (!dumpDatabase(cfg, safetyFile, s.backupSeconds(), [&](int p) { report(20 + p * 40 / 100); }, error))
+    if (!dumpDatabase(cfg, safetyFile, s.backupSeconds(), stage(20, 60), error))
         return RestoreStage::SafetyDump;
     report(60);
-    if (!restoreDatabase(cfg, file, restoreSeconds, [&](int p) { report(60 + p * 40 / 100); }, error))
+    if (!restoreDatabase(cfg, file, s.restoreSeconds(), stage(60, 100), error))
         return RestoreStage::Restore;
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("update baseset set LastBackDate=?, time_restore=?"),
-                      {kv::dateTimeText(QDateTime::currentDateTime()), restoreSeconds}, error))
+                      {kv::dateTimeText(QDateTime::currentDateTime()), typedSeconds}, error))
         return RestoreStage::Record;
     report(100);
     return RestoreStage::Done;

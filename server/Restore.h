@@ -29,16 +29,17 @@ bool hasBackupFileName(const QString &path);
 enum class RestoreStage {
     Done,
     SafetyDump,   // the safety dump failed: nothing was restored
-    Restore,      // the restore tool failed: the safety dump holds the earlier data
+    Restore,      // the restore failed before its swap: the live data is as it was
     Record        // restored, but the baseset row could not be written
 };
 
-// Takes the safety dump into `safetyFile` (bounded by the stored backup
-// time), checks it, then feeds `file` to the client (bounded by
-// `restoreSeconds`); on success sets LastBackDate to now and time_restore to
-// `restoreSeconds`. `progress` gets 20-100.
+// Takes the safety dump into `safetyFile` and checks it, then restores
+// `file` (through the scratch database, see restoreDatabase); on success
+// sets LastBackDate to now and time_restore to `typedSeconds`. The progress
+// of both tools is scaled by the time boxes stored before this restore.
+// `watch.progress` gets 20-100, or -1 while a tool runs past its box.
 RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
-                               int restoreSeconds, const QString &safetyFile,
-                               const std::function<void(int)> &progress, QString *error = nullptr);
+                               int typedSeconds, const QString &safetyFile, const ToolWatch &watch,
+                               QString *error = nullptr);
 
 } // namespace kvs

@@ -24,7 +24,7 @@
 namespace kvs {
 
 Tfrmdatarestore::Tfrmdatarestore(const QSqlDatabase &db, ClientHub *hub, QWidget *parent)
-    : DbMenuDialog(parent), m_db(db), m_hub(hub), m_cfg(DbToolConfig::ownInstance())
+    : DbMenuDialog(parent), m_db(db), m_hub(hub), m_cfg(DbToolConfig::forConnection(db))
 {
     setWindowTitle(QStringLiteral("数据恢复..."));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -126,20 +126,23 @@ void Tfrmdatarestore::BackBtnClick()
     if (!restoreAllowed(this, m_db, m_cfg))
         return;
 
+    // The stored time box scales this restore's progress; the typed one is
+    // stored with the restore and applies to the next one.
     const int typed = Edttime->text().trimmed().toInt();
-    const int seconds = typed > 0 ? typed : kDefaultRestoreSeconds;
     WaitCursor cursor;
     if (m_hub) {
         QString err;
         m_hub->DisConnectAll(&err);
         m_hub->close();   // no till connects until the next start
     }
+    ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(10);
     ProgressBar1->setVisible(true);
     setBusy(true);
     QString err;
-    const RestoreStage stage = restoreFromBackup(m_db, m_cfg, file, seconds, m_safety,
-                                                 [this](int p) { ProgressBar1->setValue(p); }, &err);
+    const RestoreStage stage = restoreFromBackup(m_db, m_cfg, file, typed, m_safety,
+                                                 windowWatch(this, ProgressBar1, QStringLiteral("数据恢复"), safetyCapSecs()), &err);
+    ProgressBar1->setRange(0, 100);
     setBusy(false);
     if (!m_db.isOpen())
         m_db.open();
@@ -155,7 +158,7 @@ void Tfrmdatarestore::BackBtnClick()
         kv::error(this, QStringLiteral("恢复前备份当前数据失败，为了数据安全，没有恢复数据！\r\r") + err);
         break;
     case RestoreStage::Restore:
-        kv::error(this, QStringLiteral("数据恢复失败！\r\r") + err
+        kv::error(this, QStringLiteral("数据恢复失败，当前数据没有改动！\r\r") + err
                             + QStringLiteral("\r\r恢复前的数据已备份在：\r") + m_safety);
         break;
     case RestoreStage::Record:
@@ -188,6 +191,11 @@ bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig 
         return false;
     }
     return true;
+}
+
+bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub)
+{
+    return OpenRestoreWindow(parent, db, hub, DbToolConfig::forConnection(db));
 }
 
 bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub, const DbToolConfig &cfg)

@@ -52,8 +52,9 @@ private:
 // Refuses while tills are connected (rows of cstate) or still hold database
 // sessions, then asks for the administrator's password, then opens the
 // restore window. True when the restore succeeded: the server must end.
-bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub,
-                       const DbToolConfig &cfg = DbToolConfig::ownInstance());
+// The restore works on the database server of `db` unless `cfg` names another.
+bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub);
+bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub, const DbToolConfig &cfg);
 
 // The refusal while tills are connected or hold sessions; false (after
 // showing why) when the restore must not run.

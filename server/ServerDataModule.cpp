@@ -6,6 +6,8 @@
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "common/Schema.h"
+#include "server/BackupTool.h"
+#include "server/DatabaseWatch.h"
 #include "server/MariaDbService.h"
 #include "server/SerDataSetWindow.h"
 #include "server/ServerSettings.h"
@@ -54,6 +56,38 @@ QString configuredMariaDbDir()
     return QString();
 }
 
+bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *error)
+{
+    // The name index of the member lookup (see the hyxx block of the script).
+    const QString hyxx = rootDb.driver()->escapeIdentifier(database, QSqlDriver::TableName) + QStringLiteral(".hyxx");
+    return run(rootDb,
+               QStringLiteral("alter table ") + hyxx
+                   + QStringLiteral(" add column if not exists `hyxm_other` VARCHAR(50) AS "
+                                    "(IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE, "
+                                    "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`)"),
+               error);
+}
+
+bool grantRestoreScratch(QSqlDatabase rootDb, const kv::InstallSettings &s, QString *error)
+{
+    if (s.remoteDbUser.isEmpty())
+        return true;
+    // A restore loads the backup into a scratch database and swaps the
+    // tables in from there; the account restores in remote mode.
+    const QString account = literal(rootDb, s.remoteDbUser) + QStringLiteral("@'%'");
+    for (const QString &scratch : {restoreScratchName(s.databaseName), restoreRetiredName(s.databaseName)}) {
+        QString pattern = scratch;
+        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        if (!run(rootDb,
+                 QStringLiteral("grant all privileges on ")
+                     + rootDb.driver()->escapeIdentifier(pattern, QSqlDriver::TableName) + QStringLiteral(".* to ")
+                     + account,
+                 error))
+            return false;
+    }
+    return true;
+}
+
 bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &s, QString *error)
 {
     // Anonymous accounts would shadow the remote account on this computer.
@@ -79,6 +113,8 @@ bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &s, QStrin
             || !run(rootDb, QStringLiteral("alter user ") + account + QStringLiteral(" identified by ") + password, error)
             || !run(rootDb, QStringLiteral("grant all privileges on ") + dbName + QStringLiteral(".* to ") + account,
                     error))
+            return false;
+        if (!grantRestoreScratch(rootDb, s, error))
             return false;
     }
     return true;
@@ -162,7 +198,13 @@ bool TDM::ensureDatabase(QString *error)
                 {is.databaseName}, &err);
             if (!n.isValid()) {
                 ok = false;
-            } else if (n.toInt() == 0) {
+            } else if (n.toInt() > 0) {
+                // Installations set up before the restore used a scratch
+                // database get its rights now (a failure only matters to a
+                // later restore, which then reports it).
+                grantRestoreScratch(db, is, nullptr);
+                ok = upgradeDatabase(db, is.databaseName, &err);
+            } else {
                 ok = provisionDatabase(db, is, &err);
                 if (ok && !is.localDbPassword.isEmpty() && p.password.isEmpty()) {
                     QSqlQuery q = kv::db::query(db);
@@ -202,8 +244,12 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
     cfg.port = is.databasePort;
     cfg.adminUser = is.localDbUser;
     cfg.adminPassword = is.localDbPassword;
+    delete m_watch;
+    m_watch = nullptr;
     delete m_service;
     m_service = new MariaDbService(cfg, this);
+    m_watch = new DatabaseWatch(
+        m_service, [this](QString *e) { return openDatabase(LocalDbMode, DbServerHost, e); }, this);
 
     QString err;
     if (!m_service->writeOptionFile(&err))
@@ -242,6 +288,7 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
         LocalDbMode = stage == 1;
         if (!openDatabase(LocalDbMode, DbServerHost, &err))
             return fail(err);
+        m_watch->start();
         return true;
     }
 
@@ -257,11 +304,14 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
     LocalDbMode = w.testedLocal();
     DbServerHost = w.testedHost();
     DsnText = w.testedDescription();
+    m_watch->start();
     return true;
 }
 
 void TDM::DataModuleDestroy()
 {
+    if (m_watch)
+        m_watch->stop();   // the stop below is asked for
     if (QSqlDatabase::contains(kConnName)) {
         {
             QSqlDatabase db = QSqlDatabase::database(kConnName, false);

@@ -15,6 +15,7 @@ struct InstallSettings;
 
 namespace kvs {
 
+class DatabaseWatch;
 class MariaDbService;
 
 class TDM : public QObject {
@@ -36,6 +37,9 @@ public:
     // Opens FDCon1: the local account at 127.0.0.1, or the remote account at `host`.
     bool openDatabase(bool local, const QString &host, QString *error = nullptr);
     MariaDbService *service() const { return m_service; }
+    // Watches the instance from the end of a successful start until the
+    // stop sequence (restarts it and reconnects FDCon1 when it ends).
+    DatabaseWatch *watch() const { return m_watch; }
     // True when this start initialised an empty data folder.
     bool freshInstall() const { return m_fresh; }
     // True when the start failed with an error (shown to the operator).
@@ -52,6 +56,7 @@ private:
     bool ensureDatabase(QString *error);
 
     MariaDbService *m_service = nullptr;
+    DatabaseWatch *m_watch = nullptr;
     bool m_fresh = false;
     bool m_failed = false;
     bool m_stopRequested = false;
@@ -69,6 +74,12 @@ QString configuredMariaDbDir();
 // account with rights on that database only (through `rootDb`, a
 // connection of the local administrator). Anonymous accounts are removed.
 bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &settings, QString *error = nullptr);
+
+// Brings a database made by an earlier version up to the script: the name
+// index of the member lookup.
+bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *error = nullptr);
+// Gives the remote account its rights on the scratch databases of a restore.
+bool grantRestoreScratch(QSqlDatabase rootDb, const kv::InstallSettings &settings, QString *error = nullptr);
 
 // Writes the settings of a fresh installation whose database is on this
 // computer: host 127.0.0.1, port 23000, Stage 1.

@@ -9,6 +9,7 @@
 #include "server/ClearDataWindow.h"
 #include "server/ClientHub.h"
 #include "server/DailyBackup.h"
+#include "server/DatabaseWatch.h"
 #include "server/MessageWindows.h"
 #include "server/RestoreWindow.h"
 #include "server/ServerApp.h"
@@ -36,8 +37,10 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QTime>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace kvs {
 
@@ -113,7 +116,7 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
     SSKServer->setDatabase(m_db);
     connect(SSKServer, &ClientHub::clientsChanged, this, &TfrmServerMain::refreshClients);
     connect(SSKServer, &ClientHub::messageReceived, this, &TfrmServerMain::onMessage);
-    connect(SSKServer, &ClientHub::databaseError, this, [this](const QString &t) { kv::error(this, t); });
+    connect(SSKServer, &ClientHub::databaseError, this, &TfrmServerMain::onDatabaseError);
     connect(SSKServer, &ClientHub::socketError, this,
             [this](ClientHub::SocketErrorKind k, const QString &) { onSocketError(int(k)); });
 
@@ -133,7 +136,18 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
         DBGServer->setColumnWidth(i, widths[i]);
     DBGServer->horizontalHeader()->setStretchLastSection(true);
     DBGServer->setContextMenuPolicy(Qt::CustomContextMenu);
-    setCentralWidget(DBGServer);
+    // Above the list, the database state: shown only after something
+    // happened to the database process.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_dbState = new QLabel(central);
+    m_dbState->setContentsMargins(6, 3, 6, 3);
+    m_dbState->setVisible(false);
+    column->addWidget(m_dbState);
+    column->addWidget(DBGServer, 1);
+    setCentralWidget(central);
     // Like the till list's cursor, one row always stays selected: a click
     // below the rows does not leave the commands acting on a hidden row.
     connect(DBGServer->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -367,6 +381,9 @@ void TfrmServerMain::onSocketError(int kind)
         if (bSendError)
             kv::error(this, QStringLiteral("服务器端发送消息失败!"));
         break;
+    case ClientHub::SocketErrorKind::Receive:
+        kv::error(this, QStringLiteral("接收消息失败!"));
+        break;
     case ClientHub::SocketErrorKind::Connect:
         kv::error(this, QStringLiteral("连接失败!"));
         break;
@@ -376,6 +393,59 @@ void TfrmServerMain::onSocketError(int kind)
     default:
         break;
     }
+}
+
+void TfrmServerMain::setDatabaseWatch(DatabaseWatch *watch)
+{
+    if (!watch)
+        return;
+    connect(watch, &DatabaseWatch::stopped, this, &TfrmServerMain::DatabaseStopped);
+    connect(watch, &DatabaseWatch::restarted, this, &TfrmServerMain::DatabaseRestarted);
+    connect(watch, &DatabaseWatch::restartFailed, this, &TfrmServerMain::DatabaseRestartFailed);
+}
+
+QString TfrmServerMain::databaseStateText() const { return m_dbState->isVisible() ? m_dbState->text() : QString(); }
+
+void TfrmServerMain::DatabaseStopped()
+{
+    m_dbState->setStyleSheet(QStringLiteral("color: white; background: #c00000;"));
+    m_dbState->setText(QStringLiteral("数据库服务意外停止，正在重新启动……"));
+    m_dbState->setVisible(true);
+}
+
+void TfrmServerMain::DatabaseRestarted()
+{
+    m_dbLostShown = false;
+    m_dbState->setStyleSheet(QStringLiteral("background: #fff3c0;"));
+    m_dbState->setText(QStringLiteral("数据库服务曾意外停止，已于%1重新启动")
+                           .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
+    m_dbState->setVisible(true);
+    refreshClients();
+}
+
+void TfrmServerMain::DatabaseRestartFailed(const QString &error)
+{
+    m_dbState->setStyleSheet(QStringLiteral("color: white; background: #c00000;"));
+    m_dbState->setText(QStringLiteral("数据库服务已停止"));
+    m_dbState->setVisible(true);
+    m_dbLostShown = true;
+    kv::error(this, QStringLiteral("数据库服务意外停止，重新启动没有成功：\r\r") + error);
+}
+
+void TfrmServerMain::onDatabaseError(const QString &text)
+{
+    if (m_closing)
+        return;   // the exit goes on without the database
+    const bool lost = kv::db::isConnectionLost(kv::db::lastExecError()) || kv::db::isConnectionLostText(text);
+    if (!lost) {
+        kv::error(this, text);
+        return;
+    }
+    // One box until the database is back; the status bar keeps saying it.
+    if (m_dbLostShown)
+        return;
+    m_dbLostShown = true;
+    kv::error(this, kDatabaseLostText + QStringLiteral("\r\r") + text);
 }
 
 void TfrmServerMain::Menu_System_startClick()
@@ -490,7 +560,7 @@ void TfrmServerMain::Menu_Help_websiteClick() { kv::openWebAddress(); }
 
 void TfrmServerMain::Menu_Help_aboutClick()
 {
-    kv::TfrmAbout w(QStringLiteral("关于本软件  --服务器端"), this);
+    kv::Tfrmabout w(QStringLiteral("关于本软件  --服务器端"), this);
     w.exec();
 }
 
@@ -498,7 +568,8 @@ bool TfrmServerMain::FormCloseQuery()
 {
     if (m_forceExit)
         return true;
-    const int rows = SSKServer->clientCount();
+    // Counted from the connections: the database may be gone.
+    const int rows = SSKServer->registeredCount();
     const QString question = rows > 0 ? QStringLiteral("确定关闭服务器端吗？客户机将断开连接！")
                                       : QStringLiteral("确定关闭服务器端吗？客户机将无法使用！");
     return kv::ask(this, question);
@@ -531,7 +602,7 @@ void TfrmServerMain::closeEvent(QCloseEvent *e)
     m_closing = true;
     if (!m_forceExit)
         BackupOfferAtExit(this, m_db);
-    if (SSKServer->connectionCount() > 0 || SSKServer->clientCount() > 0) {
+    if (SSKServer->connectionCount() > 0) {
         QString err;
         if (!SSKServer->DisConnectAll(&err) && !m_forceExit)
             kv::error(this, err);

@@ -20,6 +20,7 @@ class QTimer;
 namespace kvs {
 
 class ClientHub;
+class DatabaseWatch;
 class TfrmServerSendMsg;
 class TfrmServerRecvMsg;
 
@@ -44,6 +45,13 @@ public:
     void setQuitOnClose(bool on) { m_quitOnClose = on; }
     // Ends the server as "退出" does, without the question (SIGTERM, SIGINT).
     void forceExit();
+    // Shows what the watch of the database process reports.
+    void setDatabaseWatch(DatabaseWatch *watch);
+    void DatabaseStopped();
+    void DatabaseRestarted();
+    void DatabaseRestartFailed(const QString &error);
+    // The database state shown above the list (empty while all is well).
+    QString databaseStateText() const;
 
     // Handlers.
     void FormShow();
@@ -67,6 +75,10 @@ public:
     void RestoreFromTray();
     // The automatic backup (runs at the set time of day).
     void AutoBackup();
+
+    // A socket error of a till's connection (ClientHub::SocketErrorKind):
+    // the message of its kind, a send error only while sending a message.
+    void onSocketError(int kind);
 
     // Re-reads cstate into the grid and the count panel.
     void refreshClients();
@@ -93,13 +105,15 @@ private:
     void buildTray();
     void onMessage(const QString &text, const QDateTime &at);
     void showPendingBoxes();
-    void onSocketError(int kind);
+    void onDatabaseError(const QString &text);
 
     QSqlDatabase m_db;
     ClientHub *SSKServer = nullptr;
     QTableView *DBGServer = nullptr;
     QStandardItemModel *m_model = nullptr;
     QLabel *m_panels[3] = {nullptr, nullptr, nullptr};
+    QLabel *m_dbState = nullptr;
+    bool m_dbLostShown = false;   // one box for a lost database until it is back
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *PopupMenu1 = nullptr;

@@ -23,6 +23,7 @@
 #include "common/SingleInstance.h"
 #include "common/Translations.h"
 #include "server/ClientHub.h"
+#include "server/DatabaseWatch.h"
 #include "server/MessageWindows.h"
 #include "server/ServerApp.h"
 #include "server/ServerDataModule.h"
@@ -116,7 +117,8 @@ int main(int argc, char *argv[])
     splash->show();
     splash->SetStatusText(QStringLiteral("准备启动..."));
 
-    app.setApplicationDisplayName(kvs::kAppTitle);
+    // No application display name: the platform would append it to every
+    // window's caption, and the captions are exactly the windows' own.
 
     kvs::TDM dm;
     kvs::DM = &dm;
@@ -133,6 +135,7 @@ int main(int argc, char *argv[])
         kvs::TfrmServerSendMsg frmServerSendMsg(frmServerMain.hub(), &frmServerMain);
         kvs::TfrmServerRecvMsg frmServerRecvMsg(&frmServerMain);
         frmServerMain.setMessageWindows(&frmServerSendMsg, &frmServerRecvMsg);
+        frmServerMain.setDatabaseWatch(dm.watch());
         QObject::connect(&guard, &kv::SingleInstanceGuard::activationRequested, &frmServerMain,
                          [&] { frmServerMain.RestoreFromTray(); });
         splash->hide();
@@ -144,6 +147,8 @@ int main(int argc, char *argv[])
                 rc = app.exec();
         }
         mainWindow = nullptr;
+        if (dm.watch())
+            dm.watch()->stop();
     }
     dm.DataModuleDestroy();
     kvs::DM = nullptr;

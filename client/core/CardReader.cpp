@@ -4,13 +4,13 @@
 #include "common/Db.h"
 #include "common/MessageBox.h"
 
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QObject>
-#include <QSerialPort>
 #include <QSqlQuery>
 #include <QWidget>
 #include <QtGlobal>
+
+#include <winscard.h>
 
 #include <cstring>
 #include <utility>
@@ -19,173 +19,145 @@ namespace kv {
 
 CardReaderDevice::~CardReaderDevice() = default;
 
-// --- Framing -------------------------------------------------------------------
-
-namespace cardframe {
-
-QByteArray encode(quint8 code, const QByteArray &data)
-{
-    const quint8 len = quint8(data.size() + 1);
-    quint8 bcc = len ^ code;
-    for (char c : data)
-        bcc ^= quint8(c);
-    QByteArray frame;
-    frame.reserve(data.size() + 5);
-    frame.append(char(Stx));
-    frame.append(char(len));
-    frame.append(char(code));
-    frame.append(data);
-    frame.append(char(bcc));
-    frame.append(char(Etx));
-    return frame;
-}
-
-Decode decode(const QByteArray &buffer, quint8 *code, QByteArray *data, int *consumed)
-{
-    const int start = buffer.indexOf(char(Stx));
-    if (start < 0) {
-        *consumed = int(buffer.size());
-        return buffer.isEmpty() ? Decode::Incomplete : Decode::Invalid;
-    }
-    if (buffer.size() - start < 2)
-        return Decode::Incomplete;
-    const int len = quint8(buffer.at(start + 1));
-    const int total = len + 4;   // STX, LEN, CODE+DATA, BCC, ETX
-    if (len < 1) {
-        *consumed = start + 2;
-        return Decode::Invalid;
-    }
-    if (buffer.size() - start < total)
-        return Decode::Incomplete;
-    quint8 bcc = quint8(len);
-    for (int i = 0; i < len; ++i)
-        bcc ^= quint8(buffer.at(start + 2 + i));
-    *consumed = start + total;
-    if (bcc != quint8(buffer.at(start + 2 + len)) || quint8(buffer.at(start + 3 + len)) != Etx)
-        return Decode::Invalid;
-    *code = quint8(buffer.at(start + 2));
-    *data = buffer.mid(start + 3, len - 1);
-    return Decode::Frame;
-}
-
-} // namespace cardframe
-
-// --- Serial reader -------------------------------------------------------------
+// --- PC/SC reader ------------------------------------------------------------------
 
 namespace {
-constexpr int SerialHandle = 1;
+constexpr int PcscHandle = 1;
 }
 
-SerialCardReader::SerialCardReader() = default;
-SerialCardReader::~SerialCardReader() = default;
+struct PcscCardReader::Context {
+    SCARDCONTEXT handle = 0;
+    bool valid = false;
+};
 
-QString SerialCardReader::portName(int port)
+PcscCardReader::PcscCardReader() = default;
+
+PcscCardReader::~PcscCardReader() { release(); }
+
+void PcscCardReader::release()
 {
-    const QString configured = qEnvironmentVariable("KV_CARD_READER_PORT");
-    if (!configured.isEmpty())
-        return configured;
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(port + 1);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(port);
-#endif
+    if (m_ctx && m_ctx->valid)
+        SCardReleaseContext(m_ctx->handle);
+    m_ctx.reset();
+    m_reader.clear();
 }
 
-int SerialCardReader::rf_init(int port, int baud)
+namespace {
+// The names of a multi-string (names separated by NUL, ended by two).
+QStringList namesOf(const QByteArray &multi)
 {
-    m_port.reset();
-    if (port < 0 || baud <= 0)
+    QStringList out;
+    for (const QByteArray &n : multi.split('\0'))
+        if (!n.isEmpty())
+            out << QString::fromUtf8(n);
+    return out;
+}
+
+QStringList listReaders(SCARDCONTEXT ctx)
+{
+    DWORD size = 0;
+    if (SCardListReaders(ctx, nullptr, nullptr, &size) != SCARD_S_SUCCESS || size == 0)
+        return {};
+    QByteArray buf(int(size), '\0');
+    if (SCardListReaders(ctx, nullptr, buf.data(), &size) != SCARD_S_SUCCESS)
+        return {};
+    return namesOf(buf.left(int(size)));
+}
+} // namespace
+
+QStringList PcscCardReader::readerNames()
+{
+    SCARDCONTEXT ctx = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx) != SCARD_S_SUCCESS)
+        return {};
+    const QStringList names = listReaders(ctx);
+    SCardReleaseContext(ctx);
+    return names;
+}
+
+std::optional<quint32> PcscCardReader::serialOfUid(const QByteArray &answer)
+{
+    if (answer.size() < 6 || quint8(answer.at(answer.size() - 2)) != 0x90 || quint8(answer.at(answer.size() - 1)) != 0)
+        return std::nullopt;
+    return quint32(quint8(answer.at(0))) | quint32(quint8(answer.at(1))) << 8 | quint32(quint8(answer.at(2))) << 16
+           | quint32(quint8(answer.at(3))) << 24;
+}
+
+int PcscCardReader::rf_init(int port, int /*baud*/)
+{
+    release();
+    if (port < 0)
         return 0;
-    auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(portName(port));
-    if (!serial->open(QIODevice::ReadWrite))
-        return 0;
-    if (!serial->setBaudRate(baud) || !serial->setDataBits(QSerialPort::Data8)
-        || !serial->setParity(QSerialPort::NoParity) || !serial->setStopBits(QSerialPort::OneStop)
-        || !serial->setFlowControl(QSerialPort::NoFlowControl)) {
+    auto ctx = std::make_unique<Context>();
+    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx->handle) != SCARD_S_SUCCESS)
+        return 0;   // no smart-card service
+    ctx->valid = true;
+    const QStringList names = listReaders(ctx->handle);
+    m_ctx = std::move(ctx);
+    if (port >= names.size()) {
+        release();
         return 0;
     }
-    serial->clear();
-    m_port = std::move(serial);
-    QByteArray reply;
-    if (exchange(cardframe::CmdStatus, QByteArray(), &reply) != 0) {
-        m_port.reset();
-        return 0;
+    m_reader = names.at(port);
+    return PcscHandle;
+}
+
+qint16 PcscCardReader::rf_get_status(int handle, unsigned char *status)
+{
+    if (handle != PcscHandle || !m_ctx || !m_ctx->valid || SCardIsValidContext(m_ctx->handle) != SCARD_S_SUCCESS)
+        return -1;
+    SCARD_READERSTATE state{};
+    const QByteArray name = m_reader.toUtf8();
+    state.szReader = name.constData();
+    state.dwCurrentState = SCARD_STATE_UNAWARE;
+    if (SCardGetStatusChange(m_ctx->handle, 0, &state, 1) != SCARD_S_SUCCESS
+        || (state.dwEventState & (SCARD_STATE_UNKNOWN | SCARD_STATE_UNAVAILABLE)))
+        return -1;
+    if (status) {
+        std::memset(status, 0, CardStatusSize);
+        status[0] = (state.dwEventState & SCARD_STATE_PRESENT) ? 1 : 0;
     }
-    return SerialHandle;
-}
-
-qint16 SerialCardReader::rf_get_status(int handle, unsigned char *status)
-{
-    if (handle != SerialHandle || !m_port)
-        return -1;
-    QByteArray reply;
-    const qint16 rc = exchange(cardframe::CmdStatus, QByteArray(), &reply);
-    if (rc == 0 && status)
-        std::memcpy(status, reply.constData(), size_t(qMin<qsizetype>(reply.size(), CardStatusSize)));
-    return rc;
-}
-
-qint16 SerialCardReader::rf_exit(int handle)
-{
-    if (handle != SerialHandle || !m_port)
-        return -1;
-    m_port.reset();
     return 0;
 }
 
-qint16 SerialCardReader::rf_card(int handle, int mode, quint32 *serial)
+qint16 PcscCardReader::rf_exit(int handle)
 {
-    if (handle != SerialHandle || !m_port)
+    if (handle != PcscHandle || !m_ctx)
         return -1;
-    QByteArray reply;
-    const qint16 rc = exchange(cardframe::CmdCard, QByteArray(1, char(mode)), &reply);
-    if (rc != 0)
-        return rc;
-    if (reply.size() != 4)
-        return -1;
-    if (serial) {
-        *serial = quint32(quint8(reply.at(0))) | quint32(quint8(reply.at(1))) << 8
-                  | quint32(quint8(reply.at(2))) << 16 | quint32(quint8(reply.at(3))) << 24;
-    }
+    release();
     return 0;
 }
 
-qint16 SerialCardReader::rf_beep(int handle, int msec)
+qint16 PcscCardReader::rf_card(int handle, int /*mode*/, quint32 *serial)
 {
-    if (handle != SerialHandle || !m_port)
+    if (handle != PcscHandle || !m_ctx || !m_ctx->valid)
         return -1;
-    QByteArray data;
-    data.append(char(msec & 0xFF));
-    data.append(char((msec >> 8) & 0xFF));
-    QByteArray reply;
-    return exchange(cardframe::CmdBeep, data, &reply);
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    const QByteArray name = m_reader.toUtf8();
+    if (SCardConnect(m_ctx->handle, name.constData(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card,
+                     &protocol)
+        != SCARD_S_SUCCESS)
+        return 1;   // no card on the reader (or the reader is gone)
+    static const BYTE getUid[] = {0xFF, 0xCA, 0x00, 0x00, 0x00};
+    BYTE answer[258];
+    DWORD length = sizeof answer;
+    const SCARD_IO_REQUEST *pci = protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1 : SCARD_PCI_T0;
+    const LONG rc = SCardTransmit(card, pci, getUid, sizeof getUid, nullptr, answer, &length);
+    SCardDisconnect(card, SCARD_LEAVE_CARD);
+    if (rc != SCARD_S_SUCCESS)
+        return 2;
+    const std::optional<quint32> s = serialOfUid(QByteArray(reinterpret_cast<const char *>(answer), int(length)));
+    if (!s)
+        return 3;   // the card or reader gives no UID
+    if (serial)
+        *serial = *s;
+    return 0;
 }
 
-qint16 SerialCardReader::exchange(quint8 command, const QByteArray &data, QByteArray *reply)
+qint16 PcscCardReader::rf_beep(int handle, int /*msec*/)
 {
-    m_port->clear(QSerialPort::Input);
-    m_port->write(cardframe::encode(command, data));
-    QDeadlineTimer deadline(timeoutMs);
-    if (!m_port->waitForBytesWritten(int(deadline.remainingTime())))
-        return -1;
-    QByteArray buffer;
-    while (!deadline.hasExpired()) {
-        if (!m_port->waitForReadyRead(int(deadline.remainingTime())))
-            return -1;
-        buffer += m_port->readAll();
-        for (;;) {
-            quint8 code = 0;
-            int consumed = 0;
-            const cardframe::Decode d = cardframe::decode(buffer, &code, reply, &consumed);
-            if (d == cardframe::Decode::Frame)
-                return qint16(code);
-            if (d == cardframe::Decode::Incomplete)
-                break;
-            buffer.remove(0, consumed);
-        }
-    }
-    return -1;
+    return handle == PcscHandle && m_ctx ? 0 : -1;
 }
 
 // --- Simulated reader ------------------------------------------------------------
@@ -247,10 +219,10 @@ CardReader &CardReader::instance()
 CardReaderDevice *CardReader::device()
 {
     if (!m_device) {
-        if (qEnvironmentVariable("KV_CARD_READER_PORT") == QLatin1String("sim"))
+        if (qEnvironmentVariable("KV_CARD_READER") == QLatin1String("sim"))
             m_device = std::make_unique<SimulatedCardReader>();
         else
-            m_device = std::make_unique<SerialCardReader>();
+            m_device = std::make_unique<PcscCardReader>();
     }
     return m_device.get();
 }

@@ -4,7 +4,8 @@
 //
 // Layers:
 // - CardReaderDevice: the five reader calls (rf_init, rf_get_status, rf_exit,
-//   rf_card, rf_beep). SerialCardReader talks to a reader on a serial port;
+//   rf_card, rf_beep). PcscCardReader talks to the readers of the system's
+//   smart-card service (PC/SC: pcsc-lite and its daemon pcscd);
 //   SimulatedCardReader is driven by tests.
 // - CardReader: the one reader of the program. Windows acquire it when shown
 //   and release it when closed; the reader stays open while any window still
@@ -13,15 +14,19 @@
 //   its show, F2 and close handlers; each reads the reader settings of
 //   `baseset` (Is_IC_Read, IC_Ckh, IC_Btl) itself.
 //
-// Which device: the environment variable KV_CARD_READER_PORT names the port
-// to use whatever IC_Ckh says (e.g. /dev/ttyUSB0); the name "sim" selects
-// the simulated reader. Without it IC_Ckh 0..7 (COM1..COM8) is the serial
-// port /dev/ttyS0../dev/ttyS7 (COM1..COM8 on Windows).
+// Which device: the PC/SC reader; the environment variable KV_CARD_READER
+// set to "sim" selects the simulated reader. The port setting IC_Ckh
+// (0 = COM1) chooses the reader by its place in the service's reader list
+// (0 = the first); the baud rate means nothing to PC/SC.
+//
+// A reader that types the card number like a keyboard (most USB readers)
+// needs none of this: the number arrives in the focused box.
 #include <QByteArray>
 #include <QList>
 #include <QMetaObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -29,7 +34,6 @@
 
 class QLineEdit;
 class QObject;
-class QSerialPort;
 class QWidget;
 
 namespace kv {
@@ -53,49 +57,39 @@ public:
     virtual qint16 rf_beep(int handle, int msec) = 0;
 };
 
-// Serial framing (both directions):
-//   STX 0x02 | LEN | CODE | DATA (LEN - 1 bytes) | BCC | ETX 0x03
-// LEN counts CODE and DATA; BCC is the XOR of LEN, CODE and DATA.
-// A request's CODE is its command, a reply's CODE its status (0 = success).
-//   0x10 status  request: no data        reply data: up to 38 status bytes
-//   0x11 card    request: mode (1 byte)  reply data: serial, 4 bytes little-endian
-//   0x12 beep    request: msec, 2 bytes little-endian, reply: no data
-// rf_init opens the port (8N1, no flow control) at the baud rate and asks the
-// status: the reader is ready when it answers 0. rf_exit closes the port.
-// Each exchange waits at most SerialCardReader::timeoutMs for the reply.
-namespace cardframe {
-constexpr quint8 Stx = 0x02;
-constexpr quint8 Etx = 0x03;
-constexpr quint8 CmdStatus = 0x10;
-constexpr quint8 CmdCard = 0x11;
-constexpr quint8 CmdBeep = 0x12;
-QByteArray encode(quint8 code, const QByteArray &data = QByteArray());
-enum class Decode { Incomplete, Frame, Invalid };
-// Looks for one frame at the start of `buffer` (bytes before an STX are
-// skipped). Frame: *code, *data and *consumed (bytes used, skipped ones
-// included) are set. Invalid: a broken frame; *consumed bytes should be dropped.
-Decode decode(const QByteArray &buffer, quint8 *code, QByteArray *data, int *consumed);
-} // namespace cardframe
-
-class SerialCardReader : public CardReaderDevice {
+// The readers of the PC/SC service.
+//   rf_init      establishes a context with the service and takes the reader
+//                at place `port` of its reader list (the handle 1 when that
+//                reader exists, else 0)
+//   rf_get_status  0 while the context is valid and the reader still listed
+//   rf_card      connects to the card on the reader, sends GET DATA for its
+//                UID (FF CA 00 00 00) and makes the serial of the UID's first
+//                four bytes, least significant first; 0 on success
+//   rf_beep      0: PC/SC has no beep
+//   rf_exit      releases the context
+class PcscCardReader : public CardReaderDevice {
 public:
-    SerialCardReader();
-    ~SerialCardReader() override;
+    PcscCardReader();
+    ~PcscCardReader() override;
     int rf_init(int port, int baud) override;
     qint16 rf_get_status(int handle, unsigned char *status) override;
     qint16 rf_exit(int handle) override;
     qint16 rf_card(int handle, int mode, quint32 *serial) override;
     qint16 rf_beep(int handle, int msec) override;
 
-    // The device name of port index `port` (see the top of this file).
-    static QString portName(int port);
-    int timeoutMs = 500;
+    // The name of the reader taken by rf_init (empty when none).
+    QString readerName() const { return m_reader; }
+    // The reader names the service lists now (empty when it cannot be asked).
+    static QStringList readerNames();
+    // The serial of a GET DATA answer (UID and status 90 00); nullopt for an
+    // answer that is no UID of at least four bytes.
+    static std::optional<quint32> serialOfUid(const QByteArray &answer);
 
 private:
-    // Sends one request and waits for its reply; the reply's status, or -1
-    // when nothing (valid) came back in time.
-    qint16 exchange(quint8 command, const QByteArray &data, QByteArray *reply);
-    std::unique_ptr<QSerialPort> m_port;
+    void release();
+    struct Context;
+    std::unique_ptr<Context> m_ctx;
+    QString m_reader;
 };
 
 // A reader in memory, for tests and demonstrations.

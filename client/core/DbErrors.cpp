@@ -18,13 +18,20 @@ void showDatabaseError(QWidget *parent, const QSqlError &e)
     kv::error(parent, databaseErrorText(e));
 }
 
-void showDatabaseError(QWidget *parent, const QString &errorText)
+QString databaseErrorText(const QString &errorText)
 {
     const QSqlError last = kv::db::lastExecError();
     if (last.isValid() && last.text() == errorText)
-        showDatabaseError(parent, last);
-    else
-        kv::error(parent, errorText);
+        return databaseErrorText(last);
+    const QString text = errorText.trimmed();
+    if (!kv::db::isConnectionLostText(text))
+        return text;
+    return text.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + text;
+}
+
+void showDatabaseError(QWidget *parent, const QString &errorText)
+{
+    kv::error(parent, databaseErrorText(errorText));
 }
 
 } // namespace kv::client

@@ -17,10 +17,12 @@ inline const QString kDatabaseLostText =
 // breaks and the driver's text when the connection is lost; otherwise the
 // driver's text alone.
 QString databaseErrorText(const QSqlError &e);
+// As above for an error's text: the latest failed kv::db::exec() when it is
+// its text, else told from the text itself.
+QString databaseErrorText(const QString &errorText);
 // Shows databaseErrorText(e) (caption 错误).
 void showDatabaseError(QWidget *parent, const QSqlError &e);
-// As above for the latest failed kv::db::exec() when `errorText` is its
-// text (the usual case), else `errorText` as it is.
+// Shows databaseErrorText(errorText) (caption 错误).
 void showDatabaseError(QWidget *parent, const QString &errorText);
 
 } // namespace kv::client

@@ -1,6 +1,7 @@
 #include "client/core/MainForm.h"
 
 #include "client/core/CardReader.h"
+#include "client/core/DbErrors.h"
 #include "client/core/CommandTable.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/MainViews.h"
@@ -321,7 +322,7 @@ void TfrmMain::FormShow()
     QSqlQuery q = kv::db::query(DM->FDCon1);
     if (!kv::db::exec(q, QStringLiteral("select softname, gs_name from baseset"), {}, &error)) {
         QApplication::restoreOverrideCursor();
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
         return;
     }
     if (q.next())
@@ -400,32 +401,16 @@ void TfrmMain::Menu_system_exitClick() { close(); }
 void TfrmMain::Menu_system_likaiClick()
 {
     hide();
-    Tfrmlikai w;
-    w.exec();
+    kv::commands::openWindow(QStringLiteral("Tfrmlikai"), nullptr);
     kv::client::reactivate(this);
 }
 
-void TfrmMain::Menu_system_reloginClick()
-{
-    Tfrmrelogin w;
-    w.exec();
-    kv::client::reactivate(this);
-}
+void TfrmMain::Menu_system_reloginClick() { kv::commands::openWindow(QStringLiteral("Tfrmrelogin"), this); }
 
-void TfrmMain::Menu_tools_sendmsgClick()
-{
-    TfrmSendMessage w;
-    w.exec();
-    kv::client::reactivate(this);
-}
+void TfrmMain::Menu_tools_sendmsgClick() { kv::commands::openWindow(QStringLiteral("TfrmSendMessage"), this); }
 
 void TfrmMain::Menu_help_shumingClick() { kv::commands::openHelp(this); }
 
 void TfrmMain::Menu_help_vistwebClick() { kv::client::openConfiguredWebAddress(); }
 
-void TfrmMain::Menu_help_aboutClick()
-{
-    kv::TfrmAbout w;
-    w.exec();
-    kv::client::reactivate(this);
-}
+void TfrmMain::Menu_help_aboutClick() { kv::commands::openWindow(QStringLiteral("Tfrmabout"), this); }

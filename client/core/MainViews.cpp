@@ -1,6 +1,7 @@
 #include "client/core/MainViews.h"
 
 #include "client/core/CardReader.h"
+#include "client/core/DbErrors.h"
 #include "client/core/CommandTable.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
@@ -481,6 +482,8 @@ void TMainViews::setBillColumnsForCard()
     if (!countCard)
         DBGridEh1->setColumnTitle(QStringLiteral("ysje"), QStringLiteral("应收金额"));
     DBGridEh1->setColumnTitle(QStringLiteral("xfje"), countCard ? QStringLiteral("消费次数") : QStringLiteral("实收金额"));
+    // A count card's bill holds the number of uses there, not money.
+    DBGridEh1->setColumnKind(QStringLiteral("xfje"), countCard ? kv::ColumnKind::Decimal : kv::ColumnKind::Money);
 }
 
 void TMainViews::loadBills()
@@ -490,7 +493,7 @@ void TMainViews::loadBills()
     m_billsOpen = DBGridEh1->loadQuery(shopDb(), kv::lookup::billsSql(), {Lblhykh->text()}, &error);
     DataSource1DataChange();
     if (!m_billsOpen)
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
 }
 
 void TMainViews::closeConsumptionLists()
@@ -518,7 +521,7 @@ void TMainViews::EdthykhKeyPress()
         focusLookup();
         return;
     case kv::lookup::LookupKind::Failed:
-        kv::error(this, r.error);
+        kv::client::showDatabaseError(this, r.error);
         focusLookup();
         return;
     case kv::lookup::LookupKind::NotFound:
@@ -572,7 +575,7 @@ void TMainViews::DataSource1DataChange()
     Hourglass h;
     QString error;
     if (!DBGridEh2->loadQuery(shopDb(), kv::lookup::linesSql(), {xfid}, &error))
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
 }
 
 void TMainViews::BtnliulanClick()
@@ -640,7 +643,7 @@ void TMainViews::loadMemberList(const QString &sql, const QVariantList &binds)
     registerMemberList();
     if (!m_memberListOpen) {
         QApplication::restoreOverrideCursor();
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
 }
@@ -1107,7 +1110,7 @@ void TMainViews::pop4_member_deleteClick()
     QString error;
     const kv::members::DeleteOutcome o = kv::members::deleteMember(shopDb(), currentMember("hykh"), &error);
     if (o == kv::members::DeleteOutcome::Failed)
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
     else if (o != kv::members::DeleteOutcome::Deleted)
         kv::warn(this, kv::members::deleteRefusalText(o));
     kv::members::refreshMemberLists();

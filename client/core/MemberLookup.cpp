@@ -4,6 +4,7 @@
 #include "common/Db.h"
 #include "common/Money.h"
 
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QTime>
@@ -27,7 +28,39 @@ QString containsPattern(const QString &text)
     return QStringLiteral("%") + escapeLike(text) + QStringLiteral("%");
 }
 
-QString lookupSql()
+bool hasOtherCharacters(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x4E00 || c.unicode() > 0x9FA5)
+            return true;
+    return false;
+}
+
+namespace {
+// The ids of the members the lookup finds (binds: lookupBinds).
+QString memberIdsSql(const QString &text)
+{
+    const QString byName = hasOtherCharacters(text)
+                               ? QStringLiteral("hyxm_other is not null and hyxm_other like ? escape '!'")
+                               : QStringLiteral("hyxm like ? escape '!'");
+    return QStringLiteral("select id from hyxx where hykh = ? union select id from hyxx where pyjm = ? "
+                          "union select id from hyxx where ")
+           + byName;
+}
+
+QString rowsOfIds(const QString &columns, const QString &text)
+{
+    return QStringLiteral("select ") + columns + QStringLiteral(" from (") + memberIdsSql(text)
+           + QStringLiteral(") m straight_join hyxx h on h.id = m.id order by h.id");
+}
+
+// MariaDB's "unknown column": a database made before the name index.
+bool lacksNameIndex(const QSqlError &e) { return e.nativeErrorCode() == QLatin1String("1054"); }
+} // namespace
+
+QString lookupSql(const QString &text) { return rowsOfIds(QStringLiteral("h.*"), text); }
+
+QString plainLookupSql()
 {
     return QStringLiteral("select * from hyxx where hykh = ? or pyjm = ? or hyxm like ? escape '!' order by id");
 }
@@ -44,7 +77,10 @@ LookupResult findMember(const QSqlDatabase &db, const QString &typed)
     if (r.text.isEmpty())
         return r;
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, lookupSql(), lookupBinds(r.text), &r.error)) {
+    bool ok = kv::db::exec(q, lookupSql(r.text), lookupBinds(r.text), &r.error);
+    if (!ok && lacksNameIndex(kv::db::lastExecError()))
+        ok = kv::db::exec(q, plainLookupSql(), lookupBinds(r.text), &r.error);
+    if (!ok) {
         r.kind = LookupKind::Failed;
         return r;
     }
@@ -65,13 +101,15 @@ QStringList pickListColumns()
             QStringLiteral("zkk"),  QStringLiteral("czk"),  QStringLiteral("jck"),  QStringLiteral("dqrq")};
 }
 
-QString pickListSql(bool filtered)
+QString pickListSql(bool filtered, const QString &text)
 {
-    QString sql = QStringLiteral("select ") + pickListColumns().join(QStringLiteral(", "))
-                  + QStringLiteral(" from hyxx");
-    if (filtered)
-        sql += QStringLiteral(" where hykh = ? or pyjm = ? or hyxm like ? escape '!'");
-    return sql + QStringLiteral(" order by id");
+    if (!filtered)
+        return QStringLiteral("select ") + pickListColumns().join(QStringLiteral(", "))
+               + QStringLiteral(" from hyxx order by id");
+    QStringList cols;
+    for (const QString &c : pickListColumns())
+        cols << QStringLiteral("h.") + c;
+    return rowsOfIds(cols.join(QStringLiteral(", ")), text);
 }
 
 QVariantList pickListBinds(const QString &text) { return lookupBinds(text); }

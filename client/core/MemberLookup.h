@@ -24,10 +24,21 @@ QString escapeLike(const QString &text);
 QString containsPattern(const QString &text);
 
 // --- consumption view lookup ---------------------------------------------
-// All columns of hyxx for the members whose card number or pinyin initials
-// equal the text, or whose name contains it; oldest first.
-QString lookupSql();
+// The members whose card number or pinyin initials equal the text, or whose
+// name contains it: the ids from the card-number index, the initials index
+// and a scan of a name index (only the names holding other than common
+// Chinese characters when the text holds such a character), united; then
+// the rows by id.
+//
+// All columns of hyxx for those members; oldest first.
+QString lookupSql(const QString &text);
 QVariantList lookupBinds(const QString &text);
+// The same rows by the plain condition (one scan of the table), for a
+// database without the name index.
+QString plainLookupSql();
+// True when `text` holds a character outside the common Chinese ones
+// (U+4E00 to U+9FA5): every name containing it is in hyxx.hyxm_other.
+bool hasOtherCharacters(const QString &text);
 
 enum class LookupKind { EmptyText, NotFound, Several, One, Failed };
 struct LookupResult {
@@ -50,8 +61,8 @@ inline const QString kLookupUnusableText = QStringLiteral("该会员卡不可用
 // The columns of the lookup window's list, in order.
 QStringList pickListColumns();
 // Members whose card number or pinyin initials equal the text or whose name
-// contains it (`filtered`), or every member; oldest first.
-QString pickListSql(bool filtered);
+// contains it (`filtered`, found as by lookupSql), or every member; oldest first.
+QString pickListSql(bool filtered, const QString &text = QString());
 QVariantList pickListBinds(const QString &text);
 
 // --- member view -------------------------------------------------------------

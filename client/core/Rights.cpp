@@ -1,5 +1,6 @@
 #include "client/core/Rights.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/Db.h"
@@ -102,7 +103,12 @@ bool operatorHoldsRight(const QSqlDatabase &db, const QString &operatorName, con
 bool OperatorHasRight(const QString &right, QWidget *parent)
 {
     const QString column = kv::rights::rightColumn(right);
-    if (!column.isEmpty() && DM && DM->isDatabaseOpen()) {
+    if (!column.isEmpty() && DM && !DM->isDatabaseOpen()) {
+        // No connection: the right cannot be read, which is no refusal.
+        kv::error(parent, kv::client::kDatabaseLostText);
+        return false;
+    }
+    if (!column.isEmpty() && DM) {
         // FDQuery9 is the data module's scratch query; it stays open.
         if (!DM->FDQuery9.driver() || DM->FDQuery9.driver() != DM->FDCon1.driver())
             DM->FDQuery9 = kv::db::query(DM->FDCon1);
@@ -110,7 +116,7 @@ bool OperatorHasRight(const QString &right, QWidget *parent)
         if (kv::rights::readRight(DM->FDQuery9, column, share::LoginOperator, &error))
             return true;
         if (!error.isEmpty()) {
-            kv::error(parent, error);
+            kv::client::showDatabaseError(parent, error);
             return false;
         }
     }

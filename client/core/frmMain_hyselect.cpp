@@ -1,6 +1,7 @@
 #include "client/core/frmMain_hyselect.h"
 
 #include "client/core/FormHelpers.h"
+#include "client/core/DbErrors.h"
 #include "client/core/MainViews.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -74,11 +75,12 @@ TfrmMain_hyselect::TfrmMain_hyselect(TMainViews *target, QWidget *parent)
 void TfrmMain_hyselect::search(bool filtered)
 {
     const QString text = Edtsearch->text().trimmed();
+    m_filtered = filtered;
     QString error;
-    m_listed = DBGridEh1->loadQuery(shopDb(), kv::lookup::pickListSql(filtered),
+    m_listed = DBGridEh1->loadQuery(shopDb(), kv::lookup::pickListSql(filtered, text),
                                     filtered ? kv::lookup::pickListBinds(text) : QVariantList(), &error);
     if (!m_listed)
-        kv::error(this, error);
+        kv::client::showDatabaseError(this, error);
 }
 
 void TfrmMain_hyselect::showEvent(QShowEvent *event)
@@ -106,10 +108,20 @@ void TfrmMain_hyselect::BtnSaveClick()
     TMainViews *v = m_target;
     if (!v)
         return;
-    v->Edthykh->clear();
+    // The member as it is now: deleted at another till, it is not picked;
+    // a failed read is shown as such.
     kv::lookup::MemberLabels l;
     QString error;
-    kv::lookup::readMemberLabels(shopDb(), DBGridEh1->currentText(QStringLiteral("hykh")), &l, &error);
+    if (!kv::lookup::readMemberLabels(shopDb(), DBGridEh1->currentText(QStringLiteral("hykh")), &l, &error)) {
+        if (!error.isEmpty()) {
+            kv::client::showDatabaseError(this, error);
+            return;
+        }
+        kv::info(this, kv::lookup::kNoMemberText);
+        search(m_filtered);
+        return;
+    }
+    v->Edthykh->clear();
     // The state and card kinds as listed.
     l.hykh = DBGridEh1->currentText(QStringLiteral("hykh"));
     l.hyxm = DBGridEh1->currentText(QStringLiteral("hyxm"));

@@ -45,4 +45,5 @@ protected:
 private:
     TMainViews *m_target;
     bool m_listed = false;
+    bool m_filtered = false;   // the list's last search was filtered
 };

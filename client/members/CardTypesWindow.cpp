@@ -1,6 +1,8 @@
 #include "client/members/CardTypesWindow.h"
 
 #include "client/core/kit/excel/ExcelExport.h"
+#include "client/core/ColumnLimits.h"
+#include "client/core/DbErrors.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/members/MemberEditor.h"
@@ -156,7 +158,7 @@ void Tfrmhyk_set::reload(LevelKind kind)
     QString err;
     if (!gridOf(kind)->loadQuery(database(), QStringLiteral("select * from %1 order by id").arg(levelTable(kind)), {},
                                  &err))
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
 }
 
 void Tfrmhyk_set::showEvent(QShowEvent *event)
@@ -248,7 +250,7 @@ void Tfrmhyk_set::remove(LevelKind kind)
     QString err;
     switch (deleteLevel(database(), kind, g->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
     case LevelDeleteOutcome::InUse: kv::warn(this, inUse); break;
-    case LevelDeleteOutcome::Failed: kv::error(this, err); break;
+    case LevelDeleteOutcome::Failed: kv::client::showDatabaseError(this, err); break;
     default: break;
     }
     reload(kind);
@@ -406,10 +408,16 @@ void TfrmLevelEditor::FormShow()
         Edtczkzl->setCurrentIndex(0);
         EdtczkzlChange();
     }
+    kv::client::limitToColumn(nameEdit(), database(), levelTable(m_kind), levelNameColumn(m_kind));
     if (!m_id)
         return;
     QSqlQuery q = kv::db::query(database());
-    if (!kv::db::exec(q, QStringLiteral("select * from %1 where id = ?").arg(levelTable(m_kind)), {*m_id}) || !q.next())
+    QString err;
+    if (!kv::db::exec(q, QStringLiteral("select * from %1 where id = ?").arg(levelTable(m_kind)), {*m_id}, &err)) {
+        kv::client::showDatabaseError(this, err);
+        return;
+    }
+    if (!q.next())
         return;
     if (m_kind == LevelKind::Discount) {
         Edtzkkmc->setText(q.value(QStringLiteral("zkkjb")).toString());
@@ -518,7 +526,7 @@ void TfrmLevelEditor::BtnSaveClick()
         return;
     }
     if (!r.ok) {
-        kv::error(this, r.error);
+        kv::client::showDatabaseError(this, r.error);
         return;
     }
     if (frmhyk_set) {

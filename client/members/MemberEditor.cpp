@@ -1,6 +1,8 @@
 #include "client/members/MemberEditor.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/CommandTable.h"
+#include "client/core/DbErrors.h"
 
 #include "client/core/CardReader.h"
 #include "client/core/Pinyin.h"
@@ -334,6 +336,22 @@ void Tfrmhygl_add::fillLists()
     fill(Cmbxqah, column(db, "select xqah from hyxqah order by id"), false);
 }
 
+void Tfrmhygl_add::limitToColumns(const QSqlDatabase &db)
+{
+    using kv::client::limitToColumn;
+    const QString t = QStringLiteral("hyxx");
+    const std::pair<QLineEdit *, const char *> edits[] = {
+        {Edthykh, "hykh"}, {Edthyxm, "hyxm"}, {Edtpyjm, "pyjm"}, {Edtmobile, "mobile"}, {Edtzjhm, "zjhm"},
+        {Edtemail, "email"}, {Edtlxdz, "lxdz"}, {Edtbz, "bz"}, {Edtjsr, "jsr"}};
+    for (const auto &[e, column] : edits)
+        limitToColumn(e, db, t, QLatin1String(column));
+    const std::pair<QComboBox *, const char *> boxes[] = {
+        {Cmbhyzt, "hyzt"}, {Cmbzkk, "zkk"}, {Cmbczk, "czk"}, {Cmbjck, "jck"}, {Cmbhyxb, "hyxb"},
+        {Cmbbirth_type, "birth_type"}, {Cmbhyzy, "hyzy"}, {Cmbzjlx, "zjlx"}, {Cmbxqah, "xqah"}};
+    for (const auto &[b, column] : boxes)
+        limitToColumn(b, db, t, QLatin1String(column));
+}
+
 void Tfrmhygl_add::FormShow()
 {
     m_addMode = share::MemberAddMode;
@@ -341,6 +359,7 @@ void Tfrmhygl_add::FormShow()
     Lblphototype->clear();
     fillLists();
     const QSqlDatabase db = database();
+    limitToColumns(db);
     const bool reader = kv::OpenCardReader(this, db, kv::CardReaderOpen::BeepOnly);
     if (m_addMode) {
         setWindowTitle(QStringLiteral("新增会员信息"));
@@ -353,8 +372,13 @@ void Tfrmhygl_add::FormShow()
         setWindowTitle(QStringLiteral("修改会员信息"));
         Lblgbf->setVisible(false);
         Edtgbf->setVisible(false);
-        if (!loadMember()) {
-            kv::warn(this, QStringLiteral("该会员资料已不存在！"));
+        QString error;
+        if (!loadMember(&error)) {
+            // A failed read is shown as what it is, never as a missing member.
+            if (!error.isEmpty())
+                kv::client::showDatabaseError(this, error);
+            else
+                kv::warn(this, QStringLiteral("该会员资料已不存在！"));
             QTimer::singleShot(0, this, &QDialog::reject);
             return;
         }
@@ -364,7 +388,7 @@ void Tfrmhygl_add::FormShow()
         setWindowTitle(windowTitle() + kv::CardReaderCaptionSuffix());
 }
 
-bool Tfrmhygl_add::loadMember()
+bool Tfrmhygl_add::loadMember(QString *error)
 {
     if (m_card.isEmpty())
         m_card = currentMemberCard(m_fromMain);
@@ -372,8 +396,9 @@ bool Tfrmhygl_add::loadMember()
     if (!kv::db::exec(q, QStringLiteral("select id, hykh, hyxm, pyjm, hyzt, bkrq, dqrq, zkk, czk, jck, hyjf, knye, "
                                         "sycs, hypass, hyxb, hyzy, zjlx, xqah, lxdz, bz, jsr, birth_type, birthday, "
                                         "mobile, zjhm, email, pic_type, pic, zdsj from hyxx where hykh = ?"),
-                      {m_card})
-        || !q.next())
+                      {m_card}, error))
+        return false;
+    if (!q.next())
         return false;
     auto s = [&](const char *f) { return q.value(QLatin1String(f)).toString(); };
     m_member.id = q.value(QStringLiteral("id")).toLongLong();
@@ -649,7 +674,7 @@ void Tfrmhygl_add::BtnSaveClick()
         return;
     }
     if (!r.ok) {
-        kv::error(this, r.error);
+        kv::client::showDatabaseError(this, r.error);
         return;
     }
     // The camera's passing file has been used.

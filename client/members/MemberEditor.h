@@ -112,7 +112,9 @@ private:
     void buildUi();
     void fillLists();
     void clearForNext();
-    bool loadMember();
+    // False when the member is missing, or (with *error) when it could not be read.
+    bool loadMember(QString *error);
+    void limitToColumns(const QSqlDatabase &db);
     kv::members::MemberInput gather() const;
     void focusOn(kv::members::Focus f);
     void showPhoto();

@@ -270,6 +270,18 @@ QStringList fieldCaptions(const QSqlDatabase &db, bool shown)
     return out;
 }
 
+bool memberFieldCaptions(const QSqlDatabase &db, QHash<QString, QString> *captions, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select field_name, f_name from fieldshow where table_name = ?"),
+                      {QStringLiteral("hyzl")}, error))
+        return false;
+    captions->clear();
+    while (q.next())
+        captions->insert(q.value(0).toString().trimmed().toLower(), q.value(1).toString());
+    return true;
+}
+
 QString fieldCaption(const QSqlDatabase &db, const QString &field)
 {
     return kv::db::scalar(db, QStringLiteral("select f_name from fieldshow where table_name = ? and field_name = ?"),

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -71,5 +72,8 @@ bool saveShownFields(const QSqlDatabase &db, const QStringList &shown, const QSt
 QStringList fieldCaptions(const QSqlDatabase &db, bool shown);
 // The caption fieldshow gives `field` (member export), empty when none.
 QString fieldCaption(const QSqlDatabase &db, const QString &field);
+// Every member field's caption (field names lower-cased); false with *error
+// when fieldshow could not be read.
+bool memberFieldCaptions(const QSqlDatabase &db, QHash<QString, QString> *captions, QString *error = nullptr);
 
 } // namespace kv::members

@@ -1,6 +1,7 @@
 #include "client/members/MemberGridWindows.h"
 
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/DbErrors.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MemberGridLayout.h"
 #include "client/members/MemberWindow.h"
@@ -148,7 +149,7 @@ void Tfrmhyglfieldviewset::BtnokClick()
     const bool ok = saveShownFields(database(), shown, hidden, &err);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
         return;
     }
     kv::info(this, QStringLiteral("会员资料表格显示字段显示设置成功！"));

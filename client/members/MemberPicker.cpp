@@ -1,6 +1,7 @@
 #include "client/members/MemberPicker.h"
 
 #include "client/core/MemberLookup.h"
+#include "client/core/DbErrors.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/members/MemberGridLayout.h"
 #include "client/members/MemberPick.h"
@@ -117,7 +118,7 @@ void Tfrmjf_to_lp_hyselect::load(const QString &where, const QVariantList &binds
     const bool ok = DBGridEh1->loadQuery(database(), sql, binds, &err);
     QApplication::restoreOverrideCursor();
     if (!ok)
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
 }
 
 void Tfrmjf_to_lp_hyselect::TreeView1Change()

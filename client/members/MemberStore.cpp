@@ -68,7 +68,7 @@ bool checkInsideTransaction(const QSqlDatabase &db, const MemberInput &in, bool 
         const int n = countRows(db, QStringLiteral("select count(*) from hyxx where hykh = ? and id <> ?"),
                                 {in.hykh.trimmed(), exceptId}, &ok);
         if (!ok) {
-            r.error = db.lastError().text();
+            r.error = kv::db::lastExecError().text();
             return false;
         }
         if (n > 0) {
@@ -84,7 +84,7 @@ bool checkInsideTransaction(const QSqlDatabase &db, const MemberInput &in, bool 
         bool ok = false;
         const bool exists = levelExists(db, k, in, true, &ok);
         if (!ok) {
-            r.error = db.lastError().text();
+            r.error = kv::db::lastExecError().text();
             return false;
         }
         if (!exists) {
@@ -144,8 +144,13 @@ struct Prepared {
 
 std::optional<Prepared> prepareSave(const QSqlDatabase &db, const MemberInput &in, SaveResult &r)
 {
-    if (auto refusal = checkMemberInput(db, in)) {
+    QString dbError;
+    if (auto refusal = checkMemberInput(db, in, &dbError)) {
         r.refusal = refusal;
+        return std::nullopt;
+    }
+    if (!dbError.isEmpty()) {
+        r.error = dbError;
         return std::nullopt;
     }
     const std::optional<Amounts> amounts = readAmounts(in, &r.error);
@@ -169,7 +174,7 @@ bool isDuplicate(const QSqlQuery &q)
 
 } // namespace
 
-std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInput &in)
+std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInput &in, QString *dbError)
 {
     const QString hykh = in.hykh.trimmed();
     const QString hyxm = in.hyxm.trimmed();
@@ -194,7 +199,17 @@ std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInpu
         const QString level = (in.*k.level).trimmed();
         if (level.isEmpty())
             return makeRefusal(k.empty, MsgIcon::Information, k.focus);
-        if (level != kNotUsed && !levelExists(db, k, in, false))
+        if (level == kNotUsed)
+            continue;
+        bool read = false;
+        const bool exists = levelExists(db, k, in, false, &read);
+        if (!read && dbError) {
+            *dbError = kv::db::lastExecError().text();
+            if (dbError->isEmpty())
+                *dbError = db.lastError().text();
+            return std::nullopt;
+        }
+        if (!exists)
             return makeRefusal(k.missing, MsgIcon::Warning, k.focus);
     }
     const bool d = zkk != kNotUsed, s = czk != kNotUsed, c = jck != kNotUsed;

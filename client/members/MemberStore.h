@@ -45,8 +45,10 @@ struct EditedMember {
 };
 
 // The ordered checks of a save (texts trimmed first); the card-level checks
-// read the level tables. The first failing check, or nullopt.
-std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInput &in);
+// read the level tables. The first failing check, or nullopt. A failed read
+// is no refusal: the checks stop there with nullopt and *dbError set, which
+// the caller must test (without dbError a failed read refuses the level).
+std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInput &in, QString *dbError = nullptr);
 
 // "MM-dd" for a birthday of kind 公历 (checked against a leap year) or 农历
 // (month 1..12, day 1..30); empty for an empty kind or "不管理". nullopt with

@@ -1,6 +1,7 @@
 #include "client/members/MemberWindow.h"
 
 #include "client/core/CommandTable.h"
+#include "client/core/DbErrors.h"
 
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QColor>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -210,7 +212,7 @@ void Tfrmhygl::loadList(const QString &column, const QVariantList &binds)
     m_filterBinds = binds;
     QString err;
     if (!DBGridEh1->loadQuery(database(), memberListSql(column), binds, &err))
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
 }
 
 void Tfrmhygl::reloadList() { loadList(m_filterColumn, m_filterBinds); }
@@ -295,7 +297,7 @@ void Tfrmhygl::TBtnDeleteClick()
     QString err;
     const DeleteOutcome o = deleteMember(database(), cur("hykh"), &err);
     if (o == DeleteOutcome::Failed)
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
     else if (o != DeleteOutcome::Deleted)
         kv::warn(this, deleteRefusalText(o));
     refreshMemberLists();
@@ -344,10 +346,17 @@ std::unique_ptr<kv::report::Report> Tfrmhygl::printReport()
 
 void Tfrmhygl::TBtnExcelClick()
 {
-    const QSqlDatabase db = database();
+    // The workbook's captions are the grid's field captions; a failed read
+    // stops the export (it must not write field names and report success).
+    QHash<QString, QString> captions;
+    QString err;
+    if (!DBGridEh1->isEmpty() && !memberFieldCaptions(database(), &captions, &err)) {
+        kv::client::showDatabaseError(this, err);
+        return;
+    }
     kv::ExportGridToExcel(this, DBGridEh1, QStringLiteral("表格内没有要导出的会员数据！"), QStringLiteral("会员资料"),
-                          QString(), [db](const QString &field) -> std::optional<QString> {
-                              const QString c = fieldCaption(db, field);
+                          QString(), [captions](const QString &field) -> std::optional<QString> {
+                              const QString c = captions.value(field.trimmed().toLower());
                               if (c.isEmpty())
                                   return std::nullopt;
                               return c;
@@ -525,7 +534,7 @@ void Tfrmhygl::pop_savegirdClick()
     const bool ok = saveMemberGridLayout(database(), *DBGridEh1, &err);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        kv::error(this, err);
+        kv::client::showDatabaseError(this, err);
         return;
     }
     kv::info(this, QStringLiteral("会员资料表格属性保存成功！"));

@@ -173,7 +173,7 @@ GoodsPicker::GoodsPicker(const LineTable &lines, QWidget *parent) : QDialog(pare
     connect(Btnclear, &QPushButton::clicked, this, &GoodsPicker::BtnclearClick);
     connect(Btnok, &QPushButton::clicked, this, &GoodsPicker::BtnokClick);
     connect(Btnclose, &QPushButton::clicked, this, &GoodsPicker::BtncloseClick);
-    ui::onExit(Cmbsplb->lineEdit(), [this] { CmbsplbExit(); });
+    ui::onExit(Cmbsplb, [this] { CmbsplbExit(); });
     // Enter in a search box searches.
     for (QWidget *w : {static_cast<QWidget *>(Edtspmc), static_cast<QWidget *>(Edtspid),
                        static_cast<QWidget *>(Cmbsplb), static_cast<QWidget *>(Edtspgg),
@@ -522,6 +522,8 @@ Tfrmthsp_select::Tfrmthsp_select(QWidget *parent) : GoodsPicker(kReturnLines, pa
     CheckBox1 = new QCheckBox(QStringLiteral("只显示有库存的商品"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     m_search->addWidget(CheckBox1, 2, 1, 1, 3);
+    QWidget::setTabOrder(Edtpyjm, CheckBox1);
+    QWidget::setTabOrder(CheckBox1, Btnsearch);
     connect(CheckBox1, &QCheckBox::clicked, this, &Tfrmthsp_select::CheckBox1Click);
     disconnect(Btnclear, nullptr, this, nullptr);
     connect(Btnclear, &QPushButton::clicked, this, [this] {
@@ -560,7 +562,8 @@ GoodsPicker::Columns Tfrmthsp_select::searchColumns() const
 
 QString Tfrmthsp_select::slipNo() const { return share::ReturnSlipNo; }
 
-void Tfrmthsp_select::CheckBox1Click() { loadGoods(false); }
+// Ticked: the goods still in stock from the supplier; unticked: all of its goods.
+void Tfrmthsp_select::CheckBox1Click() { loadGoods(true); }
 
 void Tfrmthsp_select::pick()
 {

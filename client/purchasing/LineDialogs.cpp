@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace kv::purchasing {
@@ -363,7 +364,7 @@ Tfrmrksp_select_rkinfo::Tfrmrksp_select_rkinfo(QWidget *parent) : QDialog(parent
     using kv::ColumnKind;
     DBGridEh1 = ui::grid(this, "DBGridEh1",
                          {{QStringLiteral("kdrq"), QStringLiteral("开单日期"), 80, ColumnKind::Date},
-                          {QStringLiteral("djh"), QStringLiteral("单据编号"), 110},
+                          {QStringLiteral("djh"), QStringLiteral("单据编号"), 120},
                           {QStringLiteral("ghs"), QStringLiteral("供货商"), 120},
                           {QStringLiteral("dj"), QStringLiteral("单价"), 66, ColumnKind::Money},
                           {QStringLiteral("zk"), QStringLiteral("折扣"), 50, ColumnKind::Decimal},
@@ -387,10 +388,13 @@ Tfrmrksp_select_rkinfo::Tfrmrksp_select_rkinfo(QWidget *parent) : QDialog(parent
     auto *main = new QVBoxLayout(this);
     main->addLayout(top);
     main->addWidget(DBGridEh1);
+    QWidget::setTabOrder(BtnClose, Cmbghs);
+    QWidget::setTabOrder(Cmbghs, BtnRefresh);
+    QWidget::setTabOrder(BtnRefresh, DBGridEh1->view());
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnRefresh, &QPushButton::clicked, this, &Tfrmrksp_select_rkinfo::BtnRefreshClick);
     connect(Cmbghs, &QComboBox::editTextChanged, this, &Tfrmrksp_select_rkinfo::CmbghsChange);
-    ui::onExit(Cmbghs->lineEdit(), [this] { CmbghsExit(); });
+    ui::onExit(Cmbghs, [this] { CmbghsExit(); });
     ui::fillSuppliers(Cmbghs);
 }
 

@@ -137,9 +137,18 @@ Tfrmcgrk_new_add::Tfrmcgrk_new_add(QWidget *parent) : QDialog(parent)
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
 
-    QWidget::setTabOrder(Edtspbh, Edtspmc);
-    ui::enterMovesOn(this, {Edtspbh, Edtspmc, Edtpyjm, Edtbarcode, Edtlb, Edtspgg, Edtdw, Edtjj, Edtsj, Edtzdsj,
-                            Edtkcsx, Edtkcxx, Edtbz, Edtjhjg, Edtjhsl, Edtzhekou, Edtzhehoudj, Edtsumzje});
+    // The boxes in order, then the buttons; the number button comes last,
+    // so that Enter moves from the number straight on to the name.
+    const QList<QWidget *> boxes{Edtspbh, Edtspmc, Edtpyjm, Edtbarcode, Edtlb,     Edtspgg,     Edtdw,
+                                 Edtjj,   Edtsj,   Edtzdsj, Edtkcsx,    Edtkcxx,   Edtbz,       Edtjhjg,
+                                 Edtjhsl, Edtzhekou, Edtzhehoudj, Edtsumzje};
+    QWidget *previous = nullptr;
+    for (QWidget *w : boxes + QList<QWidget *>{BtnSave, BtnExit, BitBtn1}) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    ui::enterMovesOn(this, boxes);
     connect(BitBtn1, &QToolButton::clicked, this, &Tfrmcgrk_new_add::BitBtn1Click);
     connect(Edtspmc, &QLineEdit::textChanged, this, &Tfrmcgrk_new_add::EdtspmcChange);
     ui::onExit(Edtjj, [this] { EdtjjExit(); });
@@ -147,7 +156,6 @@ Tfrmcgrk_new_add::Tfrmcgrk_new_add(QWidget *parent) : QDialog(parent)
     ui::onExit(Edtzdsj, [this] { EdtzdsjExit(); });
     ui::onExit(Edtkcsx, [this] { EdtkcsxExit(); });
     ui::onExit(Edtkcxx, [this] { EdtkcxxExit(); });
-    ui::onExit(Edtlb->lineEdit(), [this] { Edtlb->EdtlbExit(); });
     connect(BtnSave, &QPushButton::clicked, this, &Tfrmcgrk_new_add::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -30,13 +30,12 @@ namespace {
 
 class ExitFilter : public QObject {
 public:
-    ExitFilter(QLineEdit *edit, std::function<void()> handler) : QObject(edit), m_handler(std::move(handler)) {}
+    ExitFilter(QWidget *box, std::function<void()> handler) : QObject(box), m_handler(std::move(handler)) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::FocusOut && !m_running) {
             auto *fe = static_cast<QFocusEvent *>(event);
-            auto *edit = static_cast<QLineEdit *>(watched);
-            QWidget *window = edit->window();
+            QWidget *window = static_cast<QWidget *>(watched)->window();
             if (fe->reason() != Qt::ActiveWindowFocusReason && fe->reason() != Qt::PopupFocusReason && window
                 && window->isVisible() && !window->property("kvClosing").toBool()) {
                 m_running = true;
@@ -58,7 +57,13 @@ QPushButton *button(QWidget *parent, const QString &text, const char *name, cons
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
+    // Never the window's default (Enter in a box moves on), yet Enter on the
+    // focused button presses it: Enter walks a dialog up to 确定 and on.
     b->setAutoDefault(false);
+    kv::client::onEnter(b, [b] {
+        if (b->isEnabled())
+            b->click();
+    });
     if (!hint.isEmpty())
         b->setToolTip(hint);
     return b;
@@ -105,9 +110,9 @@ QDateEdit *dateEdit(QWidget *parent, const char *name, const QDate &date)
     return d;
 }
 
-void onExit(QLineEdit *edit, std::function<void()> handler)
+void onExit(QWidget *box, std::function<void()> handler)
 {
-    edit->installEventFilter(new ExitFilter(edit, std::move(handler)));
+    box->installEventFilter(new ExitFilter(box, std::move(handler)));
 }
 
 void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets)

@@ -25,6 +25,8 @@ class DataGrid;
 
 namespace kv::purchasing::ui {
 
+// A push button that Enter presses while it has the focus (never the
+// window's default button).
 QPushButton *button(QWidget *parent, const QString &text, const char *name, const QString &hint = QString());
 QLineEdit *edit(QWidget *parent, const char *name);
 // Digits and the decimal point only (amounts, prices, discounts); a click
@@ -36,10 +38,12 @@ QLabel *valueLabel(QWidget *parent, const char *name, const QString &style = QSt
 // A date box "yyyy-MM-dd" with a calendar.
 QDateEdit *dateEdit(QWidget *parent, const char *name, const QDate &date);
 
-// Runs `handler` each time the focus leaves `edit` for another control of
+// Runs `handler` each time the focus leaves `box` for another control of
 // its window (the box's exit check). Not while the window closes or
-// another window takes the focus, and never inside itself.
-void onExit(QLineEdit *edit, std::function<void()> handler);
+// another window takes the focus, and never inside itself. An editable
+// combo box is watched itself, not its line edit: the combo box holds the
+// focus and hands its focus events to the line edit without filters.
+void onExit(QWidget *box, std::function<void()> handler);
 // Enter moves the focus on from each of `widgets`; Esc closes the window
 // (the dialog's own key handling).
 void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets);

@@ -157,7 +157,7 @@ SlipEntryWindow::SlipEntryWindow(const SlipKind &kind, QWidget *parent)
 
     connect(DBGridEh1, &kv::DataGrid::rowDoubleClicked, this, [this] { BtnEdtSPClick(); });
     connect(DTDate, &QDateEdit::dateChanged, this, &SlipEntryWindow::DateChange);
-    ui::onExit(Cmbgys->lineEdit(), [this] { CmbgysExit(); });
+    ui::onExit(Cmbgys, [this] { CmbgysExit(); });
     connect(BtnAddSP, &QPushButton::clicked, this, &SlipEntryWindow::BtnAddSPClick);
     connect(BtnEdtSP, &QPushButton::clicked, this, &SlipEntryWindow::BtnEdtSPClick);
     connect(BtnDeleteSP, &QPushButton::clicked, this, &SlipEntryWindow::BtnDeleteSPClick);
@@ -166,6 +166,17 @@ SlipEntryWindow::SlipEntryWindow(const SlipKind &kind, QWidget *parent)
     connect(BtnSure, &QPushButton::clicked, this, &SlipEntryWindow::BtnSureClick);
     connect(BtnClose, &QPushButton::clicked, this, &SlipEntryWindow::BtnCloseClick);
     ui::enterMovesOn(this, {DTDate, Cmbgys, CmbWay, Edtbz});
+    // Tab and Enter go from the slip's boxes to the commands, then to the
+    // lines; the supplier and part-payment buttons beside the boxes come last.
+    QList<QWidget *> order{DTDate, Cmbgys, CmbWay, Edtbz, BtnAddSP, BtnEdtSP, BtnDeleteSP};
+    if (BtnNewSP)
+        order << BtnNewSP;
+    order << BtnPrintSP << BtnSure << BtnClose << DBGridEh1->view();
+    if (BtnAddGhs)
+        order << BtnAddGhs;
+    order << BtnPart;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 }
 
 QString SlipEntryWindow::texts(const char *stockIn, const char *ret) const

@@ -85,7 +85,7 @@ Tfrmghsgh_bill_info::Tfrmghsgh_bill_info(QWidget *parent) : QDialog(parent)
         bar1->addWidget(b);
     bar1->addStretch();
     DBGridEh1 = ui::grid(page1, "DBGridEh1",
-                         {{QStringLiteral("djh"), QStringLiteral("单据号"), 110},
+                         {{QStringLiteral("djh"), QStringLiteral("单据号"), 120},
                           {QStringLiteral("kdrq"), QStringLiteral("开单日期"), 80, ColumnKind::Date},
                           {QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
                           {QStringLiteral("spmc"), QStringLiteral("商品名称"), 120},

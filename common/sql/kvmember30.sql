@@ -239,11 +239,16 @@ CREATE TABLE `hyxx` (
     `zdsj` TINYINT(1) DEFAULT 0,
     `pic_type` VARCHAR(20) DEFAULT NULL,
     `pic` MEDIUMBLOB DEFAULT NULL,
+    -- The name when it holds any character other than the common Chinese
+    -- ones (else NULL): a text with such a character is found in names
+    -- through this small index instead of every name. Not part of SELECT *.
+    `hyxm_other` VARCHAR(50) AS (IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE,
     PRIMARY KEY (`id`),
     UNIQUE KEY `uk_hyxx_hykh` (`hykh`),
     KEY `ix_hyxx_hyxm` (`hyxm`),
     KEY `ix_hyxx_pyjm` (`pyjm`),
-    KEY `ix_hyxx_mobile` (`mobile`)
+    KEY `ix_hyxx_mobile` (`mobile`),
+    KEY `ix_hyxx_hyxm_other` (`hyxm_other`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyzkk` (
@@ -330,7 +335,9 @@ CREATE TABLE `chongzhi` (
     `bz` VARCHAR(255) DEFAULT NULL,
     PRIMARY KEY (`id`),
     KEY `ix_chongzhi_hykh` (`hykh`),
-    KEY `ix_chongzhi_czid` (`czid`)
+    KEY `ix_chongzhi_czid` (`czid`),
+    KEY `ix_chongzhi_czy_czid` (`czy`, `czid`),
+    KEY `ix_chongzhi_hykh_sums` (`hykh`, `czje`, `yhje`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------
@@ -610,7 +617,9 @@ CREATE TABLE `xfxx` (
     PRIMARY KEY (`id`),
     UNIQUE KEY `uk_xfxx_xfid` (`xfid`),
     KEY `ix_xfxx_hykh` (`hykh`),
-    KEY `ix_xfxx_xfrq` (`xfrq`)
+    KEY `ix_xfxx_xfrq` (`xfrq`),
+    KEY `ix_xfxx_czy_xfrq` (`czy`, `xfrq`),
+    KEY `ix_xfxx_hykh_sums` (`hykh`, `xfje`, `xj`, `czk`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `xfsp` (
@@ -633,6 +642,7 @@ CREATE TABLE `xfsp` (
     KEY `ix_xfsp_xfid` (`xfid`),
     KEY `ix_xfsp_hykh` (`hykh`),
     KEY `ix_xfsp_spid` (`spid`),
+    KEY `ix_xfsp_spid_sums` (`spid`, `lbid`, `sl`, `hjje`, `sdjf`),
     KEY `ix_xfsp_xfrq` (`xfrq`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
@@ -703,14 +713,16 @@ CREATE TABLE `szjl` (
     `bz` VARCHAR(255) DEFAULT NULL,
     PRIMARY KEY (`id`),
     KEY `ix_szjl_szid` (`szid`),
-    KEY `ix_szjl_szxm` (`szxm`)
+    KEY `ix_szjl_szxm` (`szxm`),
+    KEY `ix_szjl_czy_szid` (`czy`, `szid`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `szlx` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `szxm` VARCHAR(50) DEFAULT NULL,
     `lx` VARCHAR(10) DEFAULT NULL,
-    PRIMARY KEY (`id`)
+    PRIMARY KEY (`id`),
+    UNIQUE KEY `uk_szlx_szxm` (`szxm`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Card reader: the shared reader and its holders, the window-side calls
-// against the settings in baseset, card numbers, and the serial framing.
+// against the settings in baseset, card numbers, and the PC/SC reader
+// against a virtual reader and card run by the test.
 #include "client/core/CardReader.h"
 #include "client/core/share.h"
 #include "common/Db.h"
@@ -12,15 +13,21 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-#include <thread>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
+#include <functional>
+#include <memory>
+
+#include <csignal>
+#include <winscard.h>
 
 using namespace kv;
 
@@ -280,110 +287,7 @@ TEST_F(CardReaderWindows, F2FillsTheCardNumber)
 
 // --- Serial framing -------------------------------------------------------------------
 
-TEST(CardFrame, EncodeAndDecode)
-{
-    const QByteArray frame = cardframe::encode(cardframe::CmdCard, QByteArray(1, '\x01'));
-    EXPECT_EQ(frame, QByteArray::fromHex("0202110112" "03"));   // BCC = 02 ^ 11 ^ 01
-
-    struct Case { QByteArray bytes; cardframe::Decode result; int consumed; };
-    const QByteArray reply = cardframe::encode(0, QByteArray::fromHex("78563412"));
-    const Case cases[] = {
-        {reply, cardframe::Decode::Frame, int(reply.size())},
-        {QByteArray("\xff\x00", 2) + reply, cardframe::Decode::Frame, int(reply.size()) + 2},
-        {reply.left(4), cardframe::Decode::Incomplete, 0},
-        {QByteArray(), cardframe::Decode::Incomplete, 0},
-        {QByteArray::fromHex("0203000000" "0003"), cardframe::Decode::Invalid, 7},   // bad BCC
-        {QByteArray::fromHex("0201000104"), cardframe::Decode::Invalid, 5},           // no ETX
-        {QByteArray::fromHex("aabb"), cardframe::Decode::Invalid, 2},                 // no STX
-    };
-    for (const Case &c : cases) {
-        quint8 code = 0xFF;
-        QByteArray data;
-        int consumed = 0;
-        EXPECT_EQ(cardframe::decode(c.bytes, &code, &data, &consumed), c.result) << c.bytes.toHex().constData();
-        if (c.result != cardframe::Decode::Incomplete) {
-            EXPECT_EQ(consumed, c.consumed) << c.bytes.toHex().constData();
-        }
-        if (c.result == cardframe::Decode::Frame) {
-            EXPECT_EQ(code, 0);
-            EXPECT_EQ(data, QByteArray::fromHex("78563412"));
-        }
-    }
-}
-
 namespace {
-
-// A reader on the far end of a pseudo-terminal, answering in its own thread.
-class FakeSerialReader {
-public:
-    explicit FakeSerialReader(quint32 serial) : m_serial(serial)
-    {
-        char name[128] = {};
-        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
-            return;
-        termios t{};
-        tcgetattr(m_slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_slave, TCSANOW, &t);
-        m_name = QString::fromLocal8Bit(name);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~FakeSerialReader()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_master >= 0)
-            ::close(m_master);
-        if (m_slave >= 0)
-            ::close(m_slave);
-    }
-    QString portName() const { return m_name; }
-    std::atomic<int> requests{0};
-
-private:
-    void run()
-    {
-        QByteArray buffer;
-        while (!m_stop) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
-                continue;
-            char chunk[256];
-            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
-            if (n <= 0)
-                continue;
-            buffer.append(chunk, int(n));
-            quint8 code = 0;
-            QByteArray data;
-            int consumed = 0;
-            while (cardframe::decode(buffer, &code, &data, &consumed) == cardframe::Decode::Frame) {
-                buffer.remove(0, consumed);
-                ++requests;
-                QByteArray reply;
-                if (code == cardframe::CmdStatus) {
-                    reply = cardframe::encode(0, QByteArray(38, '\x5a'));
-                } else if (code == cardframe::CmdCard) {
-                    QByteArray s;
-                    for (int i = 0; i < 4; ++i)
-                        s.append(char((m_serial >> (8 * i)) & 0xFF));
-                    reply = cardframe::encode(0, s);
-                } else {
-                    reply = cardframe::encode(0);
-                }
-                if (::write(m_master, reply.constData(), size_t(reply.size())) < 0)
-                    return;
-            }
-        }
-    }
-
-    quint32 m_serial;
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_name;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class ScopedEnv {
 public:
@@ -405,58 +309,283 @@ private:
     bool m_had;
 };
 
+// The smart-card service with a virtual reader and card, started by the test:
+// pcscd in the foreground with a reader configuration of its own (the
+// vsmartcard reader driver vpcd on a free port), and the vsmartcard card
+// emulator with a card whose UID is `uid`. pcscd serves one socket per
+// machine (/run/pcscd), so it must not run already.
+class VirtualReader {
+public:
+    ~VirtualReader() { stop(); }
+
+    // Empty when everything runs; otherwise why it cannot.
+    QString start(const QByteArray &uidHex)
+    {
+        const QString pcscd = QStandardPaths::findExecutable(QStringLiteral("pcscd"),
+                                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        const QString driver = QStringLiteral("/usr/lib/pcsc/drivers/serial/libifdvpcd.so");
+        if (pcscd.isEmpty())
+            return QStringLiteral("pcscd is not installed (package pcscd)");
+        if (!QFileInfo::exists(driver))
+            return QStringLiteral("the virtual reader driver is not installed (package vsmartcard-vpcd)");
+        QFile pid(QStringLiteral("/run/pcscd/pcscd.pid"));
+        if (pid.open(QIODevice::ReadOnly)) {
+            const qint64 p = pid.readAll().trimmed().toLongLong();
+            if (p > 0 && ::kill(pid_t(p), 0) == 0) {
+                otherService = true;
+                return QStringLiteral("a pcscd that this test did not start is running (pid %1)").arg(p);
+            }
+        }
+        m_port = kvtest::freePort();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("reader.conf.d")));
+        QFile conf(m_dir.filePath(QStringLiteral("reader.conf.d/vpcd")));
+        if (!conf.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the reader configuration");
+        conf.write(QStringLiteral("FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:0x%1\nLIBPATH      %2\n"
+                                  "CHANNELID    0x%1\n")
+                       .arg(m_port, 0, 16)
+                       .arg(driver)
+                       .toUtf8());
+        conf.close();
+        m_pcscd.setProcessChannelMode(QProcess::MergedChannels);
+        m_pcscd.start(pcscd, {QStringLiteral("--foreground"), QStringLiteral("--config"),
+                              m_dir.filePath(QStringLiteral("reader.conf.d"))});
+        if (!m_pcscd.waitForStarted(5000))
+            return QStringLiteral("pcscd does not start: ") + m_pcscd.errorString();
+        if (!waitFor([&] { return !PcscCardReader::readerNames().isEmpty(); }, 10000))
+            return QStringLiteral("pcscd lists no reader: ") + QString::fromLocal8Bit(m_pcscd.readAll());
+        return insertCard(uidHex);
+    }
+
+    // The card emulator with a card of `uidHex`; empty when it lies on the reader.
+    QString insertCard(const QByteArray &uidHex)
+    {
+        // Debian 12 installs the emulator's modules outside the interpreter's
+        // path and the emulator imports the cipher module under its old name
+        // (Crypto, provided as Cryptodome by python3-pycryptodome).
+        const QString modules = QStringLiteral("/usr/lib/python3/site-packages/virtualsmartcard");
+        const QString shim = m_dir.filePath(QStringLiteral("shim"));
+        QDir().mkpath(shim);
+        QProcess probe;
+        probe.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"), QStringLiteral("import Cryptodome, os; print(os.path.dirname(Cryptodome.__file__))")});
+        probe.waitForFinished(10000);
+        const QString cryptodome = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+        if (!cryptodome.isEmpty() && !QFileInfo::exists(shim + QStringLiteral("/Crypto")))
+            QFile::link(cryptodome, shim + QStringLiteral("/Crypto"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PYTHONPATH"), shim + QLatin1Char(':') + modules);
+        m_card.setProcessEnvironment(env);
+        m_card.setProcessChannelMode(QProcess::MergedChannels);
+        m_card.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(KV_SOURCE_DIR "/tests/cardreader/uid_card.py"), QString::fromLatin1(uidHex),
+                      QString::number(m_port)});
+        if (!m_card.waitForStarted(5000))
+            return QStringLiteral("the card emulator does not start: ") + m_card.errorString();
+        if (!waitFor([&] { return cardPresent(); }, 15000)) {
+            m_card.waitForFinished(100);
+            return QStringLiteral("the virtual card does not come up (vsmartcard-vpicc): ")
+                   + QString::fromLocal8Bit(m_card.readAll()).right(600);
+        }
+        return QString();
+    }
+
+    void removeCard()
+    {
+        if (m_card.state() != QProcess::NotRunning) {
+            m_card.kill();
+            m_card.waitForFinished(5000);
+        }
+        waitFor([&] { return !cardPresent(); }, 10000);
+    }
+
+    void stop()
+    {
+        removeCard();
+        if (m_pcscd.state() != QProcess::NotRunning) {
+            m_pcscd.terminate();
+            if (!m_pcscd.waitForFinished(10000)) {
+                m_pcscd.kill();
+                m_pcscd.waitForFinished(5000);
+            }
+        }
+    }
+
+    static bool cardPresent()
+    {
+        SCARDCONTEXT ctx = 0;
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx) != SCARD_S_SUCCESS)
+            return false;
+        const QStringList names = PcscCardReader::readerNames();
+        bool present = false;
+        if (!names.isEmpty()) {
+            const QByteArray name = names.first().toUtf8();
+            SCARD_READERSTATE st{};
+            st.szReader = name.constData();
+            st.dwCurrentState = SCARD_STATE_UNAWARE;
+            present = SCardGetStatusChange(ctx, 0, &st, 1) == SCARD_S_SUCCESS && (st.dwEventState & SCARD_STATE_PRESENT);
+        }
+        SCardReleaseContext(ctx);
+        return present;
+    }
+
+    static bool waitFor(const std::function<bool()> &cond, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond()) {
+            if (t.elapsed() > ms)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    // The machine's own pcscd runs: the one socket is taken.
+    bool otherService = false;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_pcscd;
+    QProcess m_card;
+    int m_port = 0;
+};
+
+// 7-byte UID; its first four bytes, least significant first, make the
+// serial 0xC3B2A104: negative as a signed number, so shown without its sign.
+const QByteArray kUid = "04A1B2C3D4E5F6";
+const quint32 kSerial = 0xC3B2A104u;
+const QString kCardNumber = QStringLiteral("1011703548");
+
 } // namespace
 
-TEST(SerialCardReader, TalksToAReaderOnAPseudoTerminal)
+TEST(PcscCardReader, SerialOfAUidIsItsFirstFourBytesLeastSignificantFirst)
 {
-    FakeSerialReader fake(0xFEDCBA98u);
-    ASSERT_FALSE(fake.portName().isEmpty());
-    ScopedEnv env("KV_CARD_READER_PORT", fake.portName().toLocal8Bit());
-    EXPECT_EQ(SerialCardReader::portName(4), fake.portName());
+    EXPECT_EQ(PcscCardReader::serialOfUid(QByteArray::fromHex("04A1B2C3D4E5F69000")), kSerial);
+    EXPECT_EQ(PcscCardReader::serialOfUid(QByteArray::fromHex("785634129000")), 0x12345678u);
+    EXPECT_EQ(CardNumberText(kSerial), kCardNumber);
+    // An error status or a short UID is no serial.
+    EXPECT_FALSE(PcscCardReader::serialOfUid(QByteArray::fromHex("785634126A81")));
+    EXPECT_FALSE(PcscCardReader::serialOfUid(QByteArray::fromHex("7856349000")));
+    EXPECT_FALSE(PcscCardReader::serialOfUid(QByteArray::fromHex("6D00")));
+}
 
-    SerialCardReader reader;
+TEST(PcscCardReader, WithoutTheServiceNoReaderIsReady)
+{
+    if (QFileInfo::exists(QStringLiteral("/run/pcscd/pcscd.comm")))
+        GTEST_SKIP() << "a pcscd runs on this machine";
+    PcscCardReader reader;
+    EXPECT_EQ(reader.rf_init(0, 9600), 0);
+    unsigned char status[CardStatusSize] = {};
+    EXPECT_NE(reader.rf_get_status(1, status), 0);
+    quint32 serial = 0;
+    EXPECT_NE(reader.rf_card(1, 1, &serial), 0);
+}
+
+class PcscVirtualReader : public kvtest::DbTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_reader = new VirtualReader;
+        s_skip = s_reader->start(kUid);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_reader;
+        s_reader = nullptr;
+    }
+    void SetUp() override
+    {
+        // Skipped only where another pcscd holds the machine's one service
+        // socket; anything else that keeps the virtual reader from running
+        // is a failure.
+        if (s_reader->otherService)
+            GTEST_SKIP() << s_skip.toStdString();
+        ASSERT_TRUE(s_skip.isEmpty()) << "the virtual reader does not run: " << s_skip.toStdString();
+        kvtest::DbTest::SetUp();
+        if (!VirtualReader::cardPresent())
+            ASSERT_TRUE(s_reader->insertCard(kUid).isEmpty());
+    }
+    void TearDown() override
+    {
+        CardReader::instance().setDevice(nullptr);
+        kvtest::DbTest::TearDown();
+    }
+    static VirtualReader *s_reader;
+    static QString s_skip;
+};
+
+VirtualReader *PcscVirtualReader::s_reader = nullptr;
+QString PcscVirtualReader::s_skip;
+
+TEST_F(PcscVirtualReader, ReadsTheCardsUidAsItsSerial)
+{
+    // The virtual reader driver offers two readers; the card lies on the first.
+    EXPECT_EQ(PcscCardReader::readerNames(),
+              (QStringList{QStringLiteral("Virtual PCD 00 00"), QStringLiteral("Virtual PCD 00 01")}));
+    PcscCardReader reader;
+    EXPECT_EQ(reader.rf_init(2, 9600), 0);   // no third reader
+    quint32 serial = 0;
+    ASSERT_GT(reader.rf_init(1, 9600), 0);
+    EXPECT_EQ(reader.readerName(), QStringLiteral("Virtual PCD 00 01"));
+    EXPECT_NE(reader.rf_card(1, 1, &serial), 0);   // nothing on the second reader
     const int handle = reader.rf_init(0, 9600);
     ASSERT_GT(handle, 0);
+    EXPECT_EQ(reader.readerName(), QStringLiteral("Virtual PCD 00 00"));
     unsigned char status[CardStatusSize] = {};
     EXPECT_EQ(reader.rf_get_status(handle, status), 0);
-    EXPECT_EQ(status[37], 0x5a);
-    quint32 serial = 0;
-    EXPECT_EQ(reader.rf_card(handle, 1, &serial), 0);
-    EXPECT_EQ(serial, 0xFEDCBA98u);
-    EXPECT_EQ(CardNumberText(serial), QStringLiteral("19088744"));
+    EXPECT_EQ(status[0], 1);   // a card lies on it
+    ASSERT_EQ(reader.rf_card(handle, 1, &serial), 0);
+    EXPECT_EQ(serial, kSerial);
     EXPECT_EQ(reader.rf_beep(handle, 20), 0);
     EXPECT_EQ(reader.rf_exit(handle), 0);
     EXPECT_NE(reader.rf_get_status(handle, status), 0);
-    EXPECT_EQ(fake.requests.load(), 4);   // init's status, status, card, beep
+    EXPECT_NE(reader.rf_card(handle, 1, &serial), 0);
 }
 
-TEST(SerialCardReader, MissingPortOrSilentReaderIsNotReady)
+TEST_F(PcscVirtualReader, F2ReadsTheCardIntoTheBoxAndANoCardIsReported)
 {
-    {
-        ScopedEnv env("KV_CARD_READER_PORT", "/dev/kv-no-such-port");
-        SerialCardReader reader;
-        EXPECT_EQ(reader.rf_init(0, 9600), 0);
-    }
-    // a port with nothing answering on it
-    int master = -1, slave = -1;
-    char name[128] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    {
-        ScopedEnv env("KV_CARD_READER_PORT", QByteArray(name));
-        SerialCardReader reader;
-        reader.timeoutMs = 100;
-        EXPECT_EQ(reader.rf_init(0, 9600), 0);
-        quint32 serial = 0;
-        EXPECT_NE(reader.rf_card(1, 1, &serial), 0);
-    }
-    ::close(master);
-    ::close(slave);
+    CardReader::instance().setDevice(std::make_unique<PcscCardReader>());
+    QSqlQuery q = db::query(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("update baseset set Is_IC_Read = 1, IC_Ckh = 0, IC_Btl = 9600")));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("会员充值"));
+    ScopedMessageRecorder rec;
+    ASSERT_TRUE(OpenCardReader(&window, db));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("会员充值  --按F2键读IC卡"));
+    QLineEdit edit;
+    EXPECT_EQ(ReadCardNumber(&window, db, &edit), CardRead::Read);
+    EXPECT_EQ(edit.text(), kCardNumber);
+    EXPECT_EQ(share::CardSerialNumber, kSerial);
+    EXPECT_TRUE(rec.sink.shown.isEmpty());
+
+    // The card is taken away.
+    s_reader->removeCard();
+    EXPECT_EQ(ReadCardNumber(&window, db, &edit), CardRead::Failed);
+    EXPECT_TRUE(edit.text().isEmpty());
+    EXPECT_EQ(rec.sink.texts(), QStringList{kReadFailed});
+    CloseCardReader(&window);
+    EXPECT_FALSE(CardReader::instance().isOpen());
+
+    // A reader place that has no reader: the setting goes off with the message.
+    rec.sink.clear();
+    ASSERT_TRUE(db::exec(q, QStringLiteral("update baseset set IC_Ckh = 3")));
+    EXPECT_FALSE(OpenCardReader(&window, db));
+    EXPECT_EQ(rec.sink.texts(), QStringList{kOpenFailed});
+    EXPECT_EQ(db::scalar(db, QStringLiteral("select Is_IC_Read from baseset")).toInt(), 0);
 }
 
-TEST(SerialCardReader, SimPortNameSelectsTheSimulatedReader)
+TEST(CardReaderDevice, SimSelectsTheSimulatedReaderOtherwisePcsc)
 {
-    ScopedEnv env("KV_CARD_READER_PORT", "sim");
     CardReader::instance().setDevice(nullptr);
-    EXPECT_NE(dynamic_cast<SimulatedCardReader *>(CardReader::instance().device()), nullptr);
-    CardReader::instance().setDevice(nullptr);
+    {
+        ScopedEnv env("KV_CARD_READER", "sim");
+        EXPECT_NE(dynamic_cast<SimulatedCardReader *>(CardReader::instance().device()), nullptr);
+        CardReader::instance().setDevice(nullptr);
+    }
+    {
+        ScopedEnv env("KV_CARD_READER", "");
+        EXPECT_NE(dynamic_cast<PcscCardReader *>(CardReader::instance().device()), nullptr);
+        CardReader::instance().setDevice(nullptr);
+    }
 }

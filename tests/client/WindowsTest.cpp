@@ -349,7 +349,7 @@ TEST_F(WindowsTest, AboutWindowFromTheHelpMenu)
 {
     loggedIn();
     QString caption;
-    whenWindowShows<kv::TfrmAbout>([&](kv::TfrmAbout *w) {
+    whenWindowShows<kv::Tfrmabout>([&](kv::Tfrmabout *w) {
         caption = w->windowTitle();
         w->close();
     });

@@ -3,8 +3,15 @@
 #include "GridTestUtil.h"
 
 #include "client/core/kit/grid/DataGrid.h"
+#include "common/MessageBox.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QBrush>
 #include <QDir>
 #include <QHeaderView>
@@ -264,6 +271,122 @@ TEST_F(GridFixture, RowColourRuleAndSignals)
     EXPECT_EQ(grid.currentMoney("price"), Money());
 }
 
+TEST_F(GridFixture, CtrlClickSortsBySeveralColumns)
+{
+    const int active = grid.columnOf("active");
+    const int price = grid.columnOf("price");
+    const int name = grid.columnOf("name");
+    // Flag first (no flag, off, on), then the highest price first.
+    grid.titleClicked(active, false);
+    grid.titleClicked(price, true);
+    EXPECT_EQ(columnTexts(grid, "code"), (QStringList{"B2", "9", "A1", "10", "100"}));
+    grid.titleClicked(price, true);   // the second key reverses
+    EXPECT_EQ(columnTexts(grid, "code"), (QStringList{"B2", "9", "100", "10", "A1"}));
+    using Key = QPair<QString, Qt::SortOrder>;
+    EXPECT_EQ(grid.sortFields(), (QList<Key>{{"active", Qt::AscendingOrder}, {"price", Qt::DescendingOrder}}));
+    // Several keys: the titles carry their ranks, not the header's one mark.
+    EXPECT_EQ(grid.view()->horizontalHeader()->sortIndicatorSection(), -1);
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR")) {
+        grid.show();
+        QApplication::processEvents();
+        grid.grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/grid-two-keys.png"));
+    }
+
+    // The current record stays current through the sorts.
+    grid.locate("code", QStringLiteral("10"));
+    grid.titleClicked(active, true);   // the first key reverses in place
+    EXPECT_EQ(grid.sortFields(), (QList<Key>{{"active", Qt::DescendingOrder}, {"price", Qt::DescendingOrder}}));
+    EXPECT_EQ(columnTexts(grid, "code"), (QStringList{"100", "10", "A1", "9", "B2"}));
+    EXPECT_EQ(grid.currentText("code"), QStringLiteral("10"));
+
+    // A plain click starts again with one key.
+    grid.titleClicked(name, false);
+    EXPECT_EQ(grid.sortFields(), (QList<Key>{{"name", Qt::AscendingOrder}}));
+    EXPECT_EQ(grid.view()->horizontalHeader()->sortIndicatorSection(), name);
+    grid.titleClicked(name, false);
+    EXPECT_EQ(grid.sortFields(), (QList<Key>{{"name", Qt::DescendingOrder}}));
+
+    // A refresh keeps the keys; rows equal in every key keep the query's order.
+    ASSERT_TRUE(src.exec(QStringLiteral("update goods set active = 1, price = '5.0000'")));
+    grid.clearSort();
+    grid.addSortBy("active");
+    grid.addSortBy("price", Qt::DescendingOrder);
+    ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+    EXPECT_EQ(grid.sortFields().size(), 2);
+    EXPECT_EQ(columnTexts(grid, "code"), (QStringList{"10", "9", "100", "A1", "B2"}));
+}
+
+TEST_F(GridFixture, FindGoesToTheNextMatchingRow)
+{
+    grid.setCurrentRow(0);
+    EXPECT_EQ(grid.findNext(QStringLiteral("橙")), 2);
+    EXPECT_EQ(grid.currentText("code"), QStringLiteral("100"));
+    // Part of a cell in any visible column, case-insensitive, wrapping round.
+    EXPECT_EQ(grid.findNext(QStringLiteral("a1")), 3);
+    EXPECT_EQ(grid.findNext(QStringLiteral("1")), 4);   // 2024-02-29 of B2
+    EXPECT_EQ(grid.findNext(QStringLiteral("1")), 0);   // round again: code 10
+    // One column, the whole cell.
+    EXPECT_EQ(grid.findNext(QStringLiteral("10"), "code", true), 0);
+    EXPECT_EQ(grid.findNext(QStringLiteral("1"), "code", true), -1);
+    EXPECT_EQ(grid.currentRow(), 0);   // nothing found: the row stays
+    // Hidden columns are not searched unless named.
+    grid.setColumnVisible("name", false);
+    EXPECT_EQ(grid.findNext(QStringLiteral("香蕉")), -1);
+    EXPECT_EQ(grid.findNext(QStringLiteral("香蕉"), "name"), 1);
+}
+
+TEST_F(GridFixture, CtrlFOpensTheFindDialog)
+{
+    grid.show();
+    grid.setCurrentRow(0);
+    kv::ScopedMessageRecorder rec;
+    QString title;
+    QStringList scopes;
+    QList<int> rows;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        title = dlg->windowTitle();
+        auto *text = dlg->findChild<QLineEdit *>(QStringLiteral("FindText"));
+        auto *where = dlg->findChild<QComboBox *>(QStringLiteral("FindColumn"));
+        auto *next = dlg->findChild<QPushButton *>(QStringLiteral("FindNext"));
+        ASSERT_TRUE(text && where && next);
+        for (int i = 0; i < where->count(); ++i)
+            scopes << where->itemText(i);
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+            dlg->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/grid-find.png"));
+        where->setCurrentIndex(0);
+        text->setText(QStringLiteral("梨"));
+        next->click();
+        rows << grid.currentRow();
+        text->setText(QStringLiteral("无此物"));
+        next->click();
+        rows << grid.currentRow();
+        dlg->reject();
+    });
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QApplication::sendEvent(grid.view(), &ctrlF);
+    EXPECT_EQ(title, QStringLiteral("查找"));
+    ASSERT_FALSE(scopes.isEmpty());
+    EXPECT_EQ(scopes.first(), QStringLiteral("所有列"));
+    EXPECT_EQ(scopes.size(), grid.columnCount() + 1);
+    EXPECT_EQ(rows, (QList<int>{3, 3}));
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("没有找到“无此物”！")});
+}
+
+TEST_F(GridFixture, ColumnKindCanChangeAfterLoading)
+{
+    grid.setFooter("qty", FooterKind::Sum);
+    grid.setFooter("amount", FooterKind::Sum);
+    EXPECT_EQ(grid.text(0, "amount"), QStringLiteral("0.10"));
+    grid.setColumnKind("amount", ColumnKind::Decimal);
+    EXPECT_EQ(grid.text(0, "amount"), QStringLiteral("0.1"));
+    EXPECT_EQ(grid.text(3, "amount"), QStringLiteral("0.005"));
+    EXPECT_EQ(grid.footerText("amount"), QStringLiteral("10.305"));
+    grid.setColumnKind("amount", ColumnKind::Money);
+    EXPECT_EQ(grid.footerText("amount"), QStringLiteral("10.30"));
+}
+
 TEST_F(GridFixture, ColumnsCanBeReboundAfterLoading)
 {
     // A window re-applying its layout (titles, widths, hidden) keeps the data.
@@ -283,7 +406,22 @@ TEST_F(GridFixture, ColumnsCanBeReboundAfterLoading)
     EXPECT_EQ(grid.model()->data(grid.model()->index(0, cols.size() - 1)).toString(), QString());
 }
 
-TEST(DataGridLook, GrabbedWindowShowsFrozenColumnsFootersAndRedRows)
+namespace {
+// Pixels of `rect` in `img` that are clearly red (the colour of text drawn red).
+int redPixels(const QImage &img, const QRect &rect)
+{
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                ++n;
+        }
+    return n;
+}
+} // namespace
+
+TEST(DataGridLook, WindowShowsSortedFrozenColumnsFootersAndRedRows)
 {
     SqliteSource src;
     QMainWindow win;
@@ -304,7 +442,34 @@ TEST(DataGridLook, GrabbedWindowShowsFrozenColumnsFootersAndRedRows)
     win.show();
     grid->view()->horizontalScrollBar()->setValue(40);
     QApplication::processEvents();
-    const QPixmap shot = win.grab();
-    EXPECT_FALSE(shot.isNull());
-    shot.save(QDir::temp().filePath(QStringLiteral("kit_grid_window.png")));
+
+    // Highest price first, the row without a price last.
+    EXPECT_EQ(columnTexts(*grid, "code"), (QStringList{"100", "10", "A1", "9", "B2"}));
+    EXPECT_EQ(grid->footerText("code"), QStringLiteral("合计："));
+    EXPECT_EQ(grid->footerText("name"), QStringLiteral("5"));
+    EXPECT_EQ(grid->footerText("price"), QStringLiteral("1247.56"));
+    EXPECT_EQ(grid->footerText("amount"), QStringLiteral("10.30"));   // 10.305, the half to even
+    EXPECT_EQ(grid->footerText("qty"), QString());
+
+    // The frozen part shows the same sorted rows, and draws the row with a
+    // negative quantity (A1) in red and the others not.
+    QTableView *fv = grid->frozenView();
+    ASSERT_TRUE(fv->isVisible());
+    EXPECT_EQ(fv->model()->data(fv->model()->index(2, grid->columnOf("code"))).toString(), QStringLiteral("A1"));
+    const QImage shot = fv->viewport()->grab().toImage();
+    const int code = grid->columnOf("code");
+    const int name = grid->columnOf("name");
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QRect cells = fv->visualRect(fv->model()->index(row, code))
+                                .united(fv->visualRect(fv->model()->index(row, name)));
+        const bool red = grid->text(row, "code") == QStringLiteral("A1");
+        if (red) {
+            EXPECT_GT(redPixels(shot, cells), 5) << row;
+        } else {
+            EXPECT_EQ(redPixels(shot, cells), 0) << row;
+        }
+    }
+    // The frozen columns stay at the left edge while the rest scrolled.
+    EXPECT_EQ(fv->x(), grid->view()->x() + grid->view()->frameWidth());
+    EXPECT_GT(grid->view()->horizontalScrollBar()->value(), 0);
 }

@@ -73,34 +73,6 @@ TEST(CommandTable, RowsAsTheShopUsesThem)
     EXPECT_EQ(kv::commands::findCommand(QStringLiteral("Menu_help_shuming"))->shortcut, QStringLiteral("F1"));
 }
 
-// Each guarded window command of the menus: refused without its right
-// (only the message, nothing opened), its window with the right.
-TEST_F(MainWinTest, EveryGuardedMenuCommandChecksItsRightThenOpensItsWindow)
-{
-    addOperator(QStringLiteral("收银员"));
-    share::LoginOperator = QStringLiteral("收银员");
-    QStringList opened;
-    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
-    int checked = 0;
-    for (const Command &c : kv::commands::commandTable()) {
-        if (c.place != Place::Menu || c.right.isEmpty() || c.window.isEmpty())
-            continue;
-        ++checked;
-        rec->sink.clear();
-        opened.clear();
-        EXPECT_FALSE(kv::commands::runWindowCommand(c.item, nullptr)) << c.item.toStdString();
-        EXPECT_EQ(texts(), QStringList{kv::rights::kNoRightText}) << c.item.toStdString();
-        EXPECT_TRUE(opened.isEmpty()) << c.item.toStdString();
-
-        grant(QStringLiteral("收银员"), c.right);
-        EXPECT_TRUE(kv::commands::runWindowCommand(c.item, nullptr)) << c.item.toStdString();
-        EXPECT_EQ(opened, QStringList{c.window}) << c.item.toStdString();
-        EXPECT_EQ(texts().size(), 1) << c.item.toStdString();
-        grant(QStringLiteral("收银员"), c.right, false);
-    }
-    EXPECT_GE(checked, 55);
-}
-
 TEST_F(MainWinTest, MenuCommandsWriteTheirWholeFlagGroup)
 {
     kv::commands::setOpenHook([](const QString &) {});

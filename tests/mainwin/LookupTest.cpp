@@ -3,6 +3,7 @@
 #include "MainWinFixture.h"
 
 #include "client/core/CardReader.h"
+#include "client/core/DbErrors.h"
 #include "client/core/MainViews.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/Rights.h"
@@ -10,6 +11,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,7 +54,7 @@ protected:
     QStringList found(const QString &text)
     {
         QSqlQuery q = kv::db::query(db);
-        EXPECT_TRUE(kv::db::exec(q, kv::lookup::lookupSql(), kv::lookup::lookupBinds(text)));
+        EXPECT_TRUE(kv::db::exec(q, kv::lookup::lookupSql(text), kv::lookup::lookupBinds(text)));
         QStringList cards;
         while (q.next())
             cards << q.value(QStringLiteral("hykh")).toString();
@@ -88,6 +90,82 @@ TEST_F(LookupTest, CardPinyinAndNameCases)
     EXPECT_EQ(kv::lookup::findMember(db, QStringLiteral(" 1001 ")).kind, LookupKind::One);
     EXPECT_EQ(kv::lookup::findMember(db, QStringLiteral("张三")).kind, LookupKind::Several);
     EXPECT_EQ(kv::lookup::findMember(db, QStringLiteral("nobody")).kind, LookupKind::NotFound);
+}
+
+TEST_F(LookupTest, IndexedLookupFindsThePlainConditionsRowsInItsOrder)
+{
+    // Names of every sort: Latin letters in both cases and with accents,
+    // digits, full-width and rare characters, the LIKE characters, none.
+    const char *const names[][2] = {
+        {"6001", "Anna"},   {"6002", "anna李"},   {"6003", "Émile"},   {"6004", "emile"},   {"6005", "王1001"},
+        {"6006", "Ｚｓ"},   {"6007", "㐀三"},     {"6008", "〇号"},    {"6009", "买卖·提"}, {"6010", "a!b"},
+        {"6011", "张 三"},  {"6012", ""},         {"ZS", "李ZS"},      {"6014", "赵钱"},    {"6015", "ß"}};
+    for (const auto &n : names)
+        addMember({QString::fromUtf8(n[0]), QString::fromUtf8(n[1]), QStringLiteral("X") + QString::fromUtf8(n[0])});
+    exec(QStringLiteral("insert into hyxx (hykh, pyjm, hyzt) values ('6016', 'anna', '可用')"));   // no name
+    const char *const texts[] = {"1001", "13", "ZS", "zs", "Z", "ｚ", "a", "A", "e", "é", "E", "s", "ss", "1",
+                                 "张三", "张", "三", "李", "㐀", "〇", "·", "%", "_", "!", "a!b", " ", "张 三", "王1",
+                                 "anna", "X6001", "nobody", "' or 1=1 --"};
+    auto ids = [&](const QString &sql, const QString &text) {
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        EXPECT_TRUE(kv::db::exec(q, sql, kv::lookup::lookupBinds(text), &err)) << err.toStdString();
+        QStringList out;
+        while (q.next())
+            out << q.value(QStringLiteral("hykh")).toString();
+        return out;
+    };
+    int nonEmpty = 0;
+    for (const char *t : texts) {
+        const QString text = QString::fromUtf8(t);
+        const QStringList plain = ids(kv::lookup::plainLookupSql(), text);
+        nonEmpty += plain.isEmpty() ? 0 : 1;
+        EXPECT_EQ(ids(kv::lookup::lookupSql(text), text), plain) << t;
+        EXPECT_EQ(ids(kv::lookup::pickListSql(true, text), text), plain) << t;
+    }
+    EXPECT_GE(nonEmpty, 20);   // the cases mostly find someone
+    // Names holding anything but common Chinese characters are in the narrow index.
+    EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from hyxx where hyxm_other is not null "
+                                                "and hykh like '60%'"))
+                  .toInt(),
+              12);   // all but the empty name and 赵钱
+    // The found row carries every column and no more (the index column stays out).
+    const kv::lookup::LookupResult one = kv::lookup::findMember(db, QStringLiteral("6008"));
+    ASSERT_EQ(one.kind, LookupKind::One);
+    EXPECT_EQ(one.member.count(), kv::db::scalar(db, QStringLiteral("select count(*) from information_schema.columns "
+                                                                    "where table_schema = database() and table_name = "
+                                                                    "'hyxx' and column_name <> 'hyxm_other'"))
+                                      .toInt());
+    EXPECT_EQ(one.member.value(QStringLiteral("hyxm")).toString(), QStringLiteral("〇号"));
+}
+
+TEST_F(LookupTest, PlansReadTheIndexesNotTheTable)
+{
+    auto plan = [&](const QString &text) {
+        QSqlQuery q = kv::db::query(db);
+        EXPECT_TRUE(kv::db::exec(q, QStringLiteral("explain ") + kv::lookup::lookupSql(text),
+                                 kv::lookup::lookupBinds(text)));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(QStringLiteral("table")).toString() + QLatin1Char(':')
+                        + q.value(QStringLiteral("type")).toString() + QLatin1Char(':')
+                        + q.value(QStringLiteral("key")).toString();
+        return rows;
+    };
+    for (const QString &text : {QStringLiteral("1001"), QStringLiteral("ZS"), QStringLiteral("张三")}) {
+        const QStringList p = plan(text);
+        // The member rows are read by id after the ids were found.
+        EXPECT_TRUE(p.contains(QStringLiteral("h:eq_ref:PRIMARY"))) << p.join(QLatin1Char(' ')).toStdString();
+        // The name part reads a name index only (never the table).
+        const QString nameIndex = kv::lookup::hasOtherCharacters(text) ? QStringLiteral("ix_hyxx_hyxm_other")
+                                                                        : QStringLiteral("ix_hyxx_hyxm");
+        bool found = false;
+        for (const QString &row : p)
+            found = found || row.endsWith(QLatin1Char(':') + nameIndex);
+        EXPECT_TRUE(found) << text.toStdString() << ": " << p.join(QLatin1Char(' ')).toStdString();
+        for (const QString &row : p)
+            EXPECT_FALSE(row.startsWith(QStringLiteral("hyxx:ALL"))) << row.toStdString();
+    }
 }
 
 TEST_F(LookupTest, MemberViewSearchIsPartialOnAllThree)
@@ -205,11 +283,19 @@ TEST_F(ViewsTest, RefusalsKeepTheLabelsAndCloseTheLists)
 
 TEST_F(ViewsTest, CountCardMembersHideTheAmountDueColumn)
 {
+    addBill(QStringLiteral("XF202403010011"), QStringLiteral("5001"), QStringLiteral("3.0000"));
+    addBill(QStringLiteral("XF202403010012"), QStringLiteral("5001"), QStringLiteral("1.5000"));
     enter(QStringLiteral("JC"));
     EXPECT_FALSE(v->DBGridEh1->isColumnVisible(QStringLiteral("ysje")));
     EXPECT_EQ(v->DBGridEh1->model()->headerData(v->DBGridEh1->columnOf(QStringLiteral("xfje")), Qt::Horizontal).toString(),
               QStringLiteral("消费次数"));
+    // Uses, not money: "3", "1.5" and their sum "4.5".
+    EXPECT_EQ(v->DBGridEh1->text(0, QStringLiteral("xfje")), QStringLiteral("1.5"));
+    EXPECT_EQ(v->DBGridEh1->text(1, QStringLiteral("xfje")), QStringLiteral("3"));
+    EXPECT_EQ(v->DBGridEh1->footerText(QStringLiteral("xfje")), QStringLiteral("4.5"));
     enter(QStringLiteral("1001"));
+    EXPECT_EQ(v->DBGridEh1->text(0, QStringLiteral("xfje")), QStringLiteral("-20.00"));
+    EXPECT_EQ(v->DBGridEh1->footerText(QStringLiteral("xfje")), QStringLiteral("30.00"));
     EXPECT_TRUE(v->DBGridEh1->isColumnVisible(QStringLiteral("ysje")));
     EXPECT_EQ(v->DBGridEh1->model()->headerData(v->DBGridEh1->columnOf(QStringLiteral("xfje")), Qt::Horizontal).toString(),
               QStringLiteral("实收金额"));
@@ -242,8 +328,24 @@ TEST_F(ViewsTest, LookupWindowRefusesAndStaysOpen)
     TfrmMain_hyselect w(v.get(), v.get());
     w.show();
     EXPECT_EQ(w.DBGridEh1->rowCount(), 11); // empty text: every member
-    QDir().mkpath(QDir::temp().filePath(QStringLiteral("kv-mainwin-shots")));
-    EXPECT_TRUE(w.grab().save(QDir::temp().filePath(QStringLiteral("kv-mainwin-shots/hyselect.png"))));
+    // The list as the operator sees it: the columns titled by their names,
+    // members in id order, the count below, unusable and expired ones red
+    // (from the expiry day on).
+    QStringList titles;
+    for (int c = 0; c < w.DBGridEh1->columnCount(); ++c)
+        titles << w.DBGridEh1->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"hykh", "hyxm", "hyxb", "hyzt", "zkk", "czk", "jck", "dqrq"}));
+    QStringList cards, red;
+    for (int r = 0; r < w.DBGridEh1->rowCount(); ++r) {
+        cards << w.DBGridEh1->text(r, QStringLiteral("hykh"));
+        const QVariant fg = w.DBGridEh1->model()->data(w.DBGridEh1->model()->index(r, 0), Qt::ForegroundRole);
+        if (fg.isValid() && fg.value<QBrush>().color() == QColor(Qt::red))
+            red << cards.last();
+    }
+    EXPECT_EQ(cards, (QStringList{"0000", "1001", "1002", "13", "2001", "3001", "3002", "4001", "4002", "4003", "5001"}));
+    EXPECT_EQ(red, (QStringList{"4001", "4002", "4003"}));
+    EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("hykh")), QStringLiteral("共11条记录"));
+    EXPECT_EQ(w.DBGridEh1->text(8, QStringLiteral("dqrq")), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     struct Case {
         const char *card;
         const char *message;
@@ -267,6 +369,40 @@ TEST_F(ViewsTest, LookupWindowRefusesAndStaysOpen)
     w.Edtsearch->setText(QStringLiteral("nobody"));
     w.BtnSaveClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("没有会员信息，无法选择！")});
+}
+
+TEST_F(ViewsTest, PickOfAMemberGoneMeanwhileIsRefusedAndAFailedReadShown)
+{
+    enter(QStringLiteral("1001"));
+    TfrmMain_hyselect w(v.get(), v.get());
+    w.Edtsearch->setText(QStringLiteral("张三"));
+    w.show();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 2);
+    ASSERT_TRUE(w.DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("1002")));
+    // Deleted at another till while listed here.
+    QSqlDatabase other = openSecond();
+    QSqlQuery d = kv::db::query(other);
+    ASSERT_TRUE(kv::db::exec(d, QStringLiteral("delete from hyxx where hykh = '1002'")));
+    rec->sink.clear();
+    w.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{kv::lookup::kNoMemberText});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 1);   // listed anew
+    // The labels still show the member of before, with that member's bills.
+    EXPECT_EQ(v->Lblhykh->text(), QStringLiteral("1001"));
+    EXPECT_EQ(v->Lblknye->text(), QStringLiteral("30.25"));
+    EXPECT_TRUE(v->billListOpen());
+
+    // The connection is lost: the read error is shown, nothing is picked.
+    const qint64 id = kv::db::scalar(db, QStringLiteral("select connection_id()")).toLongLong();
+    QSqlQuery k = kv::db::query(other);
+    ASSERT_TRUE(kv::db::exec(k, QStringLiteral("kill connection ?"), {id}));
+    rec->sink.clear();
+    w.BtnSaveClick();
+    ASSERT_EQ(rec->sink.shown.size(), 1);
+    EXPECT_TRUE(rec->sink.shown[0].text.startsWith(kv::client::kDatabaseLostText)) << rec->sink.shown[0].text.toStdString();
+    EXPECT_EQ(v->Lblhykh->text(), QStringLiteral("1001"));
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(ViewsTest, HomeLoadsTheWalkInCustomerAndF2ReadsTheCard)

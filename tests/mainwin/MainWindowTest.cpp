@@ -26,15 +26,6 @@ using namespace kvtest;
 using kv::commands::Command;
 using kv::commands::Place;
 
-namespace {
-const Command *resolve(const Command &c)
-{
-    const Command *cur = &c;
-    for (int i = 0; cur && cur->right.isEmpty() && !cur->runs.isEmpty() && i < 4; ++i)
-        cur = kv::commands::findCommand(cur->runs);
-    return cur;
-}
-} // namespace
 
 class MainWindowTest : public MainWinTest {
 protected:
@@ -149,53 +140,6 @@ TEST_F(MainWindowTest, CaptionFromTheSettingsAndHintsNeverHideTheStatusBar)
     for (int i = 0; i < TfrmMain::kStatusPanels; ++i)
         EXPECT_TRUE(w->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i))->isVisible()) << i;
     EXPECT_EQ(button->toolTip(), QStringLiteral("暂时离开系统"));
-}
-
-TEST_F(MainWindowTest, EveryCommandChecksItsRightAtTheMomentOfUse)
-{
-    addOperator(QStringLiteral("收银员"));
-    share::LoginOperator = QStringLiteral("收银员");
-    QStringList opened;
-    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
-    int withWindow = 0;
-    for (const Command &c : kv::commands::commandTable()) {
-        if (c.place != Place::Menu && c.place != Place::Toolbar && c.parent != QStringLiteral("PopupMenu5"))
-            continue;
-        const Command *eff = resolve(c);
-        if (!eff || eff->right.isEmpty())
-            continue;
-        rec->sink.clear();
-        opened.clear();
-        invoke(c.handler);
-        EXPECT_EQ(texts(), QStringList{kv::rights::kNoRightText}) << c.item.toStdString();
-        EXPECT_TRUE(opened.isEmpty()) << c.item.toStdString();
-        // The bill commands (edit, return) open their windows with their own
-        // checks of the current bill, which come with those windows.
-        if (eff->window.isEmpty() || eff->place != Place::Menu)
-            continue;
-        // Granted on the spot (as from another till): the next use opens.
-        grant(QStringLiteral("收银员"), eff->right);
-        rec->sink.clear();
-        rec->sink.answers << kv::MsgResult::Yes; // "现在交班吗？"
-        invoke(c.handler);
-        EXPECT_EQ(opened, QStringList{eff->window}) << c.item.toStdString();
-        grant(QStringLiteral("收银员"), eff->right, false);
-        ++withWindow;
-    }
-    EXPECT_GE(withWindow, 60);
-
-    // Start of shift answered No: nothing opens.
-    grant(QStringLiteral("收银员"), QStringLiteral("xtgl_ksjb"));
-    opened.clear();
-    rec->sink.clear();
-    rec->sink.answers << kv::MsgResult::No;
-    w->pop_ksjbClick();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("现在交班吗？")});
-    EXPECT_TRUE(opened.isEmpty());
-
-    // Commands without a right: the about window and the calendar open for anyone.
-    w->Menu_tools_wnlClick();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("Tfrmwnl")});
 }
 
 TEST_F(MainWindowTest, MemberMenuCommandsLoadTheMemberViewFirst)

@@ -1,6 +1,7 @@
 // The rights gate: the fixed list of right columns and OperatorHasRight.
 #include "MainWinFixture.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/Rights.h"
 
 #include <QSet>
@@ -56,4 +57,23 @@ TEST_F(MainWinTest, RightIsReadAtEachUseFromAnyTill)
     EXPECT_TRUE(kv::rights::operatorHoldsRight(db, QStringLiteral("系统管理员"), QStringLiteral("xtgl_mrtx")));
     EXPECT_FALSE(kv::rights::operatorHoldsRight(db, QStringLiteral("收银员"), QStringLiteral("xtgl_mrtx")));
     EXPECT_EQ(texts().size(), 2);
+}
+
+TEST_F(MainWinTest, RightThatCannotBeReadIsShownAsTheLostConnection)
+{
+    // The server ends the till's connection: the gate cannot read the
+    // right, which is no refusal.
+    QSqlDatabase other = openSecond();
+    const qint64 id = kv::db::scalar(db, QStringLiteral("select connection_id()")).toLongLong();
+    QSqlQuery k = kv::db::query(other);
+    ASSERT_TRUE(kv::db::exec(k, QStringLiteral("kill connection ?"), {id}));
+    EXPECT_FALSE(OperatorHasRight(QStringLiteral("base_addxf")));
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts().first().startsWith(kv::client::kDatabaseLostText)) << texts().first().toStdString();
+    EXPECT_EQ(rec->sink.shown.value(0).icon, kv::MsgIcon::Error);
+    // A closed connection likewise.
+    rec->sink.clear();
+    DM->FDCon1.close();
+    EXPECT_FALSE(OperatorHasRight(QStringLiteral("base_addxf")));
+    EXPECT_EQ(texts(), QStringList{kv::client::kDatabaseLostText});
 }

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <functional>
@@ -52,6 +53,12 @@ protected:
         QSqlQuery q = kv::db::query(db);
         QString err;
         ASSERT_TRUE(kv::db::exec(q, QString::fromUtf8(sql), binds, &err)) << err.toStdString();
+    }
+    // Statements the prepared-statement protocol does not take (triggers).
+    void execDirect(const char *sql)
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
     }
     QVariant value(const char *sql, const QVariantList &binds = {})
     {
@@ -427,25 +434,68 @@ TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChange
 
 TEST_F(MemberStoreTest, FailedSaveWritesNothing)
 {
+    // A card-number change fails inside its cascade, after the member row
+    // and five of the six tables have been rewritten: the bill table
+    // refuses the change. Everything goes back.
     const qint64 id = add(validInput(QStringLiteral("A1")));
-    exec("insert into chongzhi (hykh) values ('A1')");
+    const char *const tables[] = {"chongzhi", "hyjfinfo", "jifen", "sjtx", "xfsp", "xfxx"};
+    for (const char *t : tables)
+        if (qstrcmp(t, "xfxx") != 0)
+            exec(QStringLiteral("insert into %1 (hykh) values ('A1')").arg(QLatin1String(t)).toUtf8().constData());
+    exec("insert into xfxx (xfid, hykh) values ('XF202405010001', 'A1')");
+    execDirect("create trigger kvtest_refuse_bill before update on xfxx for each row "
+         "signal sqlstate '45000' set message_text = 'bill table refuses the change'");
     EditedMember m{id, QStringLiteral("A1"), Money(), Money(), Money()};
     MemberInput in = validInput(QStringLiteral("A2"));
-    in.birthType = QStringLiteral("公历");
-    in.month = QStringLiteral("2");
-    in.day = QStringLiteral("30");
+    in.hyxm = QStringLiteral("改过的名字");
     const SaveResult r = editMember(db, m, in);
+    execDirect("drop trigger kvtest_refuse_bill");
     EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.isEmpty());
-    EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'A1'").toInt(), 1);
-    EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("A1"));
+    EXPECT_FALSE(r.refusal.has_value());
+    EXPECT_TRUE(r.error.contains(QStringLiteral("bill table refuses the change"))) << r.error.toStdString();
+    EXPECT_EQ(value("select concat(hykh, hyxm) from hyxx where id = ?", {id}).toString(), QStringLiteral("A1张三"));
+    for (const char *t : tables) {
+        EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from %1 where hykh = 'A1'").arg(QLatin1String(t)))
+                      .toInt(),
+                  1)
+            << t;
+        EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from %1 where hykh = 'A2'").arg(QLatin1String(t)))
+                      .toInt(),
+                  0)
+            << t;
+    }
 
-    MemberInput bad = validInput(QStringLiteral("C1"));
-    bad.knye = QStringLiteral("12x");
-    bad.cardFee = QStringLiteral("10");
-    EXPECT_FALSE(addMember(db, bad, QStringLiteral("op")).ok);
+    // A new member with a card fee: the fee record fails after the member
+    // row was written; neither stays.
+    execDirect("create trigger kvtest_refuse_fee before insert on szjl for each row "
+         "signal sqlstate '45000' set message_text = 'fee record refused'");
+    MemberInput fee = validInput(QStringLiteral("C1"));
+    fee.cardFee = QStringLiteral("10");
+    const SaveResult f = addMember(db, fee, QStringLiteral("op"));
+    execDirect("drop trigger kvtest_refuse_fee");
+    EXPECT_FALSE(f.ok);
+    EXPECT_TRUE(f.error.contains(QStringLiteral("fee record refused"))) << f.error.toStdString();
     EXPECT_EQ(value("select count(*) from hyxx where hykh = 'C1'").toInt(), 0);
     EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
+}
+
+TEST_F(MemberStoreTest, SaveWhoseConnectionDiesHalfWayWritesNothing)
+{
+    // The till's connection is killed by the server after the save's checks,
+    // while its transaction holds the member row.
+    const qint64 id = add(validInput(QStringLiteral("K1")));
+    exec("insert into xfxx (xfid, hykh) values ('XF202405010002', 'K1')");
+    QSqlDatabase till = openSecond();
+    ASSERT_TRUE(till.isOpen());
+    const qint64 tillId = kv::db::scalar(till, QStringLiteral("select connection_id()")).toLongLong();
+    EditedMember m{id, QStringLiteral("K1"), Money(), Money(), Money()};
+    MemberInput in = validInput(QStringLiteral("K2"));
+    const SaveResult r = editMember(till, m, in, [&] { exec("kill connection ?", {tillId}); });
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.refusal.has_value());
+    EXPECT_TRUE(kv::db::isConnectionLostText(r.error)) << r.error.toStdString();
+    EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("K1"));
+    EXPECT_EQ(value("select count(*) from xfxx where hykh = 'K1'").toInt(), 1);
 }
 
 TEST_F(MemberStoreTest, PhotoIsStoredAsJpegAndRemovedByEdit)

@@ -2,6 +2,7 @@
 // tree and commands, the add and edit window, the password check, the grid
 // settings, the card types window with its editors, and the picker. Each
 // window is also grabbed to a PNG (folder KV_SHOTS_DIR, when set).
+#include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/members/CardTypesWindow.h"
@@ -23,6 +24,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +193,64 @@ TEST_F(MemberWindowsTest, MemberWindowCommandsRefuseAsTheyShould)
     EXPECT_EQ(w.DBGridEh1->rowCount(), 3);
 }
 
+namespace {
+// The first row of the first sheet of a workbook, as openpyxl reads it.
+QStringList workbookHeader(const QString &file)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, json, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                             "print(json.dumps([c.value for c in next(ws.iter_rows(min_row=1, max_row=1))]))\n"),
+              file});
+    if (!py.waitForFinished(30000) || py.exitCode() != 0)
+        return {QStringLiteral("python failed: ") + QString::fromUtf8(py.readAllStandardError())};
+    QStringList out;
+    for (const QJsonValue &v : QJsonDocument::fromJson(py.readAllStandardOutput()).array())
+        out << v.toString();
+    return out;
+}
+} // namespace
+
+TEST_F(MemberWindowsTest, ExportWritesTheFieldCaptionsAndShowsAFailedRead)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("members.xlsx"));
+    kv::setSaveFileChooser([&](QWidget *, const QString &, const QString &, const QString &) { return file; });
+    kv::setFileOpener([](const QString &) {});
+    kv::ScopedMessageRecorder rec;
+    Tfrmhygl w;
+    w.show();
+    QApplication::processEvents();
+    rec.sink.answers << kv::MsgResult::No;   // do not open the file
+    w.TBtnExcelClick();
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("数据导出成功！现在要打开查看吗？")});
+    // The captions of fieldshow for the visible columns, in field order.
+    QStringList expected;
+    for (const QString &f : kv::exportFields(*w.DBGridEh1))
+        expected << value(QStringLiteral("select f_name from fieldshow where table_name='hyzl' and field_name=?"), {f})
+                        .toString();
+    ASSERT_GE(expected.size(), 5);
+    EXPECT_EQ(expected.first(), QStringLiteral("会员卡号"));
+    EXPECT_EQ(workbookHeader(file), expected);
+
+    // The captions cannot be read: the error is shown, nothing is written
+    // and no success is claimed.
+    QFile::remove(file);
+    rec.sink.clear();
+    exec("rename table fieldshow to fieldshow_away");
+    w.TBtnExcelClick();
+    exec("rename table fieldshow_away to fieldshow");
+    ASSERT_EQ(rec.sink.shown.size(), 1);
+    EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error);
+    EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("fieldshow"))) << rec.sink.shown[0].text.toStdString();
+    EXPECT_FALSE(rec.sink.shown[0].text.contains(QStringLiteral("成功")));
+    EXPECT_FALSE(QFile::exists(file));
+    kv::setSaveFileChooser({});
+    kv::setFileOpener({});
+}
+
 TEST_F(MemberWindowsTest, GridLayoutIsStoredAndAppliedAgain)
 {
     {
@@ -286,6 +348,41 @@ TEST_F(MemberWindowsTest, AddWindowSavesMembersOneAfterAnother)
     ASSERT_EQ(rec.sink.shown.size(), 1);
     EXPECT_EQ(rec.sink.shown[0].text, QStringLiteral("折扣卡、储值卡、计次卡不能都选择“不使用”，至少要使用其中的一种！"));
     EXPECT_EQ(w.Edthyxm->text(), QStringLiteral("钱七"));
+}
+
+TEST_F(MemberWindowsTest, AddWindowBoxesTakeNoMoreThanTheirColumnsHold)
+{
+    kv::ScopedMessageRecorder rec;
+    share::MemberAddMode = true;
+    Tfrmhygl_add w;
+    w.show();
+    QApplication::processEvents();
+    const struct {
+        QLineEdit *edit;
+        const char *column;
+    } boxes[] = {{w.Edthykh, "hykh"}, {w.Edthyxm, "hyxm"}, {w.Edtmobile, "mobile"}, {w.Edtemail, "email"},
+                 {w.Edtlxdz, "lxdz"},  {w.Edtbz, "bz"},     {w.Edtjsr, "jsr"},       {w.Edtzjhm, "zjhm"}};
+    for (const auto &b : boxes) {
+        const int width = value(QStringLiteral("select character_maximum_length from information_schema.columns "
+                                               "where table_schema = database() and table_name = 'hyxx' "
+                                               "and column_name = ?"),
+                                {QLatin1String(b.column)})
+                              .toInt();
+        ASSERT_GT(width, 0) << b.column;
+        EXPECT_EQ(b.edit->maxLength(), width) << b.column;
+    }
+    EXPECT_EQ(w.Cmbhyzy->lineEdit()->maxLength(), 50);
+
+    // A 300-character name is cut to what the column holds and saved.
+    w.Edthykh->setText(QStringLiteral("5001"));
+    w.Edthyxm->setText(QString(300, QChar(0x540D)));
+    w.Cmbczk->setCurrentText(QStringLiteral("金卡"));
+    w.Edtlxdz->setText(QString(400, QLatin1Char('x')));
+    w.BtnSaveClick();
+    ASSERT_EQ(rec.sink.shown.size(), 1) << rec.sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rec.sink.shown[0].text.endsWith(QStringLiteral("〗信息录入成功！")));
+    EXPECT_EQ(value(QStringLiteral("select char_length(hyxm) from hyxx where hykh = '5001'")).toInt(), 50);
+    EXPECT_EQ(value(QStringLiteral("select char_length(lxdz) from hyxx where hykh = '5001'")).toInt(), 255);
 }
 
 TEST_F(MemberWindowsTest, EditWindowLoadsTheMemberAndKeepsThePasswordHidden)

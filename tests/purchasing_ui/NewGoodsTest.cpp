@@ -146,5 +146,25 @@ TEST_F(NewGoodsTest, TheSlipsNewGoodsCommandNeedsItsRight)
     EXPECT_EQ(slip.DBGridEh1->money(0, QStringLiteral("zje")), M("4"));
 }
 
+// Enter goes from the number straight on to the name and through the
+// boxes; the number button is reached last.
+TEST_F(NewGoodsTest, EnterGoesFromTheNumberToTheNameAndOn)
+{
+    Tfrmcgrk_new_add dlg;
+    dlg.show();
+    typeInto(dlg.Edtspbh, QStringLiteral("N1"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), QStringLiteral("Edtspmc"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), QStringLiteral("Edtpyjm"));
+    typeInto(dlg.Edtsumzje, QString());
+    QStringList after;
+    for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Tab);
+        after << focused();
+    }
+    EXPECT_EQ(after, (QStringList{QStringLiteral("BtnSave"), QStringLiteral("BtnExit"), QStringLiteral("BitBtn1")}));
+}
+
 } // namespace
 } // namespace kvtest

@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
 
 namespace kvtest {
 namespace {
@@ -215,6 +218,31 @@ TEST_F(ReturnWindowTest, ThePickerMovesItsLinesAllOrNone)
     picker.BtncloseClick();
     EXPECT_EQ(lastText(), QStringLiteral("表格内所选商品是否要保存？"));
     EXPECT_EQ(kv::db::scalar(DM->FDCon2, QStringLiteral("select count(*) from templssp")).toInt(), 0);
+}
+
+// "只显示有库存的商品" lists the supplier's goods by their stock alone; 查询
+// adds it to the search boxes; 显示所有 unticks it.
+TEST_F(ReturnWindowTest, ThePickersStockBoxListsByTheSuppliersStock)
+{
+    addGoods(QStringLiteral("002"), QStringLiteral("咖啡"));
+    exec("insert into sprkinfo (spid, spmc, rksl, ghs) values ('002', '咖啡', 0, '甲')");
+    share::ReturnSupplier = QStringLiteral("甲");
+    share::ReturnSlipNo = today();
+    Tfrmthsp_select picker;
+    picker.show();
+    EXPECT_EQ(picker.DBGridEh1->rowCount(), 2);
+    picker.Edtspmc->setText(QStringLiteral("咖啡")); // typed, not searched
+    picker.CheckBox1->click();
+    ASSERT_EQ(picker.DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(picker.DBGridEh1->text(0, QStringLiteral("spid")), QStringLiteral("001"));
+    picker.CheckBox1->click();
+    EXPECT_EQ(picker.DBGridEh1->rowCount(), 2);
+    picker.CheckBox1->click();
+    picker.BtnsearchClick();
+    EXPECT_TRUE(picker.DBGridEh1->isEmpty());
+    picker.PopupMenu1->actions().last()->trigger();
+    EXPECT_FALSE(picker.CheckBox1->isChecked());
+    EXPECT_EQ(picker.DBGridEh1->rowCount(), 2);
 }
 
 } // namespace

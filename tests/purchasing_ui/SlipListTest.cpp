@@ -164,5 +164,32 @@ TEST_F(SlipListTest, RefundsFromBothListsAddUpOnOneSlip)
     EXPECT_EQ(lastText(), QStringLiteral("该笔单据已经退过款了！"));
 }
 
+// With the keyboard alone: Enter goes from the amount to the remark, to
+// 确定, and presses it.
+TEST_F(SlipListTest, APaymentWithTheKeyboardAlone)
+{
+    Tfrmghsyfk w;
+    w.show();
+    w.DBGridEh1->locate(QStringLiteral("rkid"), QStringLiteral("RK201810010001"));
+    onNextModal([this](QWidget *m) {
+        auto *dlg = qobject_cast<Tfrmghsyfk_fk *>(m);
+        ASSERT_NE(dlg, nullptr);
+        typeInto(dlg->Edtbcfk, QStringLiteral("250"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(focused(), QStringLiteral("Edtbz"));
+        EXPECT_EQ(dlg->Lblsywf->text(), QStringLiteral("350.00"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(focused(), QStringLiteral("Btnok"));
+        rec->sink.clear();
+        press(Qt::Key_Return);
+        EXPECT_EQ(texts(), (QStringList{QStringLiteral("本次付款【250】元，剩余【350.00】元未付，是否确认？"),
+                                        QStringLiteral("本次付款操作成功！")}));
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    w.TBtnSettleClick();
+    EXPECT_EQ(money("select wfje from rkd where rkid = 'RK201810010001'"), M("350"));
+}
+
 } // namespace
 } // namespace kvtest

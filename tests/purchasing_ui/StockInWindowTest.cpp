@@ -8,6 +8,7 @@
 #include "client/purchasing/LineDialogs.h"
 #include "client/purchasing/SlipDialogs.h"
 #include "client/purchasing/SlipEntry.h"
+#include "client/purchasing/SlipLines.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -254,6 +255,85 @@ TEST_F(StockInWindowTest, ClosingWithLinesAsksWhatToDoWithThem)
         EXPECT_TRUE(w.close());
     }
     EXPECT_EQ(count("select count(*) from rkinfo"), 0);
+}
+
+// With the keyboard: leaving a supplier or category box with Tab puts the
+// name the typed initials stand for (the box's exit check runs on the real
+// focus change), and Enter goes from the note on to the commands.
+TEST_F(StockInWindowTest, LeavingTheBoxesWithTheKeyboard)
+{
+    addSupplier(QStringLiteral("甲供货商"), QStringLiteral("JGHS"));
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    exec("insert into splb (lb_name, pid, pyjm) values ('茶叶类', 0, 'CYL')");
+    bookStockIn(QStringLiteral("RK201810010001"), QStringLiteral("甲供货商"), {line(QStringLiteral("001"), 3, "8")});
+    Tfrmcgrk stockIn;
+    Tfrmcgth back;
+    for (SlipEntryWindow *w : {static_cast<SlipEntryWindow *>(&stockIn), static_cast<SlipEntryWindow *>(&back)}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        w->show();
+        typeInto(w->Cmbgys, QStringLiteral("GH"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(w->Cmbgys->currentText(), QStringLiteral("甲供货商"));
+        EXPECT_EQ(focused(), w->CmbWay->objectName());
+        typeInto(w->Edtbz, QStringLiteral("x"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(focused(), QStringLiteral("BtnAddSP"));
+        w->hide();
+    }
+    // A quote in the return slip's supplier box is refused and the focus stays.
+    back.show();
+    typeInto(back.Cmbgys, QStringLiteral("J'"));
+    rec->sink.clear();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("供货商名称栏里不能出现引号，否则无法快速查找！")});
+    EXPECT_EQ(rec->sink.shown.value(0).caption, QStringLiteral("定位失败"));
+    EXPECT_EQ(focused(), QStringLiteral("Cmbgys"));
+    back.hide();
+
+    // The picker's category box and the purchase history's supplier box.
+    share::StockInSlipNo = today();
+    Tfrmrksp_select picker;
+    picker.show();
+    typeInto(picker.Cmbsplb, QStringLiteral("CY"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(picker.Cmbsplb->currentText(), QStringLiteral("茶叶类"));
+    picker.hide();
+    share::HistoryKey = QStringLiteral("001");
+    Tfrmrksp_select_rkinfo history;
+    history.show();
+    typeInto(history.Cmbghs, QStringLiteral("JG"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(history.Cmbghs->currentText(), QStringLiteral("甲供货商"));
+    EXPECT_EQ(history.DBGridEh1->rowCount(), 1);
+    grab(&history, "rksp_select_rkinfo");
+}
+
+// The line editor on a line of the slip: leaving the price box only checks
+// it; 确定 writes the line as shown.
+TEST_F(StockInWindowTest, TheLineEditorLeavesTheFiguresWhenOnlyThePriceChanges)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    pend(kStockInLines, today(), {line(QStringLiteral("001"), 3, "10", "0.9")});
+    Tfrmcgrk w;
+    w.show();
+    onNextModal([](QWidget *m) {
+        auto *dlg = qobject_cast<Tfrmrksp_select_edit *>(m);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("修改入库商品信息"));
+        typeInto(dlg->Edtjhjg, QStringLiteral("12"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(dlg->Edtjhjg->text(), QStringLiteral("12"));
+        EXPECT_EQ(dlg->Edtzhehoudj->text(), QStringLiteral("9"));
+        EXPECT_EQ(dlg->Edtsumzje->text(), QStringLiteral("27"));
+        dlg->BtnokClick();
+    });
+    w.BtnEdtSPClick();
+    const auto lines = readPendingLines(db, kStockInLines, today(), till);
+    ASSERT_TRUE(lines && lines->size() == 1);
+    EXPECT_EQ(lines->first().values.price, M("12"));
+    EXPECT_EQ(lines->first().values.unitPrice, M("9"));
+    EXPECT_EQ(lines->first().values.amount, M("27"));
+    EXPECT_EQ(w.DBGridEh1->money(0, QStringLiteral("jhj")), M("12"));
 }
 
 } // namespace

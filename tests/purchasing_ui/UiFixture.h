@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -79,6 +80,39 @@ protected:
         };
         QTimer::singleShot(0, *poll);
     }
+    // Keys as an operator presses them: the window active, the keys sent to
+    // the control that has the focus, so that leaving a box runs its checks.
+    static void activate(QWidget *w)
+    {
+        w->activateWindow();
+        QApplication::setActiveWindow(w->window());
+        QApplication::processEvents();
+    }
+    static void press(int key, const QString &text = QString())
+    {
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr) << "no control has the focus";
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(f, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(f, &up);
+        QApplication::processEvents();
+    }
+    // Puts the focus into `box` and types `text` into it.
+    static void typeInto(QWidget *box, const QString &text)
+    {
+        activate(box);
+        box->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        for (QChar c : text)
+            press(c.isDigit() ? Qt::Key_0 + c.digitValue() : 0, QString(c));
+    }
+    static QString focused()
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f->objectName() : QString();
+    }
+
     // The window as an operator sees it (folder KV_SHOTS_DIR, when set).
     static void grab(QWidget *w, const char *name)
     {

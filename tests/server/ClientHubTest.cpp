@@ -473,3 +473,49 @@ TEST_F(MainWindowTest, OneRowStaysSelectedForTheCommands)
     ASSERT_TRUE(win->selectedClient(&ip, &port, &user));
     EXPECT_EQ(user, QStringLiteral("B"));
 }
+
+TEST(ServerSocketErrors, EachKindShowsItsMessage)
+{
+    const struct {
+        QAbstractSocket::SocketError error;
+        ClientHub::SocketErrorKind kind;
+    } kinds[] = {
+        {QAbstractSocket::NetworkError, ClientHub::SocketErrorKind::Receive},
+        {QAbstractSocket::ConnectionRefusedError, ClientHub::SocketErrorKind::Connect},
+        {QAbstractSocket::HostNotFoundError, ClientHub::SocketErrorKind::Lookup},
+        {QAbstractSocket::RemoteHostClosedError, ClientHub::SocketErrorKind::Other},
+        {QAbstractSocket::SocketTimeoutError, ClientHub::SocketErrorKind::Other},
+    };
+    for (const auto &k : kinds)
+        EXPECT_EQ(ClientHub::kindOf(k.error), k.kind) << int(k.error);
+
+    QTemporaryDir home;
+    kv::paths::setHome(home.path());
+    TfrmServerMain w{QSqlDatabase()};
+    w.setQuitOnClose(false);
+    kv::ScopedMessageRecorder rec;
+    const struct {
+        ClientHub::SocketErrorKind kind;
+        bool sending;
+        const char *text;   // null: nothing shown
+    } shown[] = {
+        {ClientHub::SocketErrorKind::Receive, false, "接收消息失败!"},
+        {ClientHub::SocketErrorKind::Connect, false, "连接失败!"},
+        {ClientHub::SocketErrorKind::Lookup, false, "查找失败!"},
+        {ClientHub::SocketErrorKind::Send, true, "服务器端发送消息失败!"},
+        {ClientHub::SocketErrorKind::Send, false, nullptr},
+        {ClientHub::SocketErrorKind::Other, false, nullptr},
+    };
+    for (const auto &s : shown) {
+        rec.sink.clear();
+        w.bSendError = s.sending;
+        w.onSocketError(int(s.kind));
+        if (s.text) {
+            ASSERT_EQ(rec.sink.shown.size(), 1) << s.text;
+            EXPECT_EQ(rec.sink.shown[0].text, QString::fromUtf8(s.text));
+            EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error);
+        } else {
+            EXPECT_TRUE(rec.sink.shown.isEmpty());
+        }
+    }
+}

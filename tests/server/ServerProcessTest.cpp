@@ -69,6 +69,10 @@ protected:
         ASSERT_GT(dbPort, 0);
         // The installation's settings with a database port of this test.
         QFile shipped(QDir(binDir()).filePath(QStringLiteral("kvmember.conf")));
+        // It holds the pass phrases and database passwords: its owner's only.
+        EXPECT_EQ(shipped.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                           | QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                  QFileDevice::Permissions());
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
         QString conf = QString::fromUtf8(shipped.readAll());
         conf.replace(QRegularExpression(QStringLiteral("DatabasePort=\\d+")),

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -84,7 +85,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         kv::paths::setHome(home.path());
         ASSERT_TRUE(QDir().mkpath(kvs::defaultBackupFolder()));
-        cfg = kvs::DbToolConfig::ownInstance();
+        cfg = kvs::DbToolConfig::forConnection(db);
         ASSERT_EQ(cfg.port, kvtest::TestMariaDb::instance().port());
     }
 
@@ -122,6 +123,53 @@ protected:
     void addMember(const QString &card, const QString &name)
     {
         exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values (?, ?, '可用')"), {card, name});
+    }
+    // Every table of the database with its checksum: equal fingerprints
+    // mean every row is as it was.
+    QMap<QString, QString> fingerprint()
+    {
+        QMap<QString, QString> out;
+        const QStringList tables =
+            column(QStringLiteral("select table_name from information_schema.tables where table_schema='kvmember30' "
+                                  "order by table_name"));
+        for (const QString &t : tables) {
+            QSqlQuery q = kv::db::query(db);
+            EXPECT_TRUE(kv::db::exec(q, QStringLiteral("checksum table `%1` extended").arg(t)));
+            if (q.next())
+                out.insert(t, q.value(1).toString());
+        }
+        return out;
+    }
+    // Databases whose name starts with kvmember30 (the live one and any
+    // scratch database a restore left behind).
+    QStringList shopDatabases()
+    {
+        return column(QStringLiteral("select schema_name from information_schema.schemata "
+                                     "where schema_name like 'kvmember30%' and schema_name<>'kvmember30_tpl' "
+                                     "order by schema_name"));
+    }
+    // A stand-in for a MariaDB program in a folder of its own: waits
+    // `seconds`, then runs the real program with the same arguments.
+    QString slowTool(QTemporaryDir &bin, const QString &name, double seconds)
+    {
+        const QString real = kvs::findDbTool(cfg.binDir, {name});
+        const QString script = bin.filePath(name);
+        writeBytes(script, "#!/bin/sh\nsleep " + QByteArray::number(seconds) + "\nexec \"" + QFile::encodeName(real)
+                               + "\" \"$@\"\n");
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return bin.path();
+    }
+    // A watch whose safety cap comes after `capSecs` and whose question is
+    // answered "no"; *asked gets the minutes of each question.
+    static kvs::ToolWatch refusingWatch(int capSecs, QList<int> *asked, kvs::ToolProgress progress = {})
+    {
+        kvs::ToolWatch watch(std::move(progress));
+        watch.capSecs = capSecs;
+        watch.keepWaiting = [asked](int minutes) {
+            *asked << minutes;
+            return false;
+        };
+        return watch;
     }
     QString lastBackDate() { return scalar(QStringLiteral("select LastBackDate from baseset")).toString(); }
     QString backupFolder() const { return kvs::defaultBackupFolder(); }

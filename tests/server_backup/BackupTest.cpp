@@ -97,7 +97,7 @@ TEST_F(BackupDb, DumpIsCompletePrivateAndLeavesNoCredentialsBehind)
     const QString file = backupFilePath(backupFolder(), QDate::currentDate());
     QList<int> progress;
     QString err;
-    const bool ok = dumpDatabase(cfg, file, 60, [&](int p) { progress << p; }, &err);
+    const bool ok = dumpDatabase(cfg, file, 60, ToolWatch([&](int p) { progress << p; }), &err);
     if (oldTmp.isNull())
         qunsetenv("TMPDIR");
     else
@@ -130,7 +130,7 @@ TEST_F(BackupDb, AccountPasswordReachesTheToolThroughTheOptionFile)
     exec(QStringLiteral("drop user 'kvbaktest'@'%'"));
 }
 
-TEST_F(BackupDb, ToolRunIsBoundedKeepsTheWindowsAliveAndGetsNoPasswordOnItsCommandLine)
+TEST_F(BackupDb, ToolRunKeepsTheWindowsAliveStopsOnlyWhenAskedAndGetsNoPasswordOnItsCommandLine)
 {
     // A stand-in for the dump program that notes how it was started and
     // never finishes.
@@ -152,16 +152,24 @@ TEST_F(BackupDb, ToolRunIsBoundedKeepsTheWindowsAliveAndGetsNoPasswordOnItsComma
     bool timerRan = false;
     QTimer::singleShot(300, [&] { timerRan = true; });
     QList<int> progress;
+    QList<int> asked;
+    const ToolWatch watch = refusingWatch(2, &asked, [&](int p) { progress << p; });
     QElapsedTimer clock;
     clock.start();
     QString err;
-    EXPECT_FALSE(dumpDatabase(c, file, 2, [&](int p) { progress << p; }, &err));
+    // The time box (1 s) passes without any effect but a moving bar; the
+    // tool is stopped only by the "no" after the cap.
+    EXPECT_FALSE(dumpDatabase(c, file, 1, watch, &err));
+    EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(err.contains(QStringLiteral("2秒"))) << err.toStdString();
+    EXPECT_EQ(asked, QList<int>{0});
+    EXPECT_TRUE(err.contains(QStringLiteral("停止"))) << err.toStdString();
     EXPECT_TRUE(timerRan);
-    ASSERT_GE(progress.size(), 3);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    EXPECT_GT(progress.last(), progress.first());
+    ASSERT_GE(progress.size(), 10);
+    const int firstMoving = progress.indexOf(-1);
+    ASSERT_GT(firstMoving, 2);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.begin() + firstMoving));
+    EXPECT_EQ(progress.count(-1), progress.size() - firstMoving);
     EXPECT_EQ(readBytes(file), kGoodCopy);
     EXPECT_EQ(entries(backupFolder()), QStringList{QFileInfo(file).fileName()});
 
@@ -177,6 +185,51 @@ TEST_F(BackupDb, ToolRunIsBoundedKeepsTheWindowsAliveAndGetsNoPasswordOnItsComma
     EXPECT_FALSE(QFile::exists(lines[3]));   // removed after the run
 }
 
+TEST_F(BackupDb, DumpSlowerThanItsBoxIsWaitedFor)
+{
+    // The dump takes three times its box; without a question it is waited
+    // for, and with one answered "yes" too.
+    QTemporaryDir bin;
+    DbToolConfig c = cfg;
+    c.binDir = slowTool(bin, QStringLiteral("mariadb-dump"), 2.2);
+    const QString file = backupFilePath(backupFolder(), QDate::currentDate());
+    QList<int> progress;
+    QString err;
+    ASSERT_TRUE(dumpDatabase(c, file, 1, ToolWatch([&](int p) { progress << p; }), &err)) << err.toStdString();
+    EXPECT_TRUE(isCompleteDump(file));
+    EXPECT_TRUE(progress.contains(-1));
+    EXPECT_EQ(progress.last(), 99);
+
+    int asked = 0;
+    ToolWatch watch;
+    watch.capSecs = 1;
+    watch.keepWaiting = [&](int) {
+        ++asked;
+        return true;
+    };
+    QFile::remove(file);
+    ASSERT_TRUE(dumpDatabase(c, file, 1, watch, &err)) << err.toStdString();
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(isCompleteDump(file));
+}
+
+TEST_F(BackupDb, DailyBackupOfAHundredThousandMembersWithTheDefaultBoxSucceeds)
+{
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, pyjm, hyzt, zkk, czk, jck, knye, mobile, bz) "
+                        "select concat('C', lpad(seq, 7, '0')), concat('会员', seq), concat('hy', seq), '可用', "
+                        "'普通卡', '不使用', '不使用', seq / 100, concat('139', lpad(seq, 8, '0')), "
+                        "repeat('备注', 20) from seq_1_to_100000"));
+    ASSERT_EQ(count(QStringLiteral("select count(*) from hyxx")), 100001);
+    exec(QStringLiteral("update baseset set time_backup=0, backpath=?"), {kNoPathMarker});
+    QString out, err;
+    ASSERT_TRUE(AutoBackup(db, cfg, {}, &out, &err)) << err.toStdString();
+    EXPECT_TRUE(isCompleteDump(out));
+    const QByteArray dump = readBytes(out);
+    EXPECT_TRUE(dump.contains("'C0000001'"));
+    EXPECT_TRUE(dump.contains("'C0100000'"));
+    EXPECT_TRUE(lastBackDate().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+}
+
 TEST_F(BackupDb, FailedAutomaticBackupKeepsTheDaysCopyAndLastBackDate)
 {
     // A generous bound: a busy test machine never makes the good dump time out.
@@ -186,7 +239,7 @@ TEST_F(BackupDb, FailedAutomaticBackupKeepsTheDaysCopyAndLastBackDate)
     ASSERT_TRUE(writeBytes(file, kGoodCopy));
 
     QString out, err;
-    EXPECT_FALSE(AutoBackup(db, deadConfig(), &out, &err));
+    EXPECT_FALSE(AutoBackup(db, deadConfig(), {}, &out, &err));
     EXPECT_FALSE(err.isEmpty());
     EXPECT_EQ(out, file);
     EXPECT_EQ(lastBackDate(), QStringLiteral("2024-01-01 08:00:00"));
@@ -200,7 +253,7 @@ TEST_F(BackupDb, FailedAutomaticBackupKeepsTheDaysCopyAndLastBackDate)
     EXPECT_TRUE(rec.sink.shown[0].text.startsWith(QStringLiteral("数据备份失败！"))) << rec.sink.shown[0].text.toStdString();
 
     // A good dump replaces the day's file and only then stamps the time.
-    ASSERT_TRUE(AutoBackup(db, cfg, &out, &err)) << err.toStdString();
+    ASSERT_TRUE(AutoBackup(db, cfg, {}, &out, &err)) << err.toStdString();
     EXPECT_TRUE(isCompleteDump(file));
     EXPECT_NE(readBytes(file), kGoodCopy);
     EXPECT_TRUE(lastBackDate().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
@@ -210,14 +263,14 @@ TEST_F(BackupDb, AutomaticBackupUsesTheDefaultFolderWithoutAStoredOne)
 {
     exec(QStringLiteral("update baseset set backpath=?, time_backup=60"), {kNoPathMarker});
     QString out, err;
-    ASSERT_TRUE(AutoBackup(db, cfg, &out, &err)) << err.toStdString();
+    ASSERT_TRUE(AutoBackup(db, cfg, {}, &out, &err)) << err.toStdString();
     EXPECT_EQ(out, backupFilePath(backupFolder(), QDate::currentDate()));
     EXPECT_TRUE(isCompleteDump(out));
 
     // Nothing happens while the connection is closed.
     db.close();
     err = QStringLiteral("x");
-    EXPECT_FALSE(AutoBackup(db, cfg, &out, &err));
+    EXPECT_FALSE(AutoBackup(db, cfg, {}, &out, &err));
     EXPECT_TRUE(err.isEmpty());
     EXPECT_FALSE(RunAutoBackup(nullptr, db, cfg));
     EXPECT_TRUE(rec.sink.shown.isEmpty());
@@ -257,6 +310,52 @@ TEST_F(BackupDb, BackupWindowBacksUpAndRecordsFolderTimeAndBound)
     EXPECT_EQ(again.BackPathEdt->text(), folder);
     EXPECT_EQ(again.Lbllastback->text(), lastBackDate());
     EXPECT_EQ(again.Edttime->text(), QStringLiteral("59"));
+}
+
+TEST_F(BackupDb, BackupWindowWaitsForASlowDumpAndStopsOnlyOnTheOperatorsWord)
+{
+    QTemporaryDir bin;
+    DbToolConfig slow = cfg;
+    slow.binDir = slowTool(bin, QStringLiteral("mariadb-dump"), 2.5);
+    exec(QStringLiteral("update baseset set time_backup=1"));
+    const QString file = backupFilePath(backupFolder(), QDate::currentDate());
+
+    Tfrmdatabackup w(db);
+    w.setToolConfig(slow);
+    w.show();
+    EXPECT_EQ(w.Edttime->text(), QStringLiteral("1"));
+    w.Edttime->setText(QStringLiteral("20"));
+    bool moving = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { moving = moving || w.ProgressBar1->maximum() == 0; });
+    poll.start(50);
+    w.BackBtn->click();
+    poll.stop();
+    EXPECT_EQ(rec.sink.texts(),
+              (QStringList{QStringLiteral("确实要开始备份数据吗？"),
+                           QStringLiteral("数据在服务器电脑中已成功备份为\r\r〖") + file + QStringLiteral("〗文件！")}));
+    EXPECT_TRUE(moving);
+    EXPECT_TRUE(isCompleteDump(file));
+    // The typed box applies from the next backup on.
+    EXPECT_EQ(scalar(QStringLiteral("select time_backup from baseset")).toInt(), 20);
+    const QByteArray good = readBytes(file);
+
+    // Past the safety cap the operator is asked; "no" stops the dump and
+    // the day's earlier copy stays.
+    rec.sink.clear();
+    rec.sink.answers << kv::MsgResult::Yes << kv::MsgResult::No;
+    Tfrmdatabackup again(db);
+    again.setToolConfig(slow);
+    again.setSafetyCapSecs(1);
+    again.show();
+    again.BackBtn->click();
+    ASSERT_EQ(rec.sink.shown.size(), 3);
+    EXPECT_EQ(rec.sink.shown[1].text, keepWaitingQuestion(QStringLiteral("数据备份"), 0));
+    EXPECT_TRUE(rec.sink.shown[2].text.startsWith(QStringLiteral("数据备份失败！")));
+    EXPECT_EQ(rec.sink.shown[2].icon, kv::MsgIcon::Error);
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_EQ(readBytes(file), good);
+    EXPECT_EQ(entries(backupFolder()), QStringList{QFileInfo(file).fileName()});
 }
 
 TEST_F(BackupDb, BackupWindowReportsAFailedDumpAsFailure)

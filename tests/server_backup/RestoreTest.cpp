@@ -6,11 +6,15 @@
 #include "server/ClientHub.h"
 #include "server/Restore.h"
 #include "server/RestoreWindow.h"
+#include "server/ServerDataModule.h"
+#include "common/Schema.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace kvs;
 using kvbt::readBytes;
@@ -39,6 +43,24 @@ protected:
         return file;
     }
     int members(const QString &card) { return count(QStringLiteral("select count(*) from hyxx where hykh=?"), {card}); }
+
+    // A copy of the dump `from` with `inserted` right after the CREATE
+    // TABLE statement of `table`, and the rest of the dump unless `cut`.
+    QString afterCreate(const QString &from, const char *table, const QByteArray &inserted, const QString &name,
+                        bool cut = false)
+    {
+        const QByteArray dump = readBytes(from);
+        const int create = dump.indexOf(QByteArray("CREATE TABLE `") + table + "` (");
+        EXPECT_GT(create, 0);
+        const int end = dump.indexOf(";\n", create) + 2;
+        const QString file = backupFolder() + name;
+        EXPECT_TRUE(writeBytes(file, dump.left(end) + inserted + (cut ? QByteArray() : dump.mid(end))));
+        return file;
+    }
+    QString cutAfterCreate(const QString &from, const char *table, const QByteArray &tail, const QString &name)
+    {
+        return afterCreate(from, table, tail, name, true);
+    }
 };
 
 } // namespace
@@ -54,17 +76,24 @@ TEST_F(RestoreTest, RestoreBringsBackTheBackupAndKeepsTheLaterDataInTheSafetyDum
     const QString safety = safetyDumpPath(QDate::currentDate());
     QList<int> progress;
     QString err;
-    ASSERT_EQ(restoreFromBackup(db, cfg, file, 45, safety, [&](int p) { progress << p; }, &err), RestoreStage::Done)
+    ASSERT_EQ(restoreFromBackup(db, cfg, file, 45, safety, ToolWatch([&](int p) { progress << p; }), &err),
+              RestoreStage::Done)
         << err.toStdString();
     EXPECT_EQ(members(QStringLiteral("8001")), 0);
     EXPECT_EQ(members(QStringLiteral("0000")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select hyxm from hyxx where hykh='7001'")).toString(), QStringLiteral("张三丰"));
+    // The member table came back with its lookup index column.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hyxm_other is not null")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from information_schema.statistics where table_schema="
+                                   "'kvmember30' and index_name='ix_hyxx_hyxm_other'")),
+              1);
     EXPECT_TRUE(isCompleteDump(safety));
     const QByteArray saved = readBytes(safety);
     EXPECT_TRUE(saved.contains("'8001'"));
     EXPECT_TRUE(saved.contains(QStringLiteral("恢复测试会员").toUtf8()));
     EXPECT_TRUE(lastBackDate().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     EXPECT_EQ(scalar(QStringLiteral("select time_restore from baseset")).toInt(), 45);
+    progress.removeAll(-1);   // a moving bar while a tool ran past its box
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.first(), 20);
     EXPECT_EQ(progress.last(), 100);
@@ -181,7 +210,7 @@ TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndClaimsNoSuccess
     ASSERT_EQ(rec.sink.shown.size(), 2);
     EXPECT_EQ(rec.sink.shown[0].text, kQuestionStart + safety);
     EXPECT_EQ(rec.sink.shown[1].icon, kv::MsgIcon::Error);
-    EXPECT_TRUE(rec.sink.shown[1].text.startsWith(QStringLiteral("数据恢复失败！")));
+    EXPECT_TRUE(rec.sink.shown[1].text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！")));
     EXPECT_TRUE(rec.sink.shown[1].text.contains(safety));
     EXPECT_FALSE(rec.sink.shown[1].text.contains(QStringLiteral("成功")));
     EXPECT_FALSE(w.restored());
@@ -236,4 +265,130 @@ TEST_F(RestoreTest, MenuCommandAsksForThePasswordFirst)
     EXPECT_FALSE(OpenRestoreWindow(nullptr, db, nullptr, cfg));
     EXPECT_TRUE(seen.appeared);
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("输入的系统管理员密码错误！无权恢复数据。")});
+}
+
+TEST_F(RestoreTest, RestoreSlowerThanItsBoxCompletes)
+{
+    addMember(QStringLiteral("7101"), QStringLiteral("慢恢复"));
+    const QString full = backupNow();
+    addMember(QStringLiteral("8101"), QStringLiteral("之后加入"));
+    // A slow statement right after the member table is created; the box is 1 s.
+    const QString file = afterCreate(full, "hyxx", "SELECT SLEEP(3);\n", QStringLiteral("VevIvo20240503.bak"));
+    exec(QStringLiteral("update baseset set time_restore=1"));
+
+    QList<int> progress;
+    QString err;
+    ASSERT_EQ(restoreFromBackup(db, cfg, file, 1, safetyDumpPath(QDate::currentDate()),
+                                ToolWatch([&](int p) { progress << p; }), &err),
+              RestoreStage::Done)
+        << err.toStdString();
+    EXPECT_TRUE(progress.contains(-1));
+    EXPECT_EQ(members(QStringLiteral("7101")), 1);
+    EXPECT_EQ(members(QStringLiteral("8101")), 0);
+    EXPECT_EQ(members(QStringLiteral("0000")), 1);
+    EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+}
+
+TEST_F(RestoreTest, RestoreThatFailsBeforeItsSwapLeavesEveryRowAsItWas)
+{
+    addMember(QStringLiteral("7102"), QStringLiteral("备份里有"));
+    const QString full = backupNow();
+    // A backup without the walk-in customer.
+    exec(QStringLiteral("delete from hyxx where hykh='0000'"));
+    const QString noWalkIn = backupNow(QStringLiteral("VevIvo20240504.bak"));
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, zkk, czk, jck) "
+                        "values ('0000', '无卡客户', '可用', '无卡客户', '不使用', '不使用')"));
+    addMember(QStringLiteral("8102"), QStringLiteral("之后加入"));
+    exec(QStringLiteral("update hyxx set knye=123.45 where hykh='7102'"));
+    const QByteArray completed = "-- Dump completed on 2099-01-01 10:00:00\n";
+    const QByteArray fullDump = readBytes(full);
+
+    const struct {
+        QString file;
+        QString why;   // part of the error
+    } cases[] = {
+        // The tool ran to the end of a file cut after CREATE TABLE hyxx:
+        // the member table is empty and the later tables are missing.
+        {cutAfterCreate(full, "hyxx", completed, QStringLiteral("VevIvo20990201.bak")), QStringLiteral("缺少数据表")},
+        // The tool fails half-way.
+        {cutAfterCreate(full, "hyxx", "INSERT INTO `hyxx` VALUES (1,'0000',\n" + completed,
+                        QStringLiteral("VevIvo20990202.bak")),
+         QString()},
+        // Cut without its completion line.
+        {cutAfterCreate(full, "hyxx", QByteArray(), QStringLiteral("VevIvo20990203.bak")), QStringLiteral("不完整")},
+        {noWalkIn, QStringLiteral("缺少初始数据")},
+    };
+    // A dump that would write into another database.
+    const QString otherDb = backupFolder() + QStringLiteral("VevIvo20990204.bak");
+    ASSERT_TRUE(writeBytes(otherDb, "USE `kvmember30`;\n" + fullDump));
+    const QString createDb = backupFolder() + QStringLiteral("VevIvo20990205.bak");
+    ASSERT_TRUE(writeBytes(createDb, "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `x`;\n" + fullDump));
+
+    const QMap<QString, QString> before = fingerprint();
+    ASSERT_EQ(before.size(), count(QStringLiteral(
+                                 "select count(*) from information_schema.tables where table_schema='kvmember30'")));
+    QList<std::pair<QString, QString>> all;
+    for (const auto &c : cases)
+        all << std::pair{c.file, c.why};
+    all << std::pair{otherDb, QStringLiteral("切换或改动数据库")} << std::pair{createDb, QStringLiteral("切换或改动数据库")};
+    for (const auto &[file, why] : all) {
+        QString err;
+        EXPECT_EQ(restoreFromBackup(db, cfg, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+                  RestoreStage::Restore)
+            << file.toStdString();
+        EXPECT_FALSE(err.isEmpty());
+        if (!why.isEmpty()) {
+            EXPECT_TRUE(err.contains(why)) << err.toStdString();
+        }
+        EXPECT_EQ(fingerprint(), before) << file.toStdString();
+        EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")}) << file.toStdString();
+    }
+    EXPECT_EQ(members(QStringLiteral("8102")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select knye from hyxx where hykh='7102'")).toString(), QStringLiteral("123.4500"));
+    EXPECT_TRUE(lastBackDate().isEmpty());
+}
+
+TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
+{
+    const QString full = backupNow();
+    addMember(QStringLiteral("8103"), QStringLiteral("留下"));
+    const QString file = afterCreate(full, "hyxx", "SELECT SLEEP(20);\n", QStringLiteral("VevIvo20240505.bak"));
+    const QMap<QString, QString> before = fingerprint();
+
+    QList<int> asked;
+    const ToolWatch watch = refusingWatch(1, &asked);
+    QElapsedTimer clock;
+    clock.start();
+    QString err;
+    EXPECT_FALSE(restoreDatabase(cfg, file, 30, watch, &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("停止"))) << err.toStdString();
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(asked, QList<int>{0});
+    EXPECT_EQ(fingerprint(), before);
+    EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+    EXPECT_EQ(members(QStringLiteral("8103")), 1);
+}
+
+TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheLookupIndexAsTheScriptHasIt)
+{
+    // A database of an earlier version: the script's tables without the
+    // lookup's name index.
+    exec(QStringLiteral("drop database if exists kvupgrade"));
+    QString err;
+    ASSERT_TRUE(kv::schema::loadDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
+    exec(QStringLiteral("use kvmember30"));
+    exec(QStringLiteral("alter table kvupgrade.hyxx drop key ix_hyxx_hyxm_other, drop column hyxm_other"));
+    exec(QStringLiteral("insert into kvupgrade.hyxx (hykh, hyxm) values ('9001', 'Tom王'), ('9002', '王五')"));
+    ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
+    ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();   // again: no change
+    auto createTable = [&](const QString &schema) {
+        QSqlQuery q = kv::db::query(db);
+        EXPECT_TRUE(kv::db::exec(q, QStringLiteral("show create table `%1`.hyxx").arg(schema)));
+        return q.next() ? q.value(1).toString().remove(QRegularExpression(QStringLiteral(" AUTO_INCREMENT=\\d+")))
+                        : QString();
+    };
+    EXPECT_EQ(createTable(QStringLiteral("kvupgrade")), createTable(QStringLiteral("kvmember30")));
+    EXPECT_EQ(column(QStringLiteral("select hykh from kvupgrade.hyxx where hyxm_other is not null")),
+              QStringList{QStringLiteral("9001")});
+    exec(QStringLiteral("drop database kvupgrade"));
 }

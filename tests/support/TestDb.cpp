@@ -27,8 +27,6 @@ namespace kvtest {
 
 namespace {
 
-const QString kAdminConn = QStringLiteral("kvtest_admin");
-
 QString findProgram(const QString &name)
 {
     QString p = QStandardPaths::findExecutable(name);
@@ -73,14 +71,38 @@ TestMariaDb &TestMariaDb::instance()
     return inst;
 }
 
+TestMariaDb::TestMariaDb(const QString &tag) : m_tag(tag), m_adminConn(QStringLiteral("kvtest_admin_") + tag) {}
+
 TestMariaDb::~TestMariaDb()
 {
-    // Runs from the exit handlers, after QtSql is gone: only the process.
+    // The shared server's runs from the exit handlers, after QtSql is gone:
+    // only the process.
     if (m_pid > 0) {
         kill(pid_t(m_pid), SIGTERM);
         waitpid(pid_t(m_pid), nullptr, 0);
         m_pid = 0;
     }
+    if (!m_tag.isEmpty() && !m_base.isEmpty() && qEnvironmentVariableIsEmpty("KV_KEEP_TEST_DB"))
+        QDir(m_base).removeRecursively();
+}
+
+void TestMariaDb::stopServer(bool hard)
+{
+    if (m_pid <= 0)
+        return;
+    kill(pid_t(m_pid), hard ? SIGKILL : SIGTERM);
+    QElapsedTimer t;
+    t.start();
+    int status = 0;
+    while (waitpid(pid_t(m_pid), &status, WNOHANG) == 0) {
+        if (t.elapsed() > 30000) {
+            kill(pid_t(m_pid), SIGKILL);
+            waitpid(pid_t(m_pid), &status, 0);
+            break;
+        }
+        QThread::msleep(20);
+    }
+    m_pid = 0;
 }
 
 kv::db::ConnParams TestMariaDb::rootParams(const QString &database) const
@@ -98,42 +120,79 @@ bool TestMariaDb::ensureStarted()
 {
     if (m_pid > 0)
         return true;
-    const QString mariadbd = findProgram(QStringLiteral("mariadbd"));
     const QString installDb = findProgram(QStringLiteral("mariadb-install-db"));
-    if (mariadbd.isEmpty() || installDb.isEmpty()) {
+    if (findProgram(QStringLiteral("mariadbd")).isEmpty() || installDb.isEmpty()) {
         m_error = QStringLiteral("mariadbd or mariadb-install-db not found (run scripts/install-deps.sh)");
         return false;
     }
-    // Short base path: the socket path must stay under 108 bytes.
-    char tmpl[] = "/tmp/kvdb-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        m_error = QStringLiteral("mkdtemp failed");
+    if (m_base.isEmpty()) {
+        // Short base path: the socket path must stay under 108 bytes.
+        char tmpl[] = "/tmp/kvdb-XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            m_error = QStringLiteral("mkdtemp failed");
+            return false;
+        }
+        m_base = QString::fromLocal8Bit(tmpl);
+        const QString data = m_base + QStringLiteral("/data");
+        const QString tmp = m_base + QStringLiteral("/tmp");
+        QDir().mkpath(data);
+        // A private temporary folder: test programs bootstrap their servers at
+        // the same time and must not share temporary table files.
+        QDir().mkpath(tmp);
+
+        QStringList initArgs{QStringLiteral("--no-defaults"),
+                             QStringLiteral("--auth-root-authentication-method=normal"),
+                             QStringLiteral("--datadir=") + data, QStringLiteral("--tmpdir=") + tmp,
+                             QStringLiteral("--skip-test-db")};
+        if (geteuid() == 0)
+            initArgs << QStringLiteral("--user=root");
+        QProcess init;
+        init.setProcessChannelMode(QProcess::MergedChannels);
+        init.start(installDb, initArgs);
+        if (!init.waitForFinished(180000) || init.exitCode() != 0) {
+            m_error = QStringLiteral("mariadb-install-db failed: ") + QString::fromLocal8Bit(init.readAll());
+            return false;
+        }
+    }
+    if (!startProcess())
+        return false;
+
+    QString err;
+    QSqlDatabase admin = kv::db::openMySql(m_adminConn, rootParams(), &err);
+    if (!admin.isOpen()) {
+        m_error = err;
         return false;
     }
-    m_base = QString::fromLocal8Bit(tmpl);
+    // The remote account of the installation, as the server creates it.
+    const kv::InstallSettings &inst = kv::InstallSettings::get();
+    if (!inst.remoteDbUser.isEmpty()) {
+        QSqlQuery q(admin);
+        q.prepare(QStringLiteral("CREATE USER IF NOT EXISTS ?@'%' IDENTIFIED BY ?"));
+        q.addBindValue(inst.remoteDbUser);
+        q.addBindValue(inst.remoteDbPassword);
+        if (!q.exec()) {
+            m_error = q.lastError().text();
+            return false;
+        }
+        q.prepare(QStringLiteral("GRANT ALL PRIVILEGES ON kvmember30.* TO ?@'%'"));
+        q.addBindValue(inst.remoteDbUser);
+        if (!q.exec()) {
+            m_error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TestMariaDb::startProcess()
+{
+    const QString mariadbd = findProgram(QStringLiteral("mariadbd"));
     const QString data = m_base + QStringLiteral("/data");
     const QString tmp = m_base + QStringLiteral("/tmp");
-    QDir().mkpath(data);
-    // A private temporary folder: test programs bootstrap their servers at
-    // the same time and must not share temporary table files.
-    QDir().mkpath(tmp);
-
-    QStringList initArgs{QStringLiteral("--no-defaults"),
-                         QStringLiteral("--auth-root-authentication-method=normal"),
-                         QStringLiteral("--datadir=") + data, QStringLiteral("--tmpdir=") + tmp,
-                         QStringLiteral("--skip-test-db")};
-    if (geteuid() == 0)
-        initArgs << QStringLiteral("--user=root");
-    QProcess init;
-    init.setProcessChannelMode(QProcess::MergedChannels);
-    init.start(installDb, initArgs);
-    if (!init.waitForFinished(180000) || init.exitCode() != 0) {
-        m_error = QStringLiteral("mariadb-install-db failed: ") + QString::fromLocal8Bit(init.readAll());
-        return false;
-    }
-
+    const bool again = m_port > 0;   // a restart keeps its port
     for (int attempt = 0; attempt < 3 && m_pid <= 0; ++attempt) {
-        m_port = freePort();
+        if (!again)
+            m_port = freePort();
         QStringList args{QStringLiteral("--no-defaults"),
                          QStringLiteral("--datadir=") + data,
                          QStringLiteral("--tmpdir=") + tmp,
@@ -199,58 +258,19 @@ bool TestMariaDb::ensureStarted()
             m_error = QStringLiteral("mariadbd did not start:\n") + tail(m_base + QStringLiteral("/err.log"), 20);
         }
     }
-    if (m_pid <= 0)
-        return false;
-
-    QString err;
-    QSqlDatabase admin = kv::db::openMySql(kAdminConn, rootParams(), &err);
-    if (!admin.isOpen()) {
-        m_error = err;
-        return false;
-    }
-    // The remote account of the installation, as the server creates it.
-    const kv::InstallSettings &inst = kv::InstallSettings::get();
-    if (!inst.remoteDbUser.isEmpty()) {
-        QSqlQuery q(admin);
-        q.prepare(QStringLiteral("CREATE USER IF NOT EXISTS ?@'%' IDENTIFIED BY ?"));
-        q.addBindValue(inst.remoteDbUser);
-        q.addBindValue(inst.remoteDbPassword);
-        if (!q.exec()) {
-            m_error = q.lastError().text();
-            return false;
-        }
-        q.prepare(QStringLiteral("GRANT ALL PRIVILEGES ON kvmember30.* TO ?@'%'"));
-        q.addBindValue(inst.remoteDbUser);
-        if (!q.exec()) {
-            m_error = q.lastError().text();
-            return false;
-        }
-    }
-    return true;
+    return m_pid > 0;
 }
 
 void TestMariaDb::stop()
 {
-    if (QSqlDatabase::contains(kAdminConn)) {
-        QSqlDatabase::database(kAdminConn, false).close();
-        QSqlDatabase::removeDatabase(kAdminConn);
+    if (QSqlDatabase::contains(m_adminConn)) {
+        QSqlDatabase::database(m_adminConn, false).close();
+        QSqlDatabase::removeDatabase(m_adminConn);
     }
-    if (m_pid > 0) {
-        kill(pid_t(m_pid), SIGTERM);
-        // InnoDB shuts down within a few seconds; never leave it behind.
-        QElapsedTimer t;
-        t.start();
-        int status = 0;
-        while (waitpid(pid_t(m_pid), &status, WNOHANG) == 0) {
-            if (t.elapsed() > 30000) {
-                kill(pid_t(m_pid), SIGKILL);
-                waitpid(pid_t(m_pid), &status, 0);
-                break;
-            }
-            QThread::msleep(50);
-        }
-        m_pid = 0;
-    }
+    // InnoDB shuts down within a few seconds; never leave it behind.
+    stopServer();
+    m_port = 0;
+    m_built.clear();
     if (!m_base.isEmpty() && qEnvironmentVariableIsEmpty("KV_KEEP_TEST_DB")) {
         QDir(m_base).removeRecursively();
         m_base.clear();
@@ -261,7 +281,7 @@ bool TestMariaDb::resetDatabase(const QString &database)
 {
     if (!ensureStarted())
         return false;
-    QSqlDatabase admin = QSqlDatabase::database(kAdminConn);
+    QSqlDatabase admin = QSqlDatabase::database(m_adminConn);
     const QString tpl = database + QStringLiteral("_tpl");
     QString err;
     // Roll back whatever a test left open on the admin connection.
@@ -271,7 +291,7 @@ bool TestMariaDb::resetDatabase(const QString &database)
         return false;
     }
 
-    static QSet<QString> built;
+    QSet<QString> &built = m_built;
     if (!built.contains(database)) {
         // First use in this program: load the script twice, once as the
         // template the later resets copy from.

@@ -5,6 +5,7 @@
 #include "common/Db.h"
 
 #include <QSqlDatabase>
+#include <QSet>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -12,10 +13,23 @@ namespace kvtest {
 
 class TestMariaDb {
 public:
+    // The server shared by the tests of the program.
     static TestMariaDb &instance();
-    // Starts the server when it is not running; false (with the reason in
-    // lastError()) when it cannot be started.
+    // A server of its own (for a test that stops it); `tag` names its
+    // administrator connection.
+    explicit TestMariaDb(const QString &tag);
+    ~TestMariaDb();
+    TestMariaDb(const TestMariaDb &) = delete;
+    TestMariaDb &operator=(const TestMariaDb &) = delete;
+    // Starts the server when it is not running (again on the same data and
+    // port after stopServer()); false (with the reason in lastError()) when
+    // it cannot be started.
     bool ensureStarted();
+    // Stops the process, keeping its data: SIGTERM and a wait, or SIGKILL
+    // (the database process dies as in a crash).
+    void stopServer(bool kill = false);
+    bool isRunning() const { return m_pid > 0; }
+    // Stops the server and removes its folder.
     void stop();
     int port() const { return m_port; }
     QString baseDir() const { return m_base; }
@@ -34,7 +48,10 @@ public:
 
 private:
     TestMariaDb() = default;
-    ~TestMariaDb();
+    bool startProcess();
+    QString m_tag;
+    QString m_adminConn = QStringLiteral("kvtest_admin");
+    QSet<QString> m_built;
     QString m_base;
     QString m_error;
     int m_port = 0;

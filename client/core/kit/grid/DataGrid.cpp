@@ -1,6 +1,17 @@
 #include "client/core/kit/grid/DataGrid.h"
 
+#include "common/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -101,12 +112,46 @@ private:
 
 namespace {
 
+// The titles: with several sort keys, each sorting title shows its rank
+// and direction at its right end.
+class SortTitles : public QHeaderView {
+public:
+    SortTitles(GridModel *model, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), m_model(model) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logical) const override
+    {
+        QHeaderView::paintSection(painter, rect, logical);
+        const QList<GridModel::SortKey> &keys = m_model->sortKeys();
+        if (keys.size() < 2)
+            return;
+        for (int k = 0; k < keys.size(); ++k) {
+            if (keys.at(k).column != logical)
+                continue;
+            const QString mark = (keys.at(k).order == Qt::AscendingOrder ? QStringLiteral("▲") : QStringLiteral("▼"))
+                                 + QString::number(k + 1);
+            painter->save();
+            painter->setClipRect(rect);
+            QFont f = font();
+            f.setPixelSize(qMax(9, fontMetrics().height() * 2 / 3));
+            painter->setFont(f);
+            painter->setPen(palette().color(QPalette::Highlight));
+            painter->drawText(rect.adjusted(2, 1, -2, 0), int(Qt::AlignRight | Qt::AlignTop), mark);
+            painter->restore();
+        }
+    }
+
+private:
+    GridModel *m_model;
+};
+
 // What the grid's view and its frozen part share: whole-row single
 // selection, no editing, Tab leaving the grid for the window's next
 // control, no row numbers, fixed row heights, clickable titles with the
 // sort mark.
 void setUpView(QTableView *v, GridModel *model, int rowHeight, bool movable)
 {
+    v->setHorizontalHeader(new SortTitles(model, v));
     v->setModel(model);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -176,6 +221,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { Q_EMIT currentRowChanged(cur.isValid() ? cur.row() : -1); });
     m_view->installEventFilter(this);
+    m_frozenView->installEventFilter(this);
 }
 
 DataGrid::~DataGrid() = default;
@@ -266,6 +312,12 @@ int DataGrid::columnWidth(const QString &field) const
 void DataGrid::setColumnTitle(const QString &field, const QString &title)
 {
     m_model->setColumnTitle(columnOf(field), title);
+}
+
+void DataGrid::setColumnKind(const QString &field, ColumnKind kind)
+{
+    m_model->setColumnKind(columnOf(field), kind);
+    recomputeFooters();
 }
 
 void DataGrid::setFrozenColumns(int n)
@@ -368,6 +420,13 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeFrozen();
+    if ((watched == m_view || watched == m_frozenView) && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->key() == Qt::Key_F && (k->modifiers() & Qt::ControlModifier)) {
+            showFindDialog();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -517,12 +576,59 @@ void DataGrid::setSortingEnabled(bool enabled)
 
 void DataGrid::onTitleClicked(int logical)
 {
-    if (!m_sorting)
+    titleClicked(logical, QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+}
+
+void DataGrid::titleClicked(int logical, bool withCtrl)
+{
+    if (!m_sorting || logical < 0 || logical >= m_model->columnCount())
         return;
+    const QString field = m_model->columns().at(logical).field;
+    if (withCtrl) {
+        Qt::SortOrder order = Qt::AscendingOrder;
+        for (const GridModel::SortKey &k : m_model->sortKeys())
+            if (k.column == logical && k.order == Qt::AscendingOrder)
+                order = Qt::DescendingOrder;
+        addSortBy(field, order);
+        return;
+    }
     Qt::SortOrder order = Qt::AscendingOrder;
-    if (m_model->sortColumn() == logical && m_model->sortOrder() == Qt::AscendingOrder)
+    if (m_model->sortKeys().size() == 1 && m_model->sortColumn() == logical && m_model->sortOrder() == Qt::AscendingOrder)
         order = Qt::DescendingOrder;
-    sortBy(m_model->columns().value(logical).field, order);
+    sortBy(field, order);
+}
+
+void DataGrid::addSortBy(const QString &field, Qt::SortOrder order)
+{
+    const int c = columnOf(field);
+    if (c < 0)
+        return;
+    QList<GridModel::SortKey> keys = m_model->sortKeys();
+    bool found = false;
+    for (GridModel::SortKey &k : keys)
+        if (k.column == c) {
+            k.order = order;
+            found = true;
+        }
+    if (!found)
+        keys << GridModel::SortKey{c, order};
+    m_model->setSortKeys(keys);
+    // The header's own mark shows a single key; several show their ranks.
+    const int mark = keys.size() == 1 ? c : -1;
+    m_view->horizontalHeader()->setSortIndicator(mark, order);
+    m_frozenView->horizontalHeader()->setSortIndicator(mark, order);
+    m_view->horizontalHeader()->viewport()->update();
+    m_frozenView->horizontalHeader()->viewport()->update();
+    if (currentRow() >= 0)
+        m_view->scrollTo(m_view->currentIndex());
+}
+
+QList<QPair<QString, Qt::SortOrder>> DataGrid::sortFields() const
+{
+    QList<QPair<QString, Qt::SortOrder>> out;
+    for (const GridModel::SortKey &k : m_model->sortKeys())
+        out << qMakePair(m_model->columns().at(k.column).field, k.order);
+    return out;
 }
 
 void DataGrid::sortBy(const QString &field, Qt::SortOrder order)
@@ -540,6 +646,97 @@ void DataGrid::clearSort()
     m_model->sortByColumn(-1, Qt::AscendingOrder);
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_frozenView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+// ---- finding ---------------------------------------------------------------
+
+int DataGrid::findNext(const QString &text, const QString &field, bool wholeCell)
+{
+    const int rows = rowCount();
+    if (rows == 0 || text.isEmpty())
+        return -1;
+    QList<int> cols;
+    if (!field.isEmpty()) {
+        const int c = columnOf(field);
+        if (c < 0)
+            return -1;
+        cols << c;
+    } else {
+        for (const int c : visualOrder())
+            if (isColumnVisible(m_model->columns().at(c).field))
+                cols << c;
+    }
+    const int start = currentRow();
+    for (int step = 1; step <= rows; ++step) {
+        const int r = (start + step) % rows;
+        const int dataRow = m_model->dataRowAt(r);
+        for (const int c : std::as_const(cols)) {
+            const QString shown = m_model->displayTextOf(dataRow, c);
+            const bool hit = wholeCell ? shown.compare(text, Qt::CaseInsensitive) == 0
+                                       : shown.contains(text, Qt::CaseInsensitive);
+            if (hit) {
+                setCurrentRow(r);
+                return r;
+            }
+        }
+    }
+    return -1;
+}
+
+void DataGrid::showFindDialog()
+{
+    QDialog dlg(this);
+    dlg.setWindowTitle(QStringLiteral("查找"));
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(QStringLiteral("查找内容："), &dlg));
+    auto *text = new QLineEdit(&dlg);
+    text->setObjectName(QStringLiteral("FindText"));
+    text->setMinimumWidth(200);
+    row1->addWidget(text, 1);
+    lay->addLayout(row1);
+    auto *row2 = new QHBoxLayout;
+    row2->addWidget(new QLabel(QStringLiteral("查找范围："), &dlg));
+    auto *where = new QComboBox(&dlg);
+    where->setObjectName(QStringLiteral("FindColumn"));
+    where->addItem(QStringLiteral("所有列"), QString());
+    for (const int c : visualOrder()) {
+        const GridColumn &col = m_model->columns().at(c);
+        if (isColumnVisible(col.field))
+            where->addItem(col.title, col.field);
+    }
+    // The current column first, as the operator last worked in it.
+    const QModelIndex cur = m_view->currentIndex();
+    if (cur.isValid()) {
+        const int i = where->findData(m_model->columns().value(cur.column()).field);
+        if (i > 0)
+            where->setCurrentIndex(i);
+    }
+    row2->addWidget(where, 1);
+    lay->addLayout(row2);
+    auto *whole = new QCheckBox(QStringLiteral("整个单元格匹配"), &dlg);
+    whole->setObjectName(QStringLiteral("FindWhole"));
+    lay->addWidget(whole);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *next = new QPushButton(QStringLiteral("查找下一个(&F)"), &dlg);
+    next->setObjectName(QStringLiteral("FindNext"));
+    next->setDefault(true);
+    auto *close = new QPushButton(QStringLiteral("关闭(&C)"), &dlg);
+    buttons->addWidget(next);
+    buttons->addWidget(close);
+    lay->addLayout(buttons);
+    QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
+    QObject::connect(next, &QPushButton::clicked, &dlg, [&] {
+        const QString t = text->text();
+        if (t.isEmpty()) {
+            text->setFocus();
+            return;
+        }
+        if (findNext(t, where->currentData().toString(), whole->isChecked()) < 0)
+            kv::info(&dlg, QStringLiteral("没有找到“") + t + QStringLiteral("”！"));
+    });
+    dlg.exec();
 }
 
 // ---- footers ---------------------------------------------------------------

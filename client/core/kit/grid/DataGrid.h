@@ -15,6 +15,7 @@
 #include "common/Money.h"
 
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,8 @@ public:
     void setColumnWidth(const QString &field, int width);
     int columnWidth(const QString &field) const;
     void setColumnTitle(const QString &field, const QString &title);
+    // Changes how the column shows, sorts and sums its field.
+    void setColumnKind(const QString &field, ColumnKind kind);
     // The leftmost n on-screen columns stay in place while the grid scrolls sideways.
     void setFrozenColumns(int n);
     int frozenColumns() const { return m_frozen; }
@@ -97,11 +100,29 @@ public:
     Money currentMoney(const QString &field) const;
 
     // ---- sorting ----------------------------------------------------------
-    // A click on a column title sorts by it, a second click reverses (on by default).
+    // A click on a column title sorts by it, a second click reverses; a
+    // click with Ctrl held adds the column as a further sort key (or
+    // reverses it when it is one already). On by default.
     void setSortingEnabled(bool enabled);
     void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    // Adds `field` after the present sort keys, or sets its order when it is one.
+    void addSortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    // The sort keys in their rank: field and order.
+    QList<QPair<QString, Qt::SortOrder>> sortFields() const;
     // Back to the query's order.
     void clearSort();
+    // What a title click does (`withCtrl`: Ctrl held).
+    void titleClicked(int logical, bool withCtrl);
+
+    // ---- finding ------------------------------------------------------------
+    // Ctrl+F in the grid opens the find dialog ("查找"): a text, the column
+    // to look in (or all visible ones), whole-cell or part matching.
+    void showFindDialog();
+    // Makes the next row after the current one (wrapping round) whose shown
+    // text of `field` (every visible column when empty) contains `text`
+    // (equals it with `wholeCell`), case-insensitive, current; its row, or
+    // -1 when no row matches.
+    int findNext(const QString &text, const QString &field = QString(), bool wholeCell = false);
 
     // ---- footers ----------------------------------------------------------
     // Without any footer set, the first on-screen visible column shows

@@ -77,7 +77,7 @@ void GridModel::setColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
-    m_sortColumn = -1;
+    m_sortKeys.clear();
     bindColumns();
     applySort();
     endResetModel();
@@ -235,16 +235,25 @@ QString GridModel::displayTextOf(int dataRow, int column) const
 
 void GridModel::sortByColumn(int column, Qt::SortOrder order)
 {
-    if (column >= m_columns.size())
-        column = -1;
+    if (column < 0 || column >= m_columns.size())
+        setSortKeys({});
+    else
+        setSortKeys({SortKey{column, order}});
+}
+
+void GridModel::setSortKeys(const QList<SortKey> &keys)
+{
+    QList<SortKey> valid;
+    for (const SortKey &k : keys)
+        if (k.column >= 0 && k.column < m_columns.size())
+            valid << k;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     QVector<int> dataRows;
     dataRows.reserve(before.size());
     for (const QModelIndex &i : before)
         dataRows << m_order.value(i.row(), -1);
-    m_sortColumn = column;
-    m_sortOrder = order;
+    m_sortKeys = valid;
     applySort();
     QVector<int> where(m_rows);
     for (int r = 0; r < m_rows; ++r)
@@ -257,50 +266,77 @@ void GridModel::sortByColumn(int column, Qt::SortOrder order)
     }
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, qMax(0, int(m_columns.size()) - 1));
+}
+
+void GridModel::setColumnKind(int c, ColumnKind kind)
+{
+    if (c < 0 || c >= m_columns.size() || m_columns.at(c).kind == kind)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_columns[c].kind = kind;
+    applySort();
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0, c), index(m_rows - 1, c), {Qt::DisplayRole, Qt::TextAlignmentRole});
 }
 
 void GridModel::applySort()
 {
     m_order.resize(m_rows);
     std::iota(m_order.begin(), m_order.end(), 0);
-    if (m_sortColumn < 0 || m_sortColumn >= m_columns.size())
-        return;
-    const int f = m_columnField.value(m_sortColumn, -1);
-    if (f < 0)
-        return;
-    const ColumnKind kind = m_columns.at(m_sortColumn).kind;
-    const bool numeric = isNumericKind(kind) || kind == ColumnKind::Bool
-                         || (kind == ColumnKind::Text && isNumericType(m_fieldTypes.value(f)));
-    const bool desc = m_sortOrder == Qt::DescendingOrder;
-    // Nulls come first in ascending order and last in descending order.
-    if (numeric) {
-        QVector<qint64> keys(m_rows);
-        QVector<char> nulls(m_rows);
+    // One key's values, read once: numbers as fixed point, the rest as the
+    // text shown. Nulls come first in ascending order and last in descending.
+    struct Key {
+        bool numeric = false;
+        bool desc = false;
+        QVector<qint64> numbers;
+        QVector<QString> texts;
+        QVector<char> nulls;
+    };
+    QVector<Key> keys;
+    for (const SortKey &sk : std::as_const(m_sortKeys)) {
+        const int f = m_columnField.value(sk.column, -1);
+        if (f < 0)
+            continue;
+        const ColumnKind kind = m_columns.at(sk.column).kind;
+        Key k;
+        k.numeric = isNumericKind(kind) || kind == ColumnKind::Bool
+                    || (kind == ColumnKind::Text && isNumericType(m_fieldTypes.value(f)));
+        k.desc = sk.order == Qt::DescendingOrder;
+        k.nulls.resize(m_rows);
+        if (k.numeric)
+            k.numbers.resize(m_rows);
+        else
+            k.texts.resize(m_rows);
         for (int r = 0; r < m_rows; ++r) {
             const QVariant &v = cell(r, f);
-            nulls[r] = v.isNull();
-            keys[r] = nulls[r] ? 0 : Money::fromVariant(v).raw();
+            k.nulls[r] = v.isNull();
+            if (k.numeric)
+                k.numbers[r] = k.nulls[r] ? 0 : Money::fromVariant(v).raw();
+            else
+                k.texts[r] = displayText(v, kind);
         }
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            if (nulls[a] != nulls[b])
-                return desc ? bool(nulls[b]) : bool(nulls[a]);
-            return desc ? keys[a] > keys[b] : keys[a] < keys[b];
-        });
-    } else {
-        QVector<QString> keys(m_rows);
-        QVector<char> nulls(m_rows);
-        for (int r = 0; r < m_rows; ++r) {
-            const QVariant &v = cell(r, f);
-            nulls[r] = v.isNull();
-            keys[r] = displayText(v, kind);
-        }
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            if (nulls[a] != nulls[b])
-                return desc ? bool(nulls[b]) : bool(nulls[a]);
-            const int c = QString::compare(keys[a], keys[b]);
-            return desc ? c > 0 : c < 0;
-        });
+        keys << std::move(k);
     }
+    if (keys.isEmpty())
+        return;
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        for (const Key &k : keys) {
+            if (k.nulls[a] != k.nulls[b])
+                return k.desc ? bool(k.nulls[b]) : bool(k.nulls[a]);
+            if (k.nulls[a])
+                continue;
+            int c = 0;
+            if (k.numeric)
+                c = k.numbers[a] < k.numbers[b] ? -1 : k.numbers[a] > k.numbers[b] ? 1 : 0;
+            else
+                c = QString::compare(k.texts[a], k.texts[b]);
+            if (c != 0)
+                return k.desc ? c > 0 : c < 0;
+        }
+        return false;
+    });
 }
 
 void GridModel::setRowColorRule(RowColorRule rule)

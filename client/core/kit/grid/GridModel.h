@@ -74,10 +74,27 @@ public:
     ColumnKind kindOfField(int f) const;
 
     // --- sorting (display order) ---
-    // column -1 restores the query's order.
+    // One sort key: a column and its order.
+    struct SortKey {
+        int column = -1;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        bool operator==(const SortKey &o) const { return column == o.column && order == o.order; }
+    };
+    // Sorts by one column; column -1 restores the query's order.
     void sortByColumn(int column, Qt::SortOrder order);
-    int sortColumn() const { return m_sortColumn; }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Sorts by several columns: rows equal in the first key are ordered by
+    // the second, and so on; rows equal in every key keep the query's order.
+    // An empty list restores the query's order.
+    void setSortKeys(const QList<SortKey> &keys);
+    const QList<SortKey> &sortKeys() const { return m_sortKeys; }
+    // The first key's column (-1 when unsorted) and order.
+    int sortColumn() const { return m_sortKeys.isEmpty() ? -1 : m_sortKeys.first().column; }
+    Qt::SortOrder sortOrder() const
+    {
+        return m_sortKeys.isEmpty() ? Qt::AscendingOrder : m_sortKeys.first().order;
+    }
+    // Changes how a column shows, sorts and sums its field.
+    void setColumnKind(int c, ColumnKind kind);
 
     void setRowColorRule(RowColorRule rule);
 
@@ -99,8 +116,7 @@ private:
     QVector<QVariant> m_cells; // m_rows x m_fields.size()
     int m_rows = 0;
     QVector<int> m_order;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QList<SortKey> m_sortKeys;
     RowColorRule m_rowColor;
 };
 

@@ -42,7 +42,7 @@ void drawCell(QPainter &p, const QRectF &r, const QString &text, Qt::Alignment a
 
 } // namespace
 
-void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title)
+void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, const QString &subtitle)
 {
     const GridModel *model = grid.model();
     const QHeaderView *h = grid.view()->horizontalHeader();
@@ -80,6 +80,7 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title)
     headFont.setBold(true);
     const double rowH = 20;
     const double titleH = 40;
+    const double subtitleH = subtitle.isEmpty() ? 0 : 22;
     const QColor line(Qt::black);
 
     double y = 0;
@@ -91,6 +92,12 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title)
         p.setPen(Qt::black);
         p.drawText(QRectF(0, 0, pageW, titleH), Qt::AlignCenter, title);
         y = titleH;
+        if (!subtitle.isEmpty()) {
+            p.setFont(cellFont);
+            p.drawText(QRectF(gridLeft, y, pageW - 2 * gridLeft, subtitleH), Qt::AlignLeft | Qt::AlignVCenter,
+                       subtitle);
+            y += subtitleH;
+        }
         p.setFont(headFont);
         double x = gridLeft;
         for (const PrintColumn &c : cols) {
@@ -159,7 +166,8 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title)
     p.end();
 }
 
-bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString &title, QString *error)
+bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString &title, QString *error,
+                    const QString &subtitle)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -169,7 +177,7 @@ bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString
     printer.setDocName(title);
     // A file left from an earlier print must not pass for this one.
     QFile::remove(fileName);
-    renderGrid(grid, &printer, title);
+    renderGrid(grid, &printer, title, subtitle);
     const QFileInfo fi(fileName);
     if (!fi.exists() || fi.size() == 0) {
         if (error)
@@ -179,7 +187,8 @@ bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString
     return true;
 }
 
-bool previewGrid(QWidget *parent, const DataGrid *grid, const QString &title, const QString &emptyMessage)
+bool previewGrid(QWidget *parent, const DataGrid *grid, const QString &title, const QString &emptyMessage,
+                 const QString &subtitle)
 {
     if (!grid)
         return false;
@@ -207,7 +216,7 @@ bool previewGrid(QWidget *parent, const DataGrid *grid, const QString &title, co
     if (auto *view = dlg.findChild<QPrintPreviewWidget *>(); view && !fitted)
         view->fitToWidth();
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [grid, title](QPrinter *pr) { renderGrid(*grid, pr, title); });
+                     [grid, title, subtitle](QPrinter *pr) { renderGrid(*grid, pr, title, subtitle); });
     dlg.exec();
     return true;
 }

@@ -3,7 +3,8 @@
 // on-screen order with their titles and widths, every row in the current
 // order (with its row colour), and the footers, under the window's page
 // title, scaled down to the page width when wider. The title and the column
-// titles repeat on every page.
+// titles repeat on every page. A subtitle (a period, an operator) stands
+// in one smaller line under the title.
 #include <QString>
 
 class QPrinter;
@@ -13,15 +14,16 @@ namespace kv {
 
 class DataGrid;
 
-void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title);
+void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title,
+                const QString &subtitle = QString());
 // The same pages into a PDF file (A4 portrait). False with the reason in `error`.
 bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString &title,
-                    QString *error = nullptr);
+                    QString *error = nullptr, const QString &subtitle = QString());
 // The print command of a list window without a report template: an empty
 // grid shows `emptyMessage` (caption "提示", information icon) when one is
 // given; else the modal preview, zoomed to the page width, from which the
 // operator prints. False when no preview was shown.
 bool previewGrid(QWidget *parent, const DataGrid *grid, const QString &title,
-                 const QString &emptyMessage = QString());
+                 const QString &emptyMessage = QString(), const QString &subtitle = QString());
 
 } // namespace kv

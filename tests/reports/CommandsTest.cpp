@@ -1,0 +1,51 @@
+// Every query, ranking and statistics command of the main window opens its
+// window behind its right.
+#include "ReportsFixture.h"
+
+#include "client/core/Rights.h"
+
+namespace {
+
+class CommandsTest : public kvtest::ReportsTest {};
+
+const QStringList kWindows{
+    QStringLiteral("Tfrmhyxxinfo"),      QStringLiteral("Tfrmhychongzhi_info"), QStringLiteral("Tfrmhyxfhzinfo"),
+    QStringLiteral("Tfrmhyxfmxinfo"),    QStringLiteral("Tfrmhyjckxfmxinfo"),   QStringLiteral("Tfrmspxfhzinfo"),
+    QStringLiteral("Tfrmspxfmxinfo"),    QStringLiteral("Tfrmsplbxfhz"),        QStringLiteral("Tfrmhygbfinfo"),
+    QStringLiteral("Tfrmsprkinfo"),      QStringLiteral("Tfrmspxfsl_index"),    QStringLiteral("Tfrmhyxfje_index"),
+    QStringLiteral("Tfrmspdhsl_index"),  QStringLiteral("Tfrmhyjfdh_index"),    QStringLiteral("Tfrmhyljcz_index"),
+    QStringLiteral("Tfrmjbtj"),          QStringLiteral("Tfrmzhtj"),            QStringLiteral("Tfrmszlx_set"),
+    QStringLiteral("Tfrmshouru_zhichu"), QStringLiteral("Tfrmshouru_zhichu_info")};
+
+TEST_F(CommandsTest, EachWindowOpensFromItsCommandOnlyWithItsRight)
+{
+    addOperator(QStringLiteral("小王"));
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    QStringList covered;
+    for (const kv::commands::Command &c : kv::commands::commandTable()) {
+        if (!kWindows.contains(c.window) || c.place != kv::commands::Place::Menu)
+            continue;
+        covered << c.window;
+        EXPECT_TRUE(kv::commands::isWindowAvailable(c.window)) << c.window.toStdString();
+        ASSERT_FALSE(c.right.isEmpty()) << c.window.toStdString();
+        share::LoginOperator = QStringLiteral("小王");
+        rec->sink.clear();
+        opened.clear();
+        EXPECT_FALSE(kv::commands::runWindowCommand(c.item, nullptr)) << c.item.toStdString();
+        EXPECT_EQ(texts(), QStringList{kv::rights::kNoRightText}) << c.item.toStdString();
+        EXPECT_TRUE(opened.isEmpty());
+        grant(QStringLiteral("小王"), c.right);
+        EXPECT_TRUE(kv::commands::runWindowCommand(c.item, nullptr)) << c.item.toStdString();
+        EXPECT_EQ(opened, QStringList{c.window});
+        grant(QStringLiteral("小王"), c.right, false);
+    }
+    covered.removeDuplicates();
+    covered.sort();
+    QStringList all = kWindows;
+    all.sort();
+    EXPECT_EQ(covered, all) << "every window has its menu command";
+    EXPECT_TRUE(kv::commands::isWindowAvailable(QStringLiteral("Tfrmhyxxinfo_search")));
+}
+
+} // namespace

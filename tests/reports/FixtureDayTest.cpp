@@ -1,0 +1,299 @@
+// One day of a shop built by the postings themselves (stock-in, purchase
+// return, new members with a card fee, top-ups, a transfer, sales, a
+// count-card use, other income and expense), and what every report shows
+// for it.
+#include "ReportsFixture.h"
+
+#include "client/members/MemberOps.h"
+#include "client/members/MemberStore.h"
+#include "client/purchasing/ReturnStore.h"
+#include "client/purchasing/SlipLines.h"
+#include "client/purchasing/StockInStore.h"
+#include "client/reports/IncomeStore.h"
+#include "client/reports/PurchaseQuery.h"
+#include "client/reports/QueryWindows.h"
+#include "client/reports/Rankings.h"
+#include "client/reports/Statistics.h"
+#include "client/sales/CardPostings.h"
+#include "client/sales/SalePosting.h"
+
+#include <QTabWidget>
+#include <QTimeEdit>
+
+using kv::Money;
+
+namespace {
+
+Money M(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
+
+class FixtureDayTest : public kvtest::ReportsTest {
+protected:
+    void SetUp() override
+    {
+        ReportsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        now = QDateTime(QDate::currentDate(), QTime(9, 0, 0));
+        day = now.toString(QStringLiteral("yyyyMMdd"));
+        // Master data: levels, a category, goods, a supplier.
+        exec(QStringLiteral("insert into hyzkk (zkkjb, zk) values ('银卡', 1)"));
+        exec(QStringLiteral("insert into hyczk (czkjb, yhl) values ('金卡', 1.1)"));
+        exec(QStringLiteral("insert into hyjck (jckjb, ljxf, cs) values ('洗车卡', 300, 10)"));
+        const int drinks = category(QStringLiteral("饮料"));
+        for (const char *g : {"G1", "G2"})
+            exec(QStringLiteral("insert into kcxx (bh, spmc, pyjm, sptm, spgg, dw, lbid, sj, zdsj, kcsl) "
+                                "values (?, ?, '', ?, '瓶', '个', ?, 10, 0, 0)"),
+                 {QLatin1String(g), QStringLiteral("商品") + QLatin1String(g), QStringLiteral("69") + QLatin1String(g),
+                  drinks});
+        exec(QStringLiteral("insert into ghsxx (ghsmc, pyjm) values ('东方批发', 'DFPF')"));
+    }
+
+    kv::purchasing::SlipLine purchaseLine(const char *spid, qint64 qty, const char *price)
+    {
+        kv::purchasing::SlipLine l;
+        l.spid = QLatin1String(spid);
+        l.spmc = QStringLiteral("商品") + l.spid;
+        l.sptm = QStringLiteral("69") + l.spid;
+        l.spgg = QStringLiteral("瓶");
+        l.dw = QStringLiteral("个");
+        l.values.price = M(price);
+        l.values.discount = M("1");
+        l.values.quantity = qty;
+        l.values.unitPrice = M(price);
+        l.values.amount = Money::fromInt(qty) * M(price);
+        return l;
+    }
+    void addMemberCard(const char *hykh, const char *zkk, const char *czk, const char *jck, const char *fee = "")
+    {
+        kv::members::MemberInput in;
+        in.hykh = QLatin1String(hykh);
+        in.hyxm = QStringLiteral("会员") + in.hykh;
+        in.hyzt = QStringLiteral("可用");
+        in.bkrq = now.date();
+        in.zkk = QString::fromUtf8(zkk);
+        in.czk = QString::fromUtf8(czk);
+        in.jck = QString::fromUtf8(jck);
+        in.hyjf = in.knye = in.sycs = QStringLiteral("0");
+        in.hyxb = QStringLiteral("男");
+        in.cardFee = QLatin1String(fee);
+        const kv::members::SaveResult r = kv::members::addMember(db, in, QStringLiteral("系统管理员"));
+        ASSERT_TRUE(r.ok) << r.error.toStdString() << (r.refusal ? r.refusal->text.toStdString() : std::string());
+    }
+    void sale(const char *hykh, const char *spid, qint64 qty, const char *price)
+    {
+        kv::sales::SaleLine l;
+        l.spid = QLatin1String(spid);
+        l.spmc = QStringLiteral("商品") + l.spid;
+        l.dj = l.zhdj = M(price);
+        l.zk = M("1");
+        l.sl = qty;
+        l.hjje = Money::fromInt(qty) * M(price);
+        kv::sales::SaleRequest r;
+        r.xfid = QStringLiteral("XF") + day + QStringLiteral("0001");
+        r.hykh = QLatin1String(hykh);
+        r.till = QStringLiteral("TILL1");
+        r.czy = QStringLiteral("系统管理员");
+        r.ratioText = QStringLiteral("10");
+        r.lines = {l};
+        r.amount = r.due = l.hjje;
+        r.now = now;
+        const kv::sales::SaleResult res = kv::sales::postSale(db, r);
+        ASSERT_EQ(res.status, kv::sales::SaleStatus::Posted) << res.error.toStdString() << res.refusal.toStdString();
+    }
+
+    // The day, posting by posting.
+    void buildDay()
+    {
+        using namespace kv::purchasing;
+        // Stock-in of G1 and G2, then a purchase return of 3 G1.
+        ASSERT_TRUE(addPendingLines(db, kStockInLines, QStringLiteral("RK") + day + QStringLiteral("0001"),
+                                    QStringLiteral("TILL1"),
+                                    {purchaseLine("G1", 10, "8"), purchaseLine("G2", 10, "20")})
+                        .ok);
+        StockInSlip in;
+        in.slipNo = QStringLiteral("RK") + day + QStringLiteral("0001");
+        in.paymentNo = QStringLiteral("FK") + day + QStringLiteral("0001");
+        in.date = now.date();
+        in.supplier = QStringLiteral("东方批发");
+        in.way = kPayNow;
+        in.till = QStringLiteral("TILL1");
+        in.operatorName = QStringLiteral("系统管理员");
+        const StockInPosted posted = PostStockInSlip(db, in);
+        ASSERT_TRUE(posted.ok) << posted.error.toStdString();
+        ASSERT_TRUE(addPendingLines(db, kReturnLines, QStringLiteral("TH") + day + QStringLiteral("0001"),
+                                    QStringLiteral("TILL1"), {purchaseLine("G1", 3, "8")})
+                        .ok);
+        ReturnSlip back;
+        back.slipNo = QStringLiteral("TH") + day + QStringLiteral("0001");
+        back.refundNo = QStringLiteral("TK") + day + QStringLiteral("0001");
+        back.date = now.date();
+        back.supplier = QStringLiteral("东方批发");
+        back.way = kPayNow;
+        back.till = QStringLiteral("TILL1");
+        back.operatorName = QStringLiteral("系统管理员");
+        const ReturnPosted returned = SaveReturnSlip(db, back);
+        ASSERT_TRUE(returned.ok) << returned.error.toStdString();
+
+        // Members; the new one pays a card fee of 10.
+        addMemberCard("M1", "银卡", "不使用", "不使用");
+        addMemberCard("M2", "不使用", "金卡", "不使用");
+        addMemberCard("M3", "不使用", "不使用", "洗车卡");
+        addMemberCard("M4", "不使用", "金卡", "不使用", "10");
+
+        // Top-ups (200 on a stored-value card with 10% bonus, 300 on a count
+        // card) and a transfer of 100.
+        kv::sales::TopUpRequest t;
+        t.hykh = QStringLiteral("M2");
+        t.amount = M("200");
+        t.amountText = QStringLiteral("200");
+        t.ratio = *kv::sales::parseRatio(QStringLiteral("不积分"));
+        t.czy = QStringLiteral("系统管理员");
+        t.now = now;
+        ASSERT_EQ(kv::sales::postTopUp(db, t).status, kv::sales::CardPostStatus::Posted);
+        t.hykh = QStringLiteral("M3");
+        t.countCard = true;
+        t.amount = M("300");
+        t.amountText = QStringLiteral("300");
+        ASSERT_EQ(kv::sales::postTopUp(db, t).status, kv::sales::CardPostStatus::Posted);
+        const kv::members::TransferResult moved = kv::members::transferBalance(
+            db, QStringLiteral("M2"), QStringLiteral("M4"), M("100"), QStringLiteral("100"), QStringLiteral("系统管理员"));
+        ASSERT_TRUE(moved.ok) << moved.error.toStdString();
+
+        // Sales: a cash sale, a stored-value sale, a walk-in cash sale; a
+        // count-card use of 2.
+        sale("M1", "G1", 2, "10");
+        sale("M2", "G2", 2, "25");
+        sale("0000", "G1", 3, "10");
+        kv::sales::CountUseRequest u;
+        u.xfid = QStringLiteral("XF") + day + QStringLiteral("0001");
+        u.hykh = QStringLiteral("M3");
+        u.uses = M("2");
+        u.usesText = QStringLiteral("2");
+        u.perUse = M("1");
+        u.czy = QStringLiteral("系统管理员");
+        u.now = now;
+        const kv::sales::CountUseResult used = kv::sales::postCountUse(db, u);
+        ASSERT_EQ(used.status, kv::sales::CardPostStatus::Posted) << used.error.toStdString();
+
+        // Other income and expense.
+        QString err;
+        ASSERT_TRUE(kv::reports::bookIncomeExpense(db, QStringLiteral("废品"), kv::reports::kIncome, M("5"), QString(),
+                                                   QStringLiteral("系统管理员"), now, nullptr, &err));
+        ASSERT_TRUE(kv::reports::bookIncomeExpense(db, QStringLiteral("房租"), kv::reports::kExpense, M("15"), QString(),
+                                                   QStringLiteral("系统管理员"), now, nullptr, &err));
+    }
+
+    template <class W> std::unique_ptr<W> open()
+    {
+        auto w = std::make_unique<W>();
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+
+    QDateTime now;
+    QString day;
+};
+
+TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
+{
+    buildDay();
+    if (HasFatalFailure())
+        return;
+
+    // Shift statistics of the day.
+    {
+        Tfrmjbtj w;
+        w.show();
+        QApplication::processEvents();
+        w.TimePicker2->setTime(QTime(23, 59, 59));
+        w.BtnSearch->click();
+        EXPECT_EQ(w.DBGridEh1->rowCount(), 4);
+        EXPECT_EQ(footer(w.DBGridEh1, "xfje"), QStringLiteral("102"));
+        w.PageControl1->setCurrentIndex(1);
+        EXPECT_EQ(w.DBGridEh2->rowCount(), 4);
+        EXPECT_EQ(footer(w.DBGridEh2, "czje"), QStringLiteral("500.00"));
+        EXPECT_EQ(footer(w.DBGridEh2, "yhje"), QStringLiteral("20.00"));
+        w.PageControl1->setCurrentIndex(2);
+        EXPECT_EQ(w.DBGridEh3->rowCount(), 3);
+        w.PageControl1->setCurrentIndex(3);
+        const QStringList shown{w.Lblxjxf->text(), w.Lblczkxf->text(), w.Lblhjxf->text(),   w.Lblhycz->text(),
+                                w.Lblqtsr->text(), w.Lblqtzc->text(),  w.Lblshouru->text(), w.Lblmoney->text()};
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("50.00"), QStringLiteral("50.00"), QStringLiteral("100.00"),
+                                      QStringLiteral("500.00"), QStringLiteral("15.00"), QStringLiteral("15.00"),
+                                      QStringLiteral("600.00"), QStringLiteral("550.00")}));
+    }
+    // Overall statistics of all operators: the same day.
+    {
+        auto w = open<Tfrmzhtj>();
+        EXPECT_EQ(w->DBGridEh1->rowCount(), 3) << "three goods lines";
+        w->PageControl1->setCurrentIndex(3);
+        EXPECT_EQ(w->Lblshouru->text(), QStringLiteral("600.00"));
+        EXPECT_EQ(w->Lblmoney->text(), QStringLiteral("550.00"));
+    }
+
+    struct Figure {
+        const char *report;
+        std::function<QString()> read;
+        const char *expected;
+    };
+    auto bills = open<Tfrmhyxfhzinfo>();
+    auto lines = open<Tfrmhyxfmxinfo>();
+    auto uses = open<Tfrmhyjckxfmxinfo>();
+    auto goods = open<Tfrmspxfhzinfo>();
+    auto cats = open<Tfrmsplbxfhz>();
+    auto topUps = open<Tfrmhychongzhi_info>();
+    auto fees = open<Tfrmhygbfinfo>();
+    auto income = open<Tfrmshouru_zhichu_info>();
+    auto purchase = open<Tfrmsprkinfo>();
+    auto goodsRank = open<Tfrmspxfsl_index>();
+    auto memberRank = open<Tfrmhyxfje_index>();
+    auto topUpRank = open<Tfrmhyljcz_index>();
+    auto cell = [](kv::DataGrid *g, const char *keyField, const char *key, const char *field) {
+        return [=] { return g->locate(QLatin1String(keyField), QString::fromUtf8(key)) ? g->currentText(QLatin1String(field)) : QStringLiteral("?"); };
+    };
+    auto foot = [](kv::DataGrid *g, const char *field) { return [=] { return g->footerText(QLatin1String(field)); }; };
+    auto rows = [](kv::DataGrid *g) { return [=] { return QString::number(g->rowCount()); }; };
+    auto col = [](kv::DataGrid *g, const char *field) {
+        return [=] {
+            QStringList out;
+            for (int r = 0; r < g->rowCount(); ++r)
+                out << g->text(r, QLatin1String(field));
+            return out.join(QLatin1Char(','));
+        };
+    };
+    const Figure figures[] = {
+        {"bills: count", foot(bills->DBGridEh1, "xfrq"), "4"},
+        {"bills: amount or uses", foot(bills->DBGridEh1, "xfje"), "102"},
+        {"bills: cash", foot(bills->DBGridEh1, "xj"), "50.00"},
+        {"bills: stored value", foot(bills->DBGridEh1, "czk"), "50.00"},
+        {"lines: count", foot(lines->DBGridEh1, "hykh"), "3"},
+        {"lines: amount", foot(lines->DBGridEh1, "hjje"), "100.00"},
+        {"count-card uses", col(uses->DBGridEh1, "hykh"), "M3"},
+        {"count-card uses: uses", foot(uses->DBGridEh1, "xfje"), "2"},
+        {"goods G1 sold", cell(goods->DBGridEh1, "spid", "G1", "zsl"), "5"},
+        {"goods G1 amount", cell(goods->DBGridEh1, "spid", "G1", "xfzje"), "50.00"},
+        {"goods G2 sold", cell(goods->DBGridEh1, "spid", "G2", "zsl"), "2"},
+        {"category 饮料", cell(cats->DBGridEh1, "lb_name", "饮料", "hjzje"), "100.00"},
+        {"top-ups: rows", rows(topUps->DBGridEh1), "4"},
+        {"top-ups: paid", foot(topUps->DBGridEh1, "czje"), "500.00"},
+        {"card fees", foot(fees->DBGridEh1, "srje"), "10.00"},
+        {"income records: income", foot(income->DBGridEh1, "srje"), "15.00"},
+        {"income records: expense", foot(income->DBGridEh1, "zcje"), "15.00"},
+        {"purchase lines", rows(purchase->DBGridEh1), "3"},
+        {"purchase lines: amount", foot(purchase->DBGridEh1, "zje"), "256.00"},
+        {"goods ranking", col(goodsRank->DBGridEh1, "spid"), "G1,G2"},
+        {"member ranking", col(memberRank->DBGridEh1, "hykh"), "M2,0000,M1,M3"},
+        {"member ranking: cash", foot(memberRank->DBGridEh1, "xjzje"), "50.00"},
+        {"top-up ranking", col(topUpRank->DBGridEh1, "czzje"), "300.00,100.00,100.00"},
+    };
+    for (const Figure &f : figures)
+        EXPECT_EQ(f.read(), QString::fromUtf8(f.expected)) << f.report;
+
+    purchase->Rdo2Click();
+    EXPECT_EQ(cell(purchase->DBGridEh2, "spid", "G1", "sl")(), QStringLiteral("7"));
+    EXPECT_EQ(cell(purchase->DBGridEh2, "spid", "G1", "zje")(), QStringLiteral("56.00"));
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace

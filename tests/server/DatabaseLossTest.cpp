@@ -1,0 +1,208 @@
+// The database process of the server ends under it: the main window's
+// status says so, the server starts the process again and reconnects, a
+// start that fails shows the end of the error log, and the exit counts the
+// tills from its connections and shows no database errors.
+#include "common/AppPaths.h"
+#include "common/Db.h"
+#include "common/MessageBox.h"
+#include "common/Protocol.h"
+#include "server/ClientHub.h"
+#include "server/DatabaseWatch.h"
+#include "server/MariaDbService.h"
+#include "server/ServerApp.h"
+#include "server/ServerMainWindow.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+using namespace kvs;
+namespace proto = kv::protocol;
+
+namespace {
+
+const QString kConn = QStringLiteral("kvtest_server_conn");
+
+bool waitFor(const std::function<bool()> &cond, int ms = 60000)
+{
+    return MariaDbService::waitUntil(cond, ms, 20);
+}
+
+class ServerDatabaseLossTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/kvdl-XXXXXX";   // short: the socket lives inside
+        ASSERT_TRUE(mkdtemp(tmpl));
+        s_base = QString::fromLocal8Bit(tmpl);
+        MariaDbConfig c;
+        c.home = s_base;
+        c.port = kvtest::freePort();
+        c.adminUser = QStringLiteral("root");
+        s_service = new MariaDbService(c);
+        QString err;
+        ASSERT_TRUE(s_service->writeOptionFile(&err)) << err.toStdString();
+        ASSERT_TRUE(s_service->initialise(&err)) << err.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_service) {
+            s_service->stop();
+            delete s_service;
+            s_service = nullptr;
+        }
+        QDir(s_base).removeRecursively();
+    }
+
+    void SetUp() override
+    {
+        QString err;
+        ASSERT_TRUE(s_service->start(&err)) << err.toStdString();
+        ASSERT_TRUE(open(&err)) << err.toStdString();
+        QSqlQuery q = kv::db::query(db);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("create table if not exists cstate (Client_IP varchar(50), "
+                                                   "Client_User varchar(50), Client_Port varchar(50), "
+                                                   "Client_InTime datetime)"),
+                                 {}, &err))
+            << err.toStdString();
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("create table if not exists baseset (backpath varchar(255), "
+                                                   "LastBackDate varchar(50), time_backup int, time_restore int, "
+                                                   "exit_back_hint tinyint, auto_backup tinyint, "
+                                                   "auto_backup_time varchar(50))"),
+                                 {}, &err));
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("delete from baseset"), {}, &err));
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into baseset (exit_back_hint, auto_backup) values (1, 0)"),
+                                 {}, &err));
+        ASSERT_TRUE(home.isValid());
+        kv::paths::setHome(home.path());
+        window = std::make_unique<TfrmServerMain>(db);
+        window->setQuitOnClose(false);
+        watch = std::make_unique<DatabaseWatch>(s_service, [this](QString *e) { return open(e); });
+        watch->setPollMs(50);
+        window->setDatabaseWatch(watch.get());
+        window->show();
+        ASSERT_TRUE(window->hub()->listen(0));   // a free port of its own
+    }
+    void TearDown() override
+    {
+        watch.reset();
+        window.reset();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(kConn);
+    }
+
+    // The server's connection (opened again on the same name after a restart).
+    bool open(QString *error)
+    {
+        kv::db::ConnParams p;
+        p.port = s_service->config().port;
+        p.user = QStringLiteral("root");
+        p.database = QStringLiteral("mysql");
+        db = kv::db::openMySql(kConn, p, error);
+        if (db.isOpen()) {
+            QSqlQuery q = kv::db::query(db);
+            kv::db::exec(q, QStringLiteral("create database if not exists kvloss"));
+            kv::db::exec(q, QStringLiteral("use kvloss"));
+        }
+        return db.isOpen();
+    }
+    void crash() { ::kill(pid_t(s_service->pid()), SIGKILL); }
+
+    static MariaDbService *s_service;
+    static QString s_base;
+    QTemporaryDir home;
+    QSqlDatabase db;
+    std::unique_ptr<TfrmServerMain> window;
+    std::unique_ptr<DatabaseWatch> watch;
+    kv::ScopedMessageRecorder rec;
+};
+
+MariaDbService *ServerDatabaseLossTest::s_service = nullptr;
+QString ServerDatabaseLossTest::s_base;
+
+} // namespace
+
+TEST_F(ServerDatabaseLossTest, StoppedDatabaseIsShownStartedAgainAndReconnected)
+{
+    EXPECT_TRUE(window->databaseStateText().isEmpty());
+    QStringList states;
+    QObject::connect(watch.get(), &DatabaseWatch::stopped, [&] { states << window->databaseStateText(); });
+    watch->start();
+    crash();
+    ASSERT_TRUE(waitFor([&] { return !states.isEmpty() && !watch->isDown(); }));
+    EXPECT_EQ(states, QStringList{QStringLiteral("数据库服务意外停止，正在重新启动……")});
+    EXPECT_TRUE(window->databaseStateText().startsWith(QStringLiteral("数据库服务曾意外停止，已于")))
+        << window->databaseStateText().toStdString();
+    EXPECT_TRUE(s_service->isRunning());
+    EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from cstate")).toInt(), 0);
+    EXPECT_TRUE(rec.sink.shown.isEmpty()) << rec.sink.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ServerDatabaseLossTest, FailedRestartShowsTheEndOfTheErrorLog)
+{
+    // The database's port is taken while it is down: it cannot start again.
+    const quint16 port = quint16(s_service->config().port);
+    crash();
+    ASSERT_TRUE(waitFor([&] { return !s_service->isRunning(); }, 10000));
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::AnyIPv4, port)) << squatter.errorString().toStdString();
+    watch->setAttempts(2);
+    watch->start();
+    watch->check();
+    EXPECT_EQ(window->databaseStateText(), QStringLiteral("数据库服务已停止"));
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        window->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-database-stopped.png"));
+    ASSERT_EQ(rec.sink.shown.size(), 1);
+    const QString text = rec.sink.shown[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据库服务意外停止，重新启动没有成功："))) << text.toStdString();
+    EXPECT_TRUE(text.contains(s_service->errorLog())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Address already in use")) || text.contains(QStringLiteral("Bind on")))
+        << text.toStdString();
+    EXPECT_FALSE(watch->isWatching());
+    squatter.close();
+}
+
+TEST_F(ServerDatabaseLossTest, ExitWithTheDatabaseGoneCountsTillsFromTheConnections)
+{
+    QTcpSocket till;
+    till.connectToHost(QStringLiteral("127.0.0.1"), window->hub()->serverPort());
+    ASSERT_TRUE(waitFor([&] { return till.state() == QAbstractSocket::ConnectedState; }, 5000));
+    QByteArray received;
+    QObject::connect(&till, &QTcpSocket::readyRead, [&] { received += till.readAll(); });
+    const QByteArray hello =
+        proto::encode(proto::connectRequest(QStringLiteral("till1"), QStringLiteral("SHOP"), QStringLiteral("0")));
+    till.write(hello);
+    till.flush();
+    ASSERT_TRUE(waitFor([&] { return window->hub()->registeredCount() == 1 && received == hello; }, 5000));
+
+    crash();
+    ASSERT_TRUE(waitFor([&] { return !s_service->isRunning(); }, 10000));
+    // A till's text that needs the database: one box naming the lost
+    // database, then no more of them.
+    QTcpSocket second;
+    second.connectToHost(QStringLiteral("127.0.0.1"), window->hub()->serverPort());
+    ASSERT_TRUE(waitFor([&] { return second.state() == QAbstractSocket::ConnectedState; }, 5000));
+    for (const QString &name : {QStringLiteral("till2"), QStringLiteral("till3")}) {
+        second.write(proto::encode(proto::connectRequest(name, QStringLiteral("SHOP"), QStringLiteral("0"))));
+        second.flush();
+        MariaDbService::waitUntil([] { return false; }, 300, 20);
+    }
+    ASSERT_EQ(rec.sink.shown.size(), 1) << rec.sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kDatabaseLostText + QStringLiteral("\r\r")));
+
+    // The exit: asked as with tills connected, no backup offer without the
+    // database, no error boxes, and the tills are told to disconnect.
+    rec.sink.clear();
+    window->close();
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("确定关闭服务器端吗？客户机将断开连接！")});
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(waitFor([&] { return received.endsWith(proto::encode(proto::kDisconnectOrder)); }, 5000));
+}

@@ -1,0 +1,157 @@
+// Remote mode: the database is on another server (here: a second MariaDB
+// on a port of its own, provisioned as the server program provisions one). Backup, restore and the check for open till
+// sessions work on that server with the remote account, never on the
+// server program's own instance.
+#include "BackupFixture.h"
+
+#include "common/InstallSettings.h"
+#include "server/BackupWindow.h"
+#include "server/Restore.h"
+#include "server/RestoreWindow.h"
+#include "server/ServerDataModule.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace kvs;
+using kvbt::readBytes;
+
+namespace {
+
+class RemoteModeTest : public kvbt::BackupDbTest {
+protected:
+    static void SetUpTestSuite() { s_remote = new kvtest::TestMariaDb(QStringLiteral("remote")); }
+    static void TearDownTestSuite()
+    {
+        s_remote->stop();
+        delete s_remote;
+        s_remote = nullptr;
+    }
+
+    void SetUp() override
+    {
+        BackupDbTest::SetUp();
+        ASSERT_TRUE(s_remote->ensureStarted()) << s_remote->lastError().toStdString();
+        // The remote server as another server program provisions it: the
+        // shop database (fresh) and the remote account.
+        QString err;
+        {
+            QSqlDatabase root = kv::db::openMySql(QStringLiteral("kvtest_remote_root"), s_remote->rootParams(), &err);
+            ASSERT_TRUE(root.isOpen()) << err.toStdString();
+            QSqlQuery q = kv::db::query(root);
+            ASSERT_TRUE(kv::db::exec(q, QStringLiteral("drop database if exists kvmember30"), {}, &err));
+            ASSERT_TRUE(provisionDatabase(root, kv::InstallSettings::get(), &err)) << err.toStdString();
+            root.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("kvtest_remote_root"));
+
+        // The server program's connection in remote mode: the remote
+        // account at the settings' host, on that server's port.
+        kv::InstallSettings is = kv::InstallSettings::get();
+        is.databasePort = s_remote->port();
+        kv::InstallSettings::set(is);
+        dm = std::make_unique<TDM>();
+        ASSERT_TRUE(dm->openDatabase(false, QStringLiteral("127.0.0.1"), &err)) << err.toStdString();
+        kvtest::TestMariaDb::instance().applyInstallSettings();   // the harness's port again
+        remote = dm->FDCon1();
+        ASSERT_EQ(remote.userName(), kv::InstallSettings::get().remoteDbUser);
+        ASSERT_EQ(remote.port(), s_remote->port());
+    }
+    void TearDown() override
+    {
+        remote = QSqlDatabase();
+        dm.reset();
+        BackupDbTest::TearDown();
+    }
+
+    int rows(QSqlDatabase &d, const QString &sql)
+    {
+        return kv::db::scalar(d, sql).toInt();
+    }
+    void run(QSqlDatabase &d, const QString &sql)
+    {
+        QSqlQuery q = kv::db::query(d);
+        QString err;
+        ASSERT_TRUE(kv::db::exec(q, sql, {}, &err)) << sql.toStdString() << ": " << err.toStdString();
+    }
+
+    static kvtest::TestMariaDb *s_remote;
+    std::unique_ptr<TDM> dm;
+    QSqlDatabase remote;
+};
+
+kvtest::TestMariaDb *RemoteModeTest::s_remote = nullptr;
+
+} // namespace
+
+TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
+{
+    const DbToolConfig rc = DbToolConfig::forConnection(remote);
+    EXPECT_EQ(rc.port, s_remote->port());
+    EXPECT_EQ(rc.user, kv::InstallSettings::get().remoteDbUser);
+
+    run(remote, QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values ('R001', '远程会员', '可用')"));
+    addMember(QStringLiteral("L001"), QStringLiteral("本机会员"));
+
+    // The backup window of the server in remote mode.
+    Tfrmdatabackup w(remote);
+    w.show();
+    w.BackBtn->click();
+    const QString file = backupFilePath(backupFolder(), QDate::currentDate());
+    ASSERT_EQ(rec.sink.shown.size(), 2);
+    EXPECT_TRUE(rec.sink.shown[1].text.contains(file)) << rec.sink.shown[1].text.toStdString();
+    const QByteArray dump = readBytes(file);
+    EXPECT_TRUE(dump.contains("'R001'"));
+    EXPECT_FALSE(dump.contains("'L001'"));
+    EXPECT_FALSE(kv::db::scalar(remote, QStringLiteral("select LastBackDate from baseset")).toString().isEmpty());
+    EXPECT_TRUE(lastBackDate().isEmpty());   // the own instance's row is untouched
+
+    // The automatic backup too.
+    QFile::remove(file);
+    rec.sink.clear();
+    EXPECT_TRUE(RunAutoBackup(nullptr, remote));
+    EXPECT_TRUE(readBytes(file).contains("'R001'"));
+
+    // A till session on the remote server refuses the restore; sessions on
+    // the own instance do not count there.
+    QString err;
+    {
+        kv::db::ConnParams p;
+        p.port = s_remote->port();
+        p.user = kv::InstallSettings::get().remoteDbUser;
+        p.password = kv::InstallSettings::get().remoteDbPassword;
+        QSqlDatabase till = kv::db::openMySql(QStringLiteral("kvtest_remote_till"), p, &err);
+        ASSERT_TRUE(till.isOpen()) << err.toStdString();
+        EXPECT_EQ(otherDatabaseSessions(remote, rc, &err), 1) << err.toStdString();
+        EXPECT_FALSE(restoreAllowed(nullptr, remote, rc));
+        till.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kvtest_remote_till"));
+    QSqlDatabase local2 = openSecond();
+    ASSERT_TRUE(local2.isOpen());
+    rec.sink.clear();
+    EXPECT_EQ(otherDatabaseSessions(remote, rc, &err), 0) << err.toStdString();
+    EXPECT_TRUE(restoreAllowed(nullptr, remote, rc));
+    EXPECT_TRUE(rec.sink.shown.isEmpty());
+
+    // The restore window: the remote database comes back to the backup,
+    // the own instance keeps its rows.
+    run(remote, QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values ('R002', '之后加入', '可用')"));
+    const QMap<QString, QString> localBefore = fingerprint();
+    Tfrmdatarestore r(remote, nullptr);
+    r.show();
+    r.RestorePathEdt->setText(file);
+    r.BackBtn->click();
+    ASSERT_EQ(rec.sink.shown.size(), 2);
+    EXPECT_EQ(rec.sink.shown[1].text, QStringLiteral("数据恢复成功，请重新登陆软件！"));
+    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R001'")), 1);
+    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R002'")), 0);
+    EXPECT_TRUE(readBytes(r.safetyFile()).contains("'R002'"));
+    EXPECT_EQ(fingerprint(), localBefore);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hykh='L001'")), 1);
+    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from information_schema.schemata "
+                                          "where schema_name like 'kvmember30\\_%'")),
+              0);
+}
