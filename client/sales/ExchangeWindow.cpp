@@ -457,8 +457,9 @@ void Tfrmjf_to_lp::BtnjifenhistoryClick()
         Edthykh->setFocus();
         return;
     }
+    // Completed lines only: the records window lists no line still being entered.
     QString err;
-    const QVariant n = kv::db::scalar(shopDatabase(), QStringLiteral("select count(*) as hyxf_count from jifen where hykh = ?"),
+    const QVariant n = kv::db::scalar(shopDatabase(), QStringLiteral("select count(*) as hyxf_count from jifen where hykh = ? and czy <> ''"),
                                       {Lblhykh->text().trimmed()}, &err);
     if (!err.isEmpty()) {
         kv::client::showDatabaseError(this, err);

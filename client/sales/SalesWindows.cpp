@@ -4,6 +4,7 @@
 #include "client/sales/CardPassword.h"
 #include "client/sales/CheckoutWindow.h"
 #include "client/sales/CountUseWindow.h"
+#include "client/sales/ExchangeRecords.h"
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftCatalogue.h"
 #include "client/sales/MemberReturn.h"
@@ -28,6 +29,7 @@ void registerSalesWindows()
     registerWindow(QStringLiteral("Tfrmjf_to_lp"), [](QWidget *o) -> QDialog * { return new Tfrmjf_to_lp(o); });
     registerWindow(QStringLiteral("Tfrmhyth"), [](QWidget *o) -> QDialog * { return new Tfrmhyth(o); });
     registerWindow(QStringLiteral("Tfrmhyxf_sp_edit"), [](QWidget *o) -> QDialog * { return new Tfrmhyxf_sp_edit(o); });
+    registerWindow(QStringLiteral("Tfrmjf_to_lp_search"), [](QWidget *o) -> QDialog * { return new Tfrmjf_to_lp_search(o); });
 }
 
 } // namespace kv::commands

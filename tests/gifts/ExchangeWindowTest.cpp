@@ -341,6 +341,7 @@ TEST_F(ExchangeWindowTest, MainMenuCommandsOpenTheGiftWindows)
     } cases[] = {
         {"Menu_base_dhsp", "Tfrmlpset", "base_dhzlgl"},
         {"Menu_Member_jfdh", "Tfrmjf_to_lp", "hyyw_hyjfdh"},
+        {"Menu_tj_spdhinfo", "Tfrmjf_to_lp_search", "tjcx_spdhmx"},
     };
     addOperator(QStringLiteral("收银员乙"));
     for (const Case &c : cases) {
