@@ -1,6 +1,6 @@
 # Places what the programs ship beside them: the database script, the
-# installation settings, the report templates, the import examples, the
-# help page and the client's empty scratch database temp.mdb.
+# installation settings, the report templates, the help page and the
+# client's empty scratch database temp.mdb.
 file(MAKE_DIRECTORY ${DST}/sql ${DST}/report)
 file(GLOB sqls ${SRC}/common/sql/*.sql)
 foreach(f ${sqls})
@@ -9,11 +9,6 @@ endforeach()
 file(GLOB reports ${SRC}/client/report/*)
 foreach(f ${reports})
   file(COPY ${f} DESTINATION ${DST}/report)
-endforeach()
-# Example workbooks of the imports, opened from the import windows.
-file(GLOB examples ${SRC}/client/templates/*.xls ${SRC}/client/templates/*.xlsx)
-foreach(f ${examples})
-  file(COPY ${f} DESTINATION ${DST})
 endforeach()
 foreach(f kvmember.conf help.html)
   if(EXISTS ${SRC}/${f})

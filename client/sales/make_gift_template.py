@@ -2,7 +2,7 @@
 # Makes the example workbook of the gift import, "兑换商品资料导入模板.xls"
 # (BIFF8, with xlwt: Debian package python3-xlwt): the header row the import
 # reads and two example gifts.
-# Run from anywhere: /usr/bin/python3 client/templates/make_gift_template.py
+# Run from anywhere: /usr/bin/python3 client/sales/make_gift_template.py
 import os
 
 import xlwt
