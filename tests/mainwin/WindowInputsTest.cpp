@@ -28,8 +28,13 @@
 #include "client/purchasing/SupplyQuery.h"
 #include "client/reports/PurchaseQuery.h"
 #include "client/reports/QueryWindows.h"
+#include "client/sales/BillEdit.h"
 #include "client/sales/CheckoutWindow.h"
 #include "client/sales/CountUseWindow.h"
+#include "client/sales/ExchangeRecords.h"
+#include "client/sales/ExchangeWindow.h"
+#include "client/sales/GiftCatalogue.h"
+#include "client/sales/MemberReturn.h"
 #include "client/sales/PointsRulesWindows.h"
 #include "client/sales/TopUpWindow.h"
 
@@ -148,6 +153,7 @@ TEST_F(WindowInputsTest, TextBoxesTakeNoMoreThanTheColumnTheyAreSavedTo)
     auto occupations = std::make_unique<Tfrmhyzy_set>();
     auto idTypes = std::make_unique<Tfrmhyzjlx_set>();
     auto interests = std::make_unique<Tfrmhyxqah_set>();
+    auto gifts = std::make_unique<Tfrmlpset>();
 
     const QList<Saved> member = {
         {"Edthykh", "hyxx.hykh"}, {"Edthyxm", "hyxx.hyxm"},   {"Edtpyjm", "hyxx.pyjm"},
@@ -194,6 +200,13 @@ TEST_F(WindowInputsTest, TextBoxesTakeNoMoreThanTheColumnTheyAreSavedTo)
         {"Tfrmhyxf", [] { return new Tfrmhyxf; }, {{"Edtmemo", "xfxx.bz"}}, {}},
         {"Tfrmhyxf_jck", [] { return new Tfrmhyxf_jck; }, {{"Edtmemo", "xfxx.bz"}}, {}},
         {"Tfrmhychongzhi", [] { return new Tfrmhychongzhi; }, {{"Edtbz", "chongzhi.bz"}}, {}},
+        {"Tfrmlpset_add", [&] { return new Tfrmlpset_add(gifts.get()); },
+         {{"Edtspid", "dhsp.spid"}, {"Edtspmc", "dhsp.spmc"}, {"Edtpyjm", "dhsp.pyjm"}, {"Edtbarcode", "dhsp.sptm"},
+          {"Edtbz", "dhsp.bz"}},
+         {}},
+        {"Tfrmhyth", [] { return new Tfrmhyth; }, {{"Edtmemo", "xfxx.bz"}}, {}},
+        {"Tfrmhyxf_sp_edit", [] { return new Tfrmhyxf_sp_edit; }, {{"Edtczy", "xfxx.czy"}, {"Edtmemo", "xfxx.bz"}}, {}},
+        {"Tfrmjf_to_lp", [] { return new Tfrmjf_to_lp; }, {}, {}},
         // reports
         {"Tfrmszlx_set_add", [&] { return new Tfrmszlx_set_add(items.get()); }, {{"Edtszxm", "szlx.szxm"}}, {}},
         {"Tfrmshouru_zhichu", [] { return new Tfrmshouru_zhichu; }, {{"Edtbz", "szjl.bz"}}, {}},
@@ -287,6 +300,8 @@ TEST_F(WindowInputsTest, ToolBarCommandsTakeTheAltKeyOfTheirCaption)
         {"Tfrmshouru_zhichu_info", [] { return new Tfrmshouru_zhichu_info; }},
         {"Tfrmszlx_set", [] { return new Tfrmszlx_set; }},
         {"Tfrmsjtx", [] { return new Tfrmsjtx; }},
+        {"Tfrmlpset", [] { return new Tfrmlpset; }},
+        {"Tfrmjf_to_lp_search", [] { return new Tfrmjf_to_lp_search; }},
     };
     for (const auto &[name, make] : windows) {
         SCOPED_TRACE(name);
