@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 
 using namespace kv::gifts;
 using kv::Money;
@@ -159,15 +160,30 @@ TEST_F(BillEditTest, ReprintGoesToTheReceiptPrinter)
 {
     const QString pdf = home->filePath(QStringLiteral("receipt.pdf"));
     exec(QStringLiteral("update baseset set print_name = ?"), {QStringLiteral("pdf:") + pdf});
+    exec(QStringLiteral("update xfxx set sdjf = '15.5000', xj = '120.0000', czk = '30.0000' "
+                        "where xfid = 'XF202405060001'"));
     Tfrmhyxf_sp_edit w;
     w.Lblxfdh->setText(QStringLiteral("XF202405060001"));
+    // The panel may show another member than the bill's: the receipt names the bill's.
+    w.Lblhykh->setText(QStringLiteral("8888"));
+    w.Lblhyname->setText(QStringLiteral("别人"));
     w.show();
     QApplication::processEvents();
     EXPECT_TRUE(w.Edtxfjetojf->isEnabled());
     w.Edtczy->setCurrentText(QStringLiteral("未保存的收银员"));
+    w.Edtxfjetojf->setCurrentText(QStringLiteral("5")); // not saved: the stored points print
     w.BtnPrintClick();
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QStringLiteral("|")).toStdString();
-    EXPECT_TRUE(QFile::exists(pdf));
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    for (const char *t : {"XF202405060001", "未保存的收银员", "1001", "张三", "150.00", "120.00", "30.00", "15.5"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("别人")));
+    EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = 'XF202405060001'")),
+              *Money::parse(QStringLiteral("15.5")));
 }
 
 } // namespace
