@@ -147,12 +147,13 @@ TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)
     r.BtnSaveClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的消费积分标准不合法！请检查。")});
     EXPECT_TRUE(r.isVisible());
-    // F5 saves (refused again), F4 closes.
+    // F5 saves (refused again), F4 closes, also from the cashier box (where
+    // F4 would otherwise open the list).
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-    QApplication::sendEvent(&r, &f5);
+    QApplication::sendEvent(r.Edtczy->lineEdit(), &f5);
     EXPECT_EQ(texts().size(), 2);
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-    QApplication::sendEvent(&r, &f4);
+    QApplication::sendEvent(r.Edtczy->lineEdit(), &f4);
     EXPECT_FALSE(r.isVisible());
 }
 
