@@ -385,8 +385,9 @@ TEST_F(MemberReturnTest, WindowRefusesAndCloses)
     EXPECT_TRUE(w.Rad_czk->isEnabled());
     w.BtnSaveClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("还没有选择退货商品！")});
-    // Without a rule the box holds only 不扣积分; an emptied box refuses an add.
-    w.Edtxfjetojf->setCurrentText(QString());
+    // Without a rule nothing is chosen (不扣积分 is only listed): an add is refused.
+    EXPECT_EQ(w.Edtxfjetojf->count(), 1);
+    EXPECT_EQ(w.Edtxfjetojf->currentText(), QString());
     rec->sink.clear();
     w.Edtspid->setText(QStringLiteral("A01"));
     w.EdtspidKeyPress();
