@@ -52,22 +52,6 @@ void digitsOnly(QLineEdit *edit, int maxDigits)
         edit->setMaxLength(maxDigits);
 }
 
-QPushButton *pushButton(QWidget *parent, const QString &text, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
-{
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    for (QPushButton *b : buttons)
-        row->addWidget(b);
-    return row;
-}
-
 void shoot(QWidget *w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");

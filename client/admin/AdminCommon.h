@@ -3,6 +3,8 @@
 // write code: the shop database the windows work on, the super user's name,
 // the result of a write that must touch one existing row, and a statement
 // with its bound values.
+#include "client/core/FormHelpers.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -44,8 +46,8 @@ WriteResult updateLockedRow(const QSqlDatabase &db, const QString &lockSql, cons
 void digitsOnly(QLineEdit *edit, int maxDigits);
 
 // A push button with its object name, and a row of buttons at the right.
-QPushButton *pushButton(QWidget *parent, const QString &text, const char *name);
-QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);
+using kv::client::buttonRow;
+using kv::client::namedButton;
 
 // Grabs `w` to <KV_SHOTS_DIR>/<name>.png when that variable is set (tests).
 void shoot(QWidget *w, const QString &name);

@@ -152,9 +152,9 @@ Tfrmmrsjtx_alert::Tfrmmrsjtx_alert(QWidget *parent) : QDialog(parent)
                                                        Lblsrtx2})
         panel->addWidget(w);
     panel->addStretch();
-    Btnexportmobile = pushButton(this, QStringLiteral("导出手机号"), "Btnexportmobile");
-    Btnexportexcel = pushButton(this, QStringLiteral("导出Excel"), "Btnexportexcel");
-    Btnexit = pushButton(this, QStringLiteral("关闭(&X)"), "Btnexit");
+    Btnexportmobile = namedButton(this, QStringLiteral("导出手机号"), "Btnexportmobile");
+    Btnexportexcel = namedButton(this, QStringLiteral("导出Excel"), "Btnexportexcel");
+    Btnexit = namedButton(this, QStringLiteral("关闭(&X)"), "Btnexit");
     panel->addWidget(Btnexportmobile);
     panel->addSpacing(5);
     panel->addWidget(Btnexportexcel);
@@ -362,8 +362,8 @@ Tfrmmrsjtx_alert_exportmobile::Tfrmmrsjtx_alert_exportmobile(Tfrmmrsjtx_alert *r
     h->addWidget(new QLabel(QStringLiteral("导出格式："), group));
     h->addWidget(Cmbformat, 1);
     root->addWidget(group);
-    Btnok = pushButton(this, QStringLiteral("确定(&O)"), "Btnok");
-    CancelBtn = pushButton(this, QStringLiteral("取消(&C)"), "CancelBtn");
+    Btnok = namedButton(this, QStringLiteral("确定(&O)"), "Btnok");
+    CancelBtn = namedButton(this, QStringLiteral("取消(&C)"), "CancelBtn");
     root->addLayout(buttonRow({Btnok, CancelBtn}));
     kv::client::noDefaultButtons(this);
     connect(Btnok, &QPushButton::clicked, this, &Tfrmmrsjtx_alert_exportmobile::BtnokClick);

@@ -100,8 +100,8 @@ Tfrmsetquanxian::Tfrmsetquanxian(QWidget *parent) : QDialog(parent)
     row->addWidget(GroupBox2, 1);
     root->addLayout(row, 1);
 
-    BitBtn1 = pushButton(this, QStringLiteral("授权(&S)"), "BitBtn1");
-    BitBtn2 = pushButton(this, QStringLiteral("退出(&X)"), "BitBtn2");
+    BitBtn1 = namedButton(this, QStringLiteral("授权(&S)"), "BitBtn1");
+    BitBtn2 = namedButton(this, QStringLiteral("退出(&X)"), "BitBtn2");
     root->addLayout(buttonRow({BitBtn1, BitBtn2}));
     kv::client::noDefaultButtons(this);
 
@@ -254,9 +254,9 @@ Tfrmsetquanxian_add::Tfrmsetquanxian_add(QWidget *parent) : QDialog(parent)
     form->addWidget(PassEdt, 3, 0);
     right->addLayout(form);
     right->addStretch();
-    AddBtn = pushButton(this, QStringLiteral("添加(&A)"), "AddBtn");
-    DeleteBtn = pushButton(this, QStringLiteral("删除(&D)"), "DeleteBtn");
-    CancelBtn = pushButton(this, QStringLiteral("取消(&C)"), "CancelBtn");
+    AddBtn = namedButton(this, QStringLiteral("添加(&A)"), "AddBtn");
+    DeleteBtn = namedButton(this, QStringLiteral("删除(&D)"), "DeleteBtn");
+    CancelBtn = namedButton(this, QStringLiteral("取消(&C)"), "CancelBtn");
     right->addWidget(AddBtn);
     right->addWidget(DeleteBtn);
     right->addWidget(CancelBtn);
@@ -386,8 +386,8 @@ Tfrmsetquanxian_edit::Tfrmsetquanxian_edit(QWidget *parent) : QDialog(parent)
     }
     root->addLayout(form);
     root->addStretch();
-    BtnOk = pushButton(this, QStringLiteral("确定(&O)"), "BtnOk");
-    BitBtn2 = pushButton(this, QStringLiteral("取消(&C)"), "BitBtn2");
+    BtnOk = namedButton(this, QStringLiteral("确定(&O)"), "BtnOk");
+    BitBtn2 = namedButton(this, QStringLiteral("取消(&C)"), "BitBtn2");
     root->addLayout(buttonRow({BtnOk, BitBtn2}));
     kv::client::noDefaultButtons(this);
 

@@ -240,8 +240,8 @@ TReminderEditor::TReminderEditor(bool editing, QWidget *parent) : QDialog(parent
         Edthykh = new QLineEdit(memberBox);
         Edthykh->setObjectName(QStringLiteral("Edthykh"));
         kv::client::selectAllOnClick(Edthykh);
-        BtnSearch = pushButton(memberBox, QStringLiteral("查找"), "BtnSearch");
-        BtnClear = pushButton(memberBox, QStringLiteral("清除"), "BtnClear");
+        BtnSearch = namedButton(memberBox, QStringLiteral("查找"), "BtnSearch");
+        BtnClear = namedButton(memberBox, QStringLiteral("清除"), "BtnClear");
         BtnClear->setToolTip(QStringLiteral("清除会员资料"));
         auto *line = new QHBoxLayout;
         line->addWidget(Edthykh, 1);
@@ -368,8 +368,8 @@ TReminderEditor::TReminderEditor(bool editing, QWidget *parent) : QDialog(parent
         root->addLayout(ef);
     }
     root->addStretch();
-    BtnOk = pushButton(this, QStringLiteral("确定(&O)"), "BtnOk");
-    BtnCancel = pushButton(this, QStringLiteral("取消(&C)"), "BtnCancel");
+    BtnOk = namedButton(this, QStringLiteral("确定(&O)"), "BtnOk");
+    BtnCancel = namedButton(this, QStringLiteral("取消(&C)"), "BtnCancel");
     root->addLayout(buttonRow({BtnOk, BtnCancel}));
     kv::client::noDefaultButtons(this);
 
@@ -617,8 +617,8 @@ Tfrmsjtx_add_search::Tfrmsjtx_add_search(Tfrmsjtx_add *owner)
     if (!DBGridEh1->loadQuery(database(), s.sql, s.binds, &error))
         kv::client::showDatabaseError(owner, error);
     root->addWidget(DBGridEh1);
-    BtnOk = pushButton(this, QStringLiteral("确定(F5)"), "BtnOk");
-    BtnCancel = pushButton(this, QStringLiteral("取消(F4)"), "BtnCancel");
+    BtnOk = namedButton(this, QStringLiteral("确定(F5)"), "BtnOk");
+    BtnCancel = namedButton(this, QStringLiteral("取消(F4)"), "BtnCancel");
     root->addLayout(buttonRow({BtnOk, BtnCancel}));
     kv::client::noDefaultButtons(this);
     connect(BtnOk, &QPushButton::clicked, this, &Tfrmsjtx_add_search::BtnOkClick);
@@ -765,8 +765,8 @@ Tfrmsjtx_search::Tfrmsjtx_search(QWidget *parent) : QDialog(parent)
     g->addLayout(values, 2, 1);
     root->addWidget(group);
     root->addStretch();
-    BtnSearch = pushButton(this, QStringLiteral("查询(&S)"), "BtnSearch");
-    BtnCancel = pushButton(this, QStringLiteral("取消(&C)"), "BtnCancel");
+    BtnSearch = namedButton(this, QStringLiteral("查询(&S)"), "BtnSearch");
+    BtnCancel = namedButton(this, QStringLiteral("取消(&C)"), "BtnCancel");
     root->addLayout(buttonRow({BtnSearch, BtnCancel}));
     kv::client::noDefaultButtons(this);
     connect(CmbBasis, &QComboBox::currentIndexChanged, this, &Tfrmsjtx_search::CmbBasisChange);

@@ -54,7 +54,7 @@ QCheckBox *checkBox(QWidget *parent, const char *text, const char *name)
 
 QPushButton *button(QWidget *parent, const char *text, const char *name)
 {
-    return kv::admin::pushButton(parent, QString::fromUtf8(text), name);
+    return kv::admin::namedButton(parent, QString::fromUtf8(text), name);
 }
 
 } // namespace

@@ -3,16 +3,21 @@
 #include "client/core/share.h"
 #include "common/AboutWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
-#include <QLabel>
-#include <QMouseEvent>
-
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 
 namespace kv::client {
@@ -128,6 +133,75 @@ void reactivate(QWidget *w)
 bool isEnterKey(const QKeyEvent *event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+QPushButton *namedButton(QWidget *parent, const QString &text, const char *name)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QPushButton *enterButton(QWidget *parent, const QString &text, const char *name)
+{
+    QPushButton *b = namedButton(parent, text, name);
+    b->setAutoDefault(false);
+    b->setProperty("kvEnterClicks", true);
+    onEnter(b, [b] {
+        if (b->isEnabled())
+            b->click();
+    });
+    return b;
+}
+
+QLineEdit *namedEdit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons)
+{
+    auto *h = new QHBoxLayout;
+    h->addStretch(1);
+    for (QPushButton *b : buttons)
+        h->addWidget(b);
+    return h;
+}
+
+void enterMovesFocus(QWidget *w, QWidget *next)
+{
+    if (!w)
+        return;
+    onEnter(w, [w, next = QPointer<QWidget>(next)] {
+        if (next) {
+            next->setFocus(Qt::TabFocusReason);
+        } else {
+            // As a Tab pressed in the control: the focus moves to the next one.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(w, &tab);
+        }
+    });
+}
+
+QAction *addToolAction(QToolBar *bar, const QString &text, const char *name, const QString &hint)
+{
+    QAction *a = bar->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(QKeySequence::mnemonic(a->text()));
+    if (!hint.isEmpty())
+        a->setToolTip(hint);
+    return a;
+}
+
+void refillKeepingText(QComboBox *box, const QStringList &items)
+{
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
 }
 
 } // namespace kv::client

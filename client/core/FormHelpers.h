@@ -1,10 +1,19 @@
 #pragma once
 // Small behaviours shared by the client's windows.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
 #include <functional>
 
+class QAction;
+class QComboBox;
+class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QToolBar;
 class QWidget;
 
 namespace kv::client {
@@ -41,5 +50,29 @@ void reactivate(QWidget *w);
 
 // True for Enter and Return.
 bool isEnterKey(const QKeyEvent *event);
+
+// The message of a box whose text is no amount of money.
+inline const QString kNotMoneyText = QStringLiteral("输入的不是货币型数据！请检查。");
+
+// --- controls of the input windows -------------------------------------------
+// A push button with its object name.
+QPushButton *namedButton(QWidget *parent, const QString &text, const char *name);
+// A push button that is never the window's default button (Enter in a box
+// moves on), yet Enter presses it while it has the focus.
+QPushButton *enterButton(QWidget *parent, const QString &text, const char *name);
+// A line edit with its object name.
+QLineEdit *namedEdit(QWidget *parent, const char *name);
+// The buttons right-aligned in one row.
+QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons);
+// Enter in `w` moves the focus to `next`, or to the next control in the
+// tab order when `next` is null (or gone).
+void enterMovesFocus(QWidget *w, QWidget *next = nullptr);
+// A text-only tool bar action with its object name; it takes the Alt key
+// of the "&" letter of its text ("新增(&N)": Alt+N), which a tool button
+// would not show.
+QAction *addToolAction(QToolBar *bar, const QString &text, const char *name, const QString &hint = QString());
+// Puts `items` into a drop-down in place of its list, with no item chosen
+// and the text it showed kept.
+void refillKeepingText(QComboBox *box, const QStringList &items);
 
 } // namespace kv::client

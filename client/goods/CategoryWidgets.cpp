@@ -1,6 +1,7 @@
 #include "client/goods/CategoryWidgets.h"
 
 #include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
 #include "common/StrUtil.h"
 #include "common/WaitCursor.h"
 
@@ -287,11 +288,7 @@ bool CategoryNameBox::fill()
         kv::client::showDatabaseError(window(), err);
         return false;
     }
-    const QString text = currentText();
-    clear();
-    addItems(names);
-    setCurrentIndex(-1);
-    setEditText(text);
+    kv::client::refillKeepingText(this, names);
     return true;
 }
 

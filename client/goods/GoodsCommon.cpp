@@ -14,12 +14,10 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QScreen>
 #include <QToolBar>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -97,27 +95,6 @@ private:
     bool m_decimal;
 };
 
-class EnterMoves : public QObject {
-public:
-    EnterMoves(QWidget *w, QWidget *next) : QObject(w), m_w(w), m_next(next) {}
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() != QEvent::KeyPress || !kv::client::isEnterKey(static_cast<QKeyEvent *>(e)))
-            return false;
-        if (m_next) {
-            m_next->setFocus(Qt::TabFocusReason);
-        } else {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(m_w, &tab);
-        }
-        return true;
-    }
-
-private:
-    QWidget *m_w;
-    QPointer<QWidget> m_next;
-};
-
 class FocusOutWatch : public QObject {
 public:
     FocusOutWatch(QWidget *w, std::function<void()> f) : QObject(w), m_f(std::move(f)) {}
@@ -145,11 +122,7 @@ void installNumberKeys(QLineEdit *edit, bool decimal)
     kv::client::selectAllOnClick(edit);
 }
 
-void enterMovesFocus(QWidget *w, QWidget *next)
-{
-    if (w)
-        w->installEventFilter(new EnterMoves(w, next));
-}
+bool isMoneyText(const QString &text) { return Money::parse(text) && !text.contains(QLatin1Char(',')); }
 
 bool moneyBoxExit(QLineEdit *edit, const QString &neutral)
 {
@@ -158,7 +131,7 @@ bool moneyBoxExit(QLineEdit *edit, const QString &neutral)
         edit->setText(neutral);
         return true;
     }
-    if (!Money::parse(t) || t.contains(QLatin1Char(','))) {
+    if (!isMoneyText(t)) {
         showMessage(edit->window(), kNotMoneyText, QStringLiteral("提示"), MsgIcon::Error);
         edit->setFocus();
         return false;
@@ -204,13 +177,6 @@ void onFirstShow(QWidget *w, std::function<void()> formShow, bool centre)
     w->installEventFilter(new FirstShow(w, std::move(formShow), centre));
 }
 
-QLineEdit *namedEdit(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
 QComboBox *namedCombo(QWidget *parent, const char *name, bool editable)
 {
     auto *c = new QComboBox(parent);
@@ -221,13 +187,6 @@ QComboBox *namedCombo(QWidget *parent, const char *name, bool editable)
         c->setCompleter(nullptr);
     }
     return c;
-}
-
-QPushButton *namedButton(QWidget *parent, const char *text, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
 }
 
 QRadioButton *namedRadio(QWidget *parent, const char *text, const char *name)
@@ -255,18 +214,6 @@ QLabel *valueLabel(QWidget *parent, const char *name)
     l->setStyleSheet(QStringLiteral("color: blue"));
     l->setMinimumWidth(180);
     return l;
-}
-
-QAction *addToolAction(QToolBar *bar, const char *text, const char *name, const char *hint)
-{
-    QAction *a = bar->addAction(QString::fromUtf8(text));
-    a->setObjectName(QLatin1String(name));
-    // A tool button shows its action's text without the "&" and takes no
-    // Alt key of its own: the action carries the key ("新增(&N)": Alt+N).
-    a->setShortcut(QKeySequence::mnemonic(a->text()));
-    if (hint)
-        a->setToolTip(QString::fromUtf8(hint));
-    return a;
 }
 
 void fillUnitAndSpecBoxes(QWidget *window, QComboBox *units, QComboBox *specs)
@@ -297,11 +244,7 @@ bool fillComboBox(QComboBox *box, const QSqlDatabase &db, const QString &sql, QS
     QStringList items;
     while (q.next())
         items << q.value(0).toString();
-    const QString text = box->currentText();
-    box->clear();
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    box->setEditText(text);
+    kv::client::refillKeepingText(box, items);
     return true;
 }
 

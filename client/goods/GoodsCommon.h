@@ -2,6 +2,7 @@
 // What the goods windows and their write code share: the shop database,
 // the outcome of a write (done, refused with a message, failed in the
 // database), fixed texts, and the key filters of number boxes.
+#include "client/core/FormHelpers.h"
 #include "common/MessageBox.h"
 
 #include <QSqlDatabase>
@@ -31,7 +32,7 @@ namespace kv::goods {
 
 // The name of the root category; it stands for all categories (id 0).
 inline const QString kRootCategory = QStringLiteral("所有类别");
-inline const QString kNotMoneyText = QStringLiteral("输入的不是货币型数据！请检查。");
+using kv::client::kNotMoneyText;
 
 // The shop database of the data module (invalid when there is none).
 QSqlDatabase shopDb();
@@ -66,6 +67,8 @@ struct Outcome {
 void showOutcome(QWidget *window, const Outcome &o);
 
 // --- number boxes --------------------------------------------------------
+// The text reads as an amount of money (no thousands separators).
+bool isMoneyText(const QString &text);
 // Only digits (and the decimal point when `decimal`), Backspace, Esc and
 // the editing and moving keys reach the box; a click selects its text.
 void installNumberKeys(QLineEdit *edit, bool decimal);
@@ -75,9 +78,7 @@ void installNumberKeys(QLineEdit *edit, bool decimal);
 bool moneyBoxExit(QLineEdit *edit, const QString &neutral = QStringLiteral("0"));
 // Leaving a whole-number box: an empty box gets "0".
 void countBoxExit(QLineEdit *edit);
-// Enter in `w` moves the focus to `next`, or to the next control in the
-// tab order when `next` is null.
-void enterMovesFocus(QWidget *w, QWidget *next = nullptr);
+using kv::client::enterMovesFocus;
 
 // Runs `onExit` whenever the box loses the focus to another control of
 // the window (not to a popup or another window).
@@ -87,11 +88,11 @@ void onFocusOut(QWidget *w, std::function<void()> onExit);
 // Runs `formShow` when `w` is shown for the first time, first centring it
 // on its screen when `centre`.
 void onFirstShow(QWidget *w, std::function<void()> formShow, bool centre = false);
-QLineEdit *namedEdit(QWidget *parent, const char *name);
+using kv::client::namedEdit;
 // A drop-down; an editable one keeps what is typed (no completion, no
 // insertion into its list).
 QComboBox *namedCombo(QWidget *parent, const char *name, bool editable = true);
-QPushButton *namedButton(QWidget *parent, const char *text, const char *name);
+using kv::client::namedButton;
 QRadioButton *namedRadio(QWidget *parent, const char *text, const char *name);
 // Each box takes at most as many characters as its kcxx column holds.
 void limitToGoodsColumns(std::initializer_list<std::pair<QWidget *, const char *>> boxes);
@@ -113,12 +114,10 @@ bool loadGrid(QWidget *window, kv::DataGrid *grid, const QString &sql, const QVa
 // keeping its text. False (the box left as it was) on a failed read.
 bool fillComboBox(QComboBox *box, const QSqlDatabase &db, const QString &sql, QString *error = nullptr);
 
-QAction *addToolAction(QToolBar *bar, const char *text, const char *name, const char *hint);
-
 template <class W>
 QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(), const char *hint)
 {
-    QAction *a = addToolAction(bar, text, name, hint);
+    QAction *a = kv::client::addToolAction(bar, QString::fromUtf8(text), name, QString::fromUtf8(hint));
     QObject::connect(a, &QAction::triggered, window, slot);
     return a;
 }

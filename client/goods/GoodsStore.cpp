@@ -132,10 +132,9 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
     const MoneyBox money[] = {{&in.jj, &r.jj, "Edtjj"}, {&in.sj, &r.sj, "Edtsj"}, {&in.zdsj, &r.zdsj, "Edtzdsj"}};
     for (const MoneyBox &m : money) {
         const QString t = m.text->trimmed();
-        const std::optional<Money> v = t.isEmpty() ? std::optional<Money>(Money()) : Money::parse(t);
-        if (!v || t.contains(QLatin1Char(',')))
+        if (!t.isEmpty() && !isMoneyText(t))
             return Outcome::refused(kNotMoneyText, MsgIcon::Error, QLatin1String(m.name));
-        *m.value = *v;
+        *m.value = t.isEmpty() ? Money() : *Money::parse(t);
     }
     struct CountBox { const QString *text; int *value; const char *name; };
     const CountBox counts[] = {{&in.kcsx, &r.kcsx, "Edtkcsx"}, {&in.kcxx, &r.kcxx, "Edtkcxx"}};

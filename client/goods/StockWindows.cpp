@@ -425,11 +425,7 @@ void Tfrmkctj::FormShow()
 {
     kv::WaitCursor wait;
     fillUnitAndSpecBoxes(this, nullptr, Cmbgg);
-    const QString text = Cmbsplb->currentText();
-    Cmbsplb->clear();
-    Cmbsplb->addItems(categoryNameList(this));
-    Cmbsplb->setCurrentIndex(-1);
-    Cmbsplb->setEditText(text);
+    kv::client::refillKeepingText(Cmbsplb, categoryNameList(this));
     loadList();
 }
 
@@ -531,7 +527,7 @@ Tfrmkctj_cbj::Tfrmkctj_cbj(Tfrmkctj *list, QWidget *parent) : QDialog(parent), m
 bool Tfrmkctj_cbj::EdtCbjExit()
 {
     const QString t = EdtCbj->text().trimmed();
-    if (t.isEmpty() || (kv::Money::parse(t) && !t.contains(QLatin1Char(','))))
+    if (t.isEmpty() || isMoneyText(t))
         return true;
     kv::error(this, kNotMoneyText, QStringLiteral("提示"));
     EdtCbj->setFocus();

@@ -129,11 +129,11 @@ Tfrmhygl_pz::Tfrmhygl_pz(QWidget *parent) : QDialog(parent)
     pictures->addWidget(result);
     root->addLayout(pictures);
 
-    BtnPz = dialogButton(this, "拍照(&P)", "BtnPz");
-    BtnCut = dialogButton(this, "截取(&X)", "BtnCut");
-    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
-    BtnClear = dialogButton(this, "清除(&D)", "BtnClear");
-    BtnExit = dialogButton(this, "退出(&C)", "BtnExit");
+    BtnPz = kv::client::enterButton(this, "拍照(&P)", "BtnPz");
+    BtnCut = kv::client::enterButton(this, "截取(&X)", "BtnCut");
+    BtnSave = kv::client::enterButton(this, "保存(&S)", "BtnSave");
+    BtnClear = kv::client::enterButton(this, "清除(&D)", "BtnClear");
+    BtnExit = kv::client::enterButton(this, "退出(&C)", "BtnExit");
     root->addLayout(buttonRow({BtnPz, BtnCut, BtnSave, BtnClear, BtnExit}));
     connect(BtnPz, &QPushButton::clicked, this, &Tfrmhygl_pz::BtnPzClick);
     connect(BtnCut, &QPushButton::clicked, this, &Tfrmhygl_pz::BtnCutClick);

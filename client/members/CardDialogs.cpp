@@ -85,8 +85,8 @@ QWidget *TMemberCardDialog::buildMemberPart()
 
 QLayout *TMemberCardDialog::buildButtons()
 {
-    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
-    Btnclose = dialogButton(this, "关闭(&C)", "Btnclose");
+    BtnSave = kv::client::enterButton(this, "保存(&S)", "BtnSave");
+    Btnclose = kv::client::enterButton(this, "关闭(&C)", "Btnclose");
     connect(BtnSave, &QPushButton::clicked, this, &TMemberCardDialog::BtnSaveClick);
     connect(Btnclose, &QPushButton::clicked, this, &TMemberCardDialog::BtncloseClick);
     return buttonRow({BtnSave, Btnclose});
@@ -373,7 +373,7 @@ bool Tfrmhyhk_bk::EdtgbfExit()
         return true;
     }
     if (!kv::Money::parse(t)) {
-        kv::error(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"));
+        kv::error(this, kv::client::kNotMoneyText, QStringLiteral("提示"));
         Edtgbf->setFocus();
         return false;
     }
@@ -475,8 +475,8 @@ Tfrmguashi_pass::Tfrmguashi_pass(QWidget *parent) : QDialog(parent)
     Edtpass = lineEdit(this, "Edtpass", true);
     g->addWidget(Edtpass, 2, 1);
     root->addLayout(g);
-    Btnok = dialogButton(this, "确定(&O)", "Btnok");
-    Btnclose = dialogButton(this, "关闭(&C)", "Btnclose");
+    Btnok = kv::client::enterButton(this, "确定(&O)", "Btnok");
+    Btnclose = kv::client::enterButton(this, "关闭(&C)", "Btnclose");
     root->addLayout(buttonRow({Btnok, Btnclose}));
     connect(Btnok, &QPushButton::clicked, this, &Tfrmguashi_pass::BtnokClick);
     connect(Btnclose, &QPushButton::clicked, this, &Tfrmguashi_pass::BtncloseClick);

@@ -382,8 +382,8 @@ TfrmLevelEditor::TfrmLevelEditor(LevelKind kind, std::optional<qint64> id, QWidg
         form->addRow(QStringLiteral("计次卡名称："), Edtjckmc);
         form->addRow(row(this, {lbl("缴费"), Edtjc_money, lbl("元，可消费"), Edtcs, lbl("次")}));
     }
-    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
-    BtnExit = dialogButton(this, "退出(&X)", "BtnExit");
+    BtnSave = kv::client::enterButton(this, "保存(&S)", "BtnSave");
+    BtnExit = kv::client::enterButton(this, "退出(&X)", "BtnExit");
     root->addLayout(buttonRow({BtnSave, BtnExit}));
     connect(BtnSave, &QPushButton::clicked, this, &TfrmLevelEditor::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &TfrmLevelEditor::BtnExitClick);

@@ -72,10 +72,10 @@ Tfrmhygl_in_excel::Tfrmhygl_in_excel(QWidget *parent) : QDialog(parent)
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
     root->addWidget(ProgressBar1);
-    BtnOpen = dialogButton(this, "打开模板(&E)", "BtnOpen");
+    BtnOpen = kv::client::enterButton(this, "打开模板(&E)", "BtnOpen");
     BtnOpen->setToolTip(QStringLiteral("打开例子模板文件"));
-    Btnok = dialogButton(this, "确定(&O)", "Btnok");
-    Btnexit = dialogButton(this, "退出(&X)", "Btnexit");
+    Btnok = kv::client::enterButton(this, "确定(&O)", "Btnok");
+    Btnexit = kv::client::enterButton(this, "退出(&X)", "Btnexit");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(BtnOpen);
     buttons->addStretch(1);

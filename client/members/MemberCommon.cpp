@@ -41,30 +41,6 @@ void showRefusal(QWidget *parent, const Refusal &r)
     showMessage(parent, r.text, r.caption, r.icon);
 }
 
-QPushButton *dialogButton(QWidget *parent, const char *text, const char *name)
-{
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    // Never the dialog's default (Enter in an edit moves on), yet Enter on
-    // the focused button presses it.
-    b->setAutoDefault(false);
-    b->setProperty("kvEnterClicks", true);
-    kv::client::onEnter(b, [b] {
-        if (b->isEnabled())
-            b->click();
-    });
-    return b;
-}
-
-QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
-{
-    auto *h = new QHBoxLayout;
-    h->addStretch(1);
-    for (QPushButton *b : buttons)
-        h->addWidget(b);
-    return h;
-}
-
 QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint)
 {
     auto *b = new QToolButton(parent);
@@ -76,8 +52,7 @@ QToolButton *toolButton(QWidget *parent, const char *name, const char *text, con
 
 QLineEdit *lineEdit(QWidget *parent, const char *name, bool password)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
+    QLineEdit *e = kv::client::namedEdit(parent, name);
     if (password)
         e->setEchoMode(QLineEdit::Password);
     kv::client::selectAllOnClick(e);

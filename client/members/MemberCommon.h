@@ -3,6 +3,7 @@
 // write sequences: fixed texts, a refusal (message with caption, icon and
 // the control that gets the focus), the database the windows work on, and
 // the operator-right check.
+#include "client/core/FormHelpers.h"
 #include "common/MessageBox.h"
 
 #include <QSqlDatabase>
@@ -51,10 +52,7 @@ Refusal makeRefusal(const char *text, MsgIcon icon, Focus focus = Focus::None, c
 // Shows a refusal through the shared message box.
 void showRefusal(QWidget *parent, const Refusal &r);
 
-// A button of a member dialog; Enter presses it only while it has the focus.
-QPushButton *dialogButton(QWidget *parent, const char *text, const char *name);
-// The buttons right-aligned in one row.
-QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);
+using kv::client::buttonRow;
 // A small tool button with its hint.
 QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint);
 // An edit that selects its whole text on a click; "*" for each character

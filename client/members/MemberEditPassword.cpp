@@ -56,8 +56,8 @@ Tfrmhyedit_pass::Tfrmhyedit_pass(QWidget *parent) : QDialog(parent)
     note->setStyleSheet(QStringLiteral("color: blue"));
     g->addWidget(note, 4, 0, 1, 2);
     root->addLayout(g);
-    BtnOk = dialogButton(this, "确定(&O)", "BtnOk");
-    BtnExit = dialogButton(this, "退出(&X)", "BtnExit");
+    BtnOk = kv::client::enterButton(this, "确定(&O)", "BtnOk");
+    BtnExit = kv::client::enterButton(this, "退出(&X)", "BtnExit");
     root->addLayout(buttonRow({BtnOk, BtnExit}));
     connect(BtnOk, &QPushButton::clicked, this, &Tfrmhyedit_pass::BtnOkClick);
     connect(BtnExit, &QPushButton::clicked, this, &Tfrmhyedit_pass::BtnExitClick);

@@ -1,5 +1,6 @@
 #include "client/members/MemberEditor.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/ColumnLimits.h"
 #include "client/core/CommandTable.h"
 #include "client/core/DbErrors.h"
@@ -580,7 +581,7 @@ bool Tfrmhygl_add::EdtknyeExit()
     }
     if (kv::Money::parse(Edtknye->text()))
         return true;
-    kv::showMessage(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+    kv::showMessage(this, kv::client::kNotMoneyText, QStringLiteral("提示"), kv::MsgIcon::Error);
     Edtknye->setFocus();
     return false;
 }

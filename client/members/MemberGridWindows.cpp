@@ -176,8 +176,8 @@ Tfrmhyzl_gird_frozenCols::Tfrmhyzl_gird_frozenCols(kv::DataGrid *grid, QWidget *
     note->setStyleSheet(QStringLiteral("color: blue"));
     h->addWidget(note);
     root->addLayout(h);
-    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
-    BtnExit = dialogButton(this, "退出(&X)", "BtnExit");
+    BtnSave = kv::client::enterButton(this, "保存(&S)", "BtnSave");
+    BtnExit = kv::client::enterButton(this, "退出(&X)", "BtnExit");
     root->addLayout(buttonRow({BtnSave, BtnExit}));
     connect(BtnSave, &QPushButton::clicked, this, &Tfrmhyzl_gird_frozenCols::BtnSaveClick);
     connect(BtnExit, &QPushButton::clicked, this, &Tfrmhyzl_gird_frozenCols::BtnExitClick);

@@ -1,5 +1,7 @@
 #include "client/members/MemberOps.h"
 
+#include "client/core/FormHelpers.h"
+
 #include "client/members/MemberPassword.h"
 #include "client/members/MemberPick.h"
 #include "client/members/MemberStore.h"
@@ -298,7 +300,7 @@ CardChangeResult changeCard(const QSqlDatabase &db, const CardChange &in, const 
     if (!in.fee.trimmed().isEmpty())
         fee = Money::parse(in.fee);
     if (!fee) {
-        r.error = QStringLiteral("输入的不是货币型数据！请检查。");
+        r.error = kv::client::kNotMoneyText;
         return r;
     }
     kv::db::Transaction tx(db);

@@ -75,8 +75,8 @@ Tfrmhygl_exportmobile::Tfrmhygl_exportmobile(QWidget *parent) : QDialog(parent)
     CmbExporttype->addItems({QStringLiteral("用；分隔每个手机号码"), QStringLiteral("每个手机号码单独一行")});
     h->addWidget(CmbExporttype, 1);
     root->addWidget(fmt);
-    Btnok = dialogButton(this, "确定(&O)", "Btnok");
-    CancelBtn = dialogButton(this, "取消(&C)", "CancelBtn");
+    Btnok = kv::client::enterButton(this, "确定(&O)", "Btnok");
+    CancelBtn = kv::client::enterButton(this, "取消(&C)", "CancelBtn");
     root->addLayout(buttonRow({Btnok, CancelBtn}));
     connect(CancelBtn, &QPushButton::clicked, this, &Tfrmhygl_exportmobile::CancelBtnClick);
     connect(Btnok, &QPushButton::clicked, this, &Tfrmhygl_exportmobile::BtnokClick);

@@ -190,8 +190,8 @@ TSettingsListEditor::TSettingsListEditor(TSettingsListWindow *owner, bool addMod
     form->addRow(utf8(m_list.nameLabel), EdtName);
     form->addRow(QStringLiteral("拼音简码："), Edtpyjm);
     root->addLayout(form);
-    BtnSave = dialogButton(this, "保存(&S)", "BtnSave");
-    BtnExit = dialogButton(this, "退出(&X)", "BtnExit");
+    BtnSave = kv::client::enterButton(this, "保存(&S)", "BtnSave");
+    BtnExit = kv::client::enterButton(this, "退出(&X)", "BtnExit");
     root->addLayout(buttonRow({BtnSave, BtnExit}));
     for (QLineEdit *e : {EdtName, Edtpyjm}) {
         kv::client::selectAllOnClick(e);

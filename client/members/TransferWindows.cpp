@@ -138,8 +138,8 @@ Tfrminputpass::Tfrminputpass(QWidget *parent) : QDialog(parent)
     auto *hint = new QLabel(QStringLiteral("(用系统管理员登陆，可输入系统管理员的密码进入)"), this);
     hint->setStyleSheet(QStringLiteral("color: blue;"));
     root->addWidget(hint);
-    BtnSave = dialogButton(this, "确定(&O)", "BtnSave");
-    Btnclose = dialogButton(this, "退出(&X)", "Btnclose");
+    BtnSave = kv::client::enterButton(this, "确定(&O)", "BtnSave");
+    Btnclose = kv::client::enterButton(this, "退出(&X)", "Btnclose");
     root->addLayout(buttonRow({BtnSave, Btnclose}));
     kv::client::selectAllOnClick(Edtpass);
     for (QLineEdit *e : {Edthykh, Edtpass})
@@ -313,8 +313,8 @@ Tfrmhyzz::Tfrmhyzz(QWidget *parent) : QDialog(parent)
     amount->addWidget(new QLabel(QStringLiteral("元"), this));
     amount->addStretch(1);
     root->addLayout(amount);
-    Btnok = dialogButton(this, "确定(&O)", "Btnok");
-    Btnexit = dialogButton(this, "退出(&X)", "Btnexit");
+    Btnok = kv::client::enterButton(this, "确定(&O)", "Btnok");
+    Btnexit = kv::client::enterButton(this, "退出(&X)", "Btnexit");
     root->addLayout(buttonRow({Btnok, Btnexit}));
     kv::client::selectAllOnClick(Edtzrje);
     for (QLineEdit *e : {Edthykh, Edtzrje})
@@ -403,7 +403,7 @@ bool Tfrmhyzz::EdtzrjeExit()
 {
     const QString t = Edtzrje->text().trimmed();
     if (!t.isEmpty() && !Money::parse(t)) {
-        kv::error(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"));
+        kv::error(this, kv::client::kNotMoneyText, QStringLiteral("提示"));
         Edtzrje->setFocus();
         return false;
     }
@@ -430,7 +430,7 @@ void Tfrmhyzz::BtnokClick()
     }
     const std::optional<Money> amount = Money::parse(text);
     if (!amount) {
-        kv::error(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"));
+        kv::error(this, kv::client::kNotMoneyText, QStringLiteral("提示"));
         Edtzrje->setFocus();
         return;
     }

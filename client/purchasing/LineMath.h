@@ -5,6 +5,7 @@
 // result is rounded once to four decimals, an exact half to the even
 // neighbour, and T is the product of all three factors (never Q times the
 // rounded U).
+#include "client/core/FormHelpers.h"
 #include "common/Money.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ std::optional<Money> readMoneyBox(const QString &text, const QString &blank = QS
 std::optional<qint64> readQuantityBox(const QString &text);
 
 // The messages of the boxes.
-inline const QString kNotMoneyText = QStringLiteral("输入的不是货币型数据！请检查。");
+using kv::client::kNotMoneyText;
 inline const QString kNotIntegerText = QStringLiteral("输入的不是整数！请检查。");
 inline const QString kBadDataText = QStringLiteral("输入的数据不合法！请检查。");
 inline const QString kBadDiscountText =

@@ -8,22 +8,16 @@
 #include "client/purchasing/SupplierStore.h"
 #include "common/Db.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QFocusEvent>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QRegularExpressionValidator>
-#include <QToolBar>
 
 namespace kv::purchasing::ui {
 
@@ -56,30 +50,15 @@ private:
 
 QPushButton *button(QWidget *parent, const QString &text, const char *name, const QString &hint)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    // Never the window's default (Enter in a box moves on), yet Enter on the
-    // focused button presses it: Enter walks a dialog up to 确定 and on.
-    b->setAutoDefault(false);
-    kv::client::onEnter(b, [b] {
-        if (b->isEnabled())
-            b->click();
-    });
+    QPushButton *b = kv::client::enterButton(parent, text, name);
     if (!hint.isEmpty())
         b->setToolTip(hint);
     return b;
 }
 
-QLineEdit *edit(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
 QLineEdit *moneyEdit(QWidget *parent, const char *name)
 {
-    QLineEdit *e = edit(parent, name);
+    QLineEdit *e = kv::client::namedEdit(parent, name);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
     kv::client::selectAllOnClick(e);
     return e;
@@ -87,7 +66,7 @@ QLineEdit *moneyEdit(QWidget *parent, const char *name)
 
 QLineEdit *quantityEdit(QWidget *parent, const char *name)
 {
-    QLineEdit *e = edit(parent, name);
+    QLineEdit *e = kv::client::namedEdit(parent, name);
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
     kv::client::selectAllOnClick(e);
     return e;
@@ -116,14 +95,10 @@ void onExit(QWidget *box, std::function<void()> handler)
     box->installEventFilter(new ExitFilter(box, std::move(handler)));
 }
 
-void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets)
+void enterMovesOn(QWidget *, const QList<QWidget *> &widgets)
 {
     for (QWidget *w : widgets)
-        kv::client::onEnter(w, [w] {
-            // As a Tab pressed in the control: the focus moves to the next one.
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QApplication::sendEvent(w, &tab);
-        });
+        kv::client::enterMovesFocus(w);
 }
 
 QStringList sqlItems(const QString &sql)
@@ -144,11 +119,7 @@ void fillSuppliers(QComboBox *box)
         kv::client::showDatabaseError(box->window(), err);
         return;
     }
-    const QString text = box->currentText();
-    box->clear();
-    box->addItems(*names);
-    box->setCurrentIndex(-1);
-    box->setEditText(text);
+    kv::client::refillKeepingText(box, *names);
 }
 
 void supplierBoxLeft(QComboBox *box, bool refuseQuote)
@@ -180,18 +151,6 @@ QComboBox *supplierBox(QWidget *parent, const char *name)
     b->setInsertPolicy(QComboBox::NoInsert);
     b->setMinimumContentsLength(16);
     return b;
-}
-
-QAction *toolAction(QToolBar *bar, const QString &text, const char *name, const QString &hint)
-{
-    QAction *a = bar->addAction(text);
-    a->setObjectName(QLatin1String(name));
-    // The tool button shows the text without its "&": the action takes
-    // the Alt key of the caption ("付款(&F)": Alt+F).
-    a->setShortcut(QKeySequence::mnemonic(a->text()));
-    if (!hint.isEmpty())
-        a->setToolTip(hint);
-    return a;
 }
 
 kv::DataGrid *grid(QWidget *parent, const char *name, const QList<kv::GridColumn> &columns, const QString &hint)

@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks of the purchasing windows: buttons, number boxes with
 // their key filters and exit checks, supplier boxes, toolbars, grids.
+#include "client/core/FormHelpers.h"
 #include "client/core/kit/grid/GridTypes.h"
 
 #include <QList>
@@ -28,7 +29,8 @@ namespace kv::purchasing::ui {
 // A push button that Enter presses while it has the focus (never the
 // window's default button).
 QPushButton *button(QWidget *parent, const QString &text, const char *name, const QString &hint = QString());
-QLineEdit *edit(QWidget *parent, const char *name);
+// A line edit with its object name.
+inline QLineEdit *edit(QWidget *parent, const char *name) { return kv::client::namedEdit(parent, name); }
 // Digits and the decimal point only (amounts, prices, discounts); a click
 // selects the whole text.
 QLineEdit *moneyEdit(QWidget *parent, const char *name);
@@ -61,7 +63,11 @@ void supplierBoxLeft(QComboBox *box, bool refuseQuote);
 // An editable supplier combo box.
 QComboBox *supplierBox(QWidget *parent, const char *name);
 
-QAction *toolAction(QToolBar *bar, const QString &text, const char *name, const QString &hint = QString());
+// A text-only tool bar action with its Alt key (kv::client::addToolAction).
+inline QAction *toolAction(QToolBar *bar, const QString &text, const char *name, const QString &hint = QString())
+{
+    return kv::client::addToolAction(bar, text, name, hint);
+}
 kv::DataGrid *grid(QWidget *parent, const char *name, const QList<kv::GridColumn> &columns,
                    const QString &hint = QString());
 // Red text for the rows of slips on account (`wayField` reads 挂帐).

@@ -116,19 +116,9 @@ void enterMovesFocus(const QList<QWidget *> &chain, QWidget *last)
 {
     for (int i = 0; i < chain.size(); ++i) {
         QWidget *next = i + 1 < chain.size() ? chain.at(i + 1) : last;
-        if (!next)
-            continue;
-        kv::client::onEnter(chain.at(i), [next] { next->setFocus(Qt::TabFocusReason); });
+        if (next)
+            kv::client::enterMovesFocus(chain.at(i), next);
     }
-}
-
-QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons)
-{
-    auto *h = new QHBoxLayout;
-    h->addStretch(1);
-    for (QPushButton *b : buttons)
-        h->addWidget(b);
-    return h;
 }
 
 void setBillLineGrid(kv::DataGrid *grid, const QString &pointsTitle)

@@ -3,6 +3,7 @@
 // write code: a refused input (message, caption, icon and the control that
 // takes the focus), leaving and Enter behaviours of their boxes, and small
 // number helpers.
+#include "client/core/FormHelpers.h"
 #include "client/sales/SalesCommon.h"
 #include "common/MessageBox.h"
 #include "common/Money.h"
@@ -74,8 +75,7 @@ void onLeave(QWidget *w, std::function<void()> check);
 // to `last`, when given).
 void enterMovesFocus(const QList<QWidget *> &chain, QWidget *last = nullptr);
 
-// The buttons right-aligned in one row.
-QHBoxLayout *buttonRow(const QList<QPushButton *> &buttons);
+using kv::client::buttonRow;
 
 // The columns and footers of a bill's goods lines (xfsp, or tempxfsp while a
 // return is being entered); `pointsTitle` names the points column.

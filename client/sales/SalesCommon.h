@@ -4,6 +4,7 @@
 // card as read afresh from hyxx, the discount rate of a level, the money
 // arithmetic of lines and points, and the member panel of the main window
 // that a posting brings up to date after its commit.
+#include "client/core/FormHelpers.h"
 #include "common/Money.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ inline const QString kWalkInName = QStringLiteral("无卡客户");
 inline const QString kStateUsable = QStringLiteral("可用");
 inline const QString kStateStopped = QStringLiteral("停用");
 inline const QString kStateLost = QStringLiteral("挂失");
-inline const QString kNotMoneyText = QStringLiteral("输入的不是货币型数据！请检查。");
+using kv::client::kNotMoneyText;
 inline const QString kInvalidDataText = QStringLiteral("输入的数据不合法！请检查。");
 inline const QString kStockShortText = QStringLiteral("该商品库存数量不足，请另选！");
 inline const QString kUsesUsedUpText = QStringLiteral("该会员卡的可用次数已用完，不能再消费！");

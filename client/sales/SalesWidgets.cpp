@@ -1,5 +1,7 @@
 #include "client/sales/SalesWidgets.h"
 
+#include "client/core/FormHelpers.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,8 +19,7 @@ QLabel *valueLabel(QWidget *parent, const char *name)
 
 QPushButton *plainButton(QWidget *parent, const char *text, const char *name)
 {
-    auto *b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
+    QPushButton *b = kv::client::namedButton(parent, QString::fromUtf8(text), name);
     b->setAutoDefault(false);
     return b;
 }
