@@ -60,11 +60,7 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent)
     grid->addWidget(CheckBox1, 4, 0);
     grid->addWidget(new QLabel(QStringLiteral("本机名称（各收银电脑不能相同）"), this), 5, 0);
     grid->addWidget(EdtTillName, 6, 0);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnConnect);
-    buttons->addWidget(BtnSaveInI);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnConnect, BtnSaveInI, BtnExit});
     auto *main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addSpacing(8);

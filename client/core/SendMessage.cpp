@@ -1,5 +1,6 @@
 #include "client/core/SendMessage.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/kvdata.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
@@ -45,11 +46,7 @@ TfrmSendMessage::TfrmSendMessage(QWidget *parent)
     for (QPushButton *b : {bbtClear, BtnSendMsg, BtnClose})
         b->setAutoDefault(false);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtClear);
-    buttons->addWidget(BtnSendMsg);
-    buttons->addWidget(BtnClose);
+    auto *buttons = kv::client::buttonRow({bbtClear, BtnSendMsg, BtnClose});
     auto *main = new QVBoxLayout(this);
     main->addWidget(new QLabel(QStringLiteral("向服务器端发送消息："), this));
     main->addWidget(Memo1);

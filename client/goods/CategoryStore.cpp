@@ -136,61 +136,58 @@ std::optional<int> nextCategoryId(const QSqlDatabase &db, QSqlError *error)
 Outcome addCategory(const QSqlDatabase &db, const QString &name, const QString &pyjm, const QString &parentName,
                     int *newId)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    QSqlQuery q = kv::db::query(db);
-    // Adds at two tills run one after the other from here on.
-    if (!kv::db::exec(q, QStringLiteral("select max(id) from splb for update")))
-        return Outcome::failed(kv::db::lastExecError());
-    if (!kv::db::exec(q, QStringLiteral("select 1 from splb where lb_name = ?"), {name}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (q.next())
-        return existsRefusal();
-    QSqlError err;
-    const std::optional<int> id = nextCategoryId(db, &err);
-    if (!id)
-        return Outcome::failed(err);
-    const std::optional<int> parent = categoryIdByName(db, parentName, &err);
-    if (err.isValid())
-        return Outcome::failed(err);
-    const int parentId = parent.value_or(0);
-    if (!kv::db::exec(q, QStringLiteral("insert into splb (id, lb_name, pyjm, pid) values (?, ?, ?, ?)"),
-                      {*id, name, pyjm, parentId}))
-        return lastFailure();
-    if (!kv::db::exec(q, QStringLiteral("update splb set haschild = 1 where id = ?"), {parentId}))
-        return Outcome::failed(kv::db::lastExecError());
-    QString e;
-    if (!t.commit(&e))
-        return Outcome::failedLast(e);
+    int added = 0;
+    const Outcome o = inTransaction(db, [&] {
+        QSqlQuery q = kv::db::query(db);
+        // Adds at two tills run one after the other from here on.
+        if (!kv::db::exec(q, QStringLiteral("select max(id) from splb for update")))
+            return Outcome::failed(kv::db::lastExecError());
+        if (!kv::db::exec(q, QStringLiteral("select 1 from splb where lb_name = ?"), {name}))
+            return Outcome::failed(kv::db::lastExecError());
+        if (q.next())
+            return existsRefusal();
+        QSqlError err;
+        const std::optional<int> id = nextCategoryId(db, &err);
+        if (!id)
+            return Outcome::failed(err);
+        const std::optional<int> parent = categoryIdByName(db, parentName, &err);
+        if (err.isValid())
+            return Outcome::failed(err);
+        const int parentId = parent.value_or(0);
+        if (!kv::db::exec(q, QStringLiteral("insert into splb (id, lb_name, pyjm, pid) values (?, ?, ?, ?)"),
+                          {*id, name, pyjm, parentId}))
+            return lastFailure();
+        if (!kv::db::exec(q, QStringLiteral("update splb set haschild = 1 where id = ?"), {parentId}))
+            return Outcome::failed(kv::db::lastExecError());
+        added = *id;
+        return Outcome::done();
+    });
+    if (!o.ok())
+        return o;
     if (newId)
-        *newId = *id;
+        *newId = added;
     return Outcome::done();
 }
 
 Outcome renameCategory(const QSqlDatabase &db, const QString &oldName, const QString &newName, const QString &pyjm)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id from splb where lb_name = ? for update"), {oldName}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (!q.next())
-        return Outcome::refused(kCategoryGoneText, MsgIcon::Warning);
-    const int id = q.value(0).toInt();
-    if (newName != oldName) {
-        if (!kv::db::exec(q, QStringLiteral("select 1 from splb where lb_name = ? and id <> ?"), {newName, id}))
+    return inTransaction(db, [&] {
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, QStringLiteral("select id from splb where lb_name = ? for update"), {oldName}))
             return Outcome::failed(kv::db::lastExecError());
-        if (q.next())
-            return existsRefusal();
-    }
-    if (!kv::db::exec(q, QStringLiteral("update splb set lb_name = ?, pyjm = ? where id = ?"), {newName, pyjm, id}))
-        return lastFailure();
-    QString e;
-    if (!t.commit(&e))
-        return Outcome::failedLast(e);
-    return Outcome::done();
+        if (!q.next())
+            return Outcome::refused(kCategoryGoneText, MsgIcon::Warning);
+        const int id = q.value(0).toInt();
+        if (newName != oldName) {
+            if (!kv::db::exec(q, QStringLiteral("select 1 from splb where lb_name = ? and id <> ?"), {newName, id}))
+                return Outcome::failed(kv::db::lastExecError());
+            if (q.next())
+                return existsRefusal();
+        }
+        if (!kv::db::exec(q, QStringLiteral("update splb set lb_name = ?, pyjm = ? where id = ?"), {newName, pyjm, id}))
+            return lastFailure();
+        return Outcome::done();
+    });
 }
 
 Outcome checkCategoryDeletable(const QSqlDatabase &db, const QString &name, bool lock, int *id, int *parentId)
@@ -220,27 +217,23 @@ Outcome checkCategoryDeletable(const QSqlDatabase &db, const QString &name, bool
 
 Outcome deleteCategory(const QSqlDatabase &db, const QString &name)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    int id = 0, parentId = 0;
-    const Outcome check = checkCategoryDeletable(db, name, true, &id, &parentId);
-    if (!check.ok())
-        return check;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select count(*) from splb where pid = ? and id <> ? for update"),
-                      {parentId, parentId})
-        || !q.next())
-        return Outcome::failed(kv::db::lastExecError());
-    if (q.value(0).toInt() <= 1
-        && !kv::db::exec(q, QStringLiteral("update splb set haschild = 0 where id = ?"), {parentId}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (!kv::db::exec(q, QStringLiteral("delete from splb where id = ?"), {id}))
-        return Outcome::failed(kv::db::lastExecError());
-    QString e;
-    if (!t.commit(&e))
-        return Outcome::failedLast(e);
-    return Outcome::done();
+    return inTransaction(db, [&] {
+        int id = 0, parentId = 0;
+        const Outcome check = checkCategoryDeletable(db, name, true, &id, &parentId);
+        if (!check.ok())
+            return check;
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, QStringLiteral("select count(*) from splb where pid = ? and id <> ? for update"),
+                          {parentId, parentId})
+            || !q.next())
+            return Outcome::failed(kv::db::lastExecError());
+        if (q.value(0).toInt() <= 1
+            && !kv::db::exec(q, QStringLiteral("update splb set haschild = 0 where id = ?"), {parentId}))
+            return Outcome::failed(kv::db::lastExecError());
+        if (!kv::db::exec(q, QStringLiteral("delete from splb where id = ?"), {id}))
+            return Outcome::failed(kv::db::lastExecError());
+        return Outcome::done();
+    });
 }
 
 } // namespace kv::goods

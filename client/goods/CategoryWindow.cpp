@@ -173,10 +173,7 @@ Tfrmsplb_add::Tfrmsplb_add(CategoryTree *tree, QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("拼音简码："), this), 2, 0);
     grid->addWidget(Edtpyjm, 2, 1);
     grid->setColumnMinimumWidth(1, 220);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnSave, BtnExit});
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addLayout(buttons);

@@ -54,6 +54,20 @@ Outcome Outcome::failedLast(const QString &errorText)
     return failed(QSqlError(QString(), errorText, QSqlError::UnknownError));
 }
 
+Outcome inTransaction(const QSqlDatabase &db, const std::function<Outcome()> &body)
+{
+    kv::db::Transaction t(db);
+    if (!t.ok())
+        return Outcome::failed(db.lastError());
+    const Outcome o = body();
+    if (!o.ok())
+        return o;
+    QString err;
+    if (!t.commit(&err))
+        return Outcome::failedLast(err);
+    return Outcome::done();
+}
+
 void showOutcome(QWidget *window, const Outcome &o)
 {
     if (o.status == Outcome::Failed) {

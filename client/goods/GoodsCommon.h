@@ -62,6 +62,10 @@ struct Outcome {
     static Outcome failedLast(const QString &errorText);
 };
 
+// Runs `body` in one transaction (joined when one is open) and commits it
+// when the body is done; a refused or failed body rolls it back.
+Outcome inTransaction(const QSqlDatabase &db, const std::function<Outcome()> &body);
+
 // Shows a refusal or a failure (nothing for Done); puts the focus on the
 // child of `window` named by the refusal.
 void showOutcome(QWidget *window, const Outcome &o);

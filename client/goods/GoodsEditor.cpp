@@ -87,10 +87,7 @@ Tfrmspzl_add::Tfrmspzl_add(QWidget *parent) : QDialog(parent), m_add(share::Good
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnSave, BtnExit});
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(14, 14, 14, 10);
     root->addLayout(grid);

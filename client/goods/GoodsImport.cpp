@@ -194,31 +194,30 @@ Outcome runGoodsImport(const QSqlDatabase &db, const GoodsImportPlan &plan, cons
 {
     if (imported)
         *imported = 0;
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    QSqlQuery q = kv::db::query(db);
-    if (!q.prepare(QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, jj, sj, "
-                                  "zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)")))
-        return Outcome::failed(q.lastError());
-    for (int i = 0; i < plan.rows.size(); ++i) {
-        const GoodsRecord &r = plan.rows.at(i);
-        for (const QVariant &v : QVariantList{r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx,
-                                              r.jj.toSqlVariant(), r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz})
-            q.addBindValue(v);
-        if (!q.exec()) {
-            if (kv::db::isDuplicateKey(q.lastError()))
-                return Outcome::refused(
-                    importRowMessage(plan.sheetRows.value(i), QStringLiteral("行的商品编号在数据库中重复，请检查！")),
-                    MsgIcon::Warning);
+    const Outcome o = inTransaction(db, [&] {
+        QSqlQuery q = kv::db::query(db);
+        if (!q.prepare(QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, jj, sj, "
+                                      "zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)")))
             return Outcome::failed(q.lastError());
+        for (int i = 0; i < plan.rows.size(); ++i) {
+            const GoodsRecord &r = plan.rows.at(i);
+            for (const QVariant &v : QVariantList{r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx,
+                                                  r.jj.toSqlVariant(), r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz})
+                q.addBindValue(v);
+            if (!q.exec()) {
+                if (kv::db::isDuplicateKey(q.lastError()))
+                    return Outcome::refused(
+                        importRowMessage(plan.sheetRows.value(i), QStringLiteral("行的商品编号在数据库中重复，请检查！")),
+                        MsgIcon::Warning);
+                return Outcome::failed(q.lastError());
+            }
+            if (progress)
+                progress(i);
         }
-        if (progress)
-            progress(i);
-    }
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
+        return Outcome::done();
+    });
+    if (!o.ok())
+        return o;
     if (imported)
         *imported = plan.rows.size();
     return Outcome::done();

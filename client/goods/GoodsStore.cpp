@@ -153,21 +153,32 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
     return Outcome::done();
 }
 
+Outcome lockGoodsRow(const QSqlDatabase &db, const QString &bh, int *id)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select id from kcxx where bh = ? for update"), {bh}))
+        return Outcome::failed(kv::db::lastExecError());
+    if (!q.next())
+        return Outcome::refused(kGoodsGoneText, MsgIcon::Warning);
+    *id = q.value(0).toInt();
+    return Outcome::done();
+}
+
 Outcome insertGoods(const QSqlDatabase &db, const GoodsRecord &r, int *newId)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, "
-                                        "jj, sj, zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
-                      {r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx, r.jj.toSqlVariant(),
-                       r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz}))
-        return lastFailure();
-    const int id = q.lastInsertId().toInt();
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
+    int id = 0;
+    const Outcome o = inTransaction(db, [&] {
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, "
+                                            "jj, sj, zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
+                          {r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx, r.jj.toSqlVariant(),
+                           r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz}))
+            return lastFailure();
+        id = q.lastInsertId().toInt();
+        return Outcome::done();
+    });
+    if (!o.ok())
+        return o;
     if (newId)
         *newId = id;
     return Outcome::done();
@@ -175,47 +186,42 @@ Outcome insertGoods(const QSqlDatabase &db, const GoodsRecord &r, int *newId)
 
 Outcome updateGoods(const QSqlDatabase &db, const QString &oldNumber, const GoodsRecord &r)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    QSqlQuery q = kv::db::query(db);
-    // The row being changed, locked until the end: exactly one must exist.
-    if (!kv::db::exec(q, QStringLiteral("select id from kcxx where bh = ? for update"), {oldNumber}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (!q.next())
-        return Outcome::refused(kGoodsGoneText, MsgIcon::Warning);
-    const int id = q.value(0).toInt();
-    if (r.bh != oldNumber) {
-        if (!kv::db::exec(q, QStringLiteral("select 1 from kcxx where bh = ? and id <> ? lock in share mode"),
-                          {r.bh, id}))
-            return Outcome::failed(kv::db::lastExecError());
-        if (q.next())
-            return duplicateNumberRefusal();
-    }
+    return inTransaction(db, [&] {
+        // The row being changed, locked until the end: exactly one must exist.
+        int id = 0;
+        const Outcome locked = lockGoodsRow(db, oldNumber, &id);
+        if (!locked.ok())
+            return locked;
+        QSqlQuery q = kv::db::query(db);
+        if (r.bh != oldNumber) {
+            if (!kv::db::exec(q, QStringLiteral("select 1 from kcxx where bh = ? and id <> ? lock in share mode"),
+                              {r.bh, id}))
+                return Outcome::failed(kv::db::lastExecError());
+            if (q.next())
+                return duplicateNumberRefusal();
+        }
 
-    // The copies held by the purchasing and sales tables.
-    const QVariantList copies{r.bh, r.spmc, r.sptm, r.spgg, r.dw, oldNumber};
-    const char *cascade[] = {
-        "update rkinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
-        "update sprkinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
-        "update spzhd set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
-        "update thinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
-    };
-    for (const char *sql : cascade)
-        if (!kv::db::exec(q, QLatin1String(sql), copies))
+        // The copies held by the purchasing and sales tables.
+        const QVariantList copies{r.bh, r.spmc, r.sptm, r.spgg, r.dw, oldNumber};
+        const char *cascade[] = {
+            "update rkinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
+            "update sprkinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
+            "update spzhd set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
+            "update thinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
+        };
+        for (const char *sql : cascade)
+            if (!kv::db::exec(q, QLatin1String(sql), copies))
+                return lastFailure();
+        if (!kv::db::exec(q, QStringLiteral("update xfsp set spid = ?, spmc = ?, lbid = ? where spid = ?"),
+                          {r.bh, r.spmc, r.lbid, oldNumber}))
             return lastFailure();
-    if (!kv::db::exec(q, QStringLiteral("update xfsp set spid = ?, spmc = ?, lbid = ? where spid = ?"),
-                      {r.bh, r.spmc, r.lbid, oldNumber}))
-        return lastFailure();
-    if (!kv::db::exec(q, QStringLiteral("update kcxx set bh = ?, spmc = ?, lbid = ?, sptm = ?, pyjm = ?, spgg = ?, "
-                                        "dw = ?, kcsx = ?, kcxx = ?, jj = ?, sj = ?, zdsj = ?, bz = ? where id = ?"),
-                      {r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx, r.jj.toSqlVariant(),
-                       r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz, id}))
-        return lastFailure();
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
-    return Outcome::done();
+        if (!kv::db::exec(q, QStringLiteral("update kcxx set bh = ?, spmc = ?, lbid = ?, sptm = ?, pyjm = ?, spgg = ?, "
+                                            "dw = ?, kcsx = ?, kcxx = ?, jj = ?, sj = ?, zdsj = ?, bz = ? where id = ?"),
+                          {r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx, r.jj.toSqlVariant(),
+                           r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz, id}))
+            return lastFailure();
+        return Outcome::done();
+    });
 }
 
 Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number, bool lock, int *id)
@@ -243,20 +249,16 @@ Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number, bool 
 
 Outcome deleteGoods(const QSqlDatabase &db, const QString &number)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    int id = 0;
-    const Outcome check = checkGoodsDeletable(db, number, true, &id);
-    if (!check.ok())
-        return check;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from kcxx where id = ?"), {id}))
-        return Outcome::failed(kv::db::lastExecError());
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
-    return Outcome::done();
+    return inTransaction(db, [&] {
+        int id = 0;
+        const Outcome check = checkGoodsDeletable(db, number, true, &id);
+        if (!check.ok())
+            return check;
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, QStringLiteral("delete from kcxx where id = ?"), {id}))
+            return Outcome::failed(kv::db::lastExecError());
+        return Outcome::done();
+    });
 }
 
 } // namespace kv::goods

@@ -76,6 +76,9 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
 // Adds one goods item with stock 0. Refused with the duplicate-number
 // message when the number is taken (also when another till took it a
 // moment ago). `newId` gets the row's id.
+// Locks the goods row numbered `bh` inside the open transaction; refused
+// with kGoodsGoneText when it is gone.
+Outcome lockGoodsRow(const QSqlDatabase &db, const QString &bh, int *id);
 Outcome insertGoods(const QSqlDatabase &db, const GoodsRecord &r, int *newId = nullptr);
 
 // Changes the goods item numbered `oldNumber`, in one transaction: the

@@ -84,22 +84,18 @@ Outcome addPickName(const QSqlDatabase &db, const PickListKind &k, const QString
     Outcome o = checkName(k, name);
     if (!o.ok())
         return o;
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    QSqlQuery q = kv::db::query(db);
-    const QString table = QLatin1String(k.table), column = QLatin1String(k.column);
-    if (!kv::db::exec(q, QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, column), {name})
-        || !q.next())
-        return Outcome::failed(kv::db::lastExecError());
-    if (q.value(0).toInt() > 0)
-        return duplicate(k, true);
-    if (!kv::db::exec(q, QStringLiteral("insert into %1 (%2) values (?)").arg(table, column), {name}))
-        return writeFailure(k, true);
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
-    return Outcome::done();
+    return inTransaction(db, [&] {
+        QSqlQuery q = kv::db::query(db);
+        const QString table = QLatin1String(k.table), column = QLatin1String(k.column);
+        if (!kv::db::exec(q, QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, column), {name})
+            || !q.next())
+            return Outcome::failed(kv::db::lastExecError());
+        if (q.value(0).toInt() > 0)
+            return duplicate(k, true);
+        if (!kv::db::exec(q, QStringLiteral("insert into %1 (%2) values (?)").arg(table, column), {name}))
+            return writeFailure(k, true);
+        return Outcome::done();
+    });
 }
 
 Outcome renamePickName(const QSqlDatabase &db, const PickListKind &k, int id, const QString &oldName,
@@ -109,25 +105,21 @@ Outcome renamePickName(const QSqlDatabase &db, const PickListKind &k, int id, co
     Outcome o = checkName(k, name);
     if (!o.ok())
         return o;
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    QSqlQuery q = kv::db::query(db);
-    const QString table = QLatin1String(k.table), column = QLatin1String(k.column);
-    if (name != oldName) {
-        if (!kv::db::exec(q, QStringLiteral("select count(*) from %1 where %2 = ? and id <> ?").arg(table, column),
-                          {name, id})
-            || !q.next())
-            return Outcome::failed(kv::db::lastExecError());
-        if (q.value(0).toInt() > 0)
-            return duplicate(k, false);
-    }
-    if (!kv::db::exec(q, QStringLiteral("update %1 set %2 = ? where id = ?").arg(table, column), {name, id}))
-        return writeFailure(k, false);
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
-    return Outcome::done();
+    return inTransaction(db, [&] {
+        QSqlQuery q = kv::db::query(db);
+        const QString table = QLatin1String(k.table), column = QLatin1String(k.column);
+        if (name != oldName) {
+            if (!kv::db::exec(q, QStringLiteral("select count(*) from %1 where %2 = ? and id <> ?").arg(table, column),
+                              {name, id})
+                || !q.next())
+                return Outcome::failed(kv::db::lastExecError());
+            if (q.value(0).toInt() > 0)
+                return duplicate(k, false);
+        }
+        if (!kv::db::exec(q, QStringLiteral("update %1 set %2 = ? where id = ?").arg(table, column), {name, id}))
+            return writeFailure(k, false);
+        return Outcome::done();
+    });
 }
 
 Outcome deletePickName(const QSqlDatabase &db, const PickListKind &k, int id)
@@ -249,10 +241,7 @@ PickNameDialog::PickNameDialog(const PickListKind &kind, PickListWindow *list, Q
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(u(kind.editLabel), this));
     row->addWidget(Edtname, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnSave, BtnExit});
     auto *v = new QVBoxLayout(this);
     v->addLayout(row);
     v->addLayout(buttons);
@@ -317,10 +306,7 @@ PickSearchDialog::PickSearchDialog(const PickListKind &kind, PickListWindow *lis
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(u(kind.searchLabel), this));
     row->addWidget(Edtsearch, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnSearch);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnSearch, BtnExit});
     auto *v = new QVBoxLayout(this);
     v->addLayout(row);
     v->addLayout(buttons);

@@ -31,53 +31,31 @@ using namespace kv::goods;
 namespace kv::goods {
 
 namespace {
-// Locks the goods row `bh` inside the open transaction; false when gone.
-Outcome lockGoods(const QSqlDatabase &db, const QString &bh, int *id)
+// Sets columns of the goods row `bh`, locked first (refused when it is gone).
+Outcome updateGoodsRow(const QSqlDatabase &db, const QString &bh, const QString &assignments, QVariantList binds)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id from kcxx where bh = ? for update"), {bh}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (!q.next())
-        return Outcome::refused(kGoodsGoneText, MsgIcon::Warning);
-    *id = q.value(0).toInt();
-    return Outcome::done();
+    return inTransaction(db, [&] {
+        int id = 0;
+        const Outcome locked = lockGoodsRow(db, bh, &id);
+        if (!locked.ok())
+            return locked;
+        binds << id;
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, QStringLiteral("update kcxx set %1 where id = ?").arg(assignments), binds))
+            return Outcome::failed(kv::db::lastExecError());
+        return Outcome::done();
+    });
 }
 } // namespace
 
 Outcome updateStockLimits(const QSqlDatabase &db, const QString &bh, int upper, int lower)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    int id = 0;
-    Outcome o = lockGoods(db, bh, &id);
-    if (!o.ok())
-        return o;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("update kcxx set kcsx = ?, kcxx = ? where id = ?"), {upper, lower, id}))
-        return Outcome::failed(kv::db::lastExecError());
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
-    return Outcome::done();
+    return updateGoodsRow(db, bh, QStringLiteral("kcsx = ?, kcxx = ?"), {upper, lower});
 }
 
 Outcome updateCostPrice(const QSqlDatabase &db, const QString &bh, Money cbj)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    int id = 0;
-    Outcome o = lockGoods(db, bh, &id);
-    if (!o.ok())
-        return o;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("update kcxx set cbj = ? where id = ?"), {cbj.toSqlVariant(), id}))
-        return Outcome::failed(kv::db::lastExecError());
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
-    return Outcome::done();
+    return updateGoodsRow(db, bh, QStringLiteral("cbj = ?"), {cbj.toSqlVariant()});
 }
 
 } // namespace kv::goods
@@ -216,10 +194,7 @@ Tfrmspzl_alert_edit::Tfrmspzl_alert_edit(QWidget *parent) : QDialog(parent)
         grid->addWidget(new QLabel(QString::fromUtf8(labels[i]), this), i, 0);
         grid->addWidget(fields[i], i, 1);
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnSave, BtnExit});
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addLayout(buttons);
@@ -294,10 +269,7 @@ Tfrmspzl_alert_search::Tfrmspzl_alert_search(Tfrmspzl_alert *list, QWidget *pare
     auto *mh = new QHBoxLayout(mode);
     mh->addWidget(Opt1);
     mh->addWidget(Opt2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnSearch);
-    buttons->addWidget(BtnCancel);
+    auto *buttons = kv::client::buttonRow({BtnSearch, BtnCancel});
     auto *v = new QVBoxLayout(this);
     v->addLayout(grid);
     v->addWidget(mode);
@@ -510,10 +482,7 @@ Tfrmkctj_cbj::Tfrmkctj_cbj(Tfrmkctj *list, QWidget *parent) : QDialog(parent), m
         grid->addWidget(new QLabel(QString::fromUtf8(labels[i]), group), i, 0);
         grid->addWidget(fields[i], i, 1);
     }
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnSure);
-    buttons->addWidget(Btnclose);
+    auto *buttons = kv::client::buttonRow({BtnSure, Btnclose});
     auto *v = new QVBoxLayout(this);
     v->addWidget(group);
     v->addLayout(buttons);

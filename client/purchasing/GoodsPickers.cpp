@@ -137,10 +137,7 @@ GoodsPicker::GoodsPicker(const LineTable &lines, QWidget *parent) : QDialog(pare
 
     Btnok = ui::button(this, QStringLiteral("确定(&O)"), "Btnok");
     Btnclose = ui::button(this, QStringLiteral("取消(&C)"), "Btnclose");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Btnok);
-    buttons->addWidget(Btnclose);
+    auto *buttons = kv::client::buttonRow({Btnok, Btnclose});
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(DBGridEh1);
     split->addWidget(DBGridEh2);

@@ -72,11 +72,7 @@ GoodsLineDialog::GoodsLineDialog(Kind kind, bool recomputeOnPrice, QWidget *pare
     connect(Btnok, &QPushButton::clicked, this, &GoodsLineDialog::BtnokClick);
     connect(Btnclose, &QPushButton::clicked, this, &GoodsLineDialog::BtncloseClick);
     connect(BitBtn1, &QPushButton::clicked, this, &GoodsLineDialog::BitBtn1Click);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(Btnok);
-    buttons->addWidget(Btnclose);
+    auto *buttons = kv::client::buttonRow({BitBtn1, Btnok, Btnclose});
     auto *main = new QVBoxLayout(this);
     main->addWidget(GroupBox1);
     main->addLayout(form);

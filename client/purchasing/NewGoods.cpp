@@ -128,10 +128,7 @@ Tfrmcgrk_new_add::Tfrmcgrk_new_add(QWidget *parent) : QDialog(parent)
     }
     BtnSave = ui::button(this, QStringLiteral("保存(&S)"), "BtnSave");
     BtnExit = ui::button(this, QStringLiteral("退出(&X)"), "BtnExit");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnSave, BtnExit});
     auto *main = new QVBoxLayout(this);
     main->addWidget(goodsBox);
     main->addWidget(lineBox);

@@ -51,10 +51,7 @@ PartAmountDialog::PartAmountDialog(bool stockIn, QWidget *parent) : QDialog(pare
         grid->addWidget(fields[i], i, 1);
     }
     grid->setColumnMinimumWidth(1, 160);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Btnok);
-    buttons->addWidget(Btnclose);
+    auto *buttons = kv::client::buttonRow({Btnok, Btnclose});
     auto *main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addLayout(buttons);
@@ -174,10 +171,7 @@ SettleDialog::SettleDialog(const SlipKind &kind, QWidget *parent)
     grid->setColumnMinimumWidth(1, 200);
     Btnok = ui::button(this, QStringLiteral("确定(&O)"), "Btnok");
     Btnclose = ui::button(this, QStringLiteral("取消(&C)"), "Btnclose");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Btnok);
-    buttons->addWidget(Btnclose);
+    auto *buttons = kv::client::buttonRow({Btnok, Btnclose});
     auto *main = new QVBoxLayout(this);
     main->addWidget(group);
     main->addLayout(buttons);

@@ -163,10 +163,7 @@ SlipSearchDialog::SlipSearchDialog(const SlipKind &kind, const QString &group, c
     grid->setColumnMinimumWidth(1, 280);
     SearchBtn = ui::button(this, QStringLiteral("查询(&S)"), "SearchBtn");
     CancelBtn = ui::button(this, QStringLiteral("取消(&C)"), "CancelBtn");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(SearchBtn);
-    buttons->addWidget(CancelBtn);
+    auto *buttons = kv::client::buttonRow({SearchBtn, CancelBtn});
     auto *main = new QVBoxLayout(this);
     main->addWidget(box);
     main->addLayout(buttons);

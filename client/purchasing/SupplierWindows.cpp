@@ -231,10 +231,7 @@ Tfrmghsxx_add::Tfrmghsxx_add(QWidget *parent) : QDialog(parent)
     Edtaddress = boxes.at(6);
     BtnSave = ui::button(this, QStringLiteral("保存(&S)"), "BtnSave");
     BtnExit = ui::button(this, QStringLiteral("退出(&X)"), "BtnExit");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnSave, BtnExit});
     auto *main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addLayout(buttons);
@@ -330,10 +327,7 @@ Tfrmghsxx_search::Tfrmghsxx_search(Tfrmghsxx *list) : QDialog(list), m_list(list
     BtnSave = ui::button(this, QStringLiteral("查询(&S)"), "BtnSave");
     BtnSave->setDefault(true);
     BtnExit = ui::button(this, QStringLiteral("退出(&X)"), "BtnExit");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnSave);
-    buttons->addWidget(BtnExit);
+    auto *buttons = kv::client::buttonRow({BtnSave, BtnExit});
     auto *main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addLayout(buttons);

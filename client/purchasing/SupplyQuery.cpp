@@ -403,10 +403,7 @@ Tfrmghsgh_bill_info_search::Tfrmghsgh_bill_info_search(Tfrmghsgh_bill_info *wind
     SearchBtn = ui::button(this, QStringLiteral("查询(&S)"), "SearchBtn");
     SearchBtn->setDefault(true);
     CancelBtn = ui::button(this, QStringLiteral("取消(&C)"), "CancelBtn");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(SearchBtn);
-    buttons->addWidget(CancelBtn);
+    auto *buttons = kv::client::buttonRow({SearchBtn, CancelBtn});
     auto *main = new QVBoxLayout(this);
     main->addWidget(box);
     main->addLayout(buttons);
