@@ -193,11 +193,7 @@ SettleDone settleSlip(const QSqlDatabase &db, const Settlement &s)
 {
     kv::db::Transaction t(db);
     QString err;
-    SettleDone r;
-    const auto refuse = [&r](const QString &text, MsgIcon icon = MsgIcon::Information) {
-        static_cast<WriteResult &>(r) = WriteResult::refuse(text, icon);
-        return r;
-    };
+    const auto refuse = [](const QString &text) { return refused<SettleDone>(text); };
     const auto slip = lockSlip(db, s.kind, s.slipNo, &err);
     if (!slip)
         return failed<SettleDone>(err);
@@ -211,7 +207,7 @@ SettleDone settleSlip(const QSqlDatabase &db, const Settlement &s)
     const bool settled = limit - s.amount == Money();
     const auto no = kv::bills::BumpTakenBillNumber(db, s.moneyKind, s.moneyNo, &err);
     if (!no)
-        return err == kv::bills::kDayFullText ? refuse(err, MsgIcon::Warning) : failed<SettleDone>(err);
+        return numberNotBooked<SettleDone>(err);
     const auto L = [](const char *c) { return QLatin1String(c); };
     const SlipKind &k = s.kind;
     // A supplier without an account row gets one made from this slip.
@@ -235,6 +231,7 @@ SettleDone settleSlip(const QSqlDatabase &db, const Settlement &s)
         return failed<SettleDone>(err);
     if (!t.commit(&err))
         return failed<SettleDone>(err);
+    SettleDone r;
     r.ok = true;
     r.number = *no;
     r.settled = settled;

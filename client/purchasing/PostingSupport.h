@@ -37,6 +37,24 @@ R failed(const QString &error)
     return r;
 }
 
+// A refused write: nothing written, the message box to show.
+template <class R>
+R refused(const QString &text, MsgIcon icon = MsgIcon::Information, const QString &caption = QStringLiteral("提示"))
+{
+    R r;
+    static_cast<WriteResult &>(r) = WriteResult::refuse(text, icon, caption);
+    return r;
+}
+
+// A result that carries the refusal or failure of a part of the write.
+template <class R>
+R notDone(const WriteResult &part)
+{
+    R r;
+    static_cast<WriteResult &>(r) = part;
+    return r;
+}
+
 // Runs `once` (a whole write from its BEGIN) again while it failed on a
 // collision, a few times at most.
 template <class R>
@@ -85,6 +103,14 @@ struct TailResult {
     QString moneyNo; // the payment's (refund's) number; empty when none was written
 };
 TailResult finishSlip(const QSqlDatabase &db, const SlipTail &t);
+
+// A slip number that could not be booked: the day's numbers are used up
+// (refused), or the database failed.
+template <class R>
+R numberNotBooked(const QString &error)
+{
+    return error == kv::bills::kDayFullText ? refused<R>(error, MsgIcon::Warning) : failed<R>(error);
+}
 
 } // namespace kv::purchasing::posting
 

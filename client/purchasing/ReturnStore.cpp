@@ -16,14 +16,6 @@ using namespace posting;
 
 namespace {
 
-template <class R>
-R refused(const QString &text, MsgIcon icon = MsgIcon::Information, const QString &caption = QStringLiteral("提示"))
-{
-    R r;
-    static_cast<WriteResult &>(r) = WriteResult::refuse(text, icon, caption);
-    return r;
-}
-
 ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
 {
     kv::db::Transaction t(db);
@@ -35,20 +27,14 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
     if (!*known)
         return refused<ReturnPosted>(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
 
-    QSqlQuery lq = kv::db::query(db);
-    if (!kv::db::exec(lq, pendingLinesSql(kReturnLines) + QStringLiteral(" for update"),
-                      {pendingKey(slip.slipNo, slip.till)}, &err))
+    const auto pending = readPendingLines(db, kReturnLines, slip.slipNo, slip.till, &err, true);
+    if (!pending)
         return failed<ReturnPosted>(err);
-    QList<SlipLine> lines;
-    QStringList spids;
+    const QList<SlipLine> &lines = *pending;
+    const Money total = linesTotal(lines);
     QHash<QString, qint64> wanted; // quantity per goods item over the slip
-    Money total;
-    while (lq.next()) {
-        lines << lineFromRecord(lq, kReturnLines);
-        spids << lines.last().spid;
-        wanted[lines.last().spid] += lines.last().values.quantity;
-        total += lines.last().values.amount;
-    }
+    for (const SlipLine &l : lines)
+        wanted[l.spid] += l.values.quantity;
     if (lines.isEmpty())
         return refused<ReturnPosted>(QStringLiteral("还没有选择要退货的明细商品！"));
     const bool refundNow = slip.way == kPayNow;
@@ -58,7 +44,7 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
 
     // Goods first, then the supplier's stock rows, each in ascending goods
     // number: the order of every posting.
-    auto goods = lockGoods(db, spids, &err);
+    auto goods = lockGoods(db, goodsNumbers(lines), &err);
     if (!goods)
         return failed<ReturnPosted>(err);
     QStringList ordered = wanted.keys();
@@ -100,8 +86,7 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
 
     const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kPurchaseReturn, slip.slipNo, &err);
     if (!number)
-        return err == kv::bills::kDayFullText ? refused<ReturnPosted>(err, MsgIcon::Warning)
-                                              : failed<ReturnPosted>(err);
+        return numberNotBooked<ReturnPosted>(err);
     const QVariant when = dayValue(slip.date);
     for (const SlipLine &l : lines) {
         if (!run(db, QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
@@ -120,11 +105,8 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
     const TailResult tail = finishSlip(db, {kReturnKind, kv::bills::kSupplierRefund, slip.slipNo, *number,
                                             slip.refundNo, slip.till, supplier, slip.way, slip.note,
                                             slip.operatorName, when, total, slip.refunded, int(lines.size())});
-    if (!tail.result.ok) {
-        ReturnPosted failedTail;
-        static_cast<WriteResult &>(failedTail) = tail.result;
-        return failedTail;
-    }
+    if (!tail.result.ok)
+        return notDone<ReturnPosted>(tail.result);
     const QString refundNo = tail.moneyNo;
     if (!t.commit(&err))
         return failed<ReturnPosted>(err);

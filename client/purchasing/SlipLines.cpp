@@ -68,15 +68,32 @@ SlipLine lineFromRecord(const QSqlQuery &q, const LineTable &t)
 }
 
 std::optional<QList<SlipLine>> readPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                                const QString &till, QString *error)
+                                                const QString &till, QString *error, bool forUpdate)
 {
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, pendingLinesSql(t), {pendingKey(slipNo, till)}, error))
+    const QString lock = forUpdate ? QStringLiteral(" for update") : QString();
+    if (!kv::db::exec(q, pendingLinesSql(t) + lock, {pendingKey(slipNo, till)}, error))
         return std::nullopt;
     QList<SlipLine> lines;
     while (q.next())
         lines << lineFromRecord(q, t);
     return lines;
+}
+
+QStringList goodsNumbers(const QList<SlipLine> &lines)
+{
+    QStringList spids;
+    for (const SlipLine &l : lines)
+        spids << l.spid;
+    return spids;
+}
+
+Money linesTotal(const QList<SlipLine> &lines)
+{
+    Money total;
+    for (const SlipLine &l : lines)
+        total += l.values.amount;
+    return total;
 }
 
 std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,

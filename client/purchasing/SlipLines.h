@@ -34,8 +34,13 @@ struct SlipLine {
 // The pending lines of a slip: columns id, spid, spmc, sptm, spgg, dw, the
 // price column, zk, zhdj, sl, zje; in the order they were added.
 QString pendingLinesSql(const LineTable &t);
+// `forUpdate`: the lines are locked until the transaction ends.
 std::optional<QList<SlipLine>> readPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                                const QString &till, QString *error = nullptr);
+                                                const QString &till, QString *error = nullptr,
+                                                bool forUpdate = false);
+// The goods numbers of the lines, in their order, and the sum of their amounts.
+QStringList goodsNumbers(const QList<SlipLine> &lines);
+Money linesTotal(const QList<SlipLine> &lines);
 // Sum of zje and of sl (of one goods item when `spid` is given) over the
 // pending lines of the slip; nullopt on a failed read.
 std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,

@@ -39,61 +39,40 @@ StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
     const auto known = supplierExists(db, supplier, true, &err);
     if (!known)
         return failed<StockInPosted>(err);
-    StockInPosted r;
-    if (!*known) {
-        static_cast<WriteResult &>(r) = WriteResult::refuse(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
-        return r;
-    }
+    if (!*known)
+        return refused<StockInPosted>(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
 
     // The pending lines, locked: nothing can be added to or taken from the
     // slip while it is posted.
-    QSqlQuery lq = kv::db::query(db);
-    if (!kv::db::exec(lq, pendingLinesSql(kStockInLines) + QStringLiteral(" for update"),
-                      {pendingKey(slip.slipNo, slip.till)}, &err))
+    const auto pending = readPendingLines(db, kStockInLines, slip.slipNo, slip.till, &err, true);
+    if (!pending)
         return failed<StockInPosted>(err);
-    QList<SlipLine> lines;
-    QStringList spids;
-    Money total;
-    while (lq.next()) {
-        lines << lineFromRecord(lq, kStockInLines);
-        spids << lines.last().spid;
-        total += lines.last().values.amount;
-    }
-    if (lines.isEmpty()) {
-        static_cast<WriteResult &>(r) = WriteResult::refuse(QStringLiteral("还没有选择入库明细商品！"));
-        return r;
-    }
+    const QList<SlipLine> &lines = *pending;
+    const Money total = linesTotal(lines);
+    if (lines.isEmpty())
+        return refused<StockInPosted>(QStringLiteral("还没有选择入库明细商品！"));
     const bool payNow = slip.way == kPayNow;
-    if (!payNow && slip.paid > total) {
-        static_cast<WriteResult &>(r) = WriteResult::refuse(QStringLiteral("部分付款金额不能大于总应付金额！"),
-                                                            MsgIcon::Warning, QStringLiteral("错误"));
-        return r;
-    }
+    if (!payNow && slip.paid > total)
+        return refused<StockInPosted>(QStringLiteral("部分付款金额不能大于总应付金额！"), MsgIcon::Warning,
+                                      QStringLiteral("错误"));
 
-    auto goods = lockGoods(db, spids, &err);
+    auto goods = lockGoods(db, goodsNumbers(lines), &err);
     if (!goods)
         return failed<StockInPosted>(err);
     // The number after the goods: postings of the same goods run one after
     // the other, and the later one sees the number the earlier one took.
     const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kStockIn, slip.slipNo, &err);
-    if (!number) {
-        if (err == kv::bills::kDayFullText)
-            static_cast<WriteResult &>(r) = WriteResult::refuse(err, MsgIcon::Warning);
-        else
-            r = failed<StockInPosted>(err);
-        return r;
-    }
+    if (!number)
+        return numberNotBooked<StockInPosted>(err);
     const QString day = slip.date.toString(QStringLiteral("yyyy-MM-dd"));
     const QVariant when = dayValue(slip.date);
     for (const SlipLine &l : lines) {
         auto g = goods->find(l.spid);
         const auto goodsGone = [&] {
-            StockInPosted gone;
-            static_cast<WriteResult &>(gone) = WriteResult::refuse(
+            return refused<StockInPosted>(
                 QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能入库！\r\r请删除该明细后再保存。")
                     .arg(l.spid, l.spmc),
                 MsgIcon::Error);
-            return gone;
         };
         if (g == goods->end())
             return goodsGone();
@@ -123,13 +102,12 @@ StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
     const TailResult tail = finishSlip(db, {kStockInKind, kv::bills::kSupplierPayment, slip.slipNo, *number,
                                             slip.paymentNo, slip.till, supplier, slip.way, slip.note,
                                             slip.operatorName, when, total, slip.paid, int(lines.size())});
-    if (!tail.result.ok) {
-        static_cast<WriteResult &>(r) = tail.result;
-        return r;
-    }
+    if (!tail.result.ok)
+        return notDone<StockInPosted>(tail.result);
     const QString paymentNo = tail.moneyNo;
     if (!t.commit(&err))
         return failed<StockInPosted>(err);
+    StockInPosted r;
     r.ok = true;
     r.slipNo = *number;
     r.paymentNo = paymentNo;
