@@ -283,15 +283,8 @@ void Tfrmhyzt_set::BtnSaveClick()
     kv::WaitCursor wait;
     const StateResult r = setMemberState(database(), hykh, choice);
     wait.restore();
-    if (!r.error.isEmpty()) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!writeDone(this, r, Cmbzhuangtai))
         return;
-    }
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
-        Cmbzhuangtai->setFocus();
-        return;
-    }
     Lblhyzt->setText(r.stored);
     refreshMemberLists();
     kv::info(this, QStringLiteral("会员状态设置成功！"));
@@ -441,16 +434,8 @@ void Tfrmhyhk_bk::BtnSaveClick()
     const CardChangeResult r =
         changeCard(db, {oldNo, newNo, Edtnewpass->text().trimmed(), fee}, share::LoginOperator);
     wait.restore();
-    if (!r.error.isEmpty()) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!writeDone(this, r, r.refusal && r.refusal->focus == Focus::CardNo ? EdtNewHykh : nullptr))
         return;
-    }
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
-        if (r.refusal->focus == Focus::CardNo)
-            EdtNewHykh->setFocus();
-        return;
-    }
     refreshMemberLists();
     kv::info(this, QStringLiteral("会员【") + r.hyxm + QStringLiteral("】更换的新会员卡号为〖") + newNo
                        + QStringLiteral("〗，收取工本费〖") + fee + QStringLiteral("〗元！"));
@@ -520,14 +505,8 @@ void Tfrmguashi_pass::BtnokClick()
     }
     const bool lost = share::LossReportMode;
     const StateResult r = setLossState(db, hykh, lost);
-    if (!r.error.isEmpty()) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!writeDone(this, r))
         return;
-    }
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
-        return;
-    }
     refreshMemberLists();
     kv::info(this, lost ? QStringLiteral("会员挂失办理成功！") : QStringLiteral("取消挂失办理成功！"),
              QStringLiteral("提醒"));

@@ -41,6 +41,21 @@ void showRefusal(QWidget *parent, const Refusal &r)
     showMessage(parent, r.text, r.caption, r.icon);
 }
 
+bool writeDone(QWidget *parent, const QString &error, const std::optional<Refusal> &refusal, QWidget *focus)
+{
+    if (!error.isEmpty()) {
+        kv::client::showDatabaseError(parent, error);
+        return false;
+    }
+    if (refusal) {
+        showRefusal(parent, *refusal);
+        if (focus)
+            focus->setFocus();
+        return false;
+    }
+    return true;
+}
+
 QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint)
 {
     auto *b = new QToolButton(parent);

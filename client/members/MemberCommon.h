@@ -52,6 +52,16 @@ Refusal makeRefusal(const char *text, MsgIcon icon, Focus focus = Focus::None, c
 // Shows a refusal through the shared message box.
 void showRefusal(QWidget *parent, const Refusal &r);
 
+// After a write: true when it was done; otherwise shows its database error,
+// or its refusal and puts the focus on `focus` (when given), and gives false.
+bool writeDone(QWidget *parent, const QString &error, const std::optional<Refusal> &refusal,
+               QWidget *focus = nullptr);
+template <class Result>
+bool writeDone(QWidget *parent, const Result &r, QWidget *focus = nullptr)
+{
+    return writeDone(parent, r.error, r.refusal, focus);
+}
+
 using kv::client::buttonRow;
 // A small tool button with its hint.
 QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint);

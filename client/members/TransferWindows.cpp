@@ -453,15 +453,8 @@ void Tfrmhyzz::BtnokClick()
     const TransferResult r = transferBalance(database(), Lblhykh_1->text(), Lblhykh_2->text(), *amount, text,
                                              share::LoginOperator);
     wait.restore();
-    if (!r.error.isEmpty()) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!writeDone(this, r, Edtzrje))
         return;
-    }
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
-        Edtzrje->setFocus();
-        return;
-    }
     kv::info(this, QStringLiteral("会员转帐成功！"));
     refreshMemberLists();
     accept();
