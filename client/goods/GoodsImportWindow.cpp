@@ -1,5 +1,6 @@
 #include "client/goods/GoodsImportWindow.h"
 
+#include "client/core/ExcelImportFile.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/goods/GoodsImport.h"
 #include "common/AppPaths.h"
@@ -7,8 +8,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace kv::goods;
@@ -109,23 +107,16 @@ Tfrmspzl_in_excel::Tfrmspzl_in_excel(QWidget *parent) : QDialog(parent)
 
 bool Tfrmspzl_in_excel::readCount(int *lastRow)
 {
-    kv::WaitCursor wait;
     kv::Workbook wb;
-    if (!wb.load(Edtexcelpath->text())) {
-        wait.restore();
-        kv::error(this, wb.errorString());
+    if (!kv::client::loadWorkbook(this, Edtexcelpath->text(), &wb))
         return false;
-    }
     *lastRow = wb.sheet(0).lastRow();
     return true;
 }
 
 void Tfrmspzl_in_excel::BitBtn1Click()
 {
-    const QString file = chooserSlot()
-                             ? chooserSlot()(this)
-                             : QFileDialog::getOpenFileName(this, QStringLiteral("请选择相应的Excel文件"), QString(),
-                                                            QStringLiteral("Excel文件 (*.xls *.xlsx)"));
+    const QString file = kv::client::chooseExcelFile(this, chooserSlot());
     if (file.isEmpty())
         return;
     Edtexcelpath->setText(file);
@@ -154,13 +145,10 @@ void Tfrmspzl_in_excel::BtnokClick()
         Edtexcelpath->setFocus();
         return;
     }
-    kv::WaitCursor wait;
     kv::Workbook wb;
-    if (!wb.load(Edtexcelpath->text())) {
-        wait.restore();
-        kv::error(this, wb.errorString());
+    if (!kv::client::loadWorkbook(this, Edtexcelpath->text(), &wb))
         return;
-    }
+    kv::WaitCursor wait;
     const kv::WorkbookSheet &sheet = wb.sheet(0);
     if (sheet.lastRow() <= 0)
         return;
@@ -205,7 +193,7 @@ void Tfrmspzl_in_excel::BtnOpenClick()
     if (!QFileInfo::exists(file))
         return;
     kv::WaitCursor wait;
-    const bool ok = openerSlot() ? openerSlot()(file) : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    const bool ok = kv::client::openWithDesktop(file, openerSlot());
     wait.restore();
     if (!ok)
         kv::error(this, QStringLiteral("无法打开文件“%1”，请确认本机已安装能打开EXCEL文件的程序！").arg(file));

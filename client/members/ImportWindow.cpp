@@ -1,6 +1,7 @@
 #include "client/members/ImportWindow.h"
 
 #include "client/core/DbErrors.h"
+#include "client/core/ExcelImportFile.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MemberImport.h"
@@ -10,8 +11,6 @@
 #include "common/WaitCursor.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace kv::members;
@@ -117,19 +115,13 @@ void Tfrmhygl_in_excel::keyPressEvent(QKeyEvent *event)
 
 void Tfrmhygl_in_excel::BitBtn1Click()
 {
-    const QString file = g_chooser ? g_chooser(this)
-                                   : QFileDialog::getOpenFileName(this, QStringLiteral("请选择相应的Excel文件"), QString(),
-                                                                  QStringLiteral("Excel文件 (*.xls *.xlsx)"));
+    const QString file = kv::client::chooseExcelFile(this, g_chooser);
     if (file.isEmpty())
         return;
     Edtexcelpath->setText(file);
     kv::Workbook wb;
-    kv::WaitCursor wait;
-    if (!wb.load(file)) {
-        wait.restore();
-        kv::error(this, wb.errorString());
+    if (!kv::client::loadWorkbook(this, file, &wb))
         return;
-    }
     const int rows = importRowCount(wb.sheet(0));
     if (rows > 0) {
         Lblhint_1->show();
@@ -141,7 +133,7 @@ void Tfrmhygl_in_excel::BitBtn1Click()
 void Tfrmhygl_in_excel::BtnOpenClick()
 {
     const QString path = templatePath();
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (!QFileInfo::exists(path) || !kv::client::openWithDesktop(path, {}))
         kv::error(this, QStringLiteral("无法打开文件“") + kTemplateName + QStringLiteral("”！"));
 }
 
@@ -154,12 +146,9 @@ void Tfrmhygl_in_excel::BtnokClick()
         return;
     }
     kv::Workbook wb;
-    kv::WaitCursor wait;
-    if (!wb.load(path)) {
-        wait.restore();
-        kv::error(this, wb.errorString());
+    if (!kv::client::loadWorkbook(this, path, &wb))
         return;
-    }
+    kv::WaitCursor wait;
     const kv::WorkbookSheet &sheet = wb.sheet(0);
     const int rows = importRowCount(sheet);
     if (rows <= 0)

@@ -1,6 +1,7 @@
 #include "client/sales/GiftImport.h"
 
 #include "client/core/DbErrors.h"
+#include "client/core/ExcelImportFile.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/sales/GiftStore.h"
@@ -9,8 +10,6 @@
 #include "common/WaitCursor.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace kv::gifts;
@@ -100,10 +98,7 @@ void Tfrmlpset_in_excel::FormShow()
 
 void Tfrmlpset_in_excel::BitBtn1Click()
 {
-    const QString path = g_chooser ? g_chooser(this)
-                                   : QFileDialog::getOpenFileName(this, QStringLiteral("请选择相应的Excel文件"),
-                                                                  QString(),
-                                                                  QStringLiteral("Excel文件 (*.xls *.xlsx)"));
+    const QString path = kv::client::chooseExcelFile(this, g_chooser);
     if (!path.isEmpty())
         chooseFile(path);
 }
@@ -112,10 +107,8 @@ void Tfrmlpset_in_excel::chooseFile(const QString &path)
 {
     Edtexcelpath->setText(path);
     kv::Workbook book;
-    if (!book.load(path)) {
-        kv::error(this, book.errorString());
+    if (!kv::client::loadWorkbook(this, path, &book))
         return;
-    }
     const int rows = giftDataRows(book.sheet(0));
     if (rows > 0) {
         Lblcount->setText(QString::number(rows));
@@ -133,10 +126,7 @@ void Tfrmlpset_in_excel::BtnOpenClick()
     const QString path = templateFileName();
     if (!QFileInfo::exists(path))
         return; // a missing example opens nothing
-    if (g_opener)
-        g_opener(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    kv::client::openWithDesktop(path, g_opener);
 }
 
 void Tfrmlpset_in_excel::reject()
@@ -163,10 +153,8 @@ void Tfrmlpset_in_excel::BtnokClick()
         return;
     }
     kv::Workbook book;
-    if (!book.load(path)) {
-        kv::error(this, book.errorString());
+    if (!kv::client::loadWorkbook(this, path, &book))
         return;
-    }
     const kv::WorkbookSheet &sheet = book.sheet(0);
     const int rows = giftDataRows(sheet);
     if (rows == 0)

@@ -1,0 +1,35 @@
+#pragma once
+// What the Excel import windows (members, goods, gifts) share: choosing the
+// workbook, reading it, and handing a shipped example workbook to the
+// desktop.
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kv {
+class Workbook;
+}
+
+namespace kv::client {
+
+// Replaces the file dialog (tests): returns the chosen path, empty when cancelled.
+using ExcelFileChooser = std::function<QString(QWidget *parent)>;
+// Replaces the desktop's "open" (tests): false when the file could not be
+// handed to a program.
+using FileOpener = std::function<bool(const QString &path)>;
+
+// The workbook to import: the file dialog "请选择相应的Excel文件" for .xls
+// and .xlsx files, or `chooser` when it is set. Empty when cancelled.
+QString chooseExcelFile(QWidget *parent, const ExcelFileChooser &chooser);
+
+// Reads `path` into `book` under the hourglass; a file that cannot be read
+// is shown (its reason in an error box) and gives false.
+bool loadWorkbook(QWidget *parent, const QString &path, kv::Workbook *book);
+
+// Hands `path` to the program the desktop opens it with, or to `opener`
+// when it is set; false when that failed.
+bool openWithDesktop(const QString &path, const FileOpener &opener);
+
+} // namespace kv::client
