@@ -3,12 +3,7 @@
 #include "client/core/kvdata.h"
 #include "common/Db.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSqlError>
@@ -50,16 +45,6 @@ void digitsOnly(QLineEdit *edit, int maxDigits)
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     if (maxDigits > 0)
         edit->setMaxLength(maxDigits);
-}
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
-    if (dir.isEmpty() || !w)
-        return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace kv::admin

@@ -49,7 +49,4 @@ void digitsOnly(QLineEdit *edit, int maxDigits);
 using kv::client::buttonRow;
 using kv::client::namedButton;
 
-// Grabs `w` to <KV_SHOTS_DIR>/<name>.png when that variable is set (tests).
-void shoot(QWidget *w, const QString &name);
-
 } // namespace kv::admin

@@ -3,6 +3,7 @@
 // the data module's connection, a message recorder) with a few helpers.
 #include "client/admin/AdminCommon.h"
 #include "mainwin/MainWinFixture.h"
+#include "support/Shots.h"
 
 #include <QApplication>
 #include <QPointer>

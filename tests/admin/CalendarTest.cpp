@@ -5,7 +5,7 @@
 #include "client/admin/DalCalendar.h"
 #include "client/admin/Lunar.h"
 #include "client/admin/PerpetualCalendar.h"
-#include "client/admin/AdminCommon.h"
+#include "support/Shots.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -332,7 +332,7 @@ TEST(DalCalendar, HintFollowsThePointerByCell)
     move(c.get(), cell.topLeft() + QPoint(2, 2));
     EXPECT_TRUE(c->hint()->isVisible());
     EXPECT_EQ(c->hint()->text(), c->hintText(d(2024, 2, 10)));
-    kv::admin::shoot(c->hint(), QStringLiteral("calendar-hint"));
+    kvtest::grab(c->hint(), QStringLiteral("calendar-hint"));
     const QPoint at = c->hint()->pos();
     move(c.get(), cell.bottomRight() - QPoint(2, 2));   // same cell: same text and place
     EXPECT_EQ(c->hint()->pos(), at);
@@ -410,9 +410,9 @@ TEST(DalCalendar, PerpetualCalendarWindow)
     w.resize(800, 560);
     QApplication::processEvents();
     EXPECT_EQ(w.DalCalendar1->CalColors().font(TDalCalColors::WeekTextFont).pointSize(), 18);
-    kv::admin::shoot(&w, QStringLiteral("calendar"));
+    kvtest::grab(&w, QStringLiteral("calendar"));
     w.DalCalendar1->setChineseEar(true);
     w.DalCalendar1->setShowGrid(true);
     w.DalCalendar1->setDate(d(2023, 3, 22));
-    kv::admin::shoot(&w, QStringLiteral("calendar-ear"));
+    kvtest::grab(&w, QStringLiteral("calendar-ear"));
 }

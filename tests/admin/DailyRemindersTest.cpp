@@ -156,7 +156,7 @@ TEST_F(DailyRemindersTest, WindowOpensOnItsPageAndStoresItsBoxesWhenClosed)
         EXPECT_EQ(w.DBGridEh1->text(0, QStringLiteral("txnr")), QStringLiteral("回访"));
         EXPECT_EQ(w.DBGridEh3->rowCount(), 2);
         EXPECT_EQ(w.DBGridEh3->footerText(QStringLiteral("knye")), QStringLiteral("20.00"));
-        kv::admin::shoot(&w, QStringLiteral("daily"));
+        kvtest::grab(&w, QStringLiteral("daily"));
         // The balance box: both conditions stay.
         w.PageControl1->setCurrentIndex(2);
         EXPECT_TRUE(w.Edtknye->isVisibleTo(&w));
@@ -169,7 +169,7 @@ TEST_F(DailyRemindersTest, WindowOpensOnItsPageAndStoresItsBoxesWhenClosed)
         w.Edtknye->setText(QStringLiteral("20"));
         w.EdtknyeChange();
         EXPECT_EQ(w.DBGridEh3->rowCount(), 2);
-        kv::admin::shoot(&w, QStringLiteral("daily-balance"));
+        kvtest::grab(&w, QStringLiteral("daily-balance"));
         // Emptied boxes and a cleared start box, closed at once.
         w.Edtsycs->clear();
         w.Edtsrtx_ts->clear();
@@ -246,7 +246,7 @@ TEST_F(DailyRemindersTest, ExportsNeedTheirRightAndRows)
         auto *d = qobject_cast<Tfrmmrsjtx_alert_exportmobile *>(m);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->Cmbformat->currentIndex(), 0);
-        kv::admin::shoot(d, QStringLiteral("daily-mobile"));
+        kvtest::grab(d, QStringLiteral("daily-mobile"));
         d->BtnokClick();
     });
     w.BtnexportmobileClick();

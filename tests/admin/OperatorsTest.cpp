@@ -415,7 +415,7 @@ TEST_F(OperatorsTest, CommandsOpenTheWindowsAndThePasswordWindowNamesTheOperator
         ASSERT_NE(e, nullptr);
         name = e->text();
         disabled = !e->isEnabled();
-        kv::admin::shoot(w, QStringLiteral("password"));
+        kvtest::grab(w, QStringLiteral("password"));
     });
     QWidget owner;
     EXPECT_TRUE(kv::commands::runWindowCommand(QStringLiteral("Menu_system_passedit"), &owner, [](QDialog *w) {
@@ -426,8 +426,8 @@ TEST_F(OperatorsTest, CommandsOpenTheWindowsAndThePasswordWindowNamesTheOperator
     EXPECT_TRUE(disabled);
     addOperator(kClerk);
     auto w = rightsWindow(kClerk);
-    kv::admin::shoot(w.get(), QStringLiteral("rights"));
+    kvtest::grab(w.get(), QStringLiteral("rights"));
     Tfrmsetquanxian_add add;
     add.show();
-    kv::admin::shoot(&add, QStringLiteral("operators"));
+    kvtest::grab(&add, QStringLiteral("operators"));
 }

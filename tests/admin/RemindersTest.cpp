@@ -324,7 +324,7 @@ TEST_F(RemindersTest, ListWindowAddsEditsDeletesAndDrawsContactedRowsRed)
 {
     Tfrmsjtx list;
     list.show();
-    kv::admin::shoot(&list, QStringLiteral("reminders-empty"));
+    kvtest::grab(&list, QStringLiteral("reminders-empty"));
     // Add through the window: the member by card number, a yearly reminder.
     {
         Tfrmsjtx_add w(&list, &list);
@@ -351,7 +351,7 @@ TEST_F(RemindersTest, ListWindowAddsEditsDeletesAndDrawsContactedRowsRed)
         w.Edttxnr->setText(QStringLiteral("  回访  "));
         w.Cmbyearmonth->setCurrentIndex(2);
         w.Cmbyearday->setCurrentIndex(4);
-        kv::admin::shoot(&w, QStringLiteral("reminder-add"));
+        kvtest::grab(&w, QStringLiteral("reminder-add"));
         w.BtnOkClick();
         EXPECT_TRUE(texts().isEmpty());
         EXPECT_FALSE(w.isVisible());
@@ -370,7 +370,7 @@ TEST_F(RemindersTest, ListWindowAddsEditsDeletesAndDrawsContactedRowsRed)
         EXPECT_TRUE(w->Cmbtxfs->isEnabled());
         w->Cmbsflx->setCurrentIndex(1);
         w->Edtlxjg->setText(QStringLiteral("已到店"));
-        kv::admin::shoot(w, QStringLiteral("reminder-edit"));
+        kvtest::grab(w, QStringLiteral("reminder-edit"));
         w->BtnOkClick();
         edited = !w->isVisible();
     });
@@ -382,7 +382,7 @@ TEST_F(RemindersTest, ListWindowAddsEditsDeletesAndDrawsContactedRowsRed)
               QColor(Qt::red));
     EXPECT_EQ(list.DBGridEh1->footerText(QStringLiteral("hykh")), QStringLiteral("合计："));
     EXPECT_EQ(list.DBGridEh1->footerText(QStringLiteral("hyxm")), QStringLiteral("1"));
-    kv::admin::shoot(&list, QStringLiteral("reminders"));
+    kvtest::grab(&list, QStringLiteral("reminders"));
     // A birthday reminder keeps its kind when edited.
     ReminderInput bday = kindInput(ReminderKind::Birthday);
     bday.birthday = {QStringLiteral("03-01"), QStringLiteral("公历")};
@@ -437,7 +437,7 @@ TEST_F(RemindersTest, SearchWindowNeedsABasisAndShowsTheMatchingControls)
     EXPECT_EQ(w.CmbValue->count(), 2);
     w.CmbValue->setCurrentIndex(1);
     w.RbExact->setChecked(true);
-    kv::admin::shoot(&w, QStringLiteral("reminder-search"));
+    kvtest::grab(&w, QStringLiteral("reminder-search"));
     w.BtnSearchClick();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.condition().binds, QVariantList{QStringLiteral("已联系")});
@@ -456,7 +456,7 @@ TEST_F(RemindersTest, SeveralMembersFoundOpenThePickerAndF2ReadsTheCard)
         EXPECT_EQ(p->DBGridEh1->rowCount(), 2);
         EXPECT_EQ(p->DBGridEh1->footerText(QStringLiteral("hykh")), QStringLiteral("会员合计："));
         ASSERT_TRUE(p->DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("2001")));
-        kv::admin::shoot(p, QStringLiteral("reminder-picker"));
+        kvtest::grab(p, QStringLiteral("reminder-picker"));
         QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
         QApplication::sendEvent(p, &f5);
         picked = w.Lblhykh->text();

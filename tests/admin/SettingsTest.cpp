@@ -57,7 +57,7 @@ TEST_F(SettingsTest, ReceiptPageKeepsBlanksOfTheLinesAndPreselectsTheDefaultPrin
         w.BtnXiaoPiao_SaveClick();
         EXPECT_EQ(texts(), QStringList{QStringLiteral("小票打印及相关参数保存成功！")});
         EXPECT_EQ(rec->sink.shown[0].caption, QStringLiteral("成功"));
-        kv::admin::shoot(&w, QStringLiteral("settings-receipt"));
+        kvtest::grab(&w, QStringLiteral("settings-receipt"));
     }
     EXPECT_EQ(text("printtitle"), QStringLiteral("  欢迎光临  "));
     EXPECT_EQ(text("printend2"), QStringLiteral(" 谢谢 "));
@@ -76,7 +76,7 @@ TEST_F(SettingsTest, OtherPageRefusesZeroAndOverlongLengthsAndSetsTheCaption)
     Tfrmsystemset w;
     w.show();
     w.PageControl1->setCurrentIndex(1);
-    kv::admin::shoot(&w, QStringLiteral("settings-other"));
+    kvtest::grab(&w, QStringLiteral("settings-other"));
     EXPECT_EQ(w.spid_len_Edt->text(), QStringLiteral("0"));   // no length stored
     struct Case {
         const char *goods;
@@ -192,7 +192,7 @@ TEST_F(SettingsTest, ReaderPageSavesOnlyAfterASuccessfulTest)
     EXPECT_EQ(text("IC_Ckh"), QStringLiteral("2"));
     EXPECT_EQ(text("IC_Btl"), QStringLiteral("19200"));
     w.PageControl1->setCurrentIndex(2);
-    kv::admin::shoot(&w, QStringLiteral("settings-reader"));
+    kvtest::grab(&w, QStringLiteral("settings-reader"));
     // Closing releases the reader the test opened.
     w.reject();
     EXPECT_FALSE(kv::CardReader::instance().isOpen());
@@ -204,7 +204,7 @@ TEST_F(SettingsTest, CompanyNeedsANameAndTrimsAll)
     TfrmMain main(false);
     Tfrmgsxx w;
     w.show();
-    kv::admin::shoot(&w, QStringLiteral("company"));
+    kvtest::grab(&w, QStringLiteral("company"));
     w.GsNameEdt->setText(QStringLiteral("   "));
     w.SureBtnClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("请输入公司名称！")});

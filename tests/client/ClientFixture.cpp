@@ -43,13 +43,6 @@ void RawPeer::send(const QString &text)
 
 QString RawPeer::receivedText() const { return kv::protocol::decode(received); }
 
-void shoot(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".png")));
-}
-
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QDeadlineTimer deadline(ms);

@@ -4,6 +4,7 @@
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/MessageBox.h"
+#include "support/Shots.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -39,9 +40,6 @@ private:
     QTcpServer m_server;
     QList<QTcpSocket *> m_sockets;
 };
-
-// Saves a picture of the window when KV_SHOTS_DIR is set (for looking at it).
-void shoot(QWidget *w, const char *name);
 
 // Processes events until `done` is true or `ms` have passed.
 bool waitUntil(const std::function<bool()> &done, int ms = 8000);

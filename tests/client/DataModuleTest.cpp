@@ -134,7 +134,7 @@ TEST_F(ClientTest, SettingsWindowKeysAndCheckBox)
     w.CheckBox1->setChecked(true);
     w.CheckBox1Click();
     EXPECT_EQ(w.EdtServerName->text(), Tfrmlogin_net_set::localIpAddress());
-    shoot(&w, "settings");
+    grab(&w, "settings");
     w.CheckBox1->setChecked(false);
     w.CheckBox1Click();
     EXPECT_TRUE(w.EdtServerName->text().isEmpty());

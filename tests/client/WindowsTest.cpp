@@ -91,7 +91,7 @@ TEST_F(WindowsTest, LoginWaitsListsTheOperatorsAndChecksThePassword)
     login.Timer1Timer();
     EXPECT_TRUE(login.UserCmb->isEnabled());
     EXPECT_TRUE(login.SureBtn->isEnabled());
-    shoot(&login, "login");
+    grab(&login, "login");
 
     login.PasswordEdt->setText(QStringLiteral("wrong"));
     login.SureBtnClick();
@@ -180,7 +180,7 @@ TEST_F(WindowsTest, StartUpRunsTheLoginAndShowsTheMainWindow)
     EXPECT_TRUE(frmMain->Timer3->isActive());
     frmMain->Timer1Timer();
     EXPECT_EQ(frmMain->statusPanelText(4).size(), 8);
-    shoot(frmMain, "main");
+    grab(frmMain, "main");
 }
 
 TEST_F(WindowsTest, ExitQuestionAndClose)
@@ -225,7 +225,7 @@ TEST_F(WindowsTest, LockScreenUnlocksOnlyWithTheOperatorsPassword)
         EXPECT_FALSE(lock->EdtUserName->isEnabled());
         EXPECT_TRUE(lock->LblHint->isVisible()); // still the initial password
         EXPECT_FALSE(lock->LblHint->text().contains(initialPassword()));
-        shoot(lock, "lock");
+        grab(lock, "lock");
         // Esc and the window manager's close leave it open.
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(lock, &esc);
@@ -292,7 +292,7 @@ TEST_F(WindowsTest, OperatorChange)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("更换操作员重新登陆"));
     EXPECT_EQ(items(w.UserCmb), (QStringList{kAdmin, QStringLiteral("收银员")}));
     EXPECT_TRUE(w.Lblhint->isVisible()); // the first operator still has the initial password
-    shoot(&w, "relogin");
+    grab(&w, "relogin");
     w.UserCmb->setCurrentIndex(1);
     w.PasswordEdt->setText(initialPassword()); // the administrator's, not this operator's
     w.SureBtnClick();
@@ -325,7 +325,7 @@ TEST_F(WindowsTest, MessageToTheServerArrivesByteExact)
     peer->received.clear();
     rec->sink.clear();
     w.Memo1->setPlainText(QStringLiteral("\n缺货\n请补\n\n"));
-    shoot(&w, "sendmessage");
+    grab(&w, "sendmessage");
     w.BtnSendMsgClick();
     const QByteArray expected = QByteArray::fromHex("4d5347c0b4d7d4a3ba") // MSG来自：
                                 + QHostInfo::localHostName().toLatin1() + QByteArray("\r\n")

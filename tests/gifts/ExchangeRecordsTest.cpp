@@ -16,6 +16,7 @@
 #include <QRadioButton>
 
 using kv::Money;
+using kvtest::grab;
 using kv::reports::SearchDialog;
 
 namespace {

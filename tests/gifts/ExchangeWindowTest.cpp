@@ -21,6 +21,7 @@
 
 using namespace kv::gifts;
 using kv::Money;
+using kvtest::grab;
 
 namespace {
 

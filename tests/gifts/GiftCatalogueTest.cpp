@@ -14,6 +14,7 @@
 
 using namespace kv::gifts;
 using kv::Money;
+using kvtest::grab;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "common/AppPaths.h"
 #include "common/Money.h"
 #include "mainwin/MainWinFixture.h"
+#include "support/Shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,17 +126,6 @@ protected:
         }
         for (std::thread &t : threads)
             t.join();
-    }
-
-    // Saves the window as a PNG into KV_SHOTS_DIR, when that is set.
-    static void grab(QWidget *w, const char *name)
-    {
-        const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QApplication::processEvents();
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
     }
 
     std::unique_ptr<QTemporaryDir> home;

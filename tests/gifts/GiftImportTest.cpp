@@ -17,6 +17,7 @@
 
 using namespace kv::gifts;
 using kv::Money;
+using kvtest::grab;
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 using namespace kv::gifts;
 using kv::Money;
+using kvtest::grab;
 using kv::sales::Ratio;
 
 namespace {

@@ -1,13 +1,11 @@
 #pragma once
-// The goods tests: the test database as the data module's connection, a
-// message recorder, and helpers that add goods, categories and lines.
-#include "client/core/CommandTable.h"
+// The goods tests: the main window's fixture (the test database as the
+// data module's connection, a message recorder) and helpers that add
+// goods, categories and lines.
 #include "client/core/ColumnLimits.h"
-#include "client/core/kvdata.h"
-#include "client/core/share.h"
 #include "common/Db.h"
-#include "common/MessageBox.h"
-#include "support/TestDb.h"
+#include "mainwin/MainWinFixture.h"
+#include "support/Shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,30 +25,12 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace kvtest {
 
-class GoodsTest : public DbTest {
+class GoodsTest : public MainWinTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        if (HasFatalFailure())
-            return;
         kv::client::clearColumnLimits();
-        DM = new TDM;
-        DM->FDCon1 = db;
-        share::LoginOperator = QStringLiteral("系统管理员");
-        rec = std::make_unique<kv::ScopedMessageRecorder>();
-    }
-    void TearDown() override
-    {
-        kv::commands::setOpenHook({});
-        rec.reset();
-        if (DM) {
-            DM->FDQuery9 = QSqlQuery();
-            DM->FDCon1 = QSqlDatabase();
-            delete DM;
-            DM = nullptr;
-        }
-        DbTest::TearDown();
+        MainWinTest::SetUp();
     }
 
     void exec(const QString &sql, const QVariantList &binds = {})
@@ -100,22 +80,8 @@ protected:
     {
         exec(QStringLiteral("update operator set `%1` = 1 where czy = ?").arg(right), {share::LoginOperator});
     }
-    QStringList texts() const { return rec->sink.texts(); }
     kv::MsgRecord lastMessage() const { return rec->sink.shown.isEmpty() ? kv::MsgRecord() : rec->sink.shown.last(); }
-
-    std::unique_ptr<kv::ScopedMessageRecorder> rec;
 };
-
-// Saves a picture of a window when KV_SHOTS_DIR is set.
-inline void grab(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 // Runs `inspect` on the next modal window that opens, then closes it
 // (for handlers that run exec()).

@@ -6,6 +6,7 @@
 #include "client/core/share.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "support/DataModule.h"
 #include "support/TestDb.h"
 
 #include <QDate>
@@ -22,8 +23,7 @@ protected:
         DbTest::SetUp();
         if (HasFatalFailure())
             return;
-        DM = new TDM;
-        DM->FDCon1 = db;
+        installDataModule(db);
         share::LoginOperator = QStringLiteral("系统管理员");
         rec = std::make_unique<kv::ScopedMessageRecorder>();
     }
@@ -31,12 +31,7 @@ protected:
     {
         kv::commands::setOpenHook({});
         rec.reset();
-        if (DM) {
-            DM->FDQuery9 = QSqlQuery();
-            DM->FDCon1 = QSqlDatabase();
-            delete DM;
-            DM = nullptr;
-        }
+        removeDataModule();
         DbTest::TearDown();
     }
 

@@ -14,6 +14,7 @@
 #include "client/members/MemberWindow.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "support/DataModule.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -204,8 +205,7 @@ TEST_F(DatabaseLossTest, MemberListsShowTheLostConnectionOnceAndNeverTheRawError
     // the grid layout and the list: with the database gone each command
     // says once that the connection is lost, and no box shows the
     // driver's text alone.
-    DM = new TDM;
-    DM->FDCon1 = till;
+    kvtest::installDataModule(till);
     {
         Tfrmhygl list;
         list.show();
@@ -223,7 +223,5 @@ TEST_F(DatabaseLossTest, MemberListsShowTheLostConnectionOnceAndNeverTheRawError
         views.BtnhyglClick();
         expectLostConnectionShown(rec.sink);
     }
-    DM->FDCon1 = QSqlDatabase();
-    delete DM;
-    DM = nullptr;
+    kvtest::removeDataModule();
 }

@@ -16,6 +16,7 @@
 #include "client/members/MemberWindow.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "support/Shots.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -41,18 +42,9 @@
 
 using namespace kv::members;
 using kv::Money;
+using kvtest::grab;
 
 namespace {
-
-void grab(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 // Closes the next modal window that opens (for handlers that run exec()).
 void closeNextModal(std::function<void(QWidget *)> inspect = {})

@@ -1,6 +1,7 @@
 // The member operations' windows on the offscreen platform, opened from the
 // main window and the member window as the operator opens them. Each window
 // is also grabbed to a PNG (folder KV_SHOTS_DIR, when set).
+#include "support/Shots.h"
 #include "MemopsFixture.h"
 
 #include "client/core/MainForm.h"
@@ -51,18 +52,9 @@
 
 using namespace kv::members;
 using kv::Money;
+using kvtest::grab;
 
 namespace {
-
-void grab(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
 
 // Runs `inspect` on the next modal window once it is open, then closes it.
 void inModal(std::function<void(QWidget *)> inspect)

@@ -3,6 +3,8 @@
 // the data module's connection, a scratch file, a fixed till name, a
 // message recorder, and helpers for the modal windows a handler opens.
 #include "purchasing/PurchasingFixture.h"
+#include "support/DataModule.h"
+#include "support/Shots.h"
 
 #include "client/core/TillName.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -30,8 +32,7 @@ protected:
         PurchasingTest::SetUp();
         if (HasFatalFailure())
             return;
-        DM = new TDM;
-        DM->FDCon1 = db;
+        installDataModule(db);
         ASSERT_TRUE(m_dir.isValid());
         const QString temp = m_dir.filePath(QStringLiteral("temp.mdb"));
         QString err;
@@ -47,13 +48,10 @@ protected:
         rec.reset();
         kv::client::setTillNameOverride(QString());
         if (DM) {
-            DM->FDQuery9 = QSqlQuery();
-            DM->FDCon1 = QSqlDatabase();
             DM->FDCon2.close();
             DM->FDCon2 = QSqlDatabase();
-            delete DM;
-            DM = nullptr;
         }
+        removeDataModule();
         QSqlDatabase::removeDatabase(QStringLiteral("kvtest_scratch"));
         PurchasingTest::TearDown();
     }
@@ -113,16 +111,6 @@ protected:
         return f ? f->objectName() : QString();
     }
 
-    // The window as an operator sees it (folder KV_SHOTS_DIR, when set).
-    static void grab(QWidget *w, const char *name)
-    {
-        const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QApplication::processEvents();
-        w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-    }
     void grant(const QString &right, bool on)
     {
         exec(QStringLiteral("update operator set `%1` = ? where czy = ?").arg(right), {on ? 1 : 0, op});

@@ -11,6 +11,8 @@
 #include "client/reports/QueryFrame.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "support/DataModule.h"
+#include "support/Shots.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -38,17 +40,6 @@ inline QString pdfText(const QString &path)
         if (!c.isSpace())
             out += c;
     return out;
-}
-
-// Saves a window's picture when KV_SHOTS_DIR is set.
-inline void grab(QWidget *w, const char *name)
-{
-    const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 // Runs `inspect` on the next modal window that opens, then closes it.
@@ -79,8 +70,7 @@ protected:
         DbTest::SetUp();
         if (HasFatalFailure())
             return;
-        DM = new TDM;
-        DM->FDCon1 = db;
+        installDataModule(db);
         share::LoginOperator = QStringLiteral("系统管理员");
         share::clearOpenerFlags();
         rec = std::make_unique<kv::ScopedMessageRecorder>();
@@ -109,12 +99,7 @@ protected:
         kv::commands::setOpenHook({});
         rec.reset();
         share::clearOpenerFlags();
-        if (DM) {
-            DM->FDQuery9 = QSqlQuery();
-            DM->FDCon1 = QSqlDatabase();
-            delete DM;
-            DM = nullptr;
-        }
+        removeDataModule();
         DbTest::TearDown();
     }
 
