@@ -1,5 +1,6 @@
 #include "client/purchasing/PostingSupport.h"
 
+#include "client/purchasing/SupplierStore.h"
 #include "common/Db.h"
 
 #include <QDate>
@@ -31,6 +32,38 @@ bool collided()
 {
     const QSqlError e = kv::db::lastExecError();
     return kv::db::isDuplicateKey(e) || kv::db::isDeadlock(e);
+}
+
+std::optional<OpenedPosting> openPosting(const QSqlDatabase &db, const PostingStart &s, WriteResult *stop)
+{
+    QString err;
+    OpenedPosting p;
+    p.supplier = s.supplier.trimmed();
+    const auto known = supplierExists(db, p.supplier, true, &err);
+    if (!known) {
+        *stop = failed<WriteResult>(err);
+        return std::nullopt;
+    }
+    if (!*known) {
+        *stop = WriteResult::refuse(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
+        return std::nullopt;
+    }
+    auto lines = readPendingLines(db, s.table, s.slipNo, s.till, &err, true);
+    if (!lines) {
+        *stop = failed<WriteResult>(err);
+        return std::nullopt;
+    }
+    p.lines = std::move(*lines);
+    p.total = linesTotal(p.lines);
+    if (p.lines.isEmpty()) {
+        *stop = WriteResult::refuse(s.noLinesText);
+        return std::nullopt;
+    }
+    if (s.way != kPayNow && s.part > p.total) {
+        *stop = WriteResult::refuse(s.partTooLargeText, MsgIcon::Warning, QStringLiteral("错误"));
+        return std::nullopt;
+    }
+    return p;
 }
 
 std::optional<QHash<QString, GoodsRow>> lockGoods(const QSqlDatabase &db, QStringList spids, QString *error)

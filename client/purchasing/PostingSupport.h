@@ -2,6 +2,7 @@
 // Pieces shared by the purchasing write sequences (postings, deletions,
 // payments, refunds).
 #include "client/purchasing/PurchaseCommon.h"
+#include "client/purchasing/SlipLines.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -65,6 +66,24 @@ R withRetries(const std::function<R()> &once)
         r = once();
     return r;
 }
+
+// The opening checks of a slip's posting, inside its transaction: the
+// supplier must exist, and the slip's pending lines, read and locked
+// (nothing can be added to or taken from the slip while it is posted),
+// must be there and cover the part paid (refunded) now on account.
+struct PostingStart {
+    const LineTable &table;
+    QString slipNo, till, supplier, way;
+    Money part;
+    QString noLinesText, partTooLargeText;
+};
+struct OpenedPosting {
+    QString supplier; // trimmed
+    QList<SlipLine> lines;
+    Money total;
+};
+// nullopt with the refusal or failure in *stop.
+std::optional<OpenedPosting> openPosting(const QSqlDatabase &db, const PostingStart &s, WriteResult *stop);
 
 // The goods rows of `spids`, locked in ascending goods number (every
 // posting locks them in that order, so two postings wait for each other

@@ -19,28 +19,21 @@ namespace {
 ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
 {
     kv::db::Transaction t(db);
+    WriteResult stop;
+    const auto opened = openPosting(db,
+                                    {kReturnLines, slip.slipNo, slip.till, slip.supplier, slip.way, slip.refunded,
+                                     QStringLiteral("还没有选择要退货的明细商品！"),
+                                     QStringLiteral("部分退款金额不能大于总应退金额！")},
+                                    &stop);
+    if (!opened)
+        return notDone<ReturnPosted>(stop);
     QString err;
-    const QString supplier = slip.supplier.trimmed();
-    const auto known = supplierExists(db, supplier, true, &err);
-    if (!known)
-        return failed<ReturnPosted>(err);
-    if (!*known)
-        return refused<ReturnPosted>(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
-
-    const auto pending = readPendingLines(db, kReturnLines, slip.slipNo, slip.till, &err, true);
-    if (!pending)
-        return failed<ReturnPosted>(err);
-    const QList<SlipLine> &lines = *pending;
-    const Money total = linesTotal(lines);
+    const QString &supplier = opened->supplier;
+    const QList<SlipLine> &lines = opened->lines;
+    const Money total = opened->total;
     QHash<QString, qint64> wanted; // quantity per goods item over the slip
     for (const SlipLine &l : lines)
         wanted[l.spid] += l.values.quantity;
-    if (lines.isEmpty())
-        return refused<ReturnPosted>(QStringLiteral("还没有选择要退货的明细商品！"));
-    const bool refundNow = slip.way == kPayNow;
-    if (!refundNow && slip.refunded > total)
-        return refused<ReturnPosted>(QStringLiteral("部分退款金额不能大于总应退金额！"), MsgIcon::Warning,
-                                     QStringLiteral("错误"));
 
     // Goods first, then the supplier's stock rows, each in ascending goods
     // number: the order of every posting.

@@ -34,27 +34,18 @@ namespace {
 StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
 {
     kv::db::Transaction t(db);
+    WriteResult stop;
+    const auto opened = openPosting(db,
+                                    {kStockInLines, slip.slipNo, slip.till, slip.supplier, slip.way, slip.paid,
+                                     QStringLiteral("还没有选择入库明细商品！"),
+                                     QStringLiteral("部分付款金额不能大于总应付金额！")},
+                                    &stop);
+    if (!opened)
+        return notDone<StockInPosted>(stop);
     QString err;
-    const QString supplier = slip.supplier.trimmed();
-    const auto known = supplierExists(db, supplier, true, &err);
-    if (!known)
-        return failed<StockInPosted>(err);
-    if (!*known)
-        return refused<StockInPosted>(kSupplierUnknownText, MsgIcon::Warning, QStringLiteral("错误"));
-
-    // The pending lines, locked: nothing can be added to or taken from the
-    // slip while it is posted.
-    const auto pending = readPendingLines(db, kStockInLines, slip.slipNo, slip.till, &err, true);
-    if (!pending)
-        return failed<StockInPosted>(err);
-    const QList<SlipLine> &lines = *pending;
-    const Money total = linesTotal(lines);
-    if (lines.isEmpty())
-        return refused<StockInPosted>(QStringLiteral("还没有选择入库明细商品！"));
-    const bool payNow = slip.way == kPayNow;
-    if (!payNow && slip.paid > total)
-        return refused<StockInPosted>(QStringLiteral("部分付款金额不能大于总应付金额！"), MsgIcon::Warning,
-                                      QStringLiteral("错误"));
+    const QString &supplier = opened->supplier;
+    const QList<SlipLine> &lines = opened->lines;
+    const Money total = opened->total;
 
     auto goods = lockGoods(db, goodsNumbers(lines), &err);
     if (!goods)
