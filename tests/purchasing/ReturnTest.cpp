@@ -130,6 +130,43 @@ TEST_F(ReturnTest, AReturnNeverTakesMoreThanIsInStock)
     EXPECT_EQ(stock("001"), 10);
 }
 
+// The opening checks of a return: each refuses with its own text and
+// caption, and nothing is written or taken out of stock.
+TEST_F(ReturnTest, RefusedReturnsWriteNothing)
+{
+    const QString no = QStringLiteral("TH201810080001");
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        ReturnSlip slip;
+        const char *message, *caption;
+    };
+    const Case cases[] = {
+        {"unknown supplier", [] {}, returnSlip(no, QStringLiteral("丙")), "所填写的供货商不存在！", "错误"},
+        {"part refund above the total", [] {}, returnSlip(no, QStringLiteral("甲"), kOnAccount, "16.0001"),
+         "部分退款金额不能大于总应退金额！", "错误"},
+        {"no line", [this] { exec("update thinfo set thid_bak = 'elsewhere'"); }, returnSlip(no, QStringLiteral("甲")),
+         "还没有选择要退货的明细商品！", "提示"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from thinfo");
+        pend(kReturnLines, no, {line(QStringLiteral("001"), 2, "8")});
+        c.arrange();
+        const ReturnPosted r = SaveReturnSlip(db, c.slip);
+        EXPECT_FALSE(r.ok);
+        ASSERT_TRUE(r.refused.has_value()) << r.error.toStdString();
+        EXPECT_EQ(r.refused->text, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.refused->caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(count("select count(*) from thd"), 0);
+        EXPECT_EQ(count("select count(*) from spzhd where bj = 'tk'"), 0);
+        EXPECT_EQ(count("select count(*) from ghsytkinfo"), 0);
+        EXPECT_EQ(count("select count(*) from thinfo where thrq is not null"), 0);
+        EXPECT_EQ(supplierStock("001", "甲"), 10);
+        EXPECT_EQ(stock("001"), 10);
+    }
+}
+
 // A sale at one till and a purchase return at another both want the last
 // unit: one of them gets it, the stock never goes below 0.
 TEST_F(ReturnTest, ASaleAndAReturnRacingForTheLastUnit)
