@@ -1,6 +1,6 @@
 #include "client/goods/GoodsImportWindow.h"
 
-#include "client/core/ExcelImportFile.h"
+#include "client/core/ExcelImportShell.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/goods/GoodsImport.h"
 #include "common/AppPaths.h"
@@ -45,26 +45,19 @@ Tfrmspzl_in_excel::Tfrmspzl_in_excel(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmspzl_in_excel"));
     setWindowTitle(QStringLiteral("商品资料外部EXCEL数据导入"));
-    Edtexcelpath = namedEdit(this, "Edtexcelpath");
-    Edtexcelpath->setReadOnly(true);
+    const kv::client::ExcelImportControls shell = kv::client::makeExcelImportControls(this);
+    Edtexcelpath = shell.path;
     Edtexcelpath->setMinimumWidth(320);
-    BitBtn1 = new QToolButton(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1 = shell.chooser;
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    BitBtn1->setToolTip(QStringLiteral("查找准备要导入数据的外部EXCEL文件"));
+    Lblhint = shell.hint;
+    Lblhint_1 = shell.countCaption;
+    Lblcount = shell.count;
+    ProgressBar1 = shell.progress;
     auto *note = new QLabel(QStringLiteral("提示：数据文件须为EXCEL文件，数据须存放在EXCEL的工作表1(即Sheet1)"), this);
     note->setStyleSheet(QStringLiteral("color: blue"));
-    Lblhint = new QLabel(QStringLiteral("导入进度："), this);
-    Lblhint->setObjectName(QStringLiteral("Lblhint"));
     Lblhint->setStyleSheet(QStringLiteral("color: red"));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setValue(0);
-    Lblhint_1 = new QLabel(QStringLiteral("共有数据(条)："), this);
-    Lblhint_1->setObjectName(QStringLiteral("Lblhint_1"));
     Lblhint_1->setStyleSheet(QStringLiteral("color: blue"));
-    Lblcount = new QLabel(QStringLiteral("0"), this);
-    Lblcount->setObjectName(QStringLiteral("Lblcount"));
     Lblcount->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     Lblhint_1->hide();
     Lblcount->hide();

@@ -1,7 +1,7 @@
 #include "client/members/ImportWindow.h"
 
 #include "client/core/DbErrors.h"
-#include "client/core/ExcelImportFile.h"
+#include "client/core/ExcelImportShell.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MemberImport.h"
@@ -37,17 +37,16 @@ Tfrmhygl_in_excel::Tfrmhygl_in_excel(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmhygl_in_excel"));
     setWindowTitle(QStringLiteral("会员资料外部Excel导入"));
+    const kv::client::ExcelImportControls shell = kv::client::makeExcelImportControls(this);
+    Edtexcelpath = shell.path;
+    BitBtn1 = shell.chooser;
+    Lblhint = shell.hint;
+    Lblhint_1 = shell.countCaption;
+    Lblcount = shell.count;
+    ProgressBar1 = shell.progress;
     auto *root = new QVBoxLayout(this);
     root->addWidget(new QLabel(QStringLiteral("外部EXCEL数据文件位置："), this));
     auto *pathRow = new QHBoxLayout;
-    Edtexcelpath = new QLineEdit(this);
-    Edtexcelpath->setObjectName(QStringLiteral("Edtexcelpath"));
-    Edtexcelpath->setReadOnly(true);
-    Edtexcelpath->setMinimumWidth(360);
-    BitBtn1 = new QToolButton(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setText(QStringLiteral("..."));
-    BitBtn1->setToolTip(QStringLiteral("查找准备要导入数据的外部EXCEL文件"));
     pathRow->addWidget(Edtexcelpath, 1);
     pathRow->addWidget(BitBtn1);
     root->addLayout(pathRow);
@@ -55,20 +54,11 @@ Tfrmhygl_in_excel::Tfrmhygl_in_excel(QWidget *parent) : QDialog(parent)
     note->setStyleSheet(QStringLiteral("color: red;"));
     root->addWidget(note);
     auto *countRow = new QHBoxLayout;
-    Lblhint = new QLabel(QStringLiteral("导入进度："), this);
-    Lblhint->setObjectName(QStringLiteral("Lblhint"));
-    Lblhint_1 = new QLabel(QStringLiteral("共有数据(条)："), this);
-    Lblhint_1->setObjectName(QStringLiteral("Lblhint_1"));
-    Lblcount = new QLabel(QStringLiteral("0"), this);
-    Lblcount->setObjectName(QStringLiteral("Lblcount"));
     countRow->addWidget(Lblhint);
     countRow->addStretch(1);
     countRow->addWidget(Lblhint_1);
     countRow->addWidget(Lblcount);
     root->addLayout(countRow);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setValue(0);
     root->addWidget(ProgressBar1);
     BtnOpen = kv::client::enterButton(this, "打开模板(&E)", "BtnOpen");
     BtnOpen->setToolTip(QStringLiteral("打开例子模板文件"));

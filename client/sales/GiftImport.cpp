@@ -1,7 +1,7 @@
 #include "client/sales/GiftImport.h"
 
 #include "client/core/DbErrors.h"
-#include "client/core/ExcelImportFile.h"
+#include "client/core/ExcelImportShell.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/sales/GiftStore.h"
@@ -39,37 +39,27 @@ Tfrmlpset_in_excel::Tfrmlpset_in_excel(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmlpset_in_excel"));
     setWindowTitle(QStringLiteral("兑换商品资料导入"));
+    const kv::client::ExcelImportControls shell = kv::client::makeExcelImportControls(this);
+    Edtexcelpath = shell.path;
+    BitBtn1 = shell.chooser;
+    Lblhint = shell.hint;
+    Lblhint_1 = shell.countCaption;
+    Lblcount = shell.count;
+    ProgressBar1 = shell.progress;
     auto *root = new QVBoxLayout(this);
     auto *hint = new QLabel(QStringLiteral("提示：数据文件须为EXCEL文件，数据须存放在EXCEL的工作表1(即Sheet1)"), this);
     hint->setWordWrap(true);
     root->addWidget(hint);
     root->addWidget(new QLabel(QStringLiteral("外部EXCEL数据文件位置："), this));
     auto *pathRow = new QHBoxLayout;
-    Edtexcelpath = new QLineEdit(this);
-    Edtexcelpath->setObjectName(QStringLiteral("Edtexcelpath"));
-    Edtexcelpath->setReadOnly(true);
-    Edtexcelpath->setMinimumWidth(360);
-    BitBtn1 = new QToolButton(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setText(QStringLiteral("..."));
-    BitBtn1->setToolTip(QStringLiteral("查找准备要导入数据的外部EXCEL文件"));
     pathRow->addWidget(Edtexcelpath, 1);
     pathRow->addWidget(BitBtn1);
     root->addLayout(pathRow);
     auto *countRow = new QHBoxLayout;
-    Lblhint = new QLabel(QStringLiteral("导入进度："), this);
-    Lblhint->setObjectName(QStringLiteral("Lblhint"));
-    Lblhint_1 = new QLabel(QStringLiteral("共有数据(条)："), this);
-    Lblhint_1->setObjectName(QStringLiteral("Lblhint_1"));
-    Lblcount = new QLabel(QStringLiteral("0"), this);
-    Lblcount->setObjectName(QStringLiteral("Lblcount"));
     countRow->addWidget(Lblhint, 1);
     countRow->addWidget(Lblhint_1);
     countRow->addWidget(Lblcount);
     root->addLayout(countRow);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setValue(0);
     root->addWidget(ProgressBar1);
     BtnOpen = kv::sales::plainButton(this, "打开模板(&E)", "BtnOpen");
     BtnOpen->setToolTip(QStringLiteral("打开例子模板文件"));

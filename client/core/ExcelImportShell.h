@@ -1,11 +1,15 @@
 #pragma once
-// What the Excel import windows (members, goods, gifts) share: choosing the
-// workbook, reading it, and handing a shipped example workbook to the
-// desktop.
+// What the Excel import windows (members, goods, gifts) share: their
+// controls, choosing the workbook, reading it, and handing a shipped
+// example workbook to the desktop.
 #include <QString>
 
 #include <functional>
 
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QToolButton;
 class QWidget;
 
 namespace kv {
@@ -13,6 +17,19 @@ class Workbook;
 }
 
 namespace kv::client {
+
+// The controls of an import window, each with its object name: the
+// read-only path box Edtexcelpath and its chooser BitBtn1 ("..."), the
+// progress caption Lblhint ("导入进度："), the row count Lblcount ("0")
+// with its caption Lblhint_1 ("共有数据(条)："), and ProgressBar1 at 0.
+// The window lays them out.
+struct ExcelImportControls {
+    QLineEdit *path = nullptr;
+    QToolButton *chooser = nullptr;
+    QLabel *hint = nullptr, *countCaption = nullptr, *count = nullptr;
+    QProgressBar *progress = nullptr;
+};
+ExcelImportControls makeExcelImportControls(QWidget *window);
 
 // Replaces the file dialog (tests): returns the chosen path, empty when cancelled.
 using ExcelFileChooser = std::function<QString(QWidget *parent)>;
