@@ -230,7 +230,7 @@ bool expiredFromDay(const QVariant &dqrq, const QDateTime &now)
 
 bool memberRowRed(const QString &hyzt, const QVariant &dqrq, const QDateTime &now)
 {
-    return hyzt != QStringLiteral("可用") || expiredFromDay(dqrq, now);
+    return hyzt != kStateUsable || expiredFromDay(dqrq, now);
 }
 
 bool billRowRed(const QVariant &xfje) { return Money::fromVariant(xfje) < Money(); }
@@ -238,7 +238,7 @@ bool billRowRed(const QVariant &xfje) { return Money::fromVariant(xfje) < Money(
 bool cardInUse(const QString &level)
 {
     const QString t = level.trimmed();
-    return !t.isEmpty() && t != QStringLiteral("不使用");
+    return !t.isEmpty() && t != kNotUsed;
 }
 
 QString billsSql() { return QStringLiteral("select * from xfxx where hykh = ? order by id desc"); }

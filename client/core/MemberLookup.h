@@ -17,6 +17,14 @@
 
 namespace kv::lookup {
 
+// Fixed texts of member rows: the level of a card kind not in use, the
+// walk-in customer's name, and the states of a card.
+inline const QString kNotUsed = QStringLiteral("不使用");
+inline const QString kWalkInName = QStringLiteral("无卡客户");
+inline const QString kStateUsable = QStringLiteral("可用");
+inline const QString kStateStopped = QStringLiteral("停用");
+inline const QString kStateLost = QStringLiteral("挂失");
+
 // `text` made safe for a LIKE pattern with the escape character '!'
 // ('!', '%' and '_' are escaped).
 QString escapeLike(const QString &text);

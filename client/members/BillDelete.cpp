@@ -63,7 +63,7 @@ BillDeleteResult deleteBill(const QSqlDatabase &db, const QString &xfid, const Q
     const QString zkk = member ? q.value(1).toString() : QString();
     const QString czk = member ? q.value(2).toString() : QString();
     const QString jck = member ? q.value(3).toString() : QString();
-    if (usesCard(jck)) {
+    if (kv::lookup::cardInUse(jck)) {
         r.outcome = BillDeleteOutcome::CountCard;
         return r;
     }
@@ -105,10 +105,10 @@ BillDeleteResult deleteBill(const QSqlDatabase &db, const QString &xfid, const Q
     if (member) {
         QString sql;
         QVariantList binds;
-        if (usesCard(zkk)) {
+        if (kv::lookup::cardInUse(zkk)) {
             sql = QStringLiteral("update hyxx set hyjf = hyjf - ?, ljxfje = ljxfje - ?, ljxfcs = ljxfcs - 1 where id = ?");
             binds = {sdjf.toSqlVariant(), xfje.toSqlVariant(), memberId};
-        } else if (usesCard(czk)) {
+        } else if (kv::lookup::cardInUse(czk)) {
             // Only what the card paid goes back onto the card, never the cash part.
             sql = QStringLiteral("update hyxx set hyjf = hyjf - ?, ljxfje = ljxfje - ?, knye = knye + ?, "
                                  "ljxfcs = ljxfcs - 1 where id = ?");

@@ -281,7 +281,7 @@ void Tfrmhyk_set::select(LevelKind kind)
     }
     accept();
     if (target && kind == LevelKind::Discount)
-        target->Chk_Zdsj->setVisible(usesCard(target->Cmbzkk->currentText()));
+        target->Chk_Zdsj->setVisible(kv::lookup::cardInUse(target->Cmbzkk->currentText()));
 }
 
 void Tfrmhyk_set::FormClose()

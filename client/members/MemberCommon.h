@@ -4,6 +4,7 @@
 // the control that gets the focus), the database the windows work on, and
 // the operator-right check.
 #include "client/core/FormHelpers.h"
+#include "client/core/MemberLookup.h"
 #include "common/MessageBox.h"
 
 #include <QSqlDatabase>
@@ -23,12 +24,12 @@ class QWidget;
 
 namespace kv::members {
 
-inline const QString kNotUsed = QStringLiteral("不使用");
-inline const QString kWalkInName = QStringLiteral("无卡客户");
+using kv::lookup::kNotUsed;
+using kv::lookup::kWalkInName;
 inline const QString kAdminName = QStringLiteral("系统管理员");
-inline const QString kStateUsable = QStringLiteral("可用");
-inline const QString kStateStopped = QStringLiteral("停用");
-inline const QString kStateLost = QStringLiteral("挂失");
+using kv::lookup::kStateLost;
+using kv::lookup::kStateStopped;
+using kv::lookup::kStateUsable;
 
 // The control a refused save puts the focus on.
 enum class Focus {
@@ -98,13 +99,6 @@ void clearDatabase();
 bool checkRight(QWidget *parent, const QSqlDatabase &db, const QString &right);
 // The same test without a message.
 bool hasRight(const QSqlDatabase &db, const QString &right);
-
-// True when `text` is a level name of a card kind (not empty, not "不使用").
-inline bool usesCard(const QString &level)
-{
-    const QString t = level.trimmed();
-    return !t.isEmpty() && t != kNotUsed;
-}
 
 // Expired: `dqrq` holds a date and the start of that day has passed.
 bool isExpired(const QVariant &dqrq);

@@ -530,7 +530,7 @@ void Tfrmhygl_add::BtnJckClick() { openCardTypes(2); }
 
 void Tfrmhygl_add::CardKindChange()
 {
-    Chk_Zdsj->setVisible(usesCard(Cmbzkk->currentText()));
+    Chk_Zdsj->setVisible(kv::lookup::cardInUse(Cmbzkk->currentText()));
 }
 
 void Tfrmhygl_add::EdthyxmChange()

@@ -74,14 +74,14 @@ std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
             return warnRefusal("该会员卡已挂失，不能充值！");
         if (m.hyzt == kStateStopped)
             return warnRefusal("该会员卡已停用，不能充值！");
-        if (usesCard(m.zkk))
+        if (kv::lookup::cardInUse(m.zkk))
             return warnRefusal("“折扣卡”不能充值！");
         return std::nullopt;
     case PickOpener::Transfer:
     case PickOpener::TransferTarget:
         if (walkIn)
             return warnRefusal("“无卡客户”是系统默认客户，不能转帐！");
-        if (!usesCard(m.czk))
+        if (!kv::lookup::cardInUse(m.czk))
             return warnRefusal("只有“储值卡”才能转帐！");
         if (m.hyzt == kStateLost)
             return warnRefusal("该会员已挂失，不能转帐！");

@@ -171,7 +171,7 @@ void Tfrmjf_to_lp_hyselect::DBGridEh1DblClick(int row)
             } kinds[] = {{pm.czk, "select yhsm from hyczk where czkjb = ?", "Rad_Czk"},
                          {pm.jck, "select yhsm from hyjck where jckjb = ?", "Rad_Jck"}};
             for (const auto &k : kinds) {
-                if (!usesCard(k.level))
+                if (!kv::lookup::cardInUse(k.level))
                     continue;
                 if (yhfs)
                     yhfs->setText(kv::db::scalar(db, QString::fromLatin1(k.sql), {k.level}).toString());

@@ -386,7 +386,7 @@ void Tfrmhygl::TBtnChongzhiClick()
         kv::warn(this, QStringLiteral("“无卡客户”是系统默认客户，不能充值！"));
         return;
     }
-    if (!usesCard(cur("czk")) && !usesCard(cur("jck"))) {
+    if (!kv::lookup::cardInUse(cur("czk")) && !kv::lookup::cardInUse(cur("jck"))) {
         kv::warn(this, QStringLiteral("只有“储值卡”或者“计次卡”才能充值！"));
         return;
     }
@@ -476,7 +476,7 @@ void Tfrmhygl::popmenu_hymoney_inoroutClick()
         kv::warn(this, QStringLiteral("“无卡客户”是系统默认客户，不能进行转帐！"));
         return;
     }
-    if (!usesCard(cur("czk"))) {
+    if (!kv::lookup::cardInUse(cur("czk"))) {
         kv::warn(this, QStringLiteral("只有“储值卡”才能转帐！"));
         return;
     }

@@ -38,7 +38,7 @@ std::optional<QString> transferRefusal(const PickedMember &m)
 {
     if (m.hyxm == kWalkInName)
         return QStringLiteral("“无卡客户”是系统默认客户，不能进行转帐！");
-    if (!usesCard(m.czk))
+    if (!kv::lookup::cardInUse(m.czk))
         return QStringLiteral("只有“储值卡”才能转帐！");
     if (m.hyzt == kStateLost)
         return QStringLiteral("该会员已挂失，不能转帐！");

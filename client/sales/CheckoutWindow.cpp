@@ -243,9 +243,9 @@ Money Tfrmhyxf::memberRate() const { return Money::parse(Lblhyzk->text()).value_
 
 std::optional<Ratio> Tfrmhyxf::ratio() const { return parseRatio(Edtxfjetojf->currentText()); }
 
-bool Tfrmhyxf::storedValueMember() const { return usesCard(Lblczk->text()); }
+bool Tfrmhyxf::storedValueMember() const { return kv::lookup::cardInUse(Lblczk->text()); }
 
-bool Tfrmhyxf::discountMember() const { return usesCard(Lblzkk->text()); }
+bool Tfrmhyxf::discountMember() const { return kv::lookup::cardInUse(Lblzkk->text()); }
 
 QString Tfrmhyxf::nextNumber()
 {

@@ -182,7 +182,7 @@ void Tfrmhyth::FormShow()
         kv::client::showDatabaseError(this, err);
     Rad_xianjin->setChecked(true);
     // A discount-card member (the walk-in customer too) is refunded in cash.
-    Rad_czk->setEnabled(!kv::sales::usesCard(Lblzkk->text()));
+    Rad_czk->setEnabled(!kv::lookup::cardInUse(Lblzkk->text()));
     {
         const QSignalBlocker block(Edtxfjetojf);
         if (!kv::sales::fillRuleBox(Edtxfjetojf, db, kv::sales::RuleFamily::Amount, kNoPointsBackText, true, &err))

@@ -142,7 +142,7 @@ std::optional<Report> storedBillReceipt(const QSqlDatabase &db, const QString &x
     }
     auto m = [&](int i) { return Money::fromVariant(b.value(i)); };
     const QString jck = b.value(9).toString();
-    const bool countForm = form == ReceiptForm::CountCard || (form == ReceiptForm::ByMemberCard && usesCard(jck));
+    const bool countForm = form == ReceiptForm::CountCard || (form == ReceiptForm::ByMemberCard && kv::lookup::cardInUse(jck));
     if (countForm) {
         CountCardReceiptData d;
         d.xfid = b.value(0).toString();

@@ -63,8 +63,6 @@ QString computerName()
     return name.left(15).toUpper();
 }
 
-bool usesCard(const QString &level) { return kv::lookup::cardInUse(level.trimmed()); }
-
 bool MemberCard::expired(const QDateTime &now) const { return kv::lookup::expiredFromDay(dqrq, now); }
 
 ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error,
@@ -107,7 +105,7 @@ ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCar
 
 std::optional<Money> discountRate(const QSqlDatabase &db, const QString &zkk, QString *error)
 {
-    if (!usesCard(zkk))
+    if (!kv::lookup::cardInUse(zkk))
         return units(1);
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select zk from hyzkk where zkkjb = ? order by id limit 1"), {zkk}, error))

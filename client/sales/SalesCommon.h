@@ -5,6 +5,7 @@
 // arithmetic of lines and points, and the member panel of the main window
 // that a posting brings up to date after its commit.
 #include "client/core/FormHelpers.h"
+#include "client/core/MemberLookup.h"
 #include "common/Money.h"
 
 #include <QDateTime>
@@ -20,11 +21,11 @@ class QWidget;
 
 namespace kv::sales {
 
-inline const QString kNotUsed = QStringLiteral("不使用");
-inline const QString kWalkInName = QStringLiteral("无卡客户");
-inline const QString kStateUsable = QStringLiteral("可用");
-inline const QString kStateStopped = QStringLiteral("停用");
-inline const QString kStateLost = QStringLiteral("挂失");
+using kv::lookup::kNotUsed;
+using kv::lookup::kStateLost;
+using kv::lookup::kStateStopped;
+using kv::lookup::kStateUsable;
+using kv::lookup::kWalkInName;
 using kv::client::kNotMoneyText;
 inline const QString kInvalidDataText = QStringLiteral("输入的数据不合法！请检查。");
 inline const QString kStockShortText = QStringLiteral("该商品库存数量不足，请另选！");
@@ -38,8 +39,6 @@ QSqlDatabase scratchDatabase(QString *error = nullptr);
 // This computer's name as it ends the keys of scratch lines (at most 15 characters).
 QString computerName();
 
-// A card kind is in use: the level name is neither empty nor "不使用".
-bool usesCard(const QString &level);
 
 // One member row, read by card number.
 struct MemberCard {
@@ -48,9 +47,9 @@ struct MemberCard {
     Money knye, sycs, hyjf, ljxfje, ljxfcs, ljczje, ljczcs, ljxfdhxj;
     bool zdsj = false;
     bool isWalkIn() const { return hyxm == kWalkInName; }
-    bool discountCard() const { return usesCard(zkk); }
-    bool storedValueCard() const { return usesCard(czk); }
-    bool countCard() const { return usesCard(jck); }
+    bool discountCard() const { return kv::lookup::cardInUse(zkk); }
+    bool storedValueCard() const { return kv::lookup::cardInUse(czk); }
+    bool countCard() const { return kv::lookup::cardInUse(jck); }
     // Expired for sales, exchanges and returns: the expiry date reads as a
     // date and its first moment has passed.
     bool expired(const QDateTime &now = QDateTime::currentDateTime()) const;

@@ -284,8 +284,8 @@ bool Tfrmhychongzhi::loadMember(const QString &hykh)
 
 void Tfrmhychongzhi::fillLevelTexts()
 {
-    const bool stored = usesCard(Lblczk_type->text());
-    const bool count = usesCard(Lbljck_type->text());
+    const bool stored = kv::lookup::cardInUse(Lblczk_type->text());
+    const bool count = kv::lookup::cardInUse(Lbljck_type->text());
     Rad_Czk->setEnabled(stored);
     Rad_Jck->setEnabled(count);
     if (stored)
@@ -302,7 +302,7 @@ void Tfrmhychongzhi::Rad_Click()
     Label3->setText(count ? QStringLiteral("充入次数：") : QStringLiteral("实际充入："));
     const QString level = count ? Lbljck_type->text() : Lblczk_type->text();
     QString text;
-    if (usesCard(level)) {
+    if (kv::lookup::cardInUse(level)) {
         text = kv::db::scalar(database(),
                               count ? QStringLiteral("select yhsm from hyjck where jckjb = ? order by id limit 1")
                                     : QStringLiteral("select yhsm from hyczk where czkjb = ? order by id limit 1"),
@@ -505,7 +505,7 @@ void Tfrmhychongzhi::BtnSaveClick()
         readSalesSettings(database(), &s);
         kv::report::Report rep = kv::report::receipts::topUp();
         const MemberCard &b = r.before;
-        const bool stored = usesCard(b.czk);
+        const bool stored = kv::lookup::cardInUse(b.czk);
         rep.setMemo(QStringLiteral("Meo_title1"), s.title1);
         rep.setMemo(QStringLiteral("Meo_title2"), s.title2);
         rep.setMemo(QStringLiteral("Meo_czsj"), req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
