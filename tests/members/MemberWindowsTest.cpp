@@ -46,19 +46,6 @@ using kvtest::grab;
 
 namespace {
 
-// Closes the next modal window that opens (for handlers that run exec()).
-void closeNextModal(std::function<void(QWidget *)> inspect = {})
-{
-    QTimer::singleShot(0, [inspect] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        if (inspect)
-            inspect(w);
-        w->close();
-    });
-}
-
 class MemberWindowsTest : public kvtest::DbTest {
 protected:
     void SetUp() override
