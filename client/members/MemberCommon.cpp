@@ -8,6 +8,7 @@
 
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
+#include "client/members/MemberPassword.h"
 #include "common/Db.h"
 
 #include <QDate>
@@ -122,6 +123,20 @@ QSqlDatabase database()
 
 void setDatabase(const QSqlDatabase &db) { g_db = db; }
 void clearDatabase() { g_db.reset(); }
+
+bool memberPasswordAccepted(QWidget *parent, const QString &hykh, QLineEdit *passBox)
+{
+    switch (checkMemberOrAdminPassword(database(), hykh, passBox->text(), share::LoginOperator)) {
+    case PasswordCheck::Match: return true;
+    case PasswordCheck::DbError: kv::client::showDatabaseError(parent, kv::db::lastExecError()); return false;
+    case PasswordCheck::NoMember: kv::warn(parent, QStringLiteral("该会员资料已不存在！")); return false;
+    case PasswordCheck::Mismatch:
+        kv::warn(parent, QStringLiteral("会员密码不对，请重新输入！"), QStringLiteral("密码错误"));
+        passBox->setFocus();
+        return false;
+    }
+    return false;
+}
 
 bool hasRight(const QSqlDatabase &db, const QString &right)
 {

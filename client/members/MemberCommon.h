@@ -93,6 +93,12 @@ QSqlDatabase database();
 void setDatabase(const QSqlDatabase &db);
 void clearDatabase();
 
+// The password typed in `passBox` for the member `hykh` (or, while the
+// administrator is logged in, the administrator's own): true when it
+// matches. Otherwise a failed read, a member gone meanwhile or a wrong
+// password (focus back to the box) is told, and false is returned.
+bool memberPasswordAccepted(QWidget *parent, const QString &hykh, QLineEdit *passBox);
+
 // The logged-in operator holds the right column `right` (a name from the
 // code, never from input). Without it the operator is told
 // "对不起，您没有这个权限！" and false is returned.

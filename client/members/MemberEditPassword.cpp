@@ -68,15 +68,8 @@ void Tfrmhyedit_pass::setEditorOpener(void (*opener)(const QString &)) { g_opene
 
 void Tfrmhyedit_pass::BtnOkClick()
 {
-    switch (checkMemberOrAdminPassword(database(), Lblhykh->text(), Edtpass->text(), share::LoginOperator)) {
-    case PasswordCheck::Match: break;
-    case PasswordCheck::DbError: kv::client::showDatabaseError(this, kv::db::lastExecError()); return;
-    case PasswordCheck::NoMember: kv::warn(this, QStringLiteral("该会员资料已不存在！")); return;
-    case PasswordCheck::Mismatch:
-        kv::warn(this, QStringLiteral("会员密码不对，请重新输入！"), QStringLiteral("密码错误"));
-        Edtpass->setFocus();
+    if (!memberPasswordAccepted(this, Lblhykh->text(), Edtpass))
         return;
-    }
     openEditor(Lblhykh->text());
     accept();
 }

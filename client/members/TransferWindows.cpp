@@ -225,16 +225,8 @@ void Tfrminputpass::BtnSaveClick()
         Edthykh->setFocus();
         return;
     }
-    // The administrator's own password counts only while the administrator is logged in.
-    switch (checkMemberOrAdminPassword(database(), hykh, Edtpass->text(), share::LoginOperator)) {
-    case PasswordCheck::Match: break;
-    case PasswordCheck::DbError: kv::client::showDatabaseError(this, kv::db::lastExecError()); return;
-    case PasswordCheck::NoMember: kv::warn(this, QStringLiteral("该会员资料已不存在！")); return;
-    case PasswordCheck::Mismatch:
-        kv::warn(this, QStringLiteral("会员密码不对，请重新输入！"), QStringLiteral("密码错误"));
-        Edtpass->setFocus();
+    if (!memberPasswordAccepted(this, hykh, Edtpass))
         return;
-    }
     openTransfer();
 }
 
