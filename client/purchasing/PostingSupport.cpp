@@ -34,6 +34,16 @@ bool collided()
     return kv::db::isDuplicateKey(e) || kv::db::isDeadlock(e);
 }
 
+WriteResult commitWrite(kv::db::Transaction &t)
+{
+    QString err;
+    if (!t.commit(&err))
+        return failed<WriteResult>(err);
+    WriteResult ok;
+    ok.ok = true;
+    return ok;
+}
+
 std::optional<OpenedPosting> openPosting(const QSqlDatabase &db, const PostingStart &s, WriteResult *stop)
 {
     QString err;

@@ -3,6 +3,7 @@
 // payments, refunds).
 #include "client/purchasing/PurchaseCommon.h"
 #include "client/purchasing/SlipLines.h"
+#include "common/Db.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -55,6 +56,9 @@ R notDone(const WriteResult &part)
     static_cast<WriteResult &>(r) = part;
     return r;
 }
+
+// Commits the write's transaction: done, or the failed commit.
+WriteResult commitWrite(kv::db::Transaction &t);
 
 // Runs `once` (a whole write from its BEGIN) again while it failed on a
 // collision, a few times at most.

@@ -186,11 +186,7 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
     }
     if (!removeSlip(db, kStockInKind, slipNo, *slip, &err))
         return failed<WriteResult>(err);
-    if (!t.commit(&err))
-        return failed<WriteResult>(err);
-    WriteResult ok;
-    ok.ok = true;
-    return ok;
+    return commitWrite(t);
 }
 
 } // namespace

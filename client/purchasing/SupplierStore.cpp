@@ -107,11 +107,7 @@ WriteResult addOnce(const QSqlDatabase &db, const SupplierInput &input)
             return duplicate();
         return posting::failed<WriteResult>(err);
     }
-    if (!t.commit(&err))
-        return posting::failed<WriteResult>(err);
-    WriteResult ok;
-    ok.ok = true;
-    return ok;
+    return posting::commitWrite(t);
 }
 
 WriteResult editOnce(const QSqlDatabase &db, const QString &oldName, const SupplierInput &input)
@@ -161,11 +157,7 @@ WriteResult editOnce(const QSqlDatabase &db, const QString &oldName, const Suppl
                 return posting::failed<WriteResult>(err);
         }
     }
-    if (!t.commit(&err))
-        return posting::failed<WriteResult>(err);
-    WriteResult ok;
-    ok.ok = true;
-    return ok;
+    return posting::commitWrite(t);
 }
 
 WriteResult deleteOnce(const QSqlDatabase &db, const QString &name)
@@ -178,11 +170,7 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &name)
     for (const char *sql : statements)
         if (!run(db, QLatin1String(sql), {name}, &err))
             return posting::failed<WriteResult>(err);
-    if (!t.commit(&err))
-        return posting::failed<WriteResult>(err);
-    WriteResult ok;
-    ok.ok = true;
-    return ok;
+    return posting::commitWrite(t);
 }
 
 } // namespace
