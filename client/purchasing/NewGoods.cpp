@@ -32,24 +32,22 @@ using kv::goods::Outcome;
 Outcome addGoodsWithLine(const QSqlDatabase &db, const kv::goods::GoodsRecord &goods, const QString &slipNo,
                          const QString &till, const LineValues &line)
 {
-    kv::db::Transaction t(db);
-    const Outcome added = kv::goods::insertGoods(db, goods);
-    if (!added.ok())
-        return added;
-    SlipLine l;
-    l.spid = goods.bh;
-    l.spmc = goods.spmc;
-    l.sptm = goods.sptm;
-    l.spgg = goods.spgg;
-    l.dw = goods.dw;
-    l.values = line;
-    const WriteResult r = addPendingLines(db, kStockInLines, slipNo, till, {l});
-    if (!r.ok)
-        return Outcome::failedLast(r.error);
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
-    return Outcome::done();
+    return kv::goods::inTransaction(db, [&] {
+        const Outcome added = kv::goods::insertGoods(db, goods);
+        if (!added.ok())
+            return added;
+        SlipLine l;
+        l.spid = goods.bh;
+        l.spmc = goods.spmc;
+        l.sptm = goods.sptm;
+        l.spgg = goods.spgg;
+        l.dw = goods.dw;
+        l.values = line;
+        const WriteResult r = addPendingLines(db, kStockInLines, slipNo, till, {l});
+        if (!r.ok)
+            return Outcome::failedLast(r.error);
+        return Outcome::done();
+    });
 }
 
 Tfrmcgrk_new_add::Tfrmcgrk_new_add(QWidget *parent) : QDialog(parent)
