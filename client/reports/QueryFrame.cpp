@@ -459,6 +459,14 @@ void runModal(QDialog *dialog)
     delete dialog;
 }
 
+bool leavesControl(const QEvent *event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason r = static_cast<const QFocusEvent *>(event)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+}
+
 // ---- the list window ------------------------------------------------------------------------------
 
 RecordQueryWindow::RecordQueryWindow(const QueryDef &def, QWidget *parent) : QDialog(parent)

@@ -419,4 +419,9 @@ private:
 // Opens `dialog` modally and frees it (the frame's dialogs).
 void runModal(QDialog *dialog);
 
+// A focus-out event by which the operator leaves a control for another
+// one; not the window losing its activation to a message box, a popup or
+// another program (the control keeps its focus in its window then).
+bool leavesControl(const QEvent *event);
+
 } // namespace kv::reports

@@ -564,7 +564,7 @@ void Tfrmshouru_zhichu::CmbszxmChange()
 
 bool Tfrmshouru_zhichu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edtje && event->type() == QEvent::FocusOut)
+    if (watched == Edtje && leavesControl(event))
         EdtjeExit();
     return QDialog::eventFilter(watched, event);
 }

@@ -286,7 +286,9 @@ void RankingWindow::done(int r)
 
 bool RankingWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == EdtIndex && event->type() == QEvent::FocusOut)
+    // A message about the box takes the window's activation: that is no
+    // leaving of the box.
+    if (watched == EdtIndex && leavesControl(event))
         EdtIndexExit();
     return QDialog::eventFilter(watched, event);
 }
