@@ -114,6 +114,8 @@ QString listStatementOf(const QueryDef &def, const QString &condition, bool limi
     QString inner = statementOf(def, condition);
     if (def.outer.isEmpty())
         return limited ? inner + QStringLiteral(" limit ?") : inner;
+    if (def.outer.contains(QLatin1String("%2")))
+        return def.outer.arg(inner, limited ? QStringLiteral("limit ?") : QString());
     if (limited && def.limitInner)
         inner += QStringLiteral(" limit ?");
     QString sql = def.outer.arg(inner);
