@@ -452,7 +452,12 @@ void Tfrmhygl::popmenu_hyjfchangeClick()
         return;
     }
     share::ExchangeFromMainPanel = false;
-    kv::commands::openWindow(QStringLiteral("Tfrmjf_to_lp"), this);
+    // The exchange window fills its member fields from the card number.
+    const QString hykh = cur("hykh");
+    kv::commands::openWindow(QStringLiteral("Tfrmjf_to_lp"), this, [hykh](QDialog *w) {
+        if (auto *l = w->findChild<QLabel *>(QStringLiteral("Lblhykh")))
+            l->setText(hykh);
+    });
 }
 
 void Tfrmhygl::popmenu_hymoney_inoroutClick()

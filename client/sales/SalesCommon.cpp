@@ -157,6 +157,16 @@ bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, 
                         {when, points.toSqlVariant(), hykh, czy, remark}, error);
 }
 
+bool takePointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh,
+                      const QString &czy, const QString &remark, QString *error)
+{
+    QSqlQuery w = kv::db::query(db);
+    return kv::db::exec(w,
+                        QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, '减少积分', ?, ?, "
+                                       "?, ?)"),
+                        {when, (-points).toSqlVariant(), hykh, czy, remark}, error);
+}
+
 void showNotPosted(QWidget *parent, const QString &refusal, const QString &error, const QSqlError &sqlError)
 {
     if (!refusal.isEmpty())

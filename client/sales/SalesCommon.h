@@ -87,6 +87,10 @@ Money pointsFor(Money amount, const Ratio &ratio);
 bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
                      const QString &remark, QString *error = nullptr);
 
+// Appends a "减少积分" row taking `points` (> 0) from the member: jf = -points.
+bool takePointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh,
+                      const QString &czy, const QString &remark, QString *error = nullptr);
+
 // Shows why a posting booked nothing: its refusal (a warning) when there
 // is one, else the database error.
 void showNotPosted(QWidget *parent, const QString &refusal, const QString &error, const QSqlError &sqlError);

@@ -33,12 +33,7 @@ namespace {
 
 // Window classes whose windows are being built in other folders. Take a
 // class off this list when its window is registered.
-const QStringList kPendingWindows = {
-    // sales, top-up, returns and points
-    QStringLiteral("Tfrmlpset"),
-    QStringLiteral("Tfrmjf_to_lp"), QStringLiteral("Tfrmjf_to_lp_search"),
-    QStringLiteral("Tfrmhyth"), QStringLiteral("Tfrmhyxf_sp_edit"),
-};
+const QStringList kPendingWindows = {};
 
 // The captions the windows' descriptions give them.
 const QHash<QString, QString> &captions()

@@ -1,0 +1,40 @@
+#pragma once
+// Editing a stored bill's points (the bill editor Tfrmhyxf_sp_edit) without
+// a window: the checks of the save, and the save that rewrites every line's
+// points from a ratio and the bill's cashier, remark, ratio and points. The
+// member's points and the points ledger stay as they are.
+#include "client/sales/GiftCommon.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace kv::gifts {
+
+struct BillPointsEdit {
+    QString xfid;
+    QString ratioText; // a ratio, or "不积分"
+    QString cashier;
+    QString remark;
+};
+
+// The save's checks in their order: ratio chosen, cashier chosen, then the
+// ratio a number above 0 or "不积分" (before anything is written).
+std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e);
+
+enum class BillEditOutcome { Saved, Refused, BillGone, Failed };
+struct BillEditResult {
+    BillEditOutcome outcome = BillEditOutcome::Failed;
+    std::optional<Refusal> refusal;
+    Money points; // the bill's new points
+    QString error;
+    bool ok() const { return outcome == BillEditOutcome::Saved; }
+};
+
+// The checks, then in one transaction (the bill row locked) each line's
+// points = its amount / ratio (0 for 不积分), and the bill's cashier, remark,
+// ratio text and points (the lines' sum).
+BillEditResult SaveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e);
+
+} // namespace kv::gifts

@@ -1,0 +1,390 @@
+#include "client/sales/ExchangeStore.h"
+
+#include "client/core/BillNumbers.h"
+#include "common/Db.h"
+#include "common/StrUtil.h"
+
+#include <QMap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kv::gifts {
+
+namespace {
+// Pending lines: picked, not yet completed (no operator).
+const QString kPending = QStringLiteral("coalesce(czy, '') = ''");
+
+Money moneyText(const QVariant &v) { return Money::fromVariant(v); }
+} // namespace
+
+QString exchangeKey(const QString &exchangeId, const QString &computer) { return exchangeId + computer; }
+
+QString newExchangeId(const QString &previous, const QDateTime &now)
+{
+    QDateTime t = now;
+    QString id = kv::dateTimeText(t);
+    while (id == previous) {
+        t = t.addSecs(1);
+        id = kv::dateTimeText(t);
+    }
+    return id;
+}
+
+// --- picked lines -----------------------------------------------------------------------
+
+QString pickedLinesSql()
+{
+    return QStringLiteral("select id, spid, spmc, sptm, jhj, sl, zje from templssp order by id");
+}
+
+bool clearPicked(const QSqlDatabase &scratch, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q, QStringLiteral("delete from templssp"), {}, error);
+}
+
+bool addPicked(const QSqlDatabase &scratch, const PickedLine &line, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q,
+                        QStringLiteral("insert into templssp (spid, spmc, sptm, jhj, sl, zje) values (?, ?, ?, ?, ?, ?)"),
+                        {line.spid, line.spmc, line.sptm, line.jhj.toSql(), line.sl, line.zje.toSql()}, error);
+}
+
+bool updatePicked(const QSqlDatabase &scratch, qint64 id, int sl, Money zje, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q, QStringLiteral("update templssp set sl = ?, zje = ? where id = ?"), {sl, zje.toSql(), id},
+                        error);
+}
+
+bool deletePicked(const QSqlDatabase &scratch, qint64 id, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q, QStringLiteral("delete from templssp where id = ?"), {id}, error);
+}
+
+std::optional<QList<PickedLine>> pickedLines(const QSqlDatabase &scratch, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    if (!kv::db::exec(q, pickedLinesSql(), {}, error))
+        return std::nullopt;
+    QList<PickedLine> lines;
+    while (q.next()) {
+        PickedLine l;
+        l.id = q.value(0).toLongLong();
+        l.spid = q.value(1).toString();
+        l.spmc = q.value(2).toString();
+        l.sptm = q.value(3).toString();
+        l.jhj = moneyText(q.value(4));
+        l.sl = q.value(5).toInt();
+        l.zje = moneyText(q.value(6));
+        lines.append(l);
+    }
+    return lines;
+}
+
+std::optional<int> pickedQuantity(const QSqlDatabase &scratch, const QString &spid, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    if (!kv::db::exec(q, QStringLiteral("select sum(sl) from templssp where spid = ?"), {spid}, error))
+        return std::nullopt;
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+std::optional<Money> pickedPoints(const QSqlDatabase &scratch, QString *error)
+{
+    // The points are fixed-point texts: added up exactly here, not by SQLite.
+    const std::optional<QList<PickedLine>> lines = pickedLines(scratch, error);
+    if (!lines)
+        return std::nullopt;
+    Money sum;
+    for (const PickedLine &l : *lines)
+        sum += l.zje;
+    return sum;
+}
+
+// --- pending lines -----------------------------------------------------------------------
+
+QString pendingLinesSql()
+{
+    return QStringLiteral("select * from jifen where jfid_bak = ? and ") + kPending + QStringLiteral(" order by id");
+}
+
+std::optional<int> pendingQuantity(const QSqlDatabase &db, const QString &key, const QString &spid, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select coalesce(sum(sl), 0) from jifen where jfid_bak = ? and spid = ? and ") +
+                             kPending,
+                      {key, spid}, error))
+        return std::nullopt;
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select coalesce(sum(zjf), 0) from jifen where jfid_bak = ? and ") + kPending,
+                      {key}, error))
+        return std::nullopt;
+    return q.next() ? moneyText(q.value(0)) : Money();
+}
+
+bool transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key, const QString &hykh,
+                    QString *error)
+{
+    const std::optional<QList<PickedLine>> lines = pickedLines(scratch, error);
+    if (!lines)
+        return false;
+    {
+        kv::db::Transaction t(db);
+        QSqlQuery q = kv::db::query(db);
+        const QString now = nowKey();
+        for (const PickedLine &l : *lines) {
+            if (!kv::db::exec(q,
+                              QStringLiteral("insert into jifen (jfid, spid, spmc, sptm, jf, sl, zjf, hykh, jfid_bak, czy) "
+                                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
+                              {now, l.spid, l.spmc, l.sptm, l.jhj.toSqlVariant(), l.sl, l.zje.toSqlVariant(), hykh, key},
+                              error))
+                return false;
+        }
+        if (!t.commit(error))
+            return false;
+    }
+    return clearPicked(scratch, error);
+}
+
+bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
+                      {sl, zjf.toSqlVariant(), id}, error))
+        return false;
+    if (q.numRowsAffected() != 1) {
+        // Unchanged values count as no change for the driver: tell them apart.
+        const QVariant still = kv::db::scalar(db, QStringLiteral("select count(*) from jifen where id = ? and ") + kPending,
+                                              {id}, error);
+        if (still.toLongLong() != 1) {
+            if (error && error->isEmpty())
+                *error = QStringLiteral("该兑换明细已不存在，请重新选择！");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, QStringLiteral("delete from jifen where id = ? and ") + kPending, {id}, error);
+}
+
+bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, QStringLiteral("delete from jifen where jfid_bak = ? and ") + kPending, {key}, error);
+}
+
+std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &computer, const QString &currentKey,
+                                      QString *error)
+{
+    if (computer.isEmpty())
+        return 0;
+    QSqlQuery q = kv::db::query(db);
+    // A key is the 19-character exchange id followed by the computer's name.
+    if (!kv::db::exec(q,
+                      QStringLiteral("delete from jifen where ") + kPending +
+                          QStringLiteral(" and jfid_bak <> ? and char_length(jfid_bak) > 19 "
+                                         "and substring(jfid_bak, 20) = ?"),
+                      {currentKey, computer}, error))
+        return std::nullopt;
+    return q.numRowsAffected();
+}
+
+std::optional<qint64> giftStock(const QSqlDatabase &db, const QString &spid, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id"), {spid}, error))
+        return std::nullopt;
+    return q.next() ? intValue(q.value(0)) : 0;
+}
+
+// --- checks ---------------------------------------------------------------------------------
+
+namespace {
+const QString kNotInteger = QStringLiteral("输入的不是整数！请检查。");
+const QString kZero = QStringLiteral("商品兑换数量不能为0！");
+const QString kOverPoints = QStringLiteral("兑换的积分超过该会员的当前剩余积分！不能兑换。");
+} // namespace
+
+std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints, const QuantityFigures &f)
+{
+    const std::optional<qint64> qty = wholeNumber(qtyText.trimmed().isEmpty() ? QStringLiteral("1") : qtyText);
+    if (!qty)
+        return refusal(kNotInteger, MsgIcon::Error, kFocusQuantity);
+    if (*qty == 0)
+        return refusal(kZero, MsgIcon::Information, kFocusQuantity);
+    if (*qty > f.available)
+        return refusal(kStockShortText, MsgIcon::Information, kFocusQuantity);
+    const Money needed = unitPoints * *qty;
+    if (f.memberPoints < needed)
+        return refusal(QStringLiteral("会员积分不足，不能兑换该数量的商品！"), MsgIcon::Warning, QString(),
+                       QStringLiteral("提醒"));
+    if (f.memberPoints < f.pickedPoints + f.exchangePoints + needed)
+        return refusal(kOverPoints, MsgIcon::Warning, kFocusQuantity);
+    return std::nullopt;
+}
+
+std::optional<Refusal> checkEditQuantity(const QString &qtyText, Money unitPoints, const EditFigures &f)
+{
+    if (qtyText.trimmed().isEmpty())
+        return refusal(QStringLiteral("商品兑换数量不能为空！"), MsgIcon::Information, kFocusQuantity);
+    const std::optional<qint64> qty = wholeNumber(qtyText);
+    if (!qty)
+        return refusal(kNotInteger, MsgIcon::Error, kFocusQuantity);
+    if (*qty == 0)
+        return refusal(kZero, MsgIcon::Information, kFocusQuantity);
+    if (*qty > f.available)
+        return refusal(kStockShortText, MsgIcon::Information, kFocusQuantity);
+    const Money needed = unitPoints * *qty;
+    if (f.memberPoints < f.pickedPoints + f.exchangePoints + needed - f.oldPoints)
+        return refusal(kOverPoints, MsgIcon::Warning, kFocusQuantity);
+    if (f.otherUnits + *qty > f.available)
+        return refusal(QStringLiteral("本次兑换数量与已兑换数量之和不能大于当前库存数量！"), MsgIcon::Information,
+                       kFocusQuantity, QStringLiteral("提醒"));
+    return std::nullopt;
+}
+
+// --- member -----------------------------------------------------------------------------------
+
+std::optional<QSqlRecord> findExchangeMember(const QSqlDatabase &db, const QString &text, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select * from hyxx where (hykh = ?) or (pyjm = ?) order by id"),
+                      {text, text}, error))
+        return std::nullopt;
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+// --- completing --------------------------------------------------------------------------------
+
+QString exchangeRefusalText(const ExchangeResult &r)
+{
+    switch (r.outcome) {
+    case ExchangeOutcome::NoLines:
+        return QStringLiteral("还没有选择销售明细商品！");
+    case ExchangeOutcome::MemberGone:
+        return QStringLiteral("会员资料库中没有该会员资料，不能进行积分兑换！");
+    case ExchangeOutcome::PointsShort:
+        return kPointsShortText;
+    case ExchangeOutcome::StockShort:
+        return kStockShortText + QStringLiteral("（") + r.gift + QStringLiteral("）");
+    case ExchangeOutcome::GiftGone:
+        return QStringLiteral("兑换商品〖%1〗已从兑换商品资料中删除，不能兑换！").arg(r.gift);
+    default:
+        return r.error;
+    }
+}
+
+ExchangeResult SaveExchange(const QSqlDatabase &db, const QString &key, const QString &hykh,
+                            const QString &operatorName, const ExchangeHook &hook)
+{
+    std::function<ExchangeResult()> once = [&]() {
+        ExchangeResult r;
+        kv::db::Transaction t(db);
+        QSqlQuery q = kv::db::query(db);
+        auto failed = [&]() { return r; };
+        if (!kv::db::exec(q, QStringLiteral("select hyjf from hyxx where hykh = ? for update"), {hykh}, &r.error))
+            return failed();
+        if (!q.next()) {
+            r.outcome = ExchangeOutcome::MemberGone;
+            return r;
+        }
+        const Money points = moneyText(q.value(0));
+
+        struct Line {
+            qint64 id;
+            QString spid, spmc;
+            qint64 sl;
+            Money zjf;
+        };
+        QList<Line> lines;
+        if (!kv::db::exec(q,
+                          QStringLiteral("select id, spid, spmc, sl, zjf from jifen where jfid_bak = ? and ") + kPending +
+                              QStringLiteral(" order by id for update"),
+                          {key}, &r.error))
+            return failed();
+        QMap<QString, qint64> units; // by gift number, in ascending order (the locking order)
+        QMap<QString, QString> names;
+        while (q.next()) {
+            Line l{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), intValue(q.value(3)),
+                   moneyText(q.value(4))};
+            lines.append(l);
+            units[l.spid] += l.sl;
+            if (!names.contains(l.spid))
+                names[l.spid] = l.spmc;
+            r.total += l.zjf;
+        }
+        if (lines.isEmpty()) {
+            r.outcome = ExchangeOutcome::NoLines;
+            return r;
+        }
+        if (r.total > points) {
+            r.outcome = ExchangeOutcome::PointsShort;
+            return r;
+        }
+        for (auto it = units.cbegin(); it != units.cend(); ++it) {
+            if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id for update"),
+                              {it.key()}, &r.error))
+                return failed();
+            bool any = false;
+            while (q.next()) {
+                any = true;
+                if (intValue(q.value(0)) < it.value()) {
+                    r.outcome = ExchangeOutcome::StockShort;
+                    r.gift = names.value(it.key());
+                    return r;
+                }
+            }
+            if (!any) {
+                r.outcome = ExchangeOutcome::GiftGone;
+                r.gift = names.value(it.key());
+                return r;
+            }
+        }
+        if (hook)
+            hook();
+
+        if (!kv::db::exec(q, QStringLiteral("update hyxx set hyjf = hyjf - ? where hykh = ?"),
+                          {r.total.toSqlVariant(), hykh}, &r.error))
+            return failed();
+        for (auto it = units.cbegin(); it != units.cend(); ++it)
+            if (!kv::db::exec(q, QStringLiteral("update dhsp set kcsl = kcsl - ? where spid = ?"), {it.value(), it.key()},
+                              &r.error))
+                return failed();
+        const QString now = nowKey();
+        for (const Line &l : lines) {
+            if (!kv::db::exec(q, QStringLiteral("update jifen set jfid = ?, hykh = ?, czy = ?, jfid_bak = ? where id = ?"),
+                              {now, hykh, operatorName, key, l.id}, &r.error))
+                return failed();
+        }
+        if (r.total > Money()) {
+            const QString remark = QStringLiteral("会员积分兑换，兑换商品：%1件，扣减【%2】个积分")
+                                       .arg(lines.size())
+                                       .arg(r.total.toEdit());
+            if (!kv::sales::takePointsLedger(db, now, r.total, hykh, operatorName, remark, &r.error))
+                return failed();
+        }
+        if (!t.commit(&r.error))
+            return failed();
+        r.lines = lines.size();
+        r.pointsLeft = points - r.total;
+        r.outcome = ExchangeOutcome::Done;
+        return r;
+    };
+    return kv::bills::retryPosting<ExchangeResult>(once, [](const ExchangeResult &r) {
+        return r.outcome == ExchangeOutcome::Failed && kv::db::isDeadlock(kv::db::lastExecError());
+    });
+}
+
+} // namespace kv::gifts

@@ -1,0 +1,155 @@
+#pragma once
+// Points exchange without a window: the lines picked in the gift picker
+// (temp.mdb table templssp), the exchange's pending lines (jifen rows of one
+// exchange key, with an empty operator), the checks of the quantity dialog
+// and the line editor, the member checks of the exchange window, and the
+// completion of an exchange (SaveExchange).
+//
+// Points are four-decimal values (kv::Money) throughout.
+#include "client/sales/GiftCommon.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kv::gifts {
+
+// --- keys -----------------------------------------------------------------------
+
+// The exchange key of the lines of one exchange: the exchange id followed by
+// the computer's name.
+QString exchangeKey(const QString &exchangeId, const QString &computer);
+// A new exchange id: the time "yyyy-MM-dd hh:mm:ss", one second later than
+// `previous` when it would equal it (an exchange completed within the
+// second its id was made must not share its key with the next one).
+QString newExchangeId(const QString &previous = QString(), const QDateTime &now = QDateTime::currentDateTime());
+
+// --- lines picked in the gift picker (templssp) ------------------------------------
+
+struct PickedLine {
+    qint64 id = 0;
+    QString spid, spmc, sptm;
+    Money jhj;   // points of one unit
+    int sl = 0;  // quantity
+    Money zje;   // points of the line
+};
+
+// The picked lines in the order chosen (id, spid, spmc, sptm, jhj, sl, zje).
+QString pickedLinesSql();
+bool clearPicked(const QSqlDatabase &scratch, QString *error = nullptr);
+bool addPicked(const QSqlDatabase &scratch, const PickedLine &line, QString *error = nullptr);
+bool updatePicked(const QSqlDatabase &scratch, qint64 id, int sl, Money zje, QString *error = nullptr);
+bool deletePicked(const QSqlDatabase &scratch, qint64 id, QString *error = nullptr);
+std::optional<QList<PickedLine>> pickedLines(const QSqlDatabase &scratch, QString *error = nullptr);
+// Units of one gift among the picked lines.
+std::optional<int> pickedQuantity(const QSqlDatabase &scratch, const QString &spid, QString *error = nullptr);
+// Points of all picked lines.
+std::optional<Money> pickedPoints(const QSqlDatabase &scratch, QString *error = nullptr);
+
+// --- pending exchange lines (jifen) ---------------------------------------------------
+
+// The exchange's pending lines, in the order picked (bound: the exchange key).
+QString pendingLinesSql();
+// Units of one gift among the exchange's pending lines.
+std::optional<int> pendingQuantity(const QSqlDatabase &db, const QString &key, const QString &spid,
+                                   QString *error = nullptr);
+// Points of the exchange's pending lines.
+std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, QString *error = nullptr);
+// The picked lines become pending lines of the exchange (card number
+// `hykh`, picked now), all in one transaction; then the picked lines are
+// emptied. False with *error when nothing was written.
+bool transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key, const QString &hykh,
+                    QString *error = nullptr);
+// A pending line's new quantity and points; false unless exactly that
+// pending line was changed.
+bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error = nullptr);
+bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
+bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error = nullptr);
+// Removes the pending lines this computer left behind under any other key
+// (a window that was not closed); the count removed, or nullopt on failure.
+std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &computer, const QString &currentKey,
+                                      QString *error = nullptr);
+
+// The stock of a gift by number (the first gift of that number); nullopt
+// with *error on a failure, 0 when there is no such gift.
+std::optional<qint64> giftStock(const QSqlDatabase &db, const QString &spid, QString *error = nullptr);
+
+// --- checks of the picker's dialogs -----------------------------------------------------
+
+// Object name of the quantity box of both dialogs.
+inline const QString kFocusQuantity = QStringLiteral("Edtsl");
+
+// The quantity dialog's "确定(&O)": quantity `qty` of a gift of `unitPoints`
+// with `available` units still free, the member's points, the points of the
+// picked lines and of the exchange's pending lines.
+struct QuantityFigures {
+    qint64 available = 0;
+    Money memberPoints;
+    Money pickedPoints;
+    Money exchangePoints;
+};
+std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints, const QuantityFigures &f);
+
+// The line editor's "确定(&O)": new quantity for a line of `unitPoints`
+// holding `oldPoints`; `available` is what the stock label shows, and
+// `otherUnits` the units of the same gift in the other lines that share the
+// available stock (the picker's other picked lines; 0 for a pending line,
+// whose label already leaves them out).
+struct EditFigures {
+    qint64 available = 0;
+    qint64 otherUnits = 0;
+    Money memberPoints;
+    Money pickedPoints;   // all picked lines, this one included when it is one
+    Money exchangePoints; // all pending lines, this one included when it is one
+    Money oldPoints;
+};
+std::optional<Refusal> checkEditQuantity(const QString &qtyText, Money unitPoints, const EditFigures &f);
+
+// --- the exchange window's member -----------------------------------------------------------
+
+// The member typed into the exchange window: card number or pinyin
+// initials, the first match by id. Empty record when there is none.
+std::optional<QSqlRecord> findExchangeMember(const QSqlDatabase &db, const QString &text, QString *error = nullptr);
+
+inline const QString kWalkInExchangeText = QStringLiteral("“无卡客户”是系统默认客户，不能进行积分兑换！");
+inline const QString kExpiredExchangeText = QStringLiteral("该会员已到期，不能进行积分兑换！");
+inline const QString kExpiredCompleteText = QStringLiteral("该会员已到期，不能再进行积分兑换！");
+inline const QString kUnusableExchangeText = QStringLiteral("该会员不可用，不能进行积分兑换！");
+inline const QString kPointsShortText = QStringLiteral("该会员的当前积分不足，不能兑换！");
+inline const QString kStockShortText = QStringLiteral("商品兑换数量不能大于库存数量！");
+
+// --- completing an exchange ------------------------------------------------------------------
+
+enum class ExchangeOutcome { Done, NoLines, MemberGone, PointsShort, StockShort, GiftGone, Failed };
+
+struct ExchangeResult {
+    ExchangeOutcome outcome = ExchangeOutcome::Failed;
+    Money total;          // points taken
+    int lines = 0;        // lines completed
+    Money pointsLeft;     // the member's points after the exchange
+    QString gift;         // the gift short of stock, or gone
+    QString error;        // Failed: the database's text
+    bool ok() const { return outcome == ExchangeOutcome::Done; }
+};
+// The message shown for an outcome other than Done and Failed.
+QString exchangeRefusalText(const ExchangeResult &r);
+
+// Test hook: runs inside the transaction once the member and gift rows are
+// locked and checked, before anything is written.
+using ExchangeHook = std::function<void()>;
+
+// Completes the exchange of `key` for member `hykh` by `operatorName`, in one
+// transaction: the member row and the gifts' rows are locked and read
+// again; the points of all pending lines must not exceed the member's
+// points and each gift's units not its stock; then the points and stocks are
+// lowered, the lines stamped (time, card number, operator) and, when points
+// were taken, one "减少积分" row written.
+ExchangeResult SaveExchange(const QSqlDatabase &db, const QString &key, const QString &hykh,
+                            const QString &operatorName, const ExchangeHook &hook = {});
+
+} // namespace kv::gifts

@@ -1,0 +1,210 @@
+#include "client/sales/GiftImport.h"
+
+#include "client/core/DbErrors.h"
+#include "client/core/FormHelpers.h"
+#include "client/core/kit/excel/Workbook.h"
+#include "client/sales/GiftStore.h"
+#include "common/AppPaths.h"
+#include "client/sales/SalesWidgets.h"
+#include "common/WaitCursor.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace kv::gifts;
+
+namespace {
+Tfrmlpset_in_excel::FileChooser g_chooser;
+Tfrmlpset_in_excel::FileOpener g_opener;
+} // namespace
+
+void Tfrmlpset_in_excel::setFileChooser(FileChooser chooser) { g_chooser = std::move(chooser); }
+void Tfrmlpset_in_excel::setFileOpener(FileOpener opener) { g_opener = std::move(opener); }
+
+QString Tfrmlpset_in_excel::templateFileName()
+{
+    return kv::paths::shipped(QStringLiteral("兑换商品资料导入模板.xls"));
+}
+
+Tfrmlpset_in_excel::Tfrmlpset_in_excel(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmlpset_in_excel"));
+    setWindowTitle(QStringLiteral("兑换商品资料导入"));
+    auto *root = new QVBoxLayout(this);
+    auto *hint = new QLabel(QStringLiteral("提示：数据文件须为EXCEL文件，数据须存放在EXCEL的工作表1(即Sheet1)"), this);
+    hint->setWordWrap(true);
+    root->addWidget(hint);
+    root->addWidget(new QLabel(QStringLiteral("外部EXCEL数据文件位置："), this));
+    auto *pathRow = new QHBoxLayout;
+    Edtexcelpath = new QLineEdit(this);
+    Edtexcelpath->setObjectName(QStringLiteral("Edtexcelpath"));
+    Edtexcelpath->setReadOnly(true);
+    Edtexcelpath->setMinimumWidth(360);
+    BitBtn1 = new QToolButton(this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setText(QStringLiteral("..."));
+    BitBtn1->setToolTip(QStringLiteral("查找准备要导入数据的外部EXCEL文件"));
+    pathRow->addWidget(Edtexcelpath, 1);
+    pathRow->addWidget(BitBtn1);
+    root->addLayout(pathRow);
+    auto *countRow = new QHBoxLayout;
+    Lblhint = new QLabel(QStringLiteral("导入进度："), this);
+    Lblhint->setObjectName(QStringLiteral("Lblhint"));
+    Lblhint_1 = new QLabel(QStringLiteral("共有数据(条)："), this);
+    Lblhint_1->setObjectName(QStringLiteral("Lblhint_1"));
+    Lblcount = new QLabel(QStringLiteral("0"), this);
+    Lblcount->setObjectName(QStringLiteral("Lblcount"));
+    countRow->addWidget(Lblhint, 1);
+    countRow->addWidget(Lblhint_1);
+    countRow->addWidget(Lblcount);
+    root->addLayout(countRow);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setValue(0);
+    root->addWidget(ProgressBar1);
+    BtnOpen = kv::sales::plainButton(this, "打开模板(&E)", "BtnOpen");
+    BtnOpen->setToolTip(QStringLiteral("打开例子模板文件"));
+    Btnok = kv::sales::plainButton(this, "确定(&O)", "Btnok");
+    Btnexit = kv::sales::plainButton(this, "退出(&X)", "Btnexit");
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BtnOpen);
+    buttons->addStretch(1);
+    buttons->addWidget(Btnok);
+    buttons->addWidget(Btnexit);
+    root->addLayout(buttons);
+    connect(BitBtn1, &QToolButton::clicked, this, &Tfrmlpset_in_excel::BitBtn1Click);
+    connect(BtnOpen, &QPushButton::clicked, this, &Tfrmlpset_in_excel::BtnOpenClick);
+    connect(Btnok, &QPushButton::clicked, this, &Tfrmlpset_in_excel::BtnokClick);
+    connect(Btnexit, &QPushButton::clicked, this, &Tfrmlpset_in_excel::BtnexitClick);
+    // Enter moves between the boxes; on a focused button it presses it.
+    kv::client::noDefaultButtons(this);
+    FormShow();
+}
+
+void Tfrmlpset_in_excel::FormShow()
+{
+    Lblhint_1->hide();
+    Lblcount->hide();
+}
+
+void Tfrmlpset_in_excel::BitBtn1Click()
+{
+    const QString path = g_chooser ? g_chooser(this)
+                                   : QFileDialog::getOpenFileName(this, QStringLiteral("请选择相应的Excel文件"),
+                                                                  QString(),
+                                                                  QStringLiteral("Excel文件 (*.xls *.xlsx)"));
+    if (!path.isEmpty())
+        chooseFile(path);
+}
+
+void Tfrmlpset_in_excel::chooseFile(const QString &path)
+{
+    Edtexcelpath->setText(path);
+    kv::Workbook book;
+    if (!book.load(path)) {
+        kv::error(this, book.errorString());
+        return;
+    }
+    const int rows = giftDataRows(book.sheet(0));
+    if (rows > 0) {
+        Lblcount->setText(QString::number(rows));
+        Lblhint_1->show();
+        Lblcount->show();
+    } else {
+        Lblhint_1->hide();
+        Lblcount->hide();
+    }
+}
+
+void Tfrmlpset_in_excel::BtnOpenClick()
+{
+    kv::WaitCursor wait;
+    const QString path = templateFileName();
+    if (!QFileInfo::exists(path))
+        return; // a missing example opens nothing
+    if (g_opener)
+        g_opener(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void Tfrmlpset_in_excel::setBusy(bool busy)
+{
+    for (QWidget *w : {static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BtnOpen),
+                       static_cast<QWidget *>(Btnok), static_cast<QWidget *>(Btnexit)})
+        w->setEnabled(!busy);
+}
+
+void Tfrmlpset_in_excel::BtnokClick()
+{
+    const QString path = Edtexcelpath->text().trimmed();
+    if (path.isEmpty()) {
+        kv::info(this, QStringLiteral("请选择要导入数据的外部EXCEL文件！"), QStringLiteral("提醒"));
+        Edtexcelpath->setFocus();
+        return;
+    }
+    kv::Workbook book;
+    if (!book.load(path)) {
+        kv::error(this, book.errorString());
+        return;
+    }
+    const kv::WorkbookSheet &sheet = book.sheet(0);
+    const int rows = giftDataRows(sheet);
+    if (rows == 0)
+        return; // a header alone: nothing to do, nothing to say
+    const GiftColumns cols = findGiftColumns(sheet);
+    if (const std::optional<QString> missing = missingGiftHeaders(cols)) {
+        kv::warn(this, *missing);
+        return;
+    }
+    const QSqlDatabase db = shopDatabase();
+    setBusy(true);
+    kv::WaitCursor wait;
+    auto progress = [this](int row) {
+        ProgressBar1->setValue(row);
+        QApplication::processEvents();
+    };
+    ProgressBar1->setRange(0, rows);
+    ProgressBar1->setValue(0);
+    Lblhint->setText(QStringLiteral("正在检查要导入数据的完整性，请耐心等待..."));
+    const GiftCheckResult check = checkGiftRows(db, sheet, cols, progress);
+    if (!check.ok()) {
+        wait.restore();
+        setBusy(false);
+        ProgressBar1->setValue(0);
+        if (check.refusal) {
+            Lblhint->setText(QStringLiteral("准备导入的数据不正确，请检查..."));
+            kv::warn(this, *check.refusal);
+        } else {
+            kv::client::showDatabaseError(this, check.error);
+        }
+        return;
+    }
+    ProgressBar1->setValue(0);
+    Lblhint->setText(QStringLiteral("导入进度："));
+    QString err;
+    const bool ok = writeGiftRows(db, sheet, cols, &err, progress);
+    wait.restore();
+    setBusy(false);
+    ProgressBar1->setValue(0);
+    if (!ok) {
+        kv::client::showDatabaseError(this, err);
+        return;
+    }
+    kv::info(this, QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(rows), QStringLiteral("提醒"));
+    Lblhint_1->hide();
+    Lblcount->hide();
+    Lblcount->setText(QStringLiteral("0"));
+    Edtexcelpath->clear();
+}

@@ -1,0 +1,372 @@
+#include "client/sales/GiftStore.h"
+
+#include "client/core/BillNumbers.h"
+#include "client/core/MemberLookup.h"
+#include "client/core/Pinyin.h"
+#include "client/core/kit/excel/Workbook.h"
+#include "common/Db.h"
+#include "common/StrUtil.h"
+
+#include <QSqlQuery>
+
+namespace kv::gifts {
+
+namespace {
+
+const QString kDuplicateText = QStringLiteral("商品编号重复，请检查！");
+
+// The largest whole points a gift can cost (DECIMAL(19,4) holds 15 digits).
+constexpr qint64 kMaxPoints = 999999999999999LL;
+
+// The stored values of a checked input.
+struct GiftRow {
+    QString spid, spmc, pyjm, sptm, bz;
+    qint64 kcsl = 0;
+    qint64 dhjf = 0;
+};
+
+GiftRow rowOf(const GiftInput &in)
+{
+    GiftRow r;
+    r.spid = in.spid.trimmed();
+    r.spmc = in.spmc.trimmed();
+    r.pyjm = in.pyjm.trimmed();
+    r.sptm = in.sptm.trimmed();
+    r.bz = in.bz.trimmed();
+    r.kcsl = wholeNumber(in.kcsl).value_or(0);
+    r.dhjf = wholeNumber(in.dhjf, kMaxPoints).value_or(0);
+    return r;
+}
+
+QVariant pointsValue(qint64 dhjf) { return Money::fromInt(dhjf).toSqlVariant(); }
+
+bool retryOnCollision(const GiftSaveResult &r)
+{
+    if (r.ok || r.refusal)
+        return false;
+    const QSqlError e = kv::db::lastExecError();
+    return kv::db::isDeadlock(e);
+}
+
+} // namespace
+
+QString giftInitials(const QString &name)
+{
+    const QString t = name.trimmed();
+    return t.isEmpty() ? QString() : GetPinyinInitials(t).toUpper();
+}
+
+std::optional<Refusal> checkGiftInput(const GiftInput &in)
+{
+    if (in.spid.trimmed().isEmpty())
+        return refusal(QStringLiteral("请填写商品编号！"), MsgIcon::Information, kFocusSpid);
+    if (CountSubstring(in.spid, QStringLiteral("'")) > 0)
+        return refusal(QStringLiteral("商品编号中不能出现引号！"), MsgIcon::Information, kFocusSpid);
+    if (in.spmc.trimmed().isEmpty())
+        return refusal(QStringLiteral("请填写商品名称！"), MsgIcon::Information, kFocusSpmc);
+    if (in.kcsl.trimmed().isEmpty())
+        return refusal(QStringLiteral("请填写商品的库存数量！"), MsgIcon::Information, kFocusKcsl);
+    if (in.dhjf.trimmed().isEmpty())
+        return refusal(QStringLiteral("请填写兑换该商品所需积分！"), MsgIcon::Information, kFocusDhjf);
+    // The boxes take digits only; a value that is still no whole number
+    // (pasted, or too large for the column) is refused with the box's text.
+    if (!wholeNumber(in.kcsl))
+        return refusal(QStringLiteral("请填写商品的库存数量！"), MsgIcon::Information, kFocusKcsl);
+    if (!wholeNumber(in.dhjf, kMaxPoints))
+        return refusal(QStringLiteral("请填写兑换该商品所需积分！"), MsgIcon::Information, kFocusDhjf);
+    return std::nullopt;
+}
+
+GiftSaveResult addGift(const QSqlDatabase &db, const GiftInput &in)
+{
+    GiftSaveResult result;
+    if ((result.refusal = checkGiftInput(in)))
+        return result;
+    const GiftRow row = rowOf(in);
+    std::function<GiftSaveResult()> once = [&]() {
+        GiftSaveResult r;
+        kv::db::Transaction t(db);
+        QSqlQuery q = kv::db::query(db);
+        // A locking read: another till adding the same number waits here.
+        if (!kv::db::exec(q, QStringLiteral("select count(*) as ID_Count from dhsp where spid = ? for update"),
+                          {row.spid}, &r.error))
+            return r;
+        if (q.next() && q.value(0).toLongLong() > 0) {
+            r.refusal = refusal(kDuplicateText, MsgIcon::Error, kFocusSpid);
+            return r;
+        }
+        if (!kv::db::exec(q,
+                          QStringLiteral("insert into dhsp (spid, spmc, sptm, pyjm, kcsl, dhjf, bz) "
+                                         "values (?, ?, ?, ?, ?, ?, ?)"),
+                          {row.spid, row.spmc, row.sptm, row.pyjm, row.kcsl, pointsValue(row.dhjf), row.bz},
+                          &r.error))
+            return r;
+        r.id = q.lastInsertId().toLongLong();
+        if (!t.commit(&r.error))
+            return r;
+        r.ok = true;
+        return r;
+    };
+    return kv::bills::retryPosting<GiftSaveResult>(once, retryOnCollision);
+}
+
+GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const GiftInput &in)
+{
+    GiftSaveResult result;
+    if ((result.refusal = checkGiftInput(in)))
+        return result;
+    const GiftRow row = rowOf(in);
+    const bool stockChanged = row.kcsl != gift.kcsl;
+    std::function<GiftSaveResult()> once = [&]() {
+        GiftSaveResult r;
+        r.id = gift.id;
+        kv::db::Transaction t(db);
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where id = ? for update"), {gift.id}, &r.error))
+            return r;
+        if (!q.next()) {
+            r.refusal = refusal(kGiftGoneText, MsgIcon::Warning);
+            return r;
+        }
+        const qint64 stockNow = intValue(q.value(0));
+        if (row.spid != gift.spid) {
+            if (!kv::db::exec(q,
+                              QStringLiteral("select count(*) as ID_Count from dhsp where spid = ? and id <> ? "
+                                             "for update"),
+                              {row.spid, gift.id}, &r.error))
+                return r;
+            if (q.next() && q.value(0).toLongLong() > 0) {
+                r.refusal = refusal(kDuplicateText, MsgIcon::Error, kFocusSpid);
+                return r;
+            }
+        }
+        if (stockChanged && stockNow != gift.kcsl) {
+            r.refusal = refusal(kStockChangedText, MsgIcon::Warning, kFocusKcsl);
+            return r;
+        }
+        QString sql = QStringLiteral("update dhsp set spid = ?, spmc = ?, sptm = ?, pyjm = ?, dhjf = ?, bz = ?");
+        QVariantList binds{row.spid, row.spmc, row.sptm, row.pyjm, pointsValue(row.dhjf), row.bz};
+        if (stockChanged) {
+            sql += QStringLiteral(", kcsl = ?");
+            binds << row.kcsl;
+        }
+        sql += QStringLiteral(" where id = ?");
+        binds << gift.id;
+        if (!kv::db::exec(q, sql, binds, &r.error))
+            return r;
+        if (!t.commit(&r.error))
+            return r;
+        r.ok = true;
+        return r;
+    };
+    return kv::bills::retryPosting<GiftSaveResult>(once, retryOnCollision);
+}
+
+bool deleteGift(const QSqlDatabase &db, qint64 id, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, QStringLiteral("delete from dhsp where id = ?"), {id}, error);
+}
+
+QString giftListSql()
+{
+    return QStringLiteral("select id,spid,spmc,pyjm,sptm,kcsl,dhjf,bz from dhsp order by id");
+}
+
+void giftSearchSql(const GiftSearch &s, QString *sql, QVariantList *binds)
+{
+    QStringList pieces;
+    QVariantList values;
+    auto text = [&](const char *column, const QString &v) {
+        const QString t = v.trimmed();
+        if (t.isEmpty())
+            return;
+        pieces << QStringLiteral("%1 like ? escape '!'").arg(QLatin1String(column));
+        values << kv::lookup::containsPattern(t);
+    };
+    static const QStringList ops{QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"),
+                                 QStringLiteral(">="), QStringLiteral("<=")};
+    auto number = [&](const char *column, const QString &op, const QString &v) {
+        const int i = ops.indexOf(op.trimmed());
+        if (i < 0)
+            return;
+        // Only the fixed operator text enters the statement.
+        pieces << QStringLiteral("%1 %2 ?").arg(QLatin1String(column), ops.at(i));
+        const std::optional<Money> m = Money::parse(v.trimmed().isEmpty() ? QStringLiteral("0") : v);
+        values << (m ? *m : Money()).toSqlVariant();
+    };
+    text("spid", s.spid);
+    text("pyjm", s.pyjm);
+    text("spmc", s.spmc);
+    text("sptm", s.sptm);
+    number("kcsl", s.kcslOp, s.kcsl);
+    number("dhjf", s.dhjfOp, s.dhjf);
+    text("bz", s.bz);
+    if (pieces.isEmpty()) {
+        *sql = giftListSql();
+        binds->clear();
+        return;
+    }
+    *sql = QStringLiteral("select id,spid,spmc,pyjm,sptm,kcsl,dhjf,bz from dhsp where ") +
+           pieces.join(QStringLiteral(" and ")) + QStringLiteral(" order by id");
+    *binds = values;
+}
+
+// --- import -------------------------------------------------------------------
+
+GiftColumns findGiftColumns(const WorkbookSheet &sheet)
+{
+    GiftColumns c;
+    auto take = [](int &slot, int col) {
+        if (slot < 0)
+            slot = col;
+    };
+    for (int col = 0; col < sheet.columnCount(); ++col) {
+        const QString h = sheet.text(0, col);
+        if (h == QStringLiteral("商品编号") || h == QStringLiteral("编号"))
+            take(c.spid, col);
+        else if (h == QStringLiteral("商品名称") || h == QStringLiteral("名称"))
+            take(c.spmc, col);
+        else if (h == QStringLiteral("条形码") || h == QStringLiteral("条码"))
+            take(c.sptm, col);
+        else if (h == QStringLiteral("库存数量") || h == QStringLiteral("数量"))
+            take(c.kcsl, col);
+        else if (h == QStringLiteral("兑换积分") || h == QStringLiteral("积分"))
+            take(c.dhjf, col);
+        else if (h == QStringLiteral("备注"))
+            take(c.bz, col);
+    }
+    return c;
+}
+
+int giftDataRows(const WorkbookSheet &sheet) { return sheet.lastRow() > 0 ? sheet.lastRow() : 0; }
+
+std::optional<QString> missingGiftHeaders(const GiftColumns &cols)
+{
+    auto missing = [](const char *name) {
+        return QStringLiteral("要导入的EXCEL数据中没有“%1”栏，不能导入！").arg(QString::fromUtf8(name));
+    };
+    if (cols.spmc < 0)
+        return missing("商品名称");
+    if (cols.kcsl < 0)
+        return missing("库存数量");
+    if (cols.dhjf < 0)
+        return missing("兑换积分");
+    return std::nullopt;
+}
+
+namespace {
+QString cellText(const WorkbookSheet &sheet, int row, int col)
+{
+    return col < 0 ? QString() : sheet.text(row, col).trimmed();
+}
+
+QString rowMessage(int excelRow, const char *tail)
+{
+    return QStringLiteral("要导入的EXCEL数据中，第%1行的").arg(excelRow) + QString::fromUtf8(tail);
+}
+} // namespace
+
+GiftCheckResult checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
+                              const std::function<void(int)> &progress)
+{
+    GiftCheckResult r;
+    const int rows = giftDataRows(sheet);
+    enum Kind { Spid, Spmc, Kcsl, Dhjf };
+    QList<QPair<int, Kind>> checked;
+    if (cols.spid >= 0)
+        checked.append({cols.spid, Spid});
+    if (cols.spmc >= 0)
+        checked.append({cols.spmc, Spmc});
+    if (cols.kcsl >= 0)
+        checked.append({cols.kcsl, Kcsl});
+    if (cols.dhjf >= 0)
+        checked.append({cols.dhjf, Dhjf});
+    std::sort(checked.begin(), checked.end(),
+              [](const QPair<int, Kind> &a, const QPair<int, Kind> &b) { return a.first < b.first; });
+    QSqlQuery q = kv::db::query(db);
+    for (const auto &[col, kind] : checked) {
+        for (int row = 1; row <= rows; ++row) {
+            const QString v = cellText(sheet, row, col);
+            const int excelRow = row + 1;
+            switch (kind) {
+            case Spid:
+                if (v.isEmpty())
+                    break;
+                if (CountSubstring(v, QStringLiteral("'")) > 0) {
+                    r.refusal = rowMessage(excelRow, "商品编号中出现了引号，不能导入！");
+                    return r;
+                }
+                if (!kv::db::exec(q, QStringLiteral("select count(*) as bh_count from dhsp where spid = ?"), {v},
+                                  &r.error))
+                    return r;
+                if (q.next() && q.value(0).toLongLong() > 0) {
+                    r.refusal = rowMessage(excelRow, "商品编号在数据库中重复，请检查！");
+                    return r;
+                }
+                break;
+            case Spmc:
+                if (v.isEmpty()) {
+                    r.refusal = rowMessage(excelRow, "商品名称栏为空，不能导入！");
+                    return r;
+                }
+                break;
+            case Kcsl:
+                if (v.isEmpty()) {
+                    r.refusal = rowMessage(excelRow, "库存数量栏为空，不能导入！");
+                    return r;
+                }
+                // Negative and fractional stock are refused alike.
+                if (!wholeNumber(v)) {
+                    r.refusal = rowMessage(excelRow, "库存数量格式不是整数型数据！");
+                    return r;
+                }
+                break;
+            case Dhjf:
+                if (v.isEmpty()) {
+                    r.refusal = rowMessage(excelRow, "兑换积分栏为空，不能导入！");
+                    return r;
+                }
+                // Negative points would let an exchange add points: refused.
+                if (!wholeNumber(v, kMaxPoints)) {
+                    r.refusal = rowMessage(excelRow, "兑换积分格式不是整数型数据！");
+                    return r;
+                }
+                break;
+            }
+            if (progress)
+                progress(row);
+        }
+    }
+    return r;
+}
+
+bool writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols, QString *error,
+                   const std::function<void(int)> &progress)
+{
+    const int rows = giftDataRows(sheet);
+    kv::db::Transaction t(db);
+    QSqlQuery q = kv::db::query(db);
+    for (int row = 1; row <= rows; ++row) {
+        const QString spmc = cellText(sheet, row, cols.spmc);
+        const std::optional<qint64> kcsl = wholeNumber(cellText(sheet, row, cols.kcsl));
+        const std::optional<qint64> dhjf = wholeNumber(cellText(sheet, row, cols.dhjf), kMaxPoints);
+        if (!kcsl || !dhjf) { // the check pass refuses these; never store a guess
+            if (error)
+                *error = QStringLiteral("第%1行的库存数量或兑换积分不是整数型数据。").arg(row + 1);
+            return false;
+        }
+        if (!kv::db::exec(q,
+                          QStringLiteral("insert into dhsp (spid, spmc, pyjm, sptm, kcsl, dhjf, bz) "
+                                         "values (?, ?, ?, ?, ?, ?, ?)"),
+                          {cellText(sheet, row, cols.spid), spmc, giftInitials(spmc), cellText(sheet, row, cols.sptm),
+                           *kcsl, pointsValue(*dhjf), cellText(sheet, row, cols.bz)},
+                          error))
+            return false;
+        if (progress)
+            progress(row);
+    }
+    return t.commit(error);
+}
+
+} // namespace kv::gifts

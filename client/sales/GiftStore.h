@@ -1,0 +1,122 @@
+#pragma once
+// The gift catalogue (table dhsp) without a window: the checks of the add
+// and modify dialog, adding, modifying and deleting a gift, the list and
+// search statements, and the import of gifts from a worksheet (header
+// check, check pass, write pass).
+#include "client/sales/GiftCommon.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace kv {
+class WorkbookSheet;
+}
+
+namespace kv::gifts {
+
+// Object names of the dialog's boxes (the focus of a refusal).
+inline const QString kFocusSpid = QStringLiteral("Edtspid");
+inline const QString kFocusSpmc = QStringLiteral("Edtspmc");
+inline const QString kFocusKcsl = QStringLiteral("Edtkcsl");
+inline const QString kFocusDhjf = QStringLiteral("Edtdhjf");
+
+// What the add and modify dialog holds, as typed.
+struct GiftInput {
+    QString spid, spmc, pyjm, sptm, kcsl, dhjf, bz;
+};
+
+// Upper-case pinyin initials of a gift name ("保温杯" -> "BWB"); empty for
+// an empty (trimmed) name.
+QString giftInitials(const QString &name);
+
+// The dialog's checks in their order (number, quote in the number, name,
+// stock, points); nullopt when the input passes.
+std::optional<Refusal> checkGiftInput(const GiftInput &in);
+
+struct GiftSaveResult {
+    bool ok = false;
+    std::optional<Refusal> refusal; // a check, a duplicate number, a changed row
+    QString error;                  // a database failure (nothing written)
+    qint64 id = 0;
+};
+
+// Adds a gift: the checks, then in one transaction the duplicate check of
+// the number (a locking read, so two tills cannot add the same number) and
+// the row.
+GiftSaveResult addGift(const QSqlDatabase &db, const GiftInput &in);
+
+// The gift being modified, as the list showed it.
+struct LoadedGift {
+    qint64 id = 0;
+    QString spid;
+    qint64 kcsl = 0;
+};
+// Modifies a gift: the checks, then in one transaction the gift row locked,
+// the duplicate check of a changed number, and the row written. The stock is
+// written only when the operator changed it, and then only while the row
+// still holds the stock the list showed (an exchange at another till in the
+// meantime refuses the change: kStockChangedText).
+GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const GiftInput &in);
+
+// The refusal when the stock changed since the list was read.
+inline const QString kStockChangedText =
+    QStringLiteral("该商品的库存数量已被其他操作改变，请刷新后重新修改！");
+// The refusal when the gift was deleted since the list was read.
+inline const QString kGiftGoneText = QStringLiteral("该兑换商品资料已被删除，请刷新！");
+
+// Deletes the gift row `id` (its exchange lines stay). False with *error on a
+// database failure.
+bool deleteGift(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
+
+// The catalogue list: every gift by id (with its id as the key field).
+QString giftListSql();
+
+// The search dialog's fields as typed; a comparison is one of "=", ">",
+// "<", ">=", "<=" (anything else: no condition).
+struct GiftSearch {
+    QString spid, pyjm, spmc, sptm, bz;
+    QString kcslOp, kcsl;
+    QString dhjfOp, dhjf;
+};
+// The list statement of a search and its values: text fields always
+// "contains", number fields compared with their number (empty = 0). With no
+// field filled the full statement.
+void giftSearchSql(const GiftSearch &s, QString *sql, QVariantList *binds);
+
+// --- import -----------------------------------------------------------------
+
+// Columns of the worksheet's first row holding the six known headers
+// ("商品编号"/"编号", "商品名称"/"名称", "条形码"/"条码", "库存数量"/"数量",
+// "兑换积分"/"积分", "备注"); -1 when absent. The leftmost one of two counts.
+struct GiftColumns {
+    int spid = -1, spmc = -1, sptm = -1, kcsl = -1, dhjf = -1, bz = -1;
+};
+GiftColumns findGiftColumns(const WorkbookSheet &sheet);
+
+// Rows after the header row (0 for a sheet with at most a header).
+int giftDataRows(const WorkbookSheet &sheet);
+
+// A workbook without a name, stock or points column: the message, else nullopt.
+std::optional<QString> missingGiftHeaders(const GiftColumns &cols);
+
+struct GiftCheckResult {
+    std::optional<QString> refusal; // the first bad value, by Excel row number
+    QString error;                  // a database failure
+    bool ok() const { return !refusal && error.isEmpty(); }
+};
+// The check pass: the checked columns from left to right, each from the top
+// row down; stops at the first bad value. `progress(n)` after each row.
+GiftCheckResult checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
+                              const std::function<void(int)> &progress = {});
+
+// The write pass: every data row appended in one transaction. False (with
+// *error, nothing written) on a failure. `progress(n)` after each row.
+bool writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
+                   QString *error = nullptr, const std::function<void(int)> &progress = {});
+
+} // namespace kv::gifts

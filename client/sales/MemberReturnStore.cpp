@@ -1,0 +1,353 @@
+#include "client/sales/MemberReturnStore.h"
+
+#include "client/core/BillNumbers.h"
+#include "client/core/MemberLookup.h"
+#include "common/Db.h"
+
+#include <QMap>
+#include <QSqlQuery>
+
+using kv::sales::Ratio;
+
+namespace kv::gifts {
+
+std::optional<Ratio> parsePointsRatio(const QString &text, const QString &noPointsItem)
+{
+    const QString t = text.trimmed();
+    if (t == noPointsItem)
+        return Ratio{true, Money()};
+    const std::optional<Money> v = Money::parse(t);
+    if (!v || *v <= Money())
+        return std::nullopt;
+    return Ratio{false, *v};
+}
+
+std::optional<Refusal> ratioRefusal(const QString &text, const QString &noPointsItem, const QString &focus)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return refusal(kChooseRatioText, MsgIcon::Warning, focus, QStringLiteral("提醒"));
+    if (t == noPointsItem)
+        return std::nullopt;
+    const std::optional<Money> v = Money::parse(t);
+    if (v && v->isZero())
+        return refusal(kRatioZeroText, MsgIcon::Warning, focus, QStringLiteral("提醒"));
+    if (!v || *v < Money())
+        return refusal(kRatioInvalidText, MsgIcon::Warning, focus);
+    return std::nullopt;
+}
+
+// --- lines ---------------------------------------------------------------------------------
+
+QString returnLinesSql()
+{
+    return QStringLiteral("select rowid as id, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz from tempxfsp "
+                          "where xfid_bak = ? order by rowid");
+}
+
+std::optional<QList<ReturnLine>> returnLines(const QSqlDatabase &scratch, const QString &key, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    if (!kv::db::exec(q, returnLinesSql(), {key}, error))
+        return std::nullopt;
+    QList<ReturnLine> lines;
+    while (q.next()) {
+        ReturnLine l;
+        l.id = q.value(0).toLongLong();
+        l.spid = q.value(1).toString();
+        l.spmc = q.value(2).toString();
+        l.dj = Money::fromVariant(q.value(3));
+        l.sl = q.value(4).toLongLong();
+        l.zk = Money::fromVariant(q.value(5));
+        l.zhdj = Money::fromVariant(q.value(6));
+        l.hjje = Money::fromVariant(q.value(7));
+        l.sdjf = Money::fromVariant(q.value(8));
+        l.mxbz = q.value(9).toString();
+        lines.append(l);
+    }
+    return lines;
+}
+
+bool clearReturnLines(const QSqlDatabase &scratch, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q, QStringLiteral("delete from tempxfsp"), {}, error);
+}
+
+bool addReturnLine(const QSqlDatabase &scratch, const QString &key, const QString &spid, const QString &spmc,
+                   Money price, Money rate, const Ratio &ratio, QString *error)
+{
+    const Money amount = price * rate;
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q,
+                        QStringLiteral("insert into tempxfsp (xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz) "
+                                       "values (?, ?, ?, ?, 1, ?, ?, ?, ?, '')"),
+                        {key, spid, spmc, price.toSql(), rate.toSql(), amount.toSql(), amount.toSql(),
+                         kv::sales::pointsFor(amount, ratio).toSql()},
+                        error);
+}
+
+bool updateReturnLine(const QSqlDatabase &scratch, const ReturnLine &l, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q,
+                        QStringLiteral("update tempxfsp set dj = ?, zk = ?, sl = ?, zhdj = ?, hjje = ?, sdjf = ?, mxbz = ? "
+                                       "where rowid = ?"),
+                        {l.dj.toSql(), l.zk.toSql(), l.sl, l.zhdj.toSql(), l.hjje.toSql(), l.sdjf.toSql(), l.mxbz, l.id},
+                        error);
+}
+
+bool deleteReturnLine(const QSqlDatabase &scratch, qint64 id, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q, QStringLiteral("delete from tempxfsp where rowid = ?"), {id}, error);
+}
+
+bool deleteReturnLines(const QSqlDatabase &scratch, const QString &key, QString *error)
+{
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q, QStringLiteral("delete from tempxfsp where xfid_bak = ?"), {key}, error);
+}
+
+bool rekeyReturnLines(const QSqlDatabase &scratch, const QString &oldKey, const QString &newKey, QString *error)
+{
+    if (oldKey == newKey)
+        return true;
+    QSqlQuery q = kv::db::query(scratch);
+    return kv::db::exec(q, QStringLiteral("update tempxfsp set xfid_bak = ? where xfid_bak = ?"), {newKey, oldKey},
+                        error);
+}
+
+bool recomputeReturnPoints(const QSqlDatabase &scratch, const QString &key, const Ratio &ratio, QString *error)
+{
+    const std::optional<QList<ReturnLine>> lines = returnLines(scratch, key, error);
+    if (!lines)
+        return false;
+    QSqlQuery q = kv::db::query(scratch);
+    for (const ReturnLine &l : *lines)
+        if (!kv::db::exec(q, QStringLiteral("update tempxfsp set sdjf = ? where rowid = ?"),
+                          {kv::sales::pointsFor(l.hjje, ratio).toSql(), l.id}, error))
+            return false;
+    return true;
+}
+
+std::optional<Money> returnDue(const QSqlDatabase &scratch, const QString &key, QString *error)
+{
+    const std::optional<QList<ReturnLine>> lines = returnLines(scratch, key, error);
+    if (!lines)
+        return std::nullopt;
+    Money sum;
+    for (const ReturnLine &l : *lines)
+        sum += l.hjje;
+    return sum;
+}
+
+GoodsFound findReturnGoods(const QSqlDatabase &db, const QString &text, ReturnGoods *goods, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q,
+                      QStringLiteral("select sprkinfo.spid, sprkinfo.spmc, kcxx.sj from sprkinfo, kcxx "
+                                     "where (sprkinfo.spid = ? or sprkinfo.sptm = ?) and sprkinfo.spid = kcxx.bh "
+                                     "order by sprkinfo.id"),
+                      {text, text}, error))
+        return GoodsFound::Failed;
+    if (!q.next())
+        return GoodsFound::NotFound;
+    goods->spid = q.value(0).toString();
+    goods->spmc = q.value(1).toString();
+    goods->sj = Money::fromVariant(q.value(2));
+    return GoodsFound::Found;
+}
+
+void returnGoodsListSql(const QString &text, QString *sql, QVariantList *binds)
+{
+    *sql = QStringLiteral("select sprkinfo.spid, sprkinfo.spmc, kcxx.sj, sprkinfo.rksl from sprkinfo, kcxx "
+                          "where sprkinfo.spid = kcxx.bh");
+    binds->clear();
+    const QString t = text.trimmed();
+    if (!t.isEmpty()) {
+        *sql += QStringLiteral(" and (sprkinfo.spid like ? escape '!' or sprkinfo.spmc like ? escape '!' "
+                               "or sprkinfo.sptm like ? escape '!' or kcxx.pyjm like ? escape '!')");
+        const QString p = kv::lookup::containsPattern(t);
+        *binds = {p, p, p, p};
+    }
+    *sql += QStringLiteral(" order by sprkinfo.id");
+}
+
+// --- editor arithmetic ------------------------------------------------------------------------
+
+namespace {
+const Money kOne = Money::fromInt(1);
+Money quantity(const ReturnFigures &f) { return Money::fromInt(f.q); }
+} // namespace
+
+void recalcFromPrice(ReturnFigures &f)
+{
+    f.h = f.p * f.z;
+    f.s = Money::product(quantity(f), f.p, f.z);
+}
+
+void recalcFromQuantity(ReturnFigures &f) { f.s = Money::product(quantity(f), f.p, f.z); }
+
+void recalcFromDiscount(ReturnFigures &f)
+{
+    if (f.z > kOne)
+        f.z = kOne;
+    f.h = f.p * f.z;
+    f.s = Money::product(quantity(f), f.p, f.z);
+}
+
+void recalcFromDiscounted(ReturnFigures &f)
+{
+    if (f.p >= f.h)
+        f.z = f.p.isZero() ? kOne : f.h / f.p;
+    else
+        f.z = kOne;
+    f.s = f.h * f.q;
+}
+
+void recalcFromAmount(ReturnFigures &f)
+{
+    f.h = f.q > 0 ? f.s / quantity(f) : f.s;
+    if (f.s >= f.p * f.q)
+        f.z = kOne;
+    else
+        f.z = f.p.isZero() ? kOne : f.h / f.p;
+}
+
+// --- posting -----------------------------------------------------------------------------------
+
+QString returnRefusalText(const ReturnResult &r)
+{
+    switch (r.outcome) {
+    case ReturnOutcome::NoLines:
+        return QStringLiteral("还没有选择退货商品！");
+    case ReturnOutcome::MemberGone:
+        return QStringLiteral("会员资料库中没有该会员资料，不能退货！");
+    case ReturnOutcome::GoodsGone:
+        return QStringLiteral("商品资料中已没有编号为“%1”的商品，不能退货！").arg(r.goods);
+    default:
+        return r.error;
+    }
+}
+
+ReturnResult PostMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratch, const ReturnInput &in,
+                              const ReturnHook &hook)
+{
+    const QString key = in.shownNumber + in.computer;
+    std::function<ReturnResult()> once = [&]() {
+        ReturnResult r;
+        const std::optional<QList<ReturnLine>> lines = returnLines(scratch, key, &r.error);
+        if (!lines)
+            return r;
+        if (lines->isEmpty()) {
+            r.outcome = ReturnOutcome::NoLines;
+            return r;
+        }
+        kv::db::Transaction t(db);
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q, QStringLiteral("select hykh from hyxx where hykh = ? for update"), {in.hykh}, &r.error))
+            return r;
+        if (!q.next()) {
+            r.outcome = ReturnOutcome::MemberGone;
+            return r;
+        }
+        struct Goods {
+            QVariant lbid;
+            QString spmc, sptm, spgg, dw;
+        };
+        QMap<QString, Goods> goods; // locked in ascending order of the number
+        for (const ReturnLine &l : *lines)
+            goods.insert(l.spid, Goods());
+        for (auto it = goods.begin(); it != goods.end(); ++it) {
+            if (!kv::db::exec(q, QStringLiteral("select lbid, spmc, sptm, spgg, dw from kcxx where bh = ? for update"),
+                              {it.key()}, &r.error))
+                return r;
+            if (!q.next()) {
+                r.outcome = ReturnOutcome::GoodsGone;
+                r.goods = it.key();
+                return r;
+            }
+            it.value() = {q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString()};
+        }
+        const std::optional<QString> number = kv::bills::BumpTakenBillNumber(db, kv::bills::kSale, in.shownNumber,
+                                                                             &r.error);
+        if (!number)
+            return r;
+        if (hook)
+            hook();
+        const QString now = nowKey();
+        const QString lineKey = *number + in.computer;
+        for (const ReturnLine &l : *lines) {
+            const Goods &g = goods.value(l.spid);
+            if (!kv::db::exec(q, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),
+                              {l.spid}, &r.error))
+                return r;
+            if (q.next()) {
+                const qint64 row = q.value(0).toLongLong();
+                if (!kv::db::exec(q, QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
+                                  {l.sl, l.sl, row}, &r.error))
+                    return r;
+            } else if (!kv::db::exec(q,
+                                     QStringLiteral("insert into sprkinfo (spid, spmc, sptm, spgg, dw, ghs, rksl, xfsl) "
+                                                    "values (?, ?, ?, ?, ?, '', ?, ?)"),
+                                     {l.spid, g.spmc, g.sptm, g.spgg, g.dw, l.sl, -l.sl}, &r.error)) {
+                return r;
+            }
+            if (!kv::db::exec(q, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.sl, l.spid},
+                              &r.error))
+                return r;
+            if (!kv::db::exec(q,
+                              QStringLiteral("insert into xfsp (xfid, xfid_bak, hykh, xfrq, spid, spmc, lbid, dj, zk, zhdj, "
+                                             "sl, hjje, sdjf, mxbz) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              {*number, lineKey, in.hykh, now, l.spid, l.spmc, g.lbid, l.dj.toSqlVariant(),
+                               l.zk.toSqlVariant(), l.zhdj.toSqlVariant(), -l.sl, (-l.hjje).toSqlVariant(),
+                               (-l.sdjf).toSqlVariant(), l.mxbz},
+                              &r.error))
+                return r;
+            r.points += l.sdjf;
+            r.due += l.hjje;
+        }
+        const Money refund = -in.refund;
+        if (!kv::db::exec(q,
+                          QStringLiteral("insert into xfxx (xfid, hykh, ysje, xfje, sdjf, xfrq, czy, bz, xj, czk, jf_bl) "
+                                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {*number, in.hykh, (-r.due).toSqlVariant(), refund.toSqlVariant(), (-r.points).toSqlVariant(),
+                           now, in.operatorName, in.remark.trimmed(),
+                           (in.toCard ? Money() : refund).toSqlVariant(), (in.toCard ? refund : Money()).toSqlVariant(),
+                           in.ratioText.trimmed()},
+                          &r.error))
+            return r;
+        QString member = QStringLiteral("update hyxx set hyjf = hyjf - ?, ljxfcs = ljxfcs + 1, ljxfje = ljxfje - ?");
+        if (in.toCard)
+            member += QStringLiteral(", knye = knye + ?");
+        member += QStringLiteral(" where hykh = ?");
+        QVariantList binds{r.points.toSqlVariant(), in.refund.toSqlVariant()};
+        if (in.toCard)
+            binds << in.refund.toSqlVariant();
+        binds << in.hykh;
+        if (!kv::db::exec(q, member, binds, &r.error))
+            return r;
+        if (r.points > Money()) {
+            if (!kv::sales::takePointsLedger(db, now, r.points, in.hykh, in.operatorName,
+                                             QStringLiteral("会员退货，消费单号：%1，减少【%2】个积分")
+                                                 .arg(*number, r.points.toEdit()),
+                                             &r.error))
+                return r;
+        }
+        if (!t.commit(&r.error))
+            return r;
+        r.number = *number;
+        r.outcome = ReturnOutcome::Posted;
+        return r;
+    };
+    return kv::bills::retryPosting<ReturnResult>(once, [](const ReturnResult &res) {
+        if (res.outcome != ReturnOutcome::Failed)
+            return false;
+        const QSqlError e = kv::db::lastExecError();
+        return kv::db::isDuplicateKey(e) || kv::db::isDeadlock(e);
+    });
+}
+
+} // namespace kv::gifts

@@ -1,0 +1,173 @@
+// Editing a stored bill's points: every line's points from the ratio, the
+// bill's cashier, remark and ratio, the member untouched; the refusals of a
+// missing, zero or unreadable ratio; the window with and without the right
+// to change the ratio, and its reprint.
+#include "GiftFixture.h"
+
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/sales/BillEdit.h"
+#include "client/sales/BillEditStore.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace kv::gifts;
+using kv::Money;
+
+namespace {
+
+class BillEditTest : public kvtest::GiftTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::GiftTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("insert into jfmoney (jfmoney, isselect) values (5, 0), (10, 1)"));
+        addPointsMember(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("50.0000"));
+        bill(QStringLiteral("XF202405060001"), {"100", "50"}, QStringLiteral("10"));
+        bill(QStringLiteral("XF202405060002"), {"-90"}, QStringLiteral("不扣积分"));
+    }
+    void bill(const QString &xfid, std::initializer_list<const char *> amounts, const QString &ratio)
+    {
+        Money due;
+        for (const char *a : amounts) {
+            const Money m = *Money::parse(QString::fromLatin1(a));
+            due += m;
+            exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf) "
+                                "values (?, '1001', 'A01', '牙膏', ?, ?, 1, ?, ?, 0)"),
+                 {xfid, m.abs().toSqlVariant(), m < Money() ? -1 : 1, m.abs().toSqlVariant(), m.toSqlVariant()});
+        }
+        exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq, ysje, xfje, xj, czk, sdjf, jf_bl, czy, bz) "
+                            "values (?, '1001', '2024-05-06 10:00:00', ?, ?, ?, 0, 0, ?, '系统管理员', '原备注')"),
+             {xfid, due.toSqlVariant(), due.toSqlVariant(), due.toSqlVariant(), ratio});
+    }
+    QList<Money> linePoints(const QString &xfid)
+    {
+        QSqlQuery q = kv::db::query(db);
+        QList<Money> out;
+        kv::db::exec(q, QStringLiteral("select sdjf from xfsp where xfid = ? order by id"), {xfid});
+        while (q.next())
+            out << Money::fromVariant(q.value(0));
+        return out;
+    }
+};
+
+TEST_F(BillEditTest, RatioRewritesTheLinesAndTheBillOnly)
+{
+    struct Case {
+        const char *xfid, *ratio;
+        QList<Money> lines;
+        Money bill;
+    } cases[] = {
+        {"XF202405060001", "5", {Money::fromInt(20), Money::fromInt(10)}, Money::fromInt(30)},
+        {"XF202405060001", "不积分", {Money(), Money()}, Money()},
+        {"XF202405060001", "3", {*Money::parse(QStringLiteral("33.3333")), *Money::parse(QStringLiteral("16.6667"))},
+         Money::fromInt(50)},
+        {"XF202405060002", "10", {Money::fromInt(-9)}, Money::fromInt(-9)},
+    };
+    for (const Case &c : cases) {
+        BillPointsEdit e{QString::fromLatin1(c.xfid), QString::fromUtf8(c.ratio), QStringLiteral(" 收银员乙 "),
+                         QStringLiteral(" 改过 ")};
+        const BillEditResult r = SaveBillPoints(db, e);
+        ASSERT_TRUE(r.ok()) << c.ratio << r.error.toStdString();
+        EXPECT_EQ(linePoints(e.xfid), c.lines) << c.ratio;
+        EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = ?"), {e.xfid}), c.bill) << c.ratio;
+        EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = ?"), {e.xfid}).toString(),
+                  QString::fromUtf8(c.ratio));
+        EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = ?"), {e.xfid}).toString(), QStringLiteral("收银员乙"));
+        EXPECT_EQ(value(QStringLiteral("select bz from xfxx where xfid = ?"), {e.xfid}).toString(), QStringLiteral("改过"));
+    }
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(50));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from hyjfinfo")), 0);
+}
+
+TEST_F(BillEditTest, RefusalsBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char *ratio, *cashier;
+        const char *message;
+    } cases[] = {
+        {"", "甲", "请选择消费积分标准！"},
+        {"10", " ", "请选择收银员！"},
+        {"0", "甲", "消费积分标准不能为零！"},
+        {"不扣积分", "甲", "输入的消费积分标准不合法！请检查。"},
+        {"abc", "甲", "输入的消费积分标准不合法！请检查。"},
+    };
+    for (const Case &c : cases) {
+        const BillEditResult r = SaveBillPoints(
+            db, {QStringLiteral("XF202405060002"), QString::fromUtf8(c.ratio), QString::fromUtf8(c.cashier), QString()});
+        ASSERT_TRUE(r.refusal) << c.message;
+        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060002'")).toString(),
+              QStringLiteral("系统管理员"));
+    const BillEditResult gone =
+        SaveBillPoints(db, {QStringLiteral("XF209901010001"), QStringLiteral("10"), QStringLiteral("甲"), QString()});
+    EXPECT_EQ(gone.outcome, BillEditOutcome::BillGone);
+}
+
+TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)
+{
+    addOperator(QStringLiteral("收银员乙"));
+    grant(QStringLiteral("收银员乙"), QStringLiteral("base_editxf"));
+    share::LoginOperator = QStringLiteral("收银员乙");
+    Tfrmhyxf_sp_edit w;
+    w.Lblxfdh->setText(QStringLiteral("XF202405060001"));
+    w.Lblhykh->setText(QStringLiteral("1001"));
+    w.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.Edtxfjetojf->isEnabled());
+    EXPECT_EQ(w.Edtxfjetojf->currentText(), QStringLiteral("10"));
+    EXPECT_EQ(w.Edtxfjetojf->itemText(w.Edtxfjetojf->count() - 1), QStringLiteral("不积分"));
+    EXPECT_EQ(w.Edtyingshou->text(), QStringLiteral("150.00"));
+    EXPECT_EQ(w.Edtczy->currentText(), QStringLiteral("系统管理员"));
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 2);
+    EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("spid")), QStringLiteral("明细合计："));
+    grab(&w, "bill-edit");
+    w.Edtczy->setCurrentText(QStringLiteral("收银员乙"));
+    w.Edtmemo->setText(QStringLiteral("新备注"));
+    w.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("修改成功！")});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(linePoints(QStringLiteral("XF202405060001")), (QList<Money>{Money::fromInt(10), Money::fromInt(5)}));
+    EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060001'")).toString(),
+              QStringLiteral("收银员乙"));
+
+    // A return bill's "不扣积分" cannot be saved without the right: a message, no database error.
+    Tfrmhyxf_sp_edit r;
+    r.Lblxfdh->setText(QStringLiteral("XF202405060002"));
+    r.show();
+    QApplication::processEvents();
+    rec->sink.clear();
+    r.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的消费积分标准不合法！请检查。")});
+    EXPECT_TRUE(r.isVisible());
+    // F5 saves (refused again), F4 closes.
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(&r, &f5);
+    EXPECT_EQ(texts().size(), 2);
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(&r, &f4);
+    EXPECT_FALSE(r.isVisible());
+}
+
+TEST_F(BillEditTest, ReprintGoesToTheReceiptPrinter)
+{
+    const QString pdf = home->filePath(QStringLiteral("receipt.pdf"));
+    exec(QStringLiteral("update baseset set print_name = ?"), {QStringLiteral("pdf:") + pdf});
+    Tfrmhyxf_sp_edit w;
+    w.Lblxfdh->setText(QStringLiteral("XF202405060001"));
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.Edtxfjetojf->isEnabled());
+    w.Edtczy->setCurrentText(QStringLiteral("未保存的收银员"));
+    w.BtnPrintClick();
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QStringLiteral("|")).toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+}
+
+} // namespace

@@ -1,0 +1,393 @@
+// The points exchange windows offscreen: the gift picker with its quantity
+// dialog and line editor, and the exchange window from member lookup to
+// completion, voucher and close question.
+#include "GiftFixture.h"
+
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/report/Report.h"
+#include "client/core/share.h"
+#include "client/sales/ExchangeStore.h"
+#include "client/sales/ExchangeWindow.h"
+#include "client/sales/GiftPicker.h"
+#include "client/members/MemberWindow.h"
+#include "client/core/CommandTable.h"
+#include "client/sales/GiftCatalogue.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace kv::gifts;
+using kv::Money;
+
+namespace {
+
+class ExchangeWindowTest : public kvtest::GiftTest {
+protected:
+    void SetUp() override
+    {
+        kvtest::GiftTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addPointsMember(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("100.0000"));
+        cup = putGift(QStringLiteral("G01"), QStringLiteral("保温杯"), 5, QStringLiteral("30"), QStringLiteral("690"));
+        putGift(QStringLiteral("G02"), QStringLiteral("毛巾"), 0, QStringLiteral("20"));
+        putGift(QStringLiteral("G03"), QStringLiteral("雨伞"), 10, QStringLiteral("20"));
+        share::ExchangeId = QStringLiteral("2024-05-06 09:00:00");
+        key = exchangeKey(share::ExchangeId, computerName());
+    }
+    void TearDown() override
+    {
+        share::ExchangeId.clear();
+        share::ExchangeFromMainPanel = false;
+        kvtest::GiftTest::TearDown();
+    }
+    void pend(const QString &spid, int sl, int unit)
+    {
+        exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, spmc, sptm, jf, sl, zjf, czy) "
+                            "values ('2024-05-06 09:00:00', ?, '1001', ?, 'x', '', ?, ?, ?, '')"),
+             {key, spid, unit, sl, unit * sl});
+    }
+    // Chooses the gift of grid row `row` and answers the quantity dialog.
+    static void choose(Tfrmjf_to_lp_select &p, int row, const QString &qty, QString *available = nullptr)
+    {
+        p.DBGridEh1->setCurrentRow(row);
+        whenModal([qty, available](QWidget *w) {
+            auto *d = qobject_cast<Tfrmjf_to_lp_select_add *>(w);
+            if (!d)
+                return;
+            if (available)
+                *available = d->Lbldqkc->text();
+            d->Edtsl->setText(qty);
+            d->BtnokClick();
+            if (d->isVisible())
+                d->reject();
+        });
+        p.SubMenu_SelectClick();
+    }
+    qint64 cup = 0;
+    QString key;
+};
+
+TEST_F(ExchangeWindowTest, PickerCountsWhatIsChosenAndWhatIsPending)
+{
+    QString err;
+    const QSqlDatabase scratch = scratchDatabase(&err);
+    ASSERT_TRUE(addPicked(scratch, {0, QStringLiteral("OLD"), QStringLiteral("剩下的"), QString(), Money::fromInt(1), 1,
+                                    Money::fromInt(1)}));
+    pend(QStringLiteral("G01"), 3, 30);
+    Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(200), nullptr);
+    p.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(p.DBGridEh2->isEmpty()); // leftovers are gone
+    EXPECT_EQ(p.DBGridEh1->rowCount(), 3);
+    grab(&p, "gift-picker");
+
+    QString available;
+    choose(p, 0, QStringLiteral("1"), &available);
+    EXPECT_EQ(available, QStringLiteral("2"));
+    ASSERT_EQ(p.DBGridEh2->rowCount(), 1);
+    // stock 5, 3 pending, 1 chosen: 1 left, 2 refused
+    choose(p, 0, QStringLiteral("2"), &available);
+    EXPECT_EQ(available, QStringLiteral("1"));
+    EXPECT_EQ(texts().last(), QStringLiteral("商品兑换数量不能大于库存数量！"));
+    EXPECT_EQ(p.DBGridEh2->rowCount(), 1);
+    choose(p, 0, QStringLiteral("1"));
+    EXPECT_EQ(p.DBGridEh2->rowCount(), 2); // the same gift again: a second line
+    EXPECT_EQ(p.DBGridEh2->footerText(QStringLiteral("sl")), QStringLiteral("2"));
+    EXPECT_EQ(p.DBGridEh2->footerText(QStringLiteral("zje")), QStringLiteral("60"));
+    // no stock
+    rec->sink.clear();
+    choose(p, 1, QStringLiteral("1"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("该商品的库存数量为0，暂时不能兑换！")});
+    // the search needs a condition; the stock box hides the gift without stock
+    rec->sink.clear();
+    p.BtnsearchClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("请填写查询条件！")});
+    p.Edtspmc->setText(QStringLiteral("伞"));
+    p.BtnsearchClick();
+    EXPECT_EQ(p.DBGridEh1->rowCount(), 1);
+    p.CheckBox1->setChecked(true);
+    p.CheckBox1Click();
+    EXPECT_EQ(p.DBGridEh1->rowCount(), 2);
+
+    // Closing by the close box: asked; No drops the chosen lines.
+    rec->sink.clear();
+    rec->sink.answers = {kv::MsgResult::No};
+    p.reject();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("表格内所选兑换商品是否要保存？")});
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(pickedLines(scratch)->size(), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen")), 1);
+}
+
+TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
+{
+    Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+    p.show();
+    QApplication::processEvents();
+    choose(p, 0, QStringLiteral("4"));
+    EXPECT_EQ(texts().last(), QStringLiteral("会员积分不足，不能兑换该数量的商品！"));
+    choose(p, 0, QStringLiteral("3"));
+    ASSERT_EQ(p.DBGridEh2->rowCount(), 1);
+    choose(p, 2, QStringLiteral("1"));
+    EXPECT_EQ(texts().last(), QStringLiteral("兑换的积分超过该会员的当前剩余积分！不能兑换。"));
+    EXPECT_EQ(p.DBGridEh2->rowCount(), 1);
+
+    // Edit the chosen line 3 -> 2, then confirm: the lines go to the exchange.
+    whenModal([](QWidget *w) {
+        auto *d = qobject_cast<Tfrmjf_to_lp_select_edit *>(w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->Lbldqkc->text(), QStringLiteral("5"));
+        EXPECT_EQ(d->Lbloldjf->text(), QStringLiteral("90"));
+        d->Edtsl->setText(QStringLiteral("2"));
+        EXPECT_EQ(d->Lblsxjf->text(), QStringLiteral("60"));
+        d->BtnokClick();
+        if (d->isVisible())
+            d->reject();
+    });
+    p.SubMenu_EditClick();
+    EXPECT_EQ(p.DBGridEh2->currentValue(QStringLiteral("sl")).toInt(), 2);
+    p.BtnokClick();
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ? and hykh = '1001' and sl = 2 "
+                                   "and zjf = 60 and czy = '' and sptm = '690'"),
+                    {key}),
+              1);
+
+    // A new picker starts unconfirmed: its close box asks again.
+    Tfrmjf_to_lp_select second(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+    second.show();
+    QApplication::processEvents();
+    choose(second, 2, QStringLiteral("1"));
+    rec->sink.clear();
+    rec->sink.answers = {kv::MsgResult::Cancel};
+    second.reject();
+    EXPECT_TRUE(second.isVisible()); // Cancel keeps it open
+    rec->sink.answers = {kv::MsgResult::Yes};
+    second.reject();
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ?"), {key}), 2);
+}
+
+TEST_F(ExchangeWindowTest, LookupRefusesAndCompletionUpdatesTheMember)
+{
+    addPointsMember(QStringLiteral("2002"), QStringLiteral("过期"), QStringLiteral("50"));
+    exec(QStringLiteral("update hyxx set dqrq = curdate() where hykh = '2002'"));
+    addPointsMember(QStringLiteral("2003"), QStringLiteral("停用"), QStringLiteral("50"));
+    exec(QStringLiteral("update hyxx set hyzt = '停用', pyjm = 'TY' where hykh = '2003'"));
+    // A line this computer left behind under an old key.
+    exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, sl, zjf, czy) values "
+                        "('2024-01-01 08:00:00', ?, '1001', 'G01', 1, 30, '')"),
+         {exchangeKey(QStringLiteral("2024-01-01 08:00:00"), computerName())});
+
+    Tfrmjf_to_lp w;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen")), 0);
+    EXPECT_TRUE(w.Lblhykh->text().isEmpty());
+    EXPECT_EQ(w.Lbllpdhid->text().size(), 19);
+
+    struct Case {
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {"", "请输入会员卡号或拼音简码！"},
+        {"9999", "没有该会员资料！请检查。"},
+        {"0000", "“无卡客户”是系统默认客户，不能进行积分兑换！"},
+        {"2002", "该会员已到期，不能进行积分兑换！"},
+        {"TY", "该会员不可用，不能进行积分兑换！"},
+    };
+    for (const Case &c : cases) {
+        rec->sink.clear();
+        w.Edthykh->setText(QString::fromUtf8(c.typed));
+        w.EdthykhKeyPress();
+        EXPECT_EQ(texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(w.Lblhykh->text().isEmpty()) << c.typed;
+    }
+    rec->sink.clear();
+    w.BtnAddSPClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("请输入要兑换商品的会员资料！")});
+
+    w.Edthykh->setText(QStringLiteral("1001"));
+    w.EdthykhKeyPress();
+    EXPECT_EQ(w.Lblhyxm->text(), QStringLiteral("张三"));
+    EXPECT_EQ(w.Lblhyjf->text(), QStringLiteral("100"));
+    EXPECT_EQ(w.Lblknye->text(), QStringLiteral("100.00"));
+    // Pick two cups through the picker.
+    whenModal([this](QWidget *m) {
+        auto *p = qobject_cast<Tfrmjf_to_lp_select *>(m);
+        ASSERT_TRUE(p);
+        choose(*p, 0, QStringLiteral("2"));
+        p->BtnokClick();
+    });
+    w.BtnAddSPClick();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("zjf")), QStringLiteral("60"));
+    grab(&w, "exchange-window");
+
+    // The voucher shows the member and the points left.
+    const std::unique_ptr<kv::report::Report> v = w.voucher();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->memoText(QStringLiteral("Meo_hykh")), QStringLiteral("1001"));
+    EXPECT_EQ(v->memoText(QStringLiteral("Meo_Hj")), QStringLiteral("兑换后，该会员的剩余积分：40"));
+    ASSERT_TRUE(v->data());
+    EXPECT_EQ(v->data()->rowCount(), 1);
+
+    // Points spent at another till meanwhile: refused, the label shows the truth.
+    exec(QStringLiteral("update hyxx set hyjf = 50 where hykh = '1001'"));
+    rec->sink.clear();
+    w.BtnSureClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要给会员：张三，兑换表格中选中的商品吗？"),
+                                    QStringLiteral("该会员的当前积分不足，不能兑换！")}));
+    EXPECT_EQ(w.Lblhyjf->text(), QStringLiteral("50"));
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 1);
+
+    exec(QStringLiteral("update hyxx set hyjf = 100 where hykh = '1001'"));
+    w.EdthykhKeyPress();
+    const QString oldId = w.Lbllpdhid->text();
+    rec->sink.clear();
+    w.BtnSureClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要给会员：张三，兑换表格中选中的商品吗？"),
+                                    QStringLiteral("会员积分兑换商品成功！")}));
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(40));
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {cup}), 3);
+    EXPECT_TRUE(w.Lblhykh->text().isEmpty());
+    EXPECT_TRUE(w.DBGridEh1->isEmpty());
+    EXPECT_NE(w.Lbllpdhid->text(), oldId);
+    rec->sink.clear();
+    w.BtnSureClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("请选择要兑换积分的会员！")});
+    w.reject(); // no lines: closes without asking
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(ExchangeWindowTest, EditingAPendingLineAndClosing)
+{
+    Tfrmjf_to_lp w;
+    w.show();
+    QApplication::processEvents();
+    w.Edthykh->setText(QStringLiteral("1001"));
+    w.EdthykhKeyPress();
+    exec(QStringLiteral("update dhsp set kcsl = 10 where id = ?"), {cup});
+    exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, spmc, jf, sl, zjf, czy) values "
+                        "('2024-05-06 09:00:00', ?, '1001', 'G01', '保温杯', 10, 3, 30, '')"),
+         {w.exchangeKey()});
+    const QString otherKey = QStringLiteral("2024-05-06 09:00:00OTHERTILL");
+    exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, sl, zjf, czy) values "
+                        "('2024-05-06 09:00:00', ?, '1001', 'G01', 1, 10, '')"),
+         {otherKey});
+    w.reloadLines();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    // A line of 3 of a gift with stock 10 may hold up to 10.
+    QString shown;
+    whenModal([&shown](QWidget *m) {
+        auto *d = qobject_cast<Tfrmjf_to_lp_select_edit *>(m);
+        ASSERT_TRUE(d);
+        shown = d->Lbldqkc->text();
+        d->Edtsl->setText(QStringLiteral("10"));
+        d->BtnokClick();
+        if (d->isVisible())
+            d->reject();
+    });
+    w.BtnEdtSPClick();
+    EXPECT_EQ(shown, QStringLiteral("10"));
+    EXPECT_EQ(w.DBGridEh1->currentValue(QStringLiteral("sl")).toInt(), 10);
+    EXPECT_EQ(w.DBGridEh1->currentMoney(QStringLiteral("zjf")), Money::fromInt(100));
+
+    // Close, Cancel: stays; No: this exchange's lines go, the other till's stay.
+    rec->sink.answers = {kv::MsgResult::Cancel};
+    w.reject();
+    EXPECT_TRUE(w.isVisible());
+    rec->sink.clear();
+    rec->sink.answers = {kv::MsgResult::No};
+    w.reject();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("当前会员兑换商品数据还未保存，是否要保存？")});
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen")), 1);
+    EXPECT_EQ(value(QStringLiteral("select jfid_bak from jifen")).toString(), otherKey);
+}
+
+TEST_F(ExchangeWindowTest, AFailedCompletionFromTheCloseQuestionKeepsTheWindow)
+{
+    Tfrmjf_to_lp w;
+    w.show();
+    QApplication::processEvents();
+    w.Edthykh->setText(QStringLiteral("1001"));
+    w.EdthykhKeyPress();
+    exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, spmc, jf, sl, zjf, czy) values "
+                        "('2024-05-06 09:00:00', ?, '1001', 'G01', '保温杯', 30, 6, 180, '')"),
+         {w.exchangeKey()});
+    w.reloadLines();
+    exec(QStringLiteral("update hyxx set hyjf = 500 where hykh = '1001'"));
+    w.EdthykhKeyPress();
+    rec->sink.answers = {kv::MsgResult::Yes, kv::MsgResult::Yes};
+    w.reject();
+    EXPECT_TRUE(w.isVisible()); // 6 cups, 5 in stock: refused, still open
+    EXPECT_EQ(texts().last(), QStringLiteral("商品兑换数量不能大于库存数量！（保温杯）"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where czy = ''")), 1);
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(500));
+    rec->sink.answers = {kv::MsgResult::No};
+    w.reject();
+    EXPECT_FALSE(w.isVisible());
+}
+
+// The main menu's commands open the gift windows behind their rights.
+TEST_F(ExchangeWindowTest, MainMenuCommandsOpenTheGiftWindows)
+{
+    struct Case {
+        const char *item, *window, *right;
+    } cases[] = {
+        {"Menu_base_dhsp", "Tfrmlpset", "base_dhzlgl"},
+        {"Menu_Member_jfdh", "Tfrmjf_to_lp", "hyyw_hyjfdh"},
+        {"Menu_tj_spdhinfo", "Tfrmjf_to_lp_search", "tjcx_spdhmx"},
+    };
+    addOperator(QStringLiteral("收银员乙"));
+    for (const Case &c : cases) {
+        share::LoginOperator = QStringLiteral("系统管理员");
+        QString opened;
+        whenModal([&opened](QWidget *w) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        });
+        EXPECT_TRUE(kv::commands::runWindowCommand(QString::fromLatin1(c.item), nullptr));
+        EXPECT_EQ(opened, QString::fromLatin1(c.window));
+        // Without the right: refused, nothing opens.
+        share::LoginOperator = QStringLiteral("收银员乙");
+        rec->sink.clear();
+        EXPECT_FALSE(kv::commands::runWindowCommand(QString::fromLatin1(c.item), nullptr));
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("对不起，您没有这个权限！")});
+        grant(QStringLiteral("收银员乙"), QString::fromLatin1(c.right));
+        opened.clear();
+        whenModal([&opened](QWidget *w) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            w->close();
+        });
+        EXPECT_TRUE(kv::commands::runWindowCommand(QString::fromLatin1(c.item), nullptr));
+        EXPECT_EQ(opened, QString::fromLatin1(c.window));
+    }
+}
+
+TEST_F(ExchangeWindowTest, OpenedFromTheMemberListWithItsMember)
+{
+    exec(QStringLiteral("update hyxx set hyjf = '77.5000' where hykh = '1001'"));
+    Tfrmhygl list;
+    list.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(list.DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("1001")));
+    QString name, points;
+    whenModal([&](QWidget *m) {
+        auto *w = qobject_cast<Tfrmjf_to_lp *>(m);
+        ASSERT_TRUE(w);
+        name = w->Lblhyxm->text();
+        points = w->Lblhyjf->text();
+        w->reject();
+    });
+    list.popmenu_hyjfchangeClick();
+    EXPECT_EQ(name, QStringLiteral("张三"));
+    EXPECT_EQ(points, QStringLiteral("77.5"));
+    EXPECT_FALSE(share::ExchangeFromMainPanel);
+}
+
+} // namespace
