@@ -144,6 +144,14 @@ bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolWatch &watch
         return fail(QStringLiteral("程序 ") + QFileInfo(run.program).fileName()
                     + QStringLiteral(" 运行了%1分钟仍未完成，已按您的要求停止。").arg(clock.elapsed() / 60000));
     }
+    if (p.state() != QProcess::NotRunning) {
+        // The loop was ended from outside (the program is ending): the
+        // tool has not finished, so what it did so far counts for nothing.
+        p.kill();
+        p.waitForFinished(30000);
+        return fail(QStringLiteral("程序 ") + QFileInfo(run.program).fileName()
+                    + QStringLiteral(" 没有运行完就被中断了。"));
+    }
     errText += p.readAllStandardError();
     if (p.exitStatus() != QProcess::NormalExit)
         return fail(QStringLiteral("程序 ") + QFileInfo(run.program).fileName() + QStringLiteral(" 意外终止。")

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QSqlQuery>
 
 namespace kv::client {
@@ -55,6 +57,39 @@ void limitToColumn(QComboBox *box, const QSqlDatabase &db, const QString &table,
     if (box && box->lineEdit())
         limitToColumn(box->lineEdit(), db, table, column);
 }
+
+namespace {
+const char *const kMaxLengthProperty = "kvMaxLength";
+
+void dropOverflow(QPlainTextEdit *edit)
+{
+    const int max = maxLengthOf(edit);
+    const int over = edit->document()->characterCount() - 1 - max;
+    if (max <= 0 || over <= 0)
+        return;
+    // The characters just inserted before the cursor go; text set as a
+    // whole (cursor at its start) loses its end.
+    QTextCursor c = edit->textCursor();
+    const int end = c.position() >= over ? c.position() : edit->document()->characterCount() - 1;
+    c.setPosition(end - over);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+}
+} // namespace
+
+void limitToColumn(QPlainTextEdit *edit, const QSqlDatabase &db, const QString &table, const QString &column)
+{
+    const int n = columnCharLimit(db, table, column);
+    if (!edit || n <= 0)
+        return;
+    const bool watched = edit->property(kMaxLengthProperty).isValid();
+    edit->setProperty(kMaxLengthProperty, n);
+    if (!watched)
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] { dropOverflow(edit); });
+    dropOverflow(edit);
+}
+
+int maxLengthOf(const QPlainTextEdit *edit) { return edit ? edit->property(kMaxLengthProperty).toInt() : 0; }
 
 void clearColumnLimits() { cache().clear(); }
 

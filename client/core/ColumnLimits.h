@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace kv::client {
 
@@ -15,6 +16,11 @@ int columnCharLimit(const QSqlDatabase &db, const QString &table, const QString 
 // Sets the box's maximum length to the column's (unchanged when unknown).
 void limitToColumn(QLineEdit *edit, const QSqlDatabase &db, const QString &table, const QString &column);
 void limitToColumn(QComboBox *box, const QSqlDatabase &db, const QString &table, const QString &column);
+// A text area keeps at most the column's characters: typed or pasted text
+// beyond it is dropped where it was inserted, like a line edit's.
+void limitToColumn(QPlainTextEdit *edit, const QSqlDatabase &db, const QString &table, const QString &column);
+// The limit a text area got from limitToColumn (0: none).
+int maxLengthOf(const QPlainTextEdit *edit);
 // Forgets what was read (tests that change the schema).
 void clearColumnLimits();
 

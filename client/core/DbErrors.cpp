@@ -5,6 +5,29 @@
 
 namespace kv::client {
 
+namespace {
+int g_onceDepth = 0;
+bool g_lostShown = false;
+
+void show(QWidget *parent, const QString &text, bool lost)
+{
+    if (lost && g_onceDepth > 0) {
+        if (g_lostShown)
+            return;
+        g_lostShown = true;
+    }
+    kv::error(parent, text);
+}
+} // namespace
+
+LostConnectionShownOnce::LostConnectionShownOnce()
+{
+    if (g_onceDepth++ == 0)
+        g_lostShown = false;
+}
+
+LostConnectionShownOnce::~LostConnectionShownOnce() { --g_onceDepth; }
+
 QString databaseErrorText(const QSqlError &e)
 {
     const QString text = e.text().trimmed();
@@ -15,7 +38,7 @@ QString databaseErrorText(const QSqlError &e)
 
 void showDatabaseError(QWidget *parent, const QSqlError &e)
 {
-    kv::error(parent, databaseErrorText(e));
+    show(parent, databaseErrorText(e), kv::db::isConnectionLost(e));
 }
 
 QString databaseErrorText(const QString &errorText)
@@ -31,7 +54,8 @@ QString databaseErrorText(const QString &errorText)
 
 void showDatabaseError(QWidget *parent, const QString &errorText)
 {
-    kv::error(parent, databaseErrorText(errorText));
+    const QString text = databaseErrorText(errorText);
+    show(parent, text, text.startsWith(kDatabaseLostText));
 }
 
 } // namespace kv::client

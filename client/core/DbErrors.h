@@ -9,9 +9,11 @@ class QWidget;
 
 namespace kv::client {
 
-// Our sentence for a lost connection to the database server.
+// Our sentence for a lost connection to the database server. The till
+// never connects again by itself: it is started again.
 inline const QString kDatabaseLostText =
-    QStringLiteral("与数据库服务器的连接已断开，请检查服务器端程序是否运行及网络是否畅通！");
+    QStringLiteral(
+        "与数据库服务器的连接已断开！请检查服务器端程序是否运行及网络是否畅通，然后重新启动本软件。");
 
 // The text shown for a failed statement: kDatabaseLostText, two line
 // breaks and the driver's text when the connection is lost; otherwise the
@@ -24,5 +26,15 @@ QString databaseErrorText(const QString &errorText);
 void showDatabaseError(QWidget *parent, const QSqlError &e);
 // Shows databaseErrorText(errorText) (caption 错误).
 void showDatabaseError(QWidget *parent, const QString &errorText);
+
+// While one lives, a lost connection is shown once: the further reads of
+// the same command fail for the same cause and show nothing more.
+class LostConnectionShownOnce {
+public:
+    LostConnectionShownOnce();
+    ~LostConnectionShownOnce();
+    LostConnectionShownOnce(const LostConnectionShownOnce &) = delete;
+    LostConnectionShownOnce &operator=(const LostConnectionShownOnce &) = delete;
+};
 
 } // namespace kv::client

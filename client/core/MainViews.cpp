@@ -610,6 +610,8 @@ void TMainViews::BtnhyglClick()
 {
     ViewStack->setCurrentWidget(Panel7);
     Hourglass h;
+    // A lost connection fails every step: it is told once.
+    const kv::client::LostConnectionShownOnce once;
     kv::members::LoadTree(TreeView1, shopDb());
     kv::members::LoadGirdView(DBGridEh3, shopDb(), this);
     loadMemberList(kv::members::memberListSql(), {});

@@ -1,5 +1,6 @@
 #include "client/members/MemberGridLayout.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
@@ -208,7 +209,7 @@ bool LoadGirdView(DataGrid *grid, const QSqlDatabase &db, QWidget *msgParent)
         if (visible.contains(f) && visible.indexOf(f) > 1)
             grid->setFooter(f, FooterKind::Sum);
     if (!ok) {
-        kv::error(msgParent, q.lastError().text());
+        kv::client::showDatabaseError(msgParent, q.lastError());
         return false;
     }
     return true;

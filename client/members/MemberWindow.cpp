@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -70,6 +71,9 @@ Tfrmhygl::Tfrmhygl(QWidget *parent) : QDialog(parent)
     auto action = [this](const char *text, const char *name, void (Tfrmhygl::*slot)(), const char *hint = nullptr) {
         QAction *a = ToolBar1->addAction(QString::fromUtf8(text));
         a->setObjectName(QLatin1String(name));
+        // A tool button shows its action's text without the "&" and takes no
+        // Alt key of its own: the action carries the key ("新增(&N)": Alt+N).
+        a->setShortcut(QKeySequence::mnemonic(a->text()));
         if (hint)
             a->setToolTip(QString::fromUtf8(hint));
         connect(a, &QAction::triggered, this, slot);
@@ -190,6 +194,8 @@ void Tfrmhygl::showEvent(QShowEvent *event)
 void Tfrmhygl::FormShow()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A lost connection fails every step: it is told once.
+    const kv::client::LostConnectionShownOnce once;
     LoadTree();
     LoadGirdView();
     loadList(QString(), {});

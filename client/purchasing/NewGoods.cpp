@@ -70,6 +70,7 @@ Tfrmcgrk_new_add::Tfrmcgrk_new_add(QWidget *parent) : QDialog(parent)
     Edtlb->setObjectName(QStringLiteral("Edtlb"));
     Edtlb->setDatabase(database());
     Edtlb->setPinyinMatch(kv::goods::PinyinMatch::Contains);
+    kv::client::limitToColumn(Edtlb, database(), QStringLiteral("splb"), QStringLiteral("lb_name"));
     Edtspgg = kv::goods::namedCombo(goodsBox, "Edtspgg");
     Edtdw = kv::goods::namedCombo(goodsBox, "Edtdw");
     Edtjj = ui::moneyEdit(goodsBox, "Edtjj");

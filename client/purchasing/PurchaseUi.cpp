@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -185,6 +186,9 @@ QAction *toolAction(QToolBar *bar, const QString &text, const char *name, const 
 {
     QAction *a = bar->addAction(text);
     a->setObjectName(QLatin1String(name));
+    // The tool button shows the text without its "&": the action takes
+    // the Alt key of the caption ("付款(&F)": Alt+F).
+    a->setShortcut(QKeySequence::mnemonic(a->text()));
     if (!hint.isEmpty())
         a->setToolTip(hint);
     return a;

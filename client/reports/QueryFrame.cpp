@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -492,6 +493,9 @@ RecordQueryWindow::RecordQueryWindow(const QueryDef &def, QWidget *parent) : QDi
     auto action = [this](const char *text, const char *name, void (RecordQueryWindow::*slot)()) {
         QAction *a = ToolBar1->addAction(QString::fromUtf8(text));
         a->setObjectName(QLatin1String(name));
+        // The tool button shows the text without its "&": the action takes
+        // the Alt key of the caption ("查找(&S)": Alt+S).
+        a->setShortcut(QKeySequence::mnemonic(a->text()));
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -517,6 +521,7 @@ QAction *RecordQueryWindow::addCommand(const QString &text, const char *name, QA
 {
     auto *a = new QAction(text, this);
     a->setObjectName(QLatin1String(name));
+    a->setShortcut(QKeySequence::mnemonic(text));
     ToolBar1->insertAction(before, a);
     return a;
 }

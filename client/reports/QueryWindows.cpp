@@ -493,6 +493,7 @@ Tfrmshouru_zhichu::Tfrmshouru_zhichu(QWidget *parent) : QDialog(parent)
     Edtbz = new QPlainTextEdit(box);
     Edtbz->setObjectName(QStringLiteral("Edtbz"));
     Edtbz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    kv::client::limitToColumn(Edtbz, shopDb(), QStringLiteral("szjl"), QStringLiteral("bz"));
     Edtbz->setFixedHeight(70);
     form->addRow(QStringLiteral("收支项目："), Cmbszxm);
     form->addRow(QStringLiteral("收支类型："), Edtszlx);

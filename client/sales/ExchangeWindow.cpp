@@ -334,8 +334,9 @@ void Tfrmjf_to_lp::SubMenu_DeleteAllClick()
     reloadLines();
 }
 
-bool Tfrmjf_to_lp::checkComplete(bool voucher)
+bool Tfrmjf_to_lp::checkComplete(CheckFor who)
 {
+    const bool voucher = who == CheckFor::Voucher;
     if (!hasMember()) {
         kv::info(this, voucher ? QStringLiteral("请输入要兑换商品的会员资料！") : QStringLiteral("请选择要兑换积分的会员！"));
         Edthykh->setFocus();
@@ -343,13 +344,15 @@ bool Tfrmjf_to_lp::checkComplete(bool voucher)
     }
     const bool expired = kv::lookup::expiredFromDay(Lbldqrq->text());
     const bool unusable = Lblhyzt->text() != kUsable;
-    // The voucher checks the state first, the completion the expiry.
-    if (voucher ? unusable : expired) {
-        kv::warn(this, voucher ? kUnusableExchangeText : kExpiredCompleteText);
+    // The completion checks the expiry first, the voucher and the close
+    // question the state.
+    const bool stateFirst = who != CheckFor::Complete;
+    if (stateFirst ? unusable : expired) {
+        kv::warn(this, stateFirst ? kUnusableExchangeText : kExpiredCompleteText);
         return false;
     }
-    if (voucher ? expired : unusable) {
-        kv::warn(this, voucher ? kExpiredCompleteText : kUnusableExchangeText);
+    if (stateFirst ? expired : unusable) {
+        kv::warn(this, stateFirst ? kExpiredCompleteText : kUnusableExchangeText);
         return false;
     }
     if (DBGridEh1->isEmpty()) {
@@ -372,7 +375,7 @@ bool Tfrmjf_to_lp::checkComplete(bool voucher)
 
 void Tfrmjf_to_lp::BtnSureClick()
 {
-    if (!checkComplete(false))
+    if (!checkComplete(CheckFor::Complete))
         return;
     if (!kv::ask(this, QStringLiteral("确实要给会员：%1，兑换表格中选中的商品吗？").arg(Lblhyxm->text())))
         return;
@@ -441,7 +444,7 @@ std::unique_ptr<kv::report::Report> Tfrmjf_to_lp::voucher()
 
 void Tfrmjf_to_lp::BtnPrintSPClick()
 {
-    if (!checkComplete(true))
+    if (!checkComplete(CheckFor::Voucher))
         return;
     DBGridEh1->setCurrentRow(0);
     if (std::unique_ptr<kv::report::Report> rep = voucher())
@@ -489,7 +492,7 @@ bool Tfrmjf_to_lp::FormCloseQuery()
         return true;
     }
     case kv::MsgResult::Yes:
-        if (!checkComplete(false))
+        if (!checkComplete(CheckFor::Close))
             return false;
         if (!kv::ask(this, QStringLiteral("确实要给会员：%1，兑换表格中选中的商品吗？").arg(Lblhyxm->text())))
             return false;

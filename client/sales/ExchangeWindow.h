@@ -70,9 +70,11 @@ protected:
     void done(int r) override;
 
 private:
-    // The checks of the completion (and of the close question's Yes); true
-    // when the exchange may be asked for.
-    bool checkComplete(bool voucher);
+    // Who checks: the completion, the voucher, the close question's Yes.
+    enum class CheckFor { Complete, Voucher, Close };
+    // The checks before the exchange is asked for (or its voucher shown),
+    // in the order and with the texts of `who`; true when they pass.
+    bool checkComplete(CheckFor who);
     // Runs SaveExchange and what follows it; true when completed.
     bool SaveExchange();
     // The close question; true when the window may close.

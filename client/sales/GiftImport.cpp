@@ -139,8 +139,16 @@ void Tfrmlpset_in_excel::BtnOpenClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+void Tfrmlpset_in_excel::reject()
+{
+    if (m_busy)
+        return;
+    QDialog::reject();
+}
+
 void Tfrmlpset_in_excel::setBusy(bool busy)
 {
+    m_busy = busy;
     for (QWidget *w : {static_cast<QWidget *>(BitBtn1), static_cast<QWidget *>(BtnOpen),
                        static_cast<QWidget *>(Btnok), static_cast<QWidget *>(Btnexit)})
         w->setEnabled(!busy);

@@ -37,13 +37,19 @@ public:
     // Takes `path` as the chosen workbook: shows it and its row count.
     void chooseFile(const QString &path);
 
+    // True while an import runs.
+    bool busy() const { return m_busy; }
+
 public slots:
     void FormShow();
     void BitBtn1Click();
     void BtnOpenClick();
     void BtnokClick();
     void BtnexitClick() { reject(); }
+    // Esc and the close box do nothing while an import runs.
+    void reject() override;
 
 private:
     void setBusy(bool busy);
+    bool m_busy = false;
 };

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -329,6 +330,15 @@ void Tfrmjf_to_lp_select::BtncloseClick()
 {
     m_confirmed = false;
     reject();
+}
+
+void Tfrmjf_to_lp_select::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        BtncloseClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool Tfrmjf_to_lp_select::transfer()

@@ -58,6 +58,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Esc runs "取消(&C)" (the mark is cleared, chosen lines are asked about).
+    void keyPressEvent(QKeyEvent *event) override;
     void done(int r) override;
 
 private:

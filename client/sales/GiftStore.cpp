@@ -25,7 +25,15 @@ struct GiftRow {
     qint64 dhjf = 0;
 };
 
-GiftRow rowOf(const GiftInput &in)
+// The stock typed: a whole number of 0 or more, or the loaded stock unchanged.
+std::optional<qint64> stockOf(const QString &text, std::optional<qint64> loadedStock)
+{
+    if (loadedStock && text.trimmed() == QString::number(*loadedStock))
+        return loadedStock;
+    return wholeNumber(text);
+}
+
+GiftRow rowOf(const GiftInput &in, std::optional<qint64> loadedStock = std::nullopt)
 {
     GiftRow r;
     r.spid = in.spid.trimmed();
@@ -33,7 +41,7 @@ GiftRow rowOf(const GiftInput &in)
     r.pyjm = in.pyjm.trimmed();
     r.sptm = in.sptm.trimmed();
     r.bz = in.bz.trimmed();
-    r.kcsl = wholeNumber(in.kcsl).value_or(0);
+    r.kcsl = stockOf(in.kcsl, loadedStock).value_or(0);
     r.dhjf = wholeNumber(in.dhjf, kMaxPoints).value_or(0);
     return r;
 }
@@ -56,7 +64,7 @@ QString giftInitials(const QString &name)
     return t.isEmpty() ? QString() : GetPinyinInitials(t).toUpper();
 }
 
-std::optional<Refusal> checkGiftInput(const GiftInput &in)
+std::optional<Refusal> checkGiftInput(const GiftInput &in, std::optional<qint64> loadedStock)
 {
     if (in.spid.trimmed().isEmpty())
         return refusal(QStringLiteral("请填写商品编号！"), MsgIcon::Information, kFocusSpid);
@@ -70,7 +78,7 @@ std::optional<Refusal> checkGiftInput(const GiftInput &in)
         return refusal(QStringLiteral("请填写兑换该商品所需积分！"), MsgIcon::Information, kFocusDhjf);
     // The boxes take digits only; a value that is still no whole number
     // (pasted, or too large for the column) is refused with the box's text.
-    if (!wholeNumber(in.kcsl))
+    if (!stockOf(in.kcsl, loadedStock))
         return refusal(QStringLiteral("请填写商品的库存数量！"), MsgIcon::Information, kFocusKcsl);
     if (!wholeNumber(in.dhjf, kMaxPoints))
         return refusal(QStringLiteral("请填写兑换该商品所需积分！"), MsgIcon::Information, kFocusDhjf);
@@ -113,9 +121,9 @@ GiftSaveResult addGift(const QSqlDatabase &db, const GiftInput &in)
 GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const GiftInput &in)
 {
     GiftSaveResult result;
-    if ((result.refusal = checkGiftInput(in)))
+    if ((result.refusal = checkGiftInput(in, gift.kcsl)))
         return result;
-    const GiftRow row = rowOf(in);
+    const GiftRow row = rowOf(in, gift.kcsl);
     const bool stockChanged = row.kcsl != gift.kcsl;
     std::function<GiftSaveResult()> once = [&]() {
         GiftSaveResult r;

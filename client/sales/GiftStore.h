@@ -35,8 +35,10 @@ struct GiftInput {
 QString giftInitials(const QString &name);
 
 // The dialog's checks in their order (number, quote in the number, name,
-// stock, points); nullopt when the input passes.
-std::optional<Refusal> checkGiftInput(const GiftInput &in);
+// stock, points); nullopt when the input passes. `loadedStock`: the stock
+// of the gift being modified, which passes as it is (an exchange may have
+// taken it below 0) while any changed stock must be a whole number of 0 or more.
+std::optional<Refusal> checkGiftInput(const GiftInput &in, std::optional<qint64> loadedStock = std::nullopt);
 
 struct GiftSaveResult {
     bool ok = false;

@@ -4,8 +4,10 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
+
+#include <functional>
 
 TMemberBillForm::TMemberBillForm(QWidget *parent) : QDialog(parent)
 {
@@ -28,21 +30,11 @@ TMemberBillForm::TMemberBillForm(QWidget *parent) : QDialog(parent)
                             4);
     Lblye_jf = qobject_cast<QLabel *>(g->itemAtPosition(1, 2)->widget());
     Lblye_jf->setObjectName(QStringLiteral("Lblye_jf"));
+    // Shortcuts come before the focused control's own use of a key (F4
+    // opens a combo box's list).
+    const std::pair<Qt::Key, std::function<void()>> keys[] = {
+        {Qt::Key_F5, [this] { savePressed(); }}, {Qt::Key_F6, [this] { printPressed(); }}, {Qt::Key_F4, [this] { reject(); }}};
+    for (const auto &k : keys)
+        connect(new QShortcut(QKeySequence(k.first), this), &QShortcut::activated, this, k.second);
 }
 
-void TMemberBillForm::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_F5:
-        savePressed();
-        return;
-    case Qt::Key_F6:
-        printPressed();
-        return;
-    case Qt::Key_F4:
-        reject();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
-}

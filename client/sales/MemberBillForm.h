@@ -6,7 +6,6 @@
 #include <QDialog>
 
 class QGroupBox;
-class QKeyEvent;
 class QLabel;
 
 class TMemberBillForm : public QDialog {
@@ -22,8 +21,8 @@ public:
     QLabel *Lblye_jf = nullptr;
 
 protected:
-    // F5 saves, F6 prints (where the window prints), F4 closes.
+    // F5 saves, F6 prints (where the window prints), F4 closes, wherever the
+    // focus is (a combo box or date box does not take these keys for itself).
     virtual void savePressed() = 0;
     virtual void printPressed() {}
-    void keyPressEvent(QKeyEvent *event) override;
 };

@@ -187,6 +187,10 @@ void Tfrmhyth::FormShow()
         const QSignalBlocker block(Edtxfjetojf);
         if (!kv::sales::fillRuleBox(Edtxfjetojf, db, kv::sales::RuleFamily::Amount, kNoPointsBackText, true, &err))
             kv::client::showDatabaseError(this, err);
+        // Without any rule nothing is chosen: the operator picks "不扣积分"
+        // (or types a ratio) before a line is added.
+        if (Edtxfjetojf->count() == 1)
+            Edtxfjetojf->setEditText(QString());
     }
     const QSqlDatabase scratch = scratchDatabase(&err);
     if (!scratch.isValid() || !clearReturnLines(scratch, &err)) {

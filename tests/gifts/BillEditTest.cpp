@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 
 using namespace kv::gifts;
 using kv::Money;
@@ -146,12 +147,13 @@ TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)
     r.BtnSaveClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的消费积分标准不合法！请检查。")});
     EXPECT_TRUE(r.isVisible());
-    // F5 saves (refused again), F4 closes.
+    // F5 saves (refused again), F4 closes, also from the cashier box (where
+    // F4 would otherwise open the list).
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-    QApplication::sendEvent(&r, &f5);
+    QApplication::sendEvent(r.Edtczy->lineEdit(), &f5);
     EXPECT_EQ(texts().size(), 2);
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-    QApplication::sendEvent(&r, &f4);
+    QApplication::sendEvent(r.Edtczy->lineEdit(), &f4);
     EXPECT_FALSE(r.isVisible());
 }
 
@@ -159,15 +161,30 @@ TEST_F(BillEditTest, ReprintGoesToTheReceiptPrinter)
 {
     const QString pdf = home->filePath(QStringLiteral("receipt.pdf"));
     exec(QStringLiteral("update baseset set print_name = ?"), {QStringLiteral("pdf:") + pdf});
+    exec(QStringLiteral("update xfxx set sdjf = '15.5000', xj = '120.0000', czk = '30.0000' "
+                        "where xfid = 'XF202405060001'"));
     Tfrmhyxf_sp_edit w;
     w.Lblxfdh->setText(QStringLiteral("XF202405060001"));
+    // The panel may show another member than the bill's: the receipt names the bill's.
+    w.Lblhykh->setText(QStringLiteral("8888"));
+    w.Lblhyname->setText(QStringLiteral("别人"));
     w.show();
     QApplication::processEvents();
     EXPECT_TRUE(w.Edtxfjetojf->isEnabled());
     w.Edtczy->setCurrentText(QStringLiteral("未保存的收银员"));
+    w.Edtxfjetojf->setCurrentText(QStringLiteral("5")); // not saved: the stored points print
     w.BtnPrintClick();
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QStringLiteral("|")).toStdString();
-    EXPECT_TRUE(QFile::exists(pdf));
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    for (const char *t : {"XF202405060001", "未保存的收银员", "1001", "张三", "150.00", "120.00", "30.00", "15.5"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("别人")));
+    EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = 'XF202405060001'")),
+              *Money::parse(QStringLiteral("15.5")));
 }
 
 } // namespace

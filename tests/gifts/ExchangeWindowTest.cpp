@@ -14,6 +14,7 @@
 #include "client/sales/GiftCatalogue.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -168,6 +169,25 @@ TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
     rec->sink.answers = {kv::MsgResult::Yes};
     second.reject();
     EXPECT_FALSE(second.isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ?"), {key}), 2);
+
+    // Esc is "取消(&C)": after an early "确定(&O)" on an empty list, the
+    // lines chosen since are asked about, not handed over unasked.
+    Tfrmjf_to_lp_select third(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+    third.show();
+    QApplication::processEvents();
+    rec->sink.clear();
+    third.BtnokClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("还没有选择要兑换的商品，请在第一个表格内双击选取！")});
+    EXPECT_TRUE(third.isVisible());
+    choose(third, 2, QStringLiteral("1"));
+    ASSERT_EQ(third.DBGridEh2->rowCount(), 1);
+    rec->sink.clear();
+    rec->sink.answers = {kv::MsgResult::No};
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&third, &esc);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("表格内所选兑换商品是否要保存？")});
+    EXPECT_FALSE(third.isVisible());
     EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ?"), {key}), 2);
 }
 
@@ -331,6 +351,90 @@ TEST_F(ExchangeWindowTest, AFailedCompletionFromTheCloseQuestionKeepsTheWindow)
     rec->sink.answers = {kv::MsgResult::No};
     w.reject();
     EXPECT_FALSE(w.isVisible());
+}
+
+// A member both stopped and expired: the completion names the expiry, the
+// voucher and the close question's Yes name the state.
+TEST_F(ExchangeWindowTest, MemberChecksInTheOrderOfEachCommand)
+{
+    Tfrmjf_to_lp w;
+    w.show();
+    QApplication::processEvents();
+    w.Edthykh->setText(QStringLiteral("1001"));
+    w.EdthykhKeyPress();
+    pend(QStringLiteral("G01"), 1, 30);
+    exec(QStringLiteral("update jifen set jfid_bak = ?"), {w.exchangeKey()});
+    w.reloadLines();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    w.Lblhyzt->setText(QStringLiteral("停用"));
+    w.Lbldqrq->setText(QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd")));
+    const QString expired = QStringLiteral("该会员已到期，不能再进行积分兑换！");
+    const QString stopped = QStringLiteral("该会员不可用，不能进行积分兑换！");
+
+    rec->sink.clear();
+    w.BtnSureClick();
+    EXPECT_EQ(texts(), QStringList{expired});
+    rec->sink.clear();
+    w.BtnPrintSPClick();
+    EXPECT_EQ(texts(), QStringList{stopped});
+    rec->sink.clear();
+    rec->sink.answers = {kv::MsgResult::Yes};
+    w.reject();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("当前会员兑换商品数据还未保存，是否要保存？"), stopped}));
+    EXPECT_TRUE(w.isVisible());
+    // Only expired: all three name the expiry.
+    w.Lblhyzt->setText(QStringLiteral("可用"));
+    rec->sink.clear();
+    rec->sink.answers = {kv::MsgResult::Yes};
+    w.reject();
+    w.BtnPrintSPClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("当前会员兑换商品数据还未保存，是否要保存？"), expired, expired}));
+    rec->sink.answers = {kv::MsgResult::No};
+    w.reject();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen")), 0);
+}
+
+// The voucher prints the company, every member label, every line and the
+// points left.
+TEST_F(ExchangeWindowTest, VoucherPrintsTheMemberTheLinesAndThePointsLeft)
+{
+    exec(QStringLiteral("update baseset set gs_name = '好运超市'"));
+    exec(QStringLiteral("update hyxx set hyjf = '100.2500', ljxfje = '512.3000', ljczje = '300.0000', ljczcs = 2, "
+                        "dqrq = '2099-12-31' where hykh = '1001'"));
+    putGift(QStringLiteral("G04"), QStringLiteral("帽子"), 4, QStringLiteral("12.5"), QStringLiteral("6904"));
+    Tfrmjf_to_lp w;
+    w.show();
+    QApplication::processEvents();
+    w.Edthykh->setText(QStringLiteral("1001"));
+    w.EdthykhKeyPress();
+    exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, spmc, sptm, jf, sl, zjf, czy) values "
+                        "('2024-05-06 09:00:00', ?, '1001', 'G01', '保温杯', '690', 30, 2, 60, ''), "
+                        "('2024-05-06 09:00:00', ?, '1001', 'G04', '帽子', '6904', '12.5', 1, '12.5', '')"),
+         {w.exchangeKey(), w.exchangeKey()});
+    w.reloadLines();
+    const std::unique_ptr<kv::report::Report> v = w.voucher();
+    ASSERT_TRUE(v);
+    const QStringList memos{QStringLiteral("Meo_Name"),  QStringLiteral("Meo_hykh"),   QStringLiteral("Meo_hyxm"),
+                            QStringLiteral("Meo_hyxb"),  QStringLiteral("Meo_hyzt"),   QStringLiteral("Meo_bkrq"),
+                            QStringLiteral("Meo_dqrq"),  QStringLiteral("Meo_hyjf"),   QStringLiteral("Meo_ljxfje"),
+                            QStringLiteral("Meo_ljxfcs"), QStringLiteral("Meo_knye"),  QStringLiteral("Meo_ljczje"),
+                            QStringLiteral("Meo_ljczcs"), QStringLiteral("Meo_Hj")};
+    for (const QString &m : memos)
+        EXPECT_TRUE(v->hasObject(m)) << m.toStdString();
+    const kv::report::PreparedReport page = v->prepare();
+    ASSERT_EQ(page.pageCount(), 1);
+    const QStringList printed = page.pageTexts(0);
+    for (const char *t : {"好运超市", "1001", "张三", "男", "可用", "2024-01-02", "2099-12-31", "100.25", "512.30", "4",
+                          "100.00", "300.00", "2", "G01", "保温杯", "690", "30", "60", "G04", "帽子", "6904", "12.5",
+                          "72.5", "兑换后，该会员的剩余积分：27.75"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(t))) << t << "\n" << printed.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("制表单位：好运超市"))); // the company name alone
+    // Printing completes nothing.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where czy = ''")), 2);
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), *Money::parse(QStringLiteral("100.25")));
+    rec->sink.answers = {kv::MsgResult::No};
+    w.reject();
 }
 
 // The main menu's commands open the gift windows behind their rights.

@@ -132,6 +132,24 @@ TEST_F(GiftCatalogueTest, ModifyChecksTheNumberOnlyWhenChangedAndKeepsAnExchange
     ASSERT_TRUE(r.refusal);
     EXPECT_EQ(r.refusal->text, kGiftGoneText);
     EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp where id = ?"), {a}), 0);
+
+    // A stock below 0 (taken there by exchanges) stays modifiable: shown and
+    // kept as it is, while typing a negative stock is still refused.
+    const qint64 towel = count(QStringLiteral("select id from dhsp where spid = 'G02'"));
+    exec(QStringLiteral("update dhsp set kcsl = -2 where id = ?"), {towel});
+    r = modifyGift(db, {towel, QStringLiteral("G02"), -2},
+                   gift(QStringLiteral("G02"), QStringLiteral("毛巾大"), QStringLiteral(" -2 "), QStringLiteral("12")));
+    ASSERT_TRUE(r.ok) << (r.refusal ? r.refusal->text : r.error).toStdString();
+    EXPECT_EQ(value(QStringLiteral("select spmc from dhsp where id = ?"), {towel}).toString(), QStringLiteral("毛巾大"));
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {towel}), -2);
+    r = modifyGift(db, {towel, QStringLiteral("G02"), -2},
+                   gift(QStringLiteral("G02"), QStringLiteral("毛巾大"), QStringLiteral("-3")));
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, QStringLiteral("请填写商品的库存数量！"));
+    r = modifyGift(db, {towel, QStringLiteral("G02"), -2},
+                   gift(QStringLiteral("G02"), QStringLiteral("毛巾大"), QStringLiteral("6")));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {towel}), 6);
 }
 
 TEST_F(GiftCatalogueTest, SearchFiltersByEveryFilledField)

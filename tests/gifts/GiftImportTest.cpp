@@ -9,6 +9,7 @@
 #include "client/sales/GiftStore.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -198,7 +199,17 @@ TEST_F(GiftImportTest, WindowImportsCountsAndResets)
     rec->sink.clear();
     w.chooseFile(writeBook(home->path(), QStringLiteral("g.xlsx"), headers,
                            {row({"伞", "1", "2"}), row({"杯", "3", "4"}), row({"巾", "0", "0"})}));
+    // Esc pressed while the import runs (the window repaints between rows):
+    // the window stays, the import goes on.
+    bool escDuringRun = false;
+    QTimer::singleShot(0, &w, [&w, &escDuringRun] {
+        escDuringRun = w.busy();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&w, &esc);
+    });
     w.BtnokClick();
+    EXPECT_TRUE(escDuringRun);
+    EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(texts(), QStringList{QStringLiteral("数据导入成功！本次共导入数据 3 条。")});
     EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 3);
     EXPECT_TRUE(w.Edtexcelpath->text().isEmpty());

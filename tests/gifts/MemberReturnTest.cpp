@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -384,8 +385,9 @@ TEST_F(MemberReturnTest, WindowRefusesAndCloses)
     EXPECT_TRUE(w.Rad_czk->isEnabled());
     w.BtnSaveClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("还没有选择退货商品！")});
-    // Without a rule the box holds only 不扣积分; an emptied box refuses an add.
-    w.Edtxfjetojf->setCurrentText(QString());
+    // Without a rule nothing is chosen (不扣积分 is only listed): an add is refused.
+    EXPECT_EQ(w.Edtxfjetojf->count(), 1);
+    EXPECT_EQ(w.Edtxfjetojf->currentText(), QString());
     rec->sink.clear();
     w.Edtspid->setText(QStringLiteral("A01"));
     w.EdtspidKeyPress();
@@ -431,7 +433,12 @@ TEST_F(MemberReturnTest, WindowRefusesAndCloses)
     EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“李四”退货，消费单号：%1，实退50.00元，退款方式：退款到储值卡，是否确认？")
                                        .arg(w.Lblxfdh->text())});
     EXPECT_TRUE(w.isVisible());
-    w.reject();
+    // F4 closes, also from the ratio box (where it would open the list).
+    w.activateWindow();
+    QApplication::processEvents();
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(w.Edtxfjetojf->lineEdit(), &f4);
+    EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(returnLines(scratch, w.lineKey())->isEmpty());
     EXPECT_EQ(count(QStringLiteral("select count(*) from xfxx")), 0);
 }

@@ -4,10 +4,14 @@
 // is written.
 #include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
+#include "client/core/MainViews.h"
+#include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MemberEditor.h"
 #include "client/members/MemberStore.h"
+#include "client/members/MemberWindow.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "support/TestDb.h"
@@ -192,4 +196,34 @@ TEST_F(DatabaseLossTest, RightThatCannotBeReadIsNoRefusal)
     EXPECT_FALSE(checkRight(nullptr, till, QStringLiteral("base_addhy")));
     expectLostConnectionShown(rec.sink);
     EXPECT_FALSE(rec.sink.texts().contains(QStringLiteral("对不起，您没有这个权限！")));
+}
+
+TEST_F(DatabaseLossTest, MemberListsShowTheLostConnectionOnceAndNeverTheRawError)
+{
+    // The member window and the main window's member view read the tree,
+    // the grid layout and the list: with the database gone each command
+    // says once that the connection is lost, and no box shows the
+    // driver's text alone.
+    DM = new TDM;
+    DM->FDCon1 = till;
+    {
+        Tfrmhygl list;
+        list.show();
+        QApplication::processEvents();
+        TMainViews views;
+        views.show();
+        views.BtnhyglClick();
+        ASSERT_TRUE(rec.sink.shown.isEmpty()) << rec.sink.texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_GT(list.DBGridEh1->rowCount(), 0);
+
+        s_server->stopServer();
+        list.TBtnRefreshClick();
+        expectLostConnectionShown(rec.sink);
+        rec.sink.clear();
+        views.BtnhyglClick();
+        expectLostConnectionShown(rec.sink);
+    }
+    DM->FDCon1 = QSqlDatabase();
+    delete DM;
+    DM = nullptr;
 }

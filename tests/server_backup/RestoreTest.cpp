@@ -392,3 +392,40 @@ TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheLookupIndexAsTheScriptHasIt)
               QStringList{QStringLiteral("9001")});
     exec(QStringLiteral("drop database kvupgrade"));
 }
+
+TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
+{
+    // The server is asked to end (a stop signal) while the restore loads
+    // the last table: every event loop returns, the loading tool is still
+    // running. The tables and seed rows loaded so far must not be taken
+    // for the backup.
+    addMember(QStringLiteral("7104"), QStringLiteral("备份里有"));
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje) values ('XF202405060001', '7104', '5.0000')"));
+    const QString full = backupNow();
+    addMember(QStringLiteral("8104"), QStringLiteral("之后加入"));
+    const QByteArray dump = readBytes(full);
+    const int last = dump.lastIndexOf("CREATE TABLE `");
+    ASSERT_GT(last, 0);
+    const int nameStart = last + int(qstrlen("CREATE TABLE `"));
+    const QByteArray lastTable = dump.mid(nameStart, dump.indexOf('`', nameStart) - nameStart);
+    const QString file =
+        afterCreate(full, lastTable.constData(), "SELECT SLEEP(20);\n", QStringLiteral("VevIvo20240506.bak"));
+    const QMap<QString, QString> before = fingerprint();
+
+    bool restored = true;
+    QString err;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, [&] {
+        restored = restoreDatabase(cfg, file, 30, {}, &err);
+        QCoreApplication::exit(0);
+    });
+    QTimer::singleShot(2500, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_FALSE(restored);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(fingerprint(), before);
+    EXPECT_EQ(members(QStringLiteral("8104")), 1);
+    EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+}
