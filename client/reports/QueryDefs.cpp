@@ -345,11 +345,11 @@ QueryDef categorySummary()
     QueryDef d;
     d.windowClass = QStringLiteral("Tfrmsplbxfhz");
     d.caption = QStringLiteral("商品类别消费汇总");
-    // Summed by goods and category first (in the order of an index), then
-    // by the category's name.
-    d.select = QStringLiteral("select xfsp.spid, xfsp.lbid, sum(xfsp.sl) as hjzsl, sum(xfsp.hjje) as hjzje, "
+    // Summed by category id first (along the category index, which holds
+    // the summed columns), then by the category's name.
+    d.select = QStringLiteral("select xfsp.lbid, sum(xfsp.sl) as hjzsl, sum(xfsp.hjje) as hjzje, "
                               "sum(xfsp.sdjf) as hjzjf from xfsp");
-    d.groupBy = QStringLiteral("group by xfsp.spid, xfsp.lbid");
+    d.groupBy = QStringLiteral("group by xfsp.lbid");
     d.outer = QStringLiteral("select %2 as lb_name, sum(t.hjzsl) as hjzsl, sum(t.hjzje) as hjzje, sum(t.hjzjf) as hjzjf "
                              "from (%1) t left join splb on splb.id = t.lbid group by %2 order by lb_name")
                   .arg(QStringLiteral("%1"), QString::fromUtf8(kCategoryName));

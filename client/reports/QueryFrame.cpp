@@ -115,6 +115,8 @@ QString listStatementOf(const QueryDef &def, const QString &condition, bool limi
     QString inner = statementOf(def, condition);
     if (def.outer.isEmpty())
         return limited ? inner + QStringLiteral(" limit ?") : inner;
+    if (def.outer.contains(QLatin1String("%2")))
+        return def.outer.arg(inner, limited ? QStringLiteral("limit ?") : QString());
     if (limited && def.limitInner)
         inner += QStringLiteral(" limit ?");
     QString sql = def.outer.arg(inner);
@@ -458,6 +460,14 @@ void runModal(QDialog *dialog)
 {
     dialog->exec();
     delete dialog;
+}
+
+bool leavesControl(const QEvent *event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason r = static_cast<const QFocusEvent *>(event)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
 }
 
 // ---- the list window ------------------------------------------------------------------------------

@@ -119,7 +119,9 @@ struct QueryDef {
     QString orderBy;      // "order by ..." (may be empty)
     // A statement around the one above ("%1"): the rows are summed first and
     // names looked up for the summed rows only. `limitInner`: the page (or
-    // row limit) cuts the inner statement, whose rows are those shown.
+    // row limit) cuts the inner statement, whose rows are those shown. An
+    // outer statement with "%2" takes the cut there (after an order of its
+    // own over the summed rows).
     QString outer;
     bool limitInner = false;
     QList<GridColumn> columns;
@@ -418,5 +420,10 @@ private:
 
 // Opens `dialog` modally and frees it (the frame's dialogs).
 void runModal(QDialog *dialog);
+
+// A focus-out event by which the operator leaves a control for another
+// one; not the window losing its activation to a message box, a popup or
+// another program (the control keeps its focus in its window then).
+bool leavesControl(const QEvent *event);
 
 } // namespace kv::reports

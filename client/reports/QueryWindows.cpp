@@ -11,7 +11,6 @@
 #include "client/core/share.h"
 #include "client/reports/IncomeStore.h"
 #include "client/reports/ReportSettings.h"
-#include "client/sales/SaleReceipts.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
@@ -99,10 +98,6 @@ Tfrmhyxfhzinfo::Tfrmhyxfhzinfo(QWidget *parent) : RecordQueryWindow(defs::bills(
     cgrkmanage_print->setObjectName(QStringLiteral("cgrkmanage_print"));
     cgrkmanage_printall = PopupMenu1->addAction(QStringLiteral("打印所有会员消费单"));
     cgrkmanage_printall->setObjectName(QStringLiteral("cgrkmanage_printall"));
-    PopupMenu1->addSeparator();
-    printxiaopiao = PopupMenu1->addAction(QStringLiteral("打印小票"));
-    printxiaopiao->setObjectName(QStringLiteral("printxiaopiao"));
-    connect(printxiaopiao, &QAction::triggered, this, &Tfrmhyxfhzinfo::printxiaopiaoClick);
     connect(cgrkmanage_print, &QAction::triggered, this, &Tfrmhyxfhzinfo::cgrkmanage_printClick);
     connect(cgrkmanage_printall, &QAction::triggered, this, &Tfrmhyxfhzinfo::cgrkmanage_printallClick);
     TBtnPrint->setMenu(PopupMenu1);
@@ -156,16 +151,6 @@ void Tfrmhyxfhzinfo::cgrkmanage_printClick()
     std::unique_ptr<kv::report::Report> rep = billReport();
     if (rep)
         previewReportJob(this, *rep, windowTitle());
-}
-
-void Tfrmhyxfhzinfo::printxiaopiaoClick()
-{
-    if (!list()->isOpen() || DBGridEh1->rowCount() == 0 || DBGridEh1->currentRow() < 0) {
-        kv::info(this, QStringLiteral("没有要打印的会员消费汇总数据！"));
-        return;
-    }
-    kv::sales::reprintStoredBill(this, shopDb(), DBGridEh1->currentText(QStringLiteral("xfid")),
-                                 DBGridEh1->currentText(QStringLiteral("czy")));
 }
 
 namespace {
@@ -565,7 +550,7 @@ void Tfrmshouru_zhichu::CmbszxmChange()
 
 bool Tfrmshouru_zhichu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edtje && event->type() == QEvent::FocusOut)
+    if (watched == Edtje && leavesControl(event))
         EdtjeExit();
     return QDialog::eventFilter(watched, event);
 }

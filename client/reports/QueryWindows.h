@@ -42,7 +42,6 @@ public:
     kv::DataGrid *DBGridEh2 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *cgrkmanage_print = nullptr, *cgrkmanage_printall = nullptr;
-    QAction *printxiaopiao = nullptr; // the current bill's receipt, on the receipt printer
     kv::reports::QueryList *lines() const { return m_lines; }
 
 public Q_SLOTS:
@@ -50,7 +49,6 @@ public Q_SLOTS:
     void TBtnPrintClick() override;
     void cgrkmanage_printClick();
     void cgrkmanage_printallClick();
-    void printxiaopiaoClick();
     // Reloads the lines of the current bill (closes them when there is none).
     void loadLines();
 

@@ -90,13 +90,21 @@ QList<SearchField> memberFields(const char *card, bool discount)
     return f;
 }
 
+// The first N of the sums ("%1"), largest first: the sums are taken group
+// by group along an index, and only then ordered and cut ("%2").
+QString topOf(const char *rankField)
+{
+    return QStringLiteral("(select * from (%1) g order by g.") + QLatin1String(rankField)
+           + QStringLiteral(" desc %2) t");
+}
+
 // Around the sums by card number: the member's name and card types.
 QString memberOuter(const char *sumFields, const char *rankField, bool discount)
 {
-    return QStringLiteral("select t.hykh, hyxx.hyxm, %1hyxx.czk, hyxx.jck, %2 from (%3) t "
-                          "left join hyxx on hyxx.hykh = t.hykh order by t.%4 desc")
-        .arg(discount ? QStringLiteral("hyxx.zkk, ") : QString(), QLatin1String(sumFields), QStringLiteral("%1"),
-             QLatin1String(rankField));
+    return QStringLiteral("select t.hykh, hyxx.hyxm, ") + (discount ? QStringLiteral("hyxx.zkk, ") : QString())
+           + QStringLiteral("hyxx.czk, hyxx.jck, ") + QLatin1String(sumFields) + QStringLiteral(" from ")
+           + topOf(rankField) + QStringLiteral(" left join hyxx on hyxx.hykh = t.hykh order by t.")
+           + QLatin1String(rankField) + QStringLiteral(" desc");
 }
 
 QList<GridColumn> memberColumns(bool discount)
@@ -120,9 +128,8 @@ RankingDef goodsSoldRanking()
     r.list.select = QStringLiteral(
         "select xfsp.spid, coalesce(sum(xfsp.sl), 0) as sl, coalesce(sum(xfsp.hjje), 0) as zje from xfsp");
     r.list.groupBy = QStringLiteral("group by xfsp.spid");
-    r.list.orderBy = QStringLiteral("order by sum(xfsp.sl) desc");
-    r.list.outer = defs::latestNameAndCategory() + QStringLiteral(", t.sl, t.zje from (%1) t order by t.sl desc");
-    r.list.limitInner = true;
+    r.list.outer = defs::latestNameAndCategory() + QStringLiteral(", t.sl, t.zje from ") + topOf("sl")
+                   + QStringLiteral(" order by t.sl desc");
     r.list.columns = {column("spid", "商品编号", 100, K::Text, Qt::AlignLeft),
                       column("spmc", "商品名称", 160, K::Text, Qt::AlignLeft), column("lb_name", "商品类别", 100),
                       column("sl", "消费数量", 80, K::Int), column("zje", "消费总金额", 100, K::Money)};
@@ -143,9 +150,7 @@ RankingDef memberSpendingRanking()
         "select xfxx.hykh, coalesce(sum(xfxx.xfje), 0) as xfzje, coalesce(sum(xfxx.xj), 0) as xjzje, "
         "coalesce(sum(xfxx.czk), 0) as czkzje from xfxx");
     r.list.groupBy = QStringLiteral("group by xfxx.hykh");
-    r.list.orderBy = QStringLiteral("order by sum(xfxx.xfje) desc");
     r.list.outer = memberOuter("t.xfzje, t.xjzje, t.czkzje", "xfzje", true);
-    r.list.limitInner = true;
     r.list.columns = memberColumns(true);
     r.list.columns << column("xfzje", "消费金额/次数", 90, K::Decimal) << column("xjzje", "现金支付", 90, K::Money)
                    << column("czkzje", "充值卡支付", 90, K::Money);
@@ -184,9 +189,7 @@ RankingDef memberPointsRanking()
         "select jifen.hykh, coalesce(sum(jifen.sl), 0) as sl, coalesce(sum(jifen.zjf), 0) as dhzjf from jifen");
     r.list.fixedFilter = QLatin1String(kCompletedExchange);
     r.list.groupBy = QStringLiteral("group by jifen.hykh");
-    r.list.orderBy = QStringLiteral("order by sum(jifen.zjf) desc");
     r.list.outer = memberOuter("t.sl, t.dhzjf", "dhzjf", true);
-    r.list.limitInner = true;
     r.list.columns = memberColumns(true);
     r.list.columns << column("sl", "兑换数量", 80, K::Int) << column("dhzjf", "兑换总积分", 100, K::Decimal);
     r.list.footers = {sum("sl"), sum("dhzjf")};
@@ -204,9 +207,7 @@ RankingDef memberTopUpRanking()
         "select chongzhi.hykh, coalesce(sum(chongzhi.czje), 0) as czzje, coalesce(sum(chongzhi.yhje), 0) as yhzje "
         "from chongzhi");
     r.list.groupBy = QStringLiteral("group by chongzhi.hykh");
-    r.list.orderBy = QStringLiteral("order by sum(chongzhi.czje) desc");
     r.list.outer = memberOuter("t.czzje, t.yhzje", "czzje", false);
-    r.list.limitInner = true;
     r.list.columns = memberColumns(false);
     r.list.columns << column("czzje", "充值金额", 100, K::Money) << column("yhzje", "优惠金额", 100, K::Money);
     r.list.footers = {sum("czzje"), sum("yhzje")};
@@ -286,7 +287,9 @@ void RankingWindow::done(int r)
 
 bool RankingWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == EdtIndex && event->type() == QEvent::FocusOut)
+    // A message about the box takes the window's activation: that is no
+    // leaving of the box.
+    if (watched == EdtIndex && leavesControl(event))
         EdtIndexExit();
     return QDialog::eventFilter(watched, event);
 }

@@ -643,6 +643,7 @@ CREATE TABLE `xfsp` (
     KEY `ix_xfsp_hykh` (`hykh`),
     KEY `ix_xfsp_spid` (`spid`),
     KEY `ix_xfsp_spid_sums` (`spid`, `lbid`, `sl`, `hjje`, `sdjf`),
+    KEY `ix_xfsp_lbid_sums` (`lbid`, `sl`, `hjje`, `sdjf`),
     KEY `ix_xfsp_xfrq` (`xfrq`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 

@@ -1,7 +1,8 @@
 // One day of a shop built by the postings themselves (stock-in, purchase
 // return, new members with a card fee, top-ups, a transfer, sales, a
-// count-card use, other income and expense), and what every report shows
-// for it.
+// count-card use, a member return, a points exchange and one left open at
+// another till, other income and expense), and what every report shows for
+// it.
 #include "ReportsFixture.h"
 
 #include "client/members/MemberOps.h"
@@ -9,15 +10,21 @@
 #include "client/purchasing/ReturnStore.h"
 #include "client/purchasing/SlipLines.h"
 #include "client/purchasing/StockInStore.h"
+#include "client/core/BillNumbers.h"
 #include "client/reports/IncomeStore.h"
 #include "client/reports/PurchaseQuery.h"
 #include "client/reports/QueryWindows.h"
 #include "client/reports/Rankings.h"
 #include "client/reports/Statistics.h"
 #include "client/sales/CardPostings.h"
+#include "client/sales/ExchangeStore.h"
+#include "client/sales/MemberReturnStore.h"
 #include "client/sales/SalePosting.h"
+#include "common/AppPaths.h"
 
+#include <QFile>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 
 using kv::Money;
@@ -46,6 +53,30 @@ protected:
                  {QLatin1String(g), QStringLiteral("商品") + QLatin1String(g), QStringLiteral("69") + QLatin1String(g),
                   drinks});
         exec(QStringLiteral("insert into ghsxx (ghsmc, pyjm) values ('东方批发', 'DFPF')"));
+        exec(QStringLiteral("insert into dhsp (spid, spmc, pyjm, sptm, kcsl, dhjf, bz) "
+                            "values ('L1', '保温杯', 'BWB', '690', 5, 15, '')"));
+        // The till's own scratch database (returned and picked lines).
+        home = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(home->isValid());
+        ASSERT_TRUE(QFile::copy(kv::paths::shipped(QStringLiteral("temp.mdb")), home->filePath(QStringLiteral("temp.mdb"))));
+        kv::paths::setHome(home->path());
+    }
+    void TearDown() override
+    {
+        if (DM && DM->FDCon2.isValid()) {
+            DM->FDCon2.close();
+            DM->FDCon2 = QSqlDatabase();
+            QSqlDatabase::removeDatabase(TDM::kScratchConnection);
+        }
+        ReportsTest::TearDown();
+        home.reset();
+    }
+    QSqlDatabase scratch()
+    {
+        QString err;
+        if (!DM->openScratchDatabase(&err))
+            ADD_FAILURE() << err.toStdString();
+        return DM->FDCon2;
     }
 
     kv::purchasing::SlipLine purchaseLine(const char *spid, qint64 qty, const char *price)
@@ -146,10 +177,11 @@ protected:
         t.hykh = QStringLiteral("M2");
         t.amount = M("200");
         t.amountText = QStringLiteral("200");
-        t.ratio = *kv::sales::parseRatio(QStringLiteral("不积分"));
+        t.ratio = *kv::sales::parseRatio(QStringLiteral("10")); // 20 points, for the exchange
         t.czy = QStringLiteral("系统管理员");
         t.now = now;
         ASSERT_EQ(kv::sales::postTopUp(db, t).status, kv::sales::CardPostStatus::Posted);
+        t.ratio = *kv::sales::parseRatio(QStringLiteral("不积分"));
         t.hykh = QStringLiteral("M3");
         t.countCard = true;
         t.amount = M("300");
@@ -175,6 +207,38 @@ protected:
         const kv::sales::CountUseResult used = kv::sales::postCountUse(db, u);
         ASSERT_EQ(used.status, kv::sales::CardPostStatus::Posted) << used.error.toStdString();
 
+        // M1 brings one G1 back, refunded in cash.
+        const QString till = QStringLiteral("TILL1");
+        const QString no = kv::bills::NextBillNumber(db, kv::bills::kSale, QDate::currentDate());
+        const QSqlDatabase temp = scratch();
+        ASSERT_TRUE(kv::gifts::addReturnLine(temp, no + till, QStringLiteral("G1"), QStringLiteral("商品G1"), M("10"),
+                                             M("1"), *kv::sales::parseRatio(QStringLiteral("10"))));
+        kv::gifts::ReturnInput brought;
+        brought.shownNumber = no;
+        brought.hykh = QStringLiteral("M1");
+        brought.refund = M("10");
+        brought.ratioText = kv::gifts::kNoPointsBackText;
+        brought.operatorName = QStringLiteral("系统管理员");
+        brought.computer = till;
+        const kv::gifts::ReturnResult brings = kv::gifts::PostMemberReturn(db, temp, brought);
+        ASSERT_TRUE(brings.ok()) << brings.error.toStdString() << kv::gifts::returnRefusalText(brings).toStdString();
+
+        // M2 exchanges 15 points for a gift; M1's exchange is still open at
+        // another till (its line has no operator yet).
+        auto pick = [&](const char *hykh, const QString &key) {
+            ASSERT_TRUE(kv::gifts::clearPicked(temp));
+            ASSERT_TRUE(kv::gifts::addPicked(temp, {0, QStringLiteral("L1"), QStringLiteral("保温杯"), QStringLiteral("690"),
+                                                    M("15"), 1, M("15")}));
+            QString err;
+            ASSERT_TRUE(kv::gifts::transferPicked(db, temp, key, QLatin1String(hykh), &err)) << err.toStdString();
+        };
+        const QString exchange = kv::gifts::exchangeKey(kv::gifts::newExchangeId(), till);
+        pick("M2", exchange);
+        const kv::gifts::ExchangeResult exchanged =
+            kv::gifts::SaveExchange(db, exchange, QStringLiteral("M2"), QStringLiteral("系统管理员"));
+        ASSERT_TRUE(exchanged.ok()) << exchanged.error.toStdString();
+        pick("M1", kv::gifts::exchangeKey(QStringLiteral("2000-01-01 00:00:00"), QStringLiteral("TILL2")));
+
         // Other income and expense.
         QString err;
         ASSERT_TRUE(kv::reports::bookIncomeExpense(db, QStringLiteral("废品"), kv::reports::kIncome, M("5"), QString(),
@@ -193,6 +257,7 @@ protected:
 
     QDateTime now;
     QString day;
+    std::unique_ptr<QTemporaryDir> home;
 };
 
 TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
@@ -208,8 +273,8 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
         QApplication::processEvents();
         w.TimePicker2->setTime(QTime(23, 59, 59));
         w.BtnSearch->click();
-        EXPECT_EQ(w.DBGridEh1->rowCount(), 4);
-        EXPECT_EQ(footer(w.DBGridEh1, "xfje"), QStringLiteral("102"));
+        EXPECT_EQ(w.DBGridEh1->rowCount(), 5);
+        EXPECT_EQ(footer(w.DBGridEh1, "xfje"), QStringLiteral("92"));
         w.PageControl1->setCurrentIndex(1);
         EXPECT_EQ(w.DBGridEh2->rowCount(), 4);
         EXPECT_EQ(footer(w.DBGridEh2, "czje"), QStringLiteral("500.00"));
@@ -219,17 +284,17 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
         w.PageControl1->setCurrentIndex(3);
         const QStringList shown{w.Lblxjxf->text(), w.Lblczkxf->text(), w.Lblhjxf->text(),   w.Lblhycz->text(),
                                 w.Lblqtsr->text(), w.Lblqtzc->text(),  w.Lblshouru->text(), w.Lblmoney->text()};
-        EXPECT_EQ(shown, (QStringList{QStringLiteral("50.00"), QStringLiteral("50.00"), QStringLiteral("100.00"),
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("40.00"), QStringLiteral("50.00"), QStringLiteral("90.00"),
                                       QStringLiteral("500.00"), QStringLiteral("15.00"), QStringLiteral("15.00"),
-                                      QStringLiteral("600.00"), QStringLiteral("550.00")}));
+                                      QStringLiteral("590.00"), QStringLiteral("540.00")}));
     }
     // Overall statistics of all operators: the same day.
     {
         auto w = open<Tfrmzhtj>();
-        EXPECT_EQ(w->DBGridEh1->rowCount(), 3) << "three goods lines";
+        EXPECT_EQ(w->DBGridEh1->rowCount(), 4) << "three goods lines sold, one returned";
         w->PageControl1->setCurrentIndex(3);
-        EXPECT_EQ(w->Lblshouru->text(), QStringLiteral("600.00"));
-        EXPECT_EQ(w->Lblmoney->text(), QStringLiteral("550.00"));
+        EXPECT_EQ(w->Lblshouru->text(), QStringLiteral("590.00"));
+        EXPECT_EQ(w->Lblmoney->text(), QStringLiteral("540.00"));
     }
 
     struct Figure {
@@ -249,6 +314,8 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
     auto goodsRank = open<Tfrmspxfsl_index>();
     auto memberRank = open<Tfrmhyxfje_index>();
     auto topUpRank = open<Tfrmhyljcz_index>();
+    auto giftRank = open<Tfrmspdhsl_index>();
+    auto pointsRank = open<Tfrmhyjfdh_index>();
     auto cell = [](kv::DataGrid *g, const char *keyField, const char *key, const char *field) {
         return [=] { return g->locate(QLatin1String(keyField), QString::fromUtf8(key)) ? g->currentText(QLatin1String(field)) : QStringLiteral("?"); };
     };
@@ -263,18 +330,19 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
         };
     };
     const Figure figures[] = {
-        {"bills: count", foot(bills->DBGridEh1, "xfrq"), "4"},
-        {"bills: amount or uses", foot(bills->DBGridEh1, "xfje"), "102"},
-        {"bills: cash", foot(bills->DBGridEh1, "xj"), "50.00"},
+        {"bills: count", foot(bills->DBGridEh1, "xfrq"), "5"},
+        {"bills: amount or uses", foot(bills->DBGridEh1, "xfje"), "92"},
+        {"bills: cash", foot(bills->DBGridEh1, "xj"), "40.00"},
         {"bills: stored value", foot(bills->DBGridEh1, "czk"), "50.00"},
-        {"lines: count", foot(lines->DBGridEh1, "hykh"), "3"},
-        {"lines: amount", foot(lines->DBGridEh1, "hjje"), "100.00"},
+        {"lines: count", foot(lines->DBGridEh1, "hykh"), "4"},
+        {"lines: quantity", foot(lines->DBGridEh1, "sl"), "6"},
+        {"lines: amount", foot(lines->DBGridEh1, "hjje"), "90.00"},
         {"count-card uses", col(uses->DBGridEh1, "hykh"), "M3"},
         {"count-card uses: uses", foot(uses->DBGridEh1, "xfje"), "2"},
-        {"goods G1 sold", cell(goods->DBGridEh1, "spid", "G1", "zsl"), "5"},
-        {"goods G1 amount", cell(goods->DBGridEh1, "spid", "G1", "xfzje"), "50.00"},
+        {"goods G1 sold", cell(goods->DBGridEh1, "spid", "G1", "zsl"), "4"},
+        {"goods G1 amount", cell(goods->DBGridEh1, "spid", "G1", "xfzje"), "40.00"},
         {"goods G2 sold", cell(goods->DBGridEh1, "spid", "G2", "zsl"), "2"},
-        {"category 饮料", cell(cats->DBGridEh1, "lb_name", "饮料", "hjzje"), "100.00"},
+        {"category 饮料", cell(cats->DBGridEh1, "lb_name", "饮料", "hjzje"), "90.00"},
         {"top-ups: rows", rows(topUps->DBGridEh1), "4"},
         {"top-ups: paid", foot(topUps->DBGridEh1, "czje"), "500.00"},
         {"card fees", foot(fees->DBGridEh1, "srje"), "10.00"},
@@ -284,8 +352,11 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
         {"purchase lines: amount", foot(purchase->DBGridEh1, "zje"), "256.00"},
         {"goods ranking", col(goodsRank->DBGridEh1, "spid"), "G1,G2"},
         {"member ranking", col(memberRank->DBGridEh1, "hykh"), "M2,0000,M1,M3"},
-        {"member ranking: cash", foot(memberRank->DBGridEh1, "xjzje"), "50.00"},
+        {"member ranking: cash", foot(memberRank->DBGridEh1, "xjzje"), "40.00"},
         {"top-up ranking", col(topUpRank->DBGridEh1, "czzje"), "300.00,100.00,100.00"},
+        {"gift ranking: completed exchanges only", col(giftRank->DBGridEh1, "sl"), "1"},
+        {"points ranking", col(pointsRank->DBGridEh1, "hykh"), "M2"},
+        {"points ranking: points", foot(pointsRank->DBGridEh1, "dhzjf"), "15"},
     };
     for (const Figure &f : figures)
         EXPECT_EQ(f.read(), QString::fromUtf8(f.expected)) << f.report;

@@ -6,6 +6,7 @@
 #include "client/reports/QueryWindows.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -193,6 +194,9 @@ TEST_F(IncomeTest, EntryDialogChecksAsksAndBooks)
     EXPECT_EQ(dlg.Edtszlx->text(), kExpense);
     dlg.BtnokClick();
     dlg.Edtje->setText(QStringLiteral("15.5.1"));
+    // A message box taking the activation is no leaving of the amount.
+    QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(dlg.Edtje, &deactivated);
     EXPECT_FALSE(dlg.EdtjeExit());
     dlg.Edtje->setText(QStringLiteral("1500"));
     dlg.Edtbz->setPlainText(QStringLiteral(" 三月 "));

@@ -171,17 +171,15 @@ TEST_F(QueriesTest, ReprintFillsTheBillFormOfTheMembersCardKind)
     EXPECT_TRUE(printed[1].text.contains(QStringLiteral("XF202603020002")));
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
 
-    // The receipt of the current bill goes to the receipt printer.
-    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
-    exec(QStringLiteral("update baseset set print_name = ?"), {QStringLiteral("pdf:") + pdf});
-    w->printxiaopiaoClick();
-    EXPECT_TRUE(kvtest::pdfText(pdf).contains(QStringLiteral("XF202603010001")));
-
     ASSERT_TRUE(search(w.get(), "会员卡号", QStringLiteral("nobody"), true));
     w->cgrkmanage_printClick();
     w->cgrkmanage_printallClick();
-    w->printxiaopiaoClick();
-    EXPECT_EQ(texts(), QStringList(3, QStringLiteral("没有要打印的会员消费汇总数据！")));
+    EXPECT_EQ(texts(), QStringList(2, QStringLiteral("没有要打印的会员消费汇总数据！")));
+    // The print menu holds the two prints of the bills.
+    QStringList items;
+    for (QAction *a : w->PopupMenu1->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("打印单个会员消费单"), QStringLiteral("打印所有会员消费单")}));
 }
 
 TEST_F(QueriesTest, ConsumptionLinesByAmountAndPoints)
@@ -250,6 +248,8 @@ TEST_F(QueriesTest, GoodsSalesNetReturnsAndCountLinesOfDeletedCategories)
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("(无类别)"), QStringLiteral("食品"), QStringLiteral("饮料")}));
     EXPECT_EQ(footer(cats->DBGridEh1, "hjzje"), QStringLiteral("130.00"));
+    ASSERT_TRUE(cats->DBGridEh1->locate(QStringLiteral("lb_name"), QStringLiteral("饮料")));
+    EXPECT_EQ(cats->DBGridEh1->currentText(QStringLiteral("hjzje")), QStringLiteral("50.00"));
 }
 
 TEST_F(QueriesTest, CategoryBasisSelectsOneCategoryTheRootAllAndAnUnknownNameNothing)

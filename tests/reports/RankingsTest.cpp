@@ -132,6 +132,23 @@ TEST_F(RankingsTest, TopNBoxRules)
     EXPECT_EQ(w->EdtIndex->text().size(), 9) << "at most nine digits";
     w->EdtIndex->setText(QStringLiteral("abc"));
     EXPECT_EQ(g->rowCount(), 3);
+
+    // The message about a 0 takes the window's activation from the box:
+    // the box keeps its 0 and the rows stay until the operator leaves it.
+    w->EdtIndex->setText(QStringLiteral("2"));
+    rec->sink.clear();
+    w->EdtIndex->setText(QStringLiteral("0"));
+    for (Qt::FocusReason r : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent away(QEvent::FocusOut, r);
+        QApplication::sendEvent(w->EdtIndex, &away);
+    }
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的排行数值不能为0！")});
+    EXPECT_EQ(w->EdtIndex->text(), QStringLiteral("0"));
+    EXPECT_EQ(g->rowCount(), 2);
+    QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w->EdtIndex, &tab);
+    EXPECT_EQ(w->EdtIndex->text(), QStringLiteral("10"));
+    EXPECT_EQ(g->rowCount(), 3);
 }
 
 TEST_F(RankingsTest, GoodsAndGiftsRankNetQuantitiesOfCompletedLines)
