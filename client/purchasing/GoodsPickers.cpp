@@ -197,10 +197,10 @@ void GoodsPicker::FormShow()
 {
     m_transferred = 0;
     Cmbsplb->clear();
-    Cmbsplb->addItems(ui::sqlItems(QStringLiteral("select lb_name from splb where lb_name <> '所有类别' order by id")));
+    Cmbsplb->addItems(ui::sqlItems(QStringLiteral("select lb_name from splb where lb_name <> '所有类别' order by id"), this));
     Cmbsplb->setCurrentIndex(-1);
     Edtspgg->clear();
-    Edtspgg->addItems(ui::sqlItems(QStringLiteral("select ggmc from ggdw order by id")));
+    Edtspgg->addItems(ui::sqlItems(QStringLiteral("select ggmc from ggdw order by id"), this));
     Edtspgg->setCurrentIndex(-1);
     loadGoods(true);
     QString err;

@@ -101,13 +101,17 @@ void enterMovesOn(QWidget *, const QList<QWidget *> &widgets)
         kv::client::enterMovesFocus(w);
 }
 
-QStringList sqlItems(const QString &sql)
+QStringList sqlItems(const QString &sql, QWidget *parent)
 {
     QStringList out;
     QSqlQuery q = kv::db::query(database());
-    if (kv::db::exec(q, sql))
-        while (q.next())
-            out << q.value(0).toString();
+    QString err;
+    if (!kv::db::exec(q, sql, {}, &err)) {
+        kv::client::showDatabaseError(parent, err);
+        return out;
+    }
+    while (q.next())
+        out << q.value(0).toString();
     return out;
 }
 

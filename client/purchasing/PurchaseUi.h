@@ -51,8 +51,8 @@ void onExit(QWidget *box, std::function<void()> handler);
 void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets);
 
 // The first column of every row of a fixed statement (the items of a pick
-// list); empty on a failed read.
-QStringList sqlItems(const QString &sql);
+// list); a failed read is shown (over `parent`) and gives no items.
+QStringList sqlItems(const QString &sql, QWidget *parent);
 
 // Fills an editable supplier box with every supplier (id order), keeping
 // its text; a failed read is shown.

@@ -191,7 +191,7 @@ void SlipSearchDialog::TiaoJianCmbChange()
         w->setVisible(f.input == Input::Dates);
     if (f.input == Input::Combo) {
         CmbValue->clear();
-        CmbValue->addItems(f.comboSql.isEmpty() ? QStringList{kPayNow, kOnAccount} : ui::sqlItems(f.comboSql));
+        CmbValue->addItems(f.comboSql.isEmpty() ? QStringList{kPayNow, kOnAccount} : ui::sqlItems(f.comboSql, this));
         CmbValue->setCurrentIndex(-1);
     }
 }

@@ -48,7 +48,7 @@ QComboBox *listBox(QWidget *parent, const char *name, const QString &sql)
 {
     auto *b = new QComboBox(parent);
     b->setObjectName(QLatin1String(name));
-    b->addItems(ui::sqlItems(sql));
+    b->addItems(ui::sqlItems(sql, parent));
     b->setCurrentIndex(-1);
     return b;
 }
