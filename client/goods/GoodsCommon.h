@@ -108,7 +108,7 @@ template <class W>
 QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(),
                     const char *hint = nullptr);
 
-// Fills the unit (jldw) and specification (ggdw) drop-downs in id order,
+// Fills the unit (jldw) and size (规格, ggdw) drop-downs in id order,
 // either may be null; a failed read is shown.
 void fillUnitAndSpecBoxes(QWidget *window, QComboBox *units, QComboBox *specs);
 // Loads `grid` under the hourglass; a failed read is shown and gives false.

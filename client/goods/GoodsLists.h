@@ -59,7 +59,7 @@ Outcome goodsSearchFilter(const QSqlDatabase &db, const GoodsSearch &s, Filter *
 // The barcode label window's list: number, name, initials or barcode
 // containing `text` (every goods item for an empty text).
 Filter labelSearchFilter(const QString &text);
-// Number, name, barcode, specification, unit and stock of the goods, and
+// Number, name, barcode, size (规格), unit and stock of the goods, and
 // a tick column tmselect (0: the window keeps the ticks itself).
 QString labelListSql(const Filter &f = {});
 
@@ -83,7 +83,7 @@ QString stockStatsSql(const Filter &f = {});
 struct StatsSearch {
     QString spid, spmc, spgg, category;
 };
-// Number, name and specification contain the texts; a category is its
+// Number, name and size (规格) contain the texts; a category is its
 // exact name's id (0 when there is none, which lists nothing).
 Outcome statsSearchFilter(const QSqlDatabase &db, const StatsSearch &s, Filter *out);
 

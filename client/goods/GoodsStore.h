@@ -1,7 +1,7 @@
 #pragma once
 // The goods table kcxx without a window: the automatic goods number, the
 // checks of a goods record, adding a goods item, changing one (with the
-// number, name, barcode, specification, unit and category carried into
+// number, name, barcode, size (规格), unit and category carried into
 // every table that copies them), and deleting one that has no business
 // records.
 //
@@ -83,7 +83,7 @@ Outcome insertGoods(const QSqlDatabase &db, const GoodsRecord &r, int *newId = n
 
 // Changes the goods item numbered `oldNumber`, in one transaction: the
 // lines of rkinfo, sprkinfo, spzhd and thinfo get the new number, name,
-// barcode, specification and unit; xfsp lines the new number, name and
+// barcode, size (规格) and unit; xfsp lines the new number, name and
 // category; then the kcxx row every column but the stock. The row is
 // locked first; when it no longer exists (removed or renumbered at another
 // till) nothing is written and the operator is told. A new number that is

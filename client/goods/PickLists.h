@@ -1,13 +1,13 @@
 #pragma once
 // The two pick lists of the goods forms, units of measure (jldw.dwmc) and
-// specification names (ggdw.ggmc): one implementation for both, told
+// size names (规格, ggdw.ggmc): one implementation for both, told
 // apart by a description of each list's table, texts and window names.
 // Names are unique in their table (a unique key backs the check), stored
 // trimmed and hold no single quote. Goods keep their own copies of the
 // text, so renaming or deleting an entry changes no goods item.
 //
 // Windows: Tfrmjldw / Tfrmjldw_add / Tfrmjldw_search (units) and
-// Tfrmggmc / Tfrmggmc_add / Tfrmggmc_search (specifications).
+// Tfrmggmc / Tfrmggmc_add / Tfrmggmc_search (sizes, 规格).
 #include "client/goods/GoodsCommon.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-// Units of measure and specification names: one table of cases over both
+// Units of measure and size (规格) names: one table of cases over both
 // lists, through their windows.
 #include "GoodsFixture.h"
 
@@ -29,7 +29,7 @@ TEST_F(PickListsTest, BothListsAddRenameSearchAndDelete)
         {"units", [] { return new Tfrmjldw; }, "jldw", "dwmc", "添加的计量单位名称重复！", "提醒",
          kv::MsgIcon::Information, "所修改的计量单位名称重复！", "请填写计量单位名称！", "计量单位名称中不能出现引号！",
          "确实要删除计量单位〖箱〗吗？", "Edtjldw"},
-        {"specifications", [] { return new Tfrmggmc; }, "ggdw", "ggmc", "商品规格名称重复！请检查。", "提示",
+        {"sizes", [] { return new Tfrmggmc; }, "ggdw", "ggmc", "商品规格名称重复！请检查。", "提示",
          kv::MsgIcon::Error, "商品规格名称重复！请检查。", "请填写商品规格名称！", "规格名称中不能出现引号！",
          "确实要删除商品规格〖箱〗吗？", "Edtggmc"},
     };
