@@ -21,6 +21,7 @@
 #include "client/reports/Statistics.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "support/ShopData.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -108,87 +109,6 @@ void line(const char *what, double ours, double floor, double target = 1000)
                 ours <= target ? "ok (<= 1 s)" : "OVER 1 s");
 }
 
-void fill(int scale)
-{
-    const int members = 100000 / scale, goods = 10000, bills = 1000000 / scale, topUps = 300000 / scale;
-    QElapsedTimer t;
-    t.start();
-    run(QStringLiteral("set session sql_mode = ''"));
-    for (const char *op : {"A", "B", "C", "D", "E"})
-        run(QStringLiteral("insert into operator (czy, pass) values ('%1', '')").arg(QLatin1String(op)));
-    run(QStringLiteral("insert into hyczk (czkjb, yhl) values ('金卡', 1.1)"));
-    run(QStringLiteral("insert into hyjck (jckjb, ljxf, cs) values ('洗车卡', 300, 10)"));
-    run(QStringLiteral("insert into hyzkk (zkkjb, zk) values ('银卡', 0.9)"));
-    run(QStringLiteral("insert into splb (lb_name, pid) select concat('类别', seq), 0 from seq_1_to_50"));
-    run(QStringLiteral("insert into kcxx (bh, spmc, lbid) select concat('G', lpad(seq, 5, '0')), concat('商品', seq), "
-                       "seq mod 50 + 1 from seq_1_to_%1")
-            .arg(goods));
-    run(QStringLiteral(
-            "insert into hyxx (hykh, hyxm, pyjm, hyxb, hyzt, bkrq, zkk, czk, jck, birthday) "
-            "select concat('M', lpad(seq, 6, '0')), concat('会员', seq), concat('HY', seq), "
-            "if(seq mod 2, '男', '女'), '可用', '2024-01-01' + interval (seq mod 700) day, "
-            "if(seq mod 3 = 0, '银卡', '不使用'), if(seq mod 3 = 1, '金卡', '不使用'), if(seq mod 3 = 2, '洗车卡', '不使用'), "
-            "concat(lpad(seq mod 12 + 1, 2, '0'), '-', lpad(seq mod 28 + 1, 2, '0')) from seq_1_to_%1")
-            .arg(members));
-    // Bills over two years, about 1370 a day; every tenth is a count-card use.
-    const int perDay = qMax(1, bills / 730);
-    run(QStringLiteral(
-            "insert into xfxx (xfid, hykh, xfrq, ysje, xfje, xj, czk, sdjf, czy, bz) "
-            "select concat('XF', date_format('2025-01-01' + interval (seq div %2) day, '%Y%m%d'), lpad(seq mod %2 + 1, 4, '0')), "
-            "concat('M', lpad((seq * 7919) mod %3 + 1, 6, '0')), "
-            "concat(date_format('2025-01-01' + interval (seq div %2) day, '%Y-%m-%d'), ' ', "
-            "sec_to_time(28800 + (seq mod %2) * 36000 div %2)), "
-            "if(seq mod 10 = 0, 1, (seq mod 97) + 10), if(seq mod 10 = 0, 1, (seq mod 97) + 10), "
-            "if(seq mod 10 = 0 or seq mod 10 > 6, 0, (seq mod 97) + 10), if(seq mod 10 > 6, (seq mod 97) + 10, 0), "
-            "(seq mod 97) div 10, elt((seq div 3) mod 5 + 1, 'A', 'B', 'C', 'D', 'E'), '' from seq_0_to_%1")
-            .arg(bills - 1)
-            .arg(perDay)
-            .arg(members));
-    // Three lines a bill, four on every third one: 3,000,000 in all.
-    run(QStringLiteral(
-            "insert into xfsp (xfid, hykh, xfrq, spid, spmc, lbid, dj, zk, zhdj, sl, hjje, sdjf) "
-            "select x.xfid, x.hykh, x.xfrq, concat('G', lpad((x.id * 31 + s.seq * 7) mod %1 + 1, 5, '0')), "
-            "concat('商品', (x.id * 31 + s.seq * 7) mod %1 + 1), ((x.id * 31 + s.seq * 7) mod %1 + 1) mod 50 + 1, "
-            "10, 1, 10, 1 + s.seq mod 3, 10 * (1 + s.seq mod 3), 1 from xfxx x join seq_1_to_4 s "
-            "on s.seq <= 3 + (x.id mod 3 = 0) where (x.id - 1) mod 10 <> 0")
-            .arg(goods));
-    run(QStringLiteral(
-            "insert into chongzhi (czid, hykh, czje, yhje, sjczje, czy, bz) "
-            "select concat(date_format('2025-01-01' + interval (seq mod 730) day, '%Y-%m-%d'), ' 10:00:00'), "
-            "concat('M', lpad((seq * 104729) mod %2 + 1, 6, '0')), 100 + seq mod 400, if(seq mod 2, 10, null), "
-            "110 + seq mod 400, elt(seq mod 5 + 1, 'A', 'B', 'C', 'D', 'E'), '' from seq_0_to_%1")
-            .arg(topUps - 1)
-            .arg(members));
-    run(QStringLiteral(
-            "insert into szjl (szid, szxm, szlx, srje, zcje, czy, bz) "
-            "select concat(date_format('2025-01-01' + interval (seq mod 730) day, '%Y-%m-%d'), ' 12:00:00'), "
-            "if(seq mod 3, '会员卡工本费', '房租'), if(seq mod 3, '收入', '支出'), if(seq mod 3, 10, null), "
-            "if(seq mod 3, null, 1500), elt(seq mod 5 + 1, 'A', 'B', 'C', 'D', 'E'), '' from seq_0_to_%1")
-            .arg(20000 / scale));
-    run(QStringLiteral(
-            "insert into jifen (jfid, jfid_bak, hykh, spid, spmc, sl, jf, zjf, czy) "
-            "select concat(date_format('2025-01-01' + interval (seq mod 730) day, '%Y-%m-%d'), ' 15:00:00'), 'x', "
-            "concat('M', lpad(seq mod %2 + 1, 6, '0')), concat('L', seq mod 200), concat('礼品', seq mod 200), 1, 100, 100, "
-            "if(seq mod 50, 'A', '') from seq_0_to_%1")
-            .arg(50000 / scale)
-            .arg(members));
-    run(QStringLiteral(
-            "insert into spzhd (djh, djlx, bj, kdrq, ghs, spid, spmc, sl, dj, zk, zhdj, zje, czy) "
-            "select concat(if(seq mod 10, 'RK', 'TH'), lpad(seq div 5, 12, '0')), if(seq mod 10, '采购入库', '采购退货'), "
-            "if(seq mod 10, 'rk', 'tk'), '2025-01-01' + interval (seq mod 730) day, '供货商', "
-            "concat('G', lpad(seq mod %2 + 1, 5, '0')), concat('商品', seq mod %2 + 1), if(seq mod 10, 10, -2), 8, 1, 8, "
-            "if(seq mod 10, 80, -16), 'A' from seq_0_to_%1")
-            .arg(100000 / scale)
-            .arg(goods));
-    for (const char *tbl : {"hyxx", "xfxx", "xfsp", "chongzhi", "szjl", "jifen", "spzhd"})
-        run(QStringLiteral("analyze table %1").arg(QLatin1String(tbl)));
-    std::printf("filled in %.1f s: %s members, %s bills, %s lines, %s top-ups\n", t.elapsed() / 1000.0,
-                qPrintable(QString::number(kv::db::scalar(g_db, QStringLiteral("select count(*) from hyxx")).toLongLong())),
-                qPrintable(QString::number(kv::db::scalar(g_db, QStringLiteral("select count(*) from xfxx")).toLongLong())),
-                qPrintable(QString::number(kv::db::scalar(g_db, QStringLiteral("select count(*) from xfsp")).toLongLong())),
-                qPrintable(QString::number(kv::db::scalar(g_db, QStringLiteral("select count(*) from chongzhi")).toLongLong())));
-}
-
 // Opens a window as the operator does: the time until its first page is
 // shown, and then until the footers over every row are in.
 struct Opened {
@@ -240,9 +160,20 @@ int main(int argc, char **argv)
     }
     // A shop server's buffer pool (the test server starts with a small one).
     run(QStringLiteral("set global innodb_buffer_pool_size = 1073741824"));
-    fill(small ? 10 : 1);
-    if (!g_ok)
-        return 1;
+    {
+        const int scale = small ? 10 : 1;
+        kvbench::ShopSize size;
+        size.members = 100000 / scale;
+        size.bills = 1000000 / scale;
+        size.topUps = 300000 / scale;
+        size.incomes = 20000 / scale;
+        size.exchanges = 50000 / scale;
+        size.purchases = 100000 / scale;
+        if (!kvbench::fillShop(g_db, size, &err)) {
+            std::fprintf(stderr, "FAILED: %s\n", qPrintable(err));
+            return 1;
+        }
+    }
     if (app.arguments().contains(QStringLiteral("--keep"))) {
         // Leaves the filled server running for a look with the mariadb client.
         std::printf("server on port %d; press Enter to stop\n", server.port());

@@ -82,8 +82,14 @@ TestMariaDb::~TestMariaDb()
         waitpid(pid_t(m_pid), nullptr, 0);
         m_pid = 0;
     }
-    if (!m_tag.isEmpty() && !m_base.isEmpty() && qEnvironmentVariableIsEmpty("KV_KEEP_TEST_DB"))
+    if (!m_tag.isEmpty() && !m_base.isEmpty() && !m_kept && qEnvironmentVariableIsEmpty("KV_KEEP_TEST_DB"))
         QDir(m_base).removeRecursively();
+}
+
+void TestMariaDb::keepDataIn(const QString &dir)
+{
+    m_base = dir;
+    m_kept = true;
 }
 
 void TestMariaDb::stopServer(bool hard)
@@ -125,14 +131,17 @@ bool TestMariaDb::ensureStarted()
         m_error = QStringLiteral("mariadbd or mariadb-install-db not found (run scripts/install-deps.sh)");
         return false;
     }
-    if (m_base.isEmpty()) {
+    if (m_base.isEmpty() || (m_kept && !QFileInfo::exists(m_base + QStringLiteral("/data/mysql")))) {
         // Short base path: the socket path must stay under 108 bytes.
         char tmpl[] = "/tmp/kvdb-XXXXXX";
-        if (!mkdtemp(tmpl)) {
+        if (m_kept) {
+            QDir(m_base).removeRecursively();
+        } else if (!mkdtemp(tmpl)) {
             m_error = QStringLiteral("mkdtemp failed");
             return false;
+        } else {
+            m_base = QString::fromLocal8Bit(tmpl);
         }
-        m_base = QString::fromLocal8Bit(tmpl);
         const QString data = m_base + QStringLiteral("/data");
         const QString tmp = m_base + QStringLiteral("/tmp");
         QDir().mkpath(data);
@@ -271,7 +280,7 @@ void TestMariaDb::stop()
     stopServer();
     m_port = 0;
     m_built.clear();
-    if (!m_base.isEmpty() && qEnvironmentVariableIsEmpty("KV_KEEP_TEST_DB")) {
+    if (!m_base.isEmpty() && !m_kept && qEnvironmentVariableIsEmpty("KV_KEEP_TEST_DB")) {
         QDir(m_base).removeRecursively();
         m_base.clear();
     }

@@ -41,6 +41,10 @@ public:
     // Installs InstallSettings pointing the programs' database port at this
     // server (local account root with an empty password).
     void applyInstallSettings() const;
+    // Keeps the server's data in `dir` (created when missing) instead of a
+    // temporary folder: a later run starts on the same data (benchmarks
+    // that keep their database between runs). Call before ensureStarted().
+    void keepDataIn(const QString &dir);
     // Writes a kvmember.conf into `dir` (a program's --home) with the
     // installation's values and this server's port, for programs run as
     // separate processes.
@@ -56,6 +60,7 @@ private:
     QString m_error;
     int m_port = 0;
     qint64 m_pid = 0;
+    bool m_kept = false;
 };
 
 // A free TCP port on 127.0.0.1.
