@@ -442,6 +442,20 @@ QList<Case> cases()
                        {lines.name + QStringLiteral(": totals"), lines.bareTotals.first()}};
         out << lines;
 
+        Case byOperator = lines;
+        byOperator.name = QStringLiteral("综合统计 year, goods lines of A");
+        byOperator.start = [w] {
+            (*w)->PageControl1->setCurrentIndex(0);
+            (*w)->Cmbczy->setCurrentIndex((*w)->Cmbczy->findText(QStringLiteral("A")));
+            (*w)->BtnSearch->click();
+        };
+        const QString condA = cond + QStringLiteral(" and xfxx.czy = ?");
+        byOperator.barePage = {{listStatementOf(goods, condA, true), {kYearFrom, kYearTo, QStringLiteral("A"), 1001}}};
+        byOperator.bareTotals = {
+            {totalsStatementOf(goods, condA, sumFields(goods)), {kYearFrom, kYearTo, QStringLiteral("A")}}};
+        byOperator.plans = {{byOperator.name + QStringLiteral(": totals"), byOperator.bareTotals.first()}};
+        out << byOperator;
+
         Case summary;
         summary.name = QStringLiteral("综合统计 year, summary page");
         summary.prepare = [w, yearOf] {
@@ -456,16 +470,8 @@ QList<Case> cases()
         summary.rowsShown = [w] { return figuresShown((*w)->Lblmoney); };
         summary.finish = [] {};
         summary.teardown = closeIt;
-        summary.barePage = {
-            {QStringLiteral("select coalesce(sum(xj), 0), coalesce(sum(czk), 0), coalesce(sum(coalesce(xj, 0) + "
-                            "coalesce(czk, 0)), 0) from xfxx where xfrq between ? and ?"),
-             {kYearFrom, kYearTo}},
-            {QStringLiteral("select coalesce(sum(czje), 0) from chongzhi where czid between ? and ?"), {kYearFrom, kYearTo}},
-            {QStringLiteral("select coalesce(sum(srje), 0), coalesce(sum(zcje), 0) from szjl where szid between ? and ?"),
-             {kYearFrom, kYearTo}}};
-        for (int i = 0; i < summary.barePage.size(); ++i)
-            summary.plans << qMakePair(summary.name + QStringLiteral(": sums ") + QString::number(i + 1),
-                                       summary.barePage.at(i));
+        summary.barePage = {{shiftFiguresSql(false), shiftFiguresBinds(kYearFrom, kYearTo, QString())}};
+        summary.plans = {{summary.name + QStringLiteral(": figures"), summary.barePage.first()}};
         out << summary;
     }
 
@@ -528,18 +534,8 @@ QList<Case> cases()
         summary.rowsShown = [w] { return figuresShown((*w)->Lblmoney); };
         summary.finish = [] {};
         summary.teardown = closeIt;
-        const QVariantList a{kYearFrom, kYearTo, QStringLiteral("A")};
-        summary.barePage = {
-            {QStringLiteral("select coalesce(sum(xj), 0), coalesce(sum(czk), 0), coalesce(sum(coalesce(xj, 0) + "
-                            "coalesce(czk, 0)), 0) from xfxx where xfrq between ? and ? and czy = ?"),
-             a},
-            {QStringLiteral("select coalesce(sum(czje), 0) from chongzhi where czid between ? and ? and czy = ?"), a},
-            {QStringLiteral("select coalesce(sum(srje), 0), coalesce(sum(zcje), 0) from szjl where szid between ? and ? "
-                            "and czy = ?"),
-             a}};
-        for (int i = 0; i < summary.barePage.size(); ++i)
-            summary.plans << qMakePair(summary.name + QStringLiteral(": sums ") + QString::number(i + 1),
-                                       summary.barePage.at(i));
+        summary.barePage = {{shiftFiguresSql(true), shiftFiguresBinds(kYearFrom, kYearTo, QStringLiteral("A"))}};
+        summary.plans = {{summary.name + QStringLiteral(": figures"), summary.barePage.first()}};
         out << summary;
     }
 

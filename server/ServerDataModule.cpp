@@ -58,14 +58,22 @@ QString configuredMariaDbDir()
 
 bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *error)
 {
-    // The name index of the member lookup (see the hyxx block of the script).
-    const QString hyxx = rootDb.driver()->escapeIdentifier(database, QSqlDriver::TableName) + QStringLiteral(".hyxx");
-    return run(rootDb,
-               QStringLiteral("alter table ") + hyxx
-                   + QStringLiteral(" add column if not exists `hyxm_other` VARCHAR(50) AS "
-                                    "(IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE, "
-                                    "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`)"),
-               error);
+    const QString schema = rootDb.driver()->escapeIdentifier(database, QSqlDriver::TableName);
+    auto alter = [&](const char *table, const QString &changes) {
+        return run(rootDb, QStringLiteral("alter table ") + schema + QLatin1Char('.') + QLatin1String(table)
+                               + QLatin1Char(' ') + changes,
+                   error);
+    };
+    // The name index of the member lookup (see the hyxx block of the
+    // script), and the indexes the sums of a period read alone (xfxx, xfsp).
+    // A database that has them already is left as it is.
+    return alter("hyxx", QStringLiteral("add column if not exists `hyxm_other` VARCHAR(50) AS "
+                                        "(IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE, "
+                                        "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`)"))
+           && alter("xfxx", QStringLiteral("drop key if exists `ix_xfxx_xfrq`, add key if not exists "
+                                           "`ix_xfxx_xfrq_sums` (`xfrq`, `czy`, `xj`, `czk`, `xfje`, `sdjf`)"))
+           && alter("xfsp", QStringLiteral("add key if not exists `ix_xfsp_xfrq_sums` "
+                                           "(`xfrq`, `xfid`, `sl`, `hjje`, `sdjf`)"));
 }
 
 bool grantRestoreScratch(QSqlDatabase rootDb, const kv::InstallSettings &s, QString *error)

@@ -76,7 +76,7 @@ QString configuredMariaDbDir();
 bool provisionDatabase(QSqlDatabase rootDb, const kv::InstallSettings &settings, QString *error = nullptr);
 
 // Brings a database made by an earlier version up to the script: the name
-// index of the member lookup.
+// index of the member lookup, the indexes of the sums of a period.
 bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *error = nullptr);
 // Gives the remote account its rights on the scratch databases of a restore.
 bool grantRestoreScratch(QSqlDatabase rootDb, const kv::InstallSettings &settings, QString *error = nullptr);

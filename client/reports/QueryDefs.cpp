@@ -102,6 +102,8 @@ QueryDef topUps()
         "select chongzhi.id, chongzhi.czid, chongzhi.hykh, hyxx.hyxm, hyxx.hyxb, hyxx.czk, hyxx.jck, chongzhi.czje, "
         "chongzhi.sjczje, chongzhi.czy, chongzhi.bz from chongzhi left join hyxx on hyxx.hykh = chongzhi.hykh");
     d.orderBy = QStringLiteral("order by chongzhi.id desc");
+    d.totalsSelect = QStringLiteral("select count(*), sum(chongzhi.czje), sum(chongzhi.sjczje) from chongzhi "
+                                    "left join hyxx on hyxx.hykh = chongzhi.hykh");
     d.keyField = QStringLiteral("id");
     d.columns = {column("czid", "充值时间", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 86),
                  column("hyxm", "会员姓名", 86), column("hyxb", "性别", 48), column("czk", "储值卡类型", 90),
@@ -140,6 +142,8 @@ QueryDef bills()
         "xfxx.xfje, xfxx.sdjf, xfxx.xj, xfxx.czk, xfxx.czy, xfxx.bz, xfxx.ysje from xfxx "
         "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
+    d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf), sum(xfxx.xj), sum(xfxx.czk) "
+                                    "from xfxx left join hyxx on hyxx.hykh = xfxx.hykh");
     d.keyField = QStringLiteral("xfid");
     d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 90), column("hyxm", "会员姓名", 80), column("zkklx", "折扣卡类型", 90),
@@ -209,6 +213,9 @@ QueryDef consumptionLines()
         "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfsp left join xfxx on xfxx.xfid = xfsp.xfid "
         "left join hyxx on hyxx.hykh = xfsp.hykh");
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
+    // The joined rows are there only for a condition on them.
+    d.totalsSelect = QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp "
+                                    "left join xfxx on xfxx.xfid = xfsp.xfid left join hyxx on hyxx.hykh = xfsp.hykh");
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 82),
                  column("hyxm", "会员姓名", 80), column("zkk", "折扣卡类型", 90), column("czk", "储值卡类型", 90),
@@ -250,6 +257,8 @@ QueryDef countCardUses()
     // return refunded 0 has lines).
     d.fixedFilter = QStringLiteral(
         "xfxx.xj = 0 and xfxx.czk = 0 and not exists (select 1 from xfsp where xfsp.xfid = xfxx.xfid)");
+    d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx "
+                                    "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
     d.keyField = QStringLiteral("xfid");
     d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
@@ -290,6 +299,8 @@ QueryDef goodsSummary()
     d.orderBy = QStringLiteral("order by xfsp.spid");
     d.outer = latestNameAndCategory() + QStringLiteral(", t.zsl, t.xfzje, t.sdzjf from (%1) t order by t.spid");
     d.limitInner = true;
+    // With a condition the first page needs every line of it summed.
+    d.readInBackground = true;
     d.keyField = QStringLiteral("spid");
     d.columns = {column("spid", "商品编号", 100, K::Text, Qt::AlignLeft),
                  column("spmc", "商品名称", 160, K::Text, Qt::AlignLeft), column("lb_name", "商品类别", 100),
@@ -319,6 +330,8 @@ QueryDef goodsLines()
                               "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfsp "
                               "left join xfxx on xfxx.xfid = xfsp.xfid left join splb on splb.id = xfsp.lbid")
                    .arg(QString::fromUtf8(kCategoryName));
+    d.totalsSelect = QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp "
+                                    "left join xfxx on xfxx.xfid = xfsp.xfid left join splb on splb.id = xfsp.lbid");
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),
@@ -353,6 +366,8 @@ QueryDef categorySummary()
     d.outer = QStringLiteral("select %2 as lb_name, sum(t.hjzsl) as hjzsl, sum(t.hjzje) as hjzje, sum(t.hjzjf) as hjzjf "
                              "from (%1) t left join splb on splb.id = t.lbid group by %2 order by lb_name")
                   .arg(QStringLiteral("%1"), QString::fromUtf8(kCategoryName));
+    // The first row needs every line summed.
+    d.readInBackground = true;
     d.keyField = QStringLiteral("lb_name");
     d.columns = {column("lb_name", "商品类别", 140, K::Text, Qt::AlignLeft), column("hjzsl", "消费总数量", 90, K::Int),
                  column("hjzje", "合计总金额", 100, K::Money), column("hjzjf", "合计总积分", 90, K::Decimal)};
@@ -455,6 +470,7 @@ QueryDef memberInfo()
     d.caption = QStringLiteral("会员情况查询");
     // The member's password and photo are never part of the list.
     d.select = QStringLiteral("select ") + kv::members::memberListColumns() + QStringLiteral(" from hyxx");
+    d.totalsSelect = QStringLiteral("select count(*) from hyxx");
     d.orderBy = QStringLiteral("order by id");
     d.keyField = QStringLiteral("id");
     d.columns = kv::members::memberGridColumns();

@@ -1,5 +1,6 @@
 #include "client/reports/QueryFrame.h"
 
+#include "client/core/BackgroundRead.h"
 #include "client/core/CardReader.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
@@ -127,6 +128,13 @@ QString listStatementOf(const QueryDef &def, const QString &condition, bool limi
 
 QString totalsStatementOf(const QueryDef &def, const QString &condition, const QStringList &fields)
 {
+    if (!def.totalsSelect.isEmpty()) {
+        QueryDef totals = def;
+        totals.select = def.totalsSelect;
+        totals.groupBy.clear();
+        totals.orderBy.clear();
+        return statementOf(totals, condition);
+    }
     QStringList cols{QStringLiteral("count(*)")};
     for (const QString &f : fields)
         cols << QStringLiteral("sum(kvq.`%1`)").arg(f);
@@ -139,8 +147,11 @@ QString totalsStatementOf(const QueryDef &def, const QString &condition, const Q
 
 // ---- the list -----------------------------------------------------------------------
 
+const QString kSumming = QStringLiteral("统计中…");
+
 namespace {
 int g_pageSize = 1000;
+int g_rowsWait = 250;
 
 QString footerValue(const QVariant &v, ColumnKind kind)
 {
@@ -151,6 +162,7 @@ QString footerValue(const QVariant &v, ColumnKind kind)
 } // namespace
 
 void QueryList::setPageSize(int rows) { g_pageSize = rows > 0 ? rows : 1000; }
+void QueryList::setRowsWait(int msecs) { g_rowsWait = msecs; }
 int QueryList::pageSize() { return g_pageSize; }
 
 QueryList::QueryList(kv::DataGrid *grid, const QueryDef &def, QObject *parent)
@@ -193,14 +205,27 @@ void QueryList::setDef(const QueryDef &def)
 bool QueryList::load(const Condition &condition, QString *error)
 {
     m_cond = condition;
-    m_totalsKnown = false;
     m_limit = g_pageSize;
     share::SearchSql = condition.text();
-    return run(m_limit, error);
+    stopReads();
+    if (!m_def.readInBackground)
+        return run(m_limit, error);
+    // A short wait: rows that come quickly show as a plain load does;
+    // others show when they come, the window free meanwhile.
+    startRows(m_limit);
+    m_waiting = true;
+    m_rowsReader->waitForResult(g_rowsWait);
+    m_waiting = false;
+    if (m_rowsPending || m_open)
+        return true;
+    if (error)
+        *error = m_rowsError;
+    return false;
 }
 
 bool QueryList::loadAll(QString *error)
 {
+    waitForRows();
     if (!m_open || m_complete)
         return true;
     return run(0, error);
@@ -208,7 +233,7 @@ bool QueryList::loadAll(QString *error)
 
 bool QueryList::loadMore(QString *error)
 {
-    if (!m_open || m_complete)
+    if (!m_open || m_complete || m_rowsPending)
         return true;
     m_loadingMore = true;
     const int top = m_grid->view()->verticalScrollBar()->value();
@@ -221,9 +246,7 @@ bool QueryList::loadMore(QString *error)
 
 void QueryList::close()
 {
-    ++m_generation;
-    m_totalsPending = false;
-    m_totalsKnown = false;
+    stopReads();
     m_open = false;
     m_complete = true;
     m_total = 0;
@@ -233,86 +256,149 @@ void QueryList::close()
     setFooters();
 }
 
+void QueryList::stopReads()
+{
+    if (m_rowsReader)
+        m_rowsReader->cancel();
+    if (m_totalsReader)
+        m_totalsReader->cancel();
+    m_rowsPending = false;
+    m_totalsPending = false;
+    m_totalsKnown = false;
+}
+
+QVariantList QueryList::bindsFor(int limit, bool *limited) const
+{
+    QVariantList binds = m_cond.binds;
+    if (m_rowLimit > 0)
+        binds << m_rowLimit;
+    else if (limit > 0)
+        binds << (limit + 1); // one row more than the page tells whether rows are left out
+    *limited = binds.size() > m_cond.binds.size();
+    return binds;
+}
+
 bool QueryList::run(int limit, QString *error)
 {
     kv::WaitCursor wait;
-    QVariantList binds = m_cond.binds;
-    if (m_rowLimit > 0) {
-        binds << m_rowLimit;
-        limit = 0;
-    } else if (limit > 0) {
-        // One row more than the page tells whether rows are left out.
-        binds << (limit + 1);
-    }
-    const QString sql = listStatementOf(m_def, m_cond.text(), binds.size() > m_cond.binds.size());
+    bool limited = false;
+    const QVariantList binds = bindsFor(limit, &limited);
     QString err;
-    ++m_generation;
-    m_totalsPending = false;
-    if (!m_grid->loadQuery(shopDb(), sql, binds, &err)) {
-        m_open = false;
-        m_complete = true;
-        m_totalsKnown = false;
-        m_total = 0;
-        m_sums.clear();
-        setFooters();
+    if (!m_grid->loadQuery(shopDb(), listStatementOf(m_def, m_cond.text(), limited), binds, &err)) {
+        failed();
         if (error)
             *error = err;
-        Q_EMIT loaded();
         return false;
     }
-    m_open = true;
-    m_complete = limit <= 0 || m_grid->rowCount() <= limit;
-    if (m_complete) {
-        m_total = m_grid->rowCount();
-        m_sums.clear();
-    } else if (!m_totalsKnown) {
-        // The page shows at once; the sums over the whole condition follow.
-        m_totalsPending = true;
-        QTimer::singleShot(0, this, [this, generation = m_generation] {
-            if (generation == m_generation)
-                waitForTotals();
-        });
-    }
-    setFooters();
-    Q_EMIT loaded();
+    shown(m_rowLimit > 0 ? 0 : limit);
     return true;
 }
 
-void QueryList::waitForTotals()
+void QueryList::startRows(int limit)
 {
-    if (!m_totalsPending)
-        return;
-    m_totalsPending = false;
-    QString err;
-    {
-        kv::WaitCursor wait;
-        m_totalsKnown = readTotals(&err);
-    }
+    bool limited = false;
+    const QVariantList binds = bindsFor(limit, &limited);
+    m_rowsPending = true;
+    m_open = false;
+    m_complete = true;
+    m_rowsError.clear();
+    m_grid->clear();
     setFooters();
-    if (!m_totalsKnown)
-        kv::client::showDatabaseError(m_grid->window(), err);
+    if (!m_rowsReader)
+        m_rowsReader = new kv::client::BackgroundReader(this);
+    m_rowsReader->start(
+        shopDb(), listStatementOf(m_def, m_cond.text(), limited), binds,
+        [this, limit](const kv::GridRows &rows, const QString &error) {
+            m_rowsPending = false;
+            if (!rows.valid) {
+                m_rowsError = error;
+                failed();
+                if (!m_waiting)
+                    kv::client::showDatabaseError(m_grid->window(), error);
+                return;
+            }
+            m_grid->loadRows(rows);
+            shown(m_rowLimit > 0 ? 0 : limit);
+        },
+        kv::client::BackgroundReader::Purpose::Rows);
 }
 
-bool QueryList::readTotals(QString *error)
+void QueryList::failed()
 {
+    if (m_totalsReader)
+        m_totalsReader->cancel();
+    m_open = false;
+    m_complete = true;
+    m_totalsPending = false;
+    m_totalsKnown = false;
+    m_total = 0;
     m_sums.clear();
+    setFooters();
+    Q_EMIT loaded();
+}
+
+void QueryList::shown(int limit)
+{
+    m_open = true;
+    m_complete = limit <= 0 || m_grid->rowCount() <= limit;
+    if (m_complete) {
+        // Every row is here: the grid sums them itself.
+        if (m_totalsReader)
+            m_totalsReader->cancel();
+        m_totalsPending = false;
+        m_total = m_grid->rowCount();
+        m_sums.clear();
+    } else if (!m_totalsKnown && !m_totalsPending) {
+        startTotals();
+    }
+    setFooters();
+    Q_EMIT loaded();
+}
+
+void QueryList::startTotals()
+{
     QStringList fields;
     for (const FooterDef &f : m_def.footers)
         if (f.kind == FooterKind::Sum)
             fields << f.field;
-    const QString sql = totalsStatementOf(m_def, m_cond.text(), fields);
-    QSqlQuery q = kv::db::query(shopDb());
-    QString err;
-    if (!kv::db::exec(q, sql, m_cond.binds, &err) || !q.next()) {
-        if (error)
-            *error = err;
-        m_total = m_grid->rowCount();
-        return false;
+    if (!m_totalsReader)
+        m_totalsReader = new kv::client::BackgroundReader(this);
+    m_totalsPending = true;
+    m_totalsReader->start(shopDb(), totalsStatementOf(m_def, m_cond.text(), fields), m_cond.binds,
+                          [this](const kv::GridRows &rows, const QString &error) {
+                              m_totalsPending = false;
+                              m_sums.clear();
+                              m_totalsKnown = rows.valid && rows.rows > 0;
+                              if (!m_totalsKnown) {
+                                  m_total = m_grid->rowCount();
+                                  setFooters();
+                                  kv::client::showDatabaseError(m_grid->window(), error);
+                                  return;
+                              }
+                              m_total = rows.value(0, 0).toLongLong();
+                              for (int i = 1; i < rows.fields.size(); ++i)
+                                  m_sums << rows.value(0, i);
+                              setFooters();
+                              Q_EMIT totalsShown();
+                          });
+}
+
+void QueryList::waitForRows()
+{
+    if (!m_rowsPending || !m_rowsReader)
+        return;
+    kv::WaitCursor wait;
+    m_rowsReader->waitForResult();
+}
+
+bool QueryList::waitForTotals()
+{
+    waitForRows();
+    if (m_totalsPending && m_totalsReader) {
+        kv::WaitCursor wait;
+        m_totalsReader->waitForResult();
     }
-    m_total = q.value(0).toLongLong();
-    for (int i = 1; i < q.record().count(); ++i)
-        m_sums << q.value(i);
-    return true;
+    return !m_open || m_complete || m_totalsKnown;
 }
 
 void QueryList::setFooters()
@@ -321,10 +407,20 @@ void QueryList::setFooters()
         return;
     int sumIndex = 0;
     const bool fromSql = m_open && !m_complete;
+    // Totals that could not be read show no figure at all.
+    const bool unknown = fromSql && !m_totalsKnown && !m_totalsPending;
+    // While the figures are being read the first of them says so.
+    bool busyShown = false;
+    const bool busy = m_rowsPending || m_totalsPending;
     for (const FooterDef &f : m_def.footers) {
         QString text;
-        if (m_totalsPending && f.kind != FooterKind::Label) {
-            m_grid->setFooterText(f.field, QString()); // being summed
+        if (busy && f.kind != FooterKind::Label) {
+            m_grid->setFooterText(f.field, busyShown ? QString() : kSumming);
+            busyShown = true;
+            continue;
+        }
+        if (unknown && f.kind != FooterKind::Label) {
+            m_grid->setFooterText(f.field, QString());
             continue;
         }
         const int c = m_grid->columnOf(f.field);
@@ -349,6 +445,11 @@ void QueryList::setFooters()
         }
         m_grid->setFooterText(f.field, text);
     }
+}
+
+void waitForReads(QWidget *window)
+{
+    kv::client::BackgroundReader::waitForReadsOf(window);
 }
 
 // ---- controls ---------------------------------------------------------------------------
@@ -550,8 +651,7 @@ void RecordQueryWindow::FormShow()
 
 void RecordQueryWindow::FormClose()
 {
-    if (m_list->isOpen())
-        m_list->close();
+    m_list->close();
     if (DM)
         DM->FDQuery9 = QSqlQuery();
 }
@@ -580,6 +680,7 @@ bool RecordQueryWindow::loadAllRows()
 
 void RecordQueryWindow::TBtnExportClick()
 {
+    m_list->waitForRows();
     if (m_list->isOpen() && !m_list->isComplete() && !loadAllRows())
         return;
     kv::ExportGridToExcel(this, DBGridEh1, def().exportEmpty, def().exportFile, def().exportQuestion);
@@ -587,6 +688,7 @@ void RecordQueryWindow::TBtnExportClick()
 
 std::unique_ptr<kv::report::Report> RecordQueryWindow::printReport()
 {
+    m_list->waitForRows();
     if (!m_list->isOpen() || DBGridEh1->rowCount() == 0) {
         kv::info(this, def().printEmpty);
         return nullptr;
@@ -608,6 +710,7 @@ void RecordQueryWindow::TBtnPrintClick()
     switch (def().print) {
     case QueryDef::Print::None: return;
     case QueryDef::Print::Grid:
+        m_list->waitForRows();
         if (!m_list->isOpen() || DBGridEh1->rowCount() == 0) {
             kv::info(this, def().printEmpty);
             return;

@@ -12,8 +12,10 @@
 //
 // Lists load a first page and more as the operator scrolls; sorting,
 // export and print load every row first. While rows are left out, the
-// footers come from one sum statement over the whole condition, read just
-// after the first page is shown.
+// footers come from one sum statement over the whole condition, read off
+// the window's thread on a connection of its own once the first page is
+// shown ("统计中…" under the figures until then). Groupings and rankings,
+// whose first row needs every row read, are read that way whole.
 #include "client/core/kit/grid/GridModel.h"
 #include "client/core/kit/grid/GridTypes.h"
 #include "client/core/kit/report/Report.h"
@@ -47,6 +49,9 @@ class QToolBar;
 
 namespace kv {
 class DataGrid;
+}
+namespace kv::client {
+class BackgroundReader;
 }
 
 namespace kv::reports {
@@ -124,6 +129,17 @@ struct QueryDef {
     // own over the summed rows).
     QString outer;
     bool limitInner = false;
+    // The rows are one read over every row of the condition (a grouping or
+    // a ranking): the list reads them off the window's thread and shows them
+    // when they are in, "统计中…" under the figures meanwhile (a load
+    // waits a moment for them first: rows that come at once show at once).
+    bool readInBackground = false;
+    // The footers over every row of the condition, while rows are left
+    // out: "select count(*), sum(...), ... from <tables>", the sums in the
+    // order of the Sum footers; the condition and the fixed filter follow
+    // as in the statement. Empty: the count and sums of the statement's
+    // own rows.
+    QString totalsSelect;
     QList<GridColumn> columns;
     QList<FooterDef> footers;
     bool blankSumsWhenEmpty = true; // sums under an empty list show nothing
@@ -161,6 +177,9 @@ QString totalsStatementOf(const QueryDef &def, const QString &condition, const Q
 
 // ---- the list in a grid -------------------------------------------------------
 
+// The text under the figures while they are being read.
+extern const QString kSumming; // "统计中…"
+
 class QueryList : public QObject {
     Q_OBJECT
 public:
@@ -171,19 +190,26 @@ public:
     kv::DataGrid *grid() const { return m_grid; }
 
     // Loads the first page under the condition. On a failure the grid is
-    // emptied, the list closed and *error gets the driver's text.
+    // emptied, the list closed and *error gets the driver's text. A list
+    // read in the background (QueryDef::readInBackground) only starts its
+    // read here: the rows follow (loaded()), a failure is shown then.
     bool load(const Condition &condition, QString *error = nullptr);
     // Loads the rest of the rows of the current condition.
     bool loadAll(QString *error = nullptr);
     // Loads one more page (the operator scrolled to the end).
     bool loadMore(QString *error = nullptr);
-    // Empties the grid; the list counts as closed.
+    // Empties the grid; the list counts as closed. Reads still running
+    // are stopped.
     void close();
 
     // While rows are left out, the footers over the whole condition are
-    // read after the page has been shown; this reads them now if they are
-    // still due.
-    void waitForTotals();
+    // read off the window's thread after the page has been shown ("统计中…"
+    // under the figures meanwhile). These wait for the reads on the
+    // window's thread (print and export need them); waitForTotals() is
+    // false when the footers could not be read.
+    void waitForRows();
+    bool waitForTotals();
+    bool rowsPending() const { return m_rowsPending; }
     bool totalsPending() const { return m_totalsPending; }
 
     bool isOpen() const { return m_open; }
@@ -200,29 +226,48 @@ public:
     // Rows per page (all windows; tests make it small).
     static void setPageSize(int rows);
     static int pageSize();
+    // How long a load of a list read in the background holds the window
+    // for its rows (milliseconds) before it leaves them to come.
+    static void setRowsWait(int msecs);
 
 Q_SIGNALS:
+    // The rows of a load are shown (or it failed: the list is closed).
     void loaded();
+    // The footers over the whole condition are shown.
+    void totalsShown();
 
 private:
     bool run(int limit, QString *error);
-    bool readTotals(QString *error);
+    void startRows(int limit);
+    void startTotals();
+    void stopReads();
+    void shown(int limit);
+    void failed();
+    QVariantList bindsFor(int limit, bool *limited) const;
     void setFooters();
 
     kv::DataGrid *m_grid;
     QueryDef m_def;
     Condition m_cond;
+    kv::client::BackgroundReader *m_rowsReader = nullptr;
+    kv::client::BackgroundReader *m_totalsReader = nullptr;
     bool m_open = false;
     bool m_complete = true;
     bool m_loadingMore = false;
+    bool m_rowsPending = false;
     bool m_totalsPending = false;
     bool m_totalsKnown = false;
-    int m_generation = 0;
+    bool m_waiting = false;
+    QString m_rowsError;
     int m_limit = 0;
     int m_rowLimit = 0;
     qint64 m_total = 0;
     QVariantList m_sums; // by footer, while rows are left out
 };
+
+// Waits for every read of `window` still running (its lists' rows and
+// totals, a statistics page's figures).
+void waitForReads(QWidget *window);
 
 // ---- controls -----------------------------------------------------------------
 

@@ -62,6 +62,8 @@ RankingDef base(const char *cls, const char *caption, const char *box, const cha
     r.list.exportQuestion = QStringLiteral("确实要导出") + r.list.caption + QStringLiteral("到EXCEL文件吗？");
     r.list.exportFile = r.list.caption;
     r.list.blankSumsWhenEmpty = false;
+    // The first row needs every record summed.
+    r.list.readInBackground = true;
     r.list.keyField = QLatin1String(key);
     r.boxLabel = QString::fromUtf8(box);
     r.dialogClass = QLatin1String(cls) + QStringLiteral("_search");
@@ -373,11 +375,13 @@ void RankingWindow::BtnSearchClick() { runModal(makeSearchDialog()); }
 
 void RankingWindow::BtnExcelClick()
 {
+    m_list->waitForRows();
     kv::ExportGridToExcel(this, DBGridEh1, m_def.list.exportEmpty, m_def.list.exportFile, m_def.list.exportQuestion);
 }
 
 void RankingWindow::BtnPrintClick()
 {
+    m_list->waitForRows();
     if (!m_list->isOpen() || DBGridEh1->rowCount() == 0) {
         kv::info(this, m_def.list.printEmpty);
         return;

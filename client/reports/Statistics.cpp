@@ -1,5 +1,6 @@
 #include "client/reports/Statistics.h"
 
+#include "client/core/BackgroundRead.h"
 #include "client/core/DbErrors.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/report/ReportPrint.h"
@@ -48,54 +49,63 @@ Condition periodCondition(const QString &timeColumn, const QString &operatorColu
     return c;
 }
 
-bool sums(const QSqlDatabase &db, const QString &select, const Condition &c, QList<Money> *out, QString *error)
+} // namespace
+
+QString shiftFiguresSql(bool byOperator)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, select + QStringLiteral(" where ") + c.text(), c.binds, error) || !q.next())
-        return false;
-    const int n = q.record().count();
-    for (int i = 0; i < n; ++i)
-        *out << Money::fromVariant(q.value(i)).rounded(2);
-    return true;
+    const QString who = byOperator ? QStringLiteral(" and czy = ?") : QString();
+    // One statement: one snapshot, so that a posting committed meanwhile
+    // counts in all of the sums or in none.
+    return QStringLiteral("select b.xj, b.czk, b.xjczk, t.czje, o.srje, o.zcje from "
+                          "(select coalesce(sum(xj), 0) as xj, coalesce(sum(czk), 0) as czk, "
+                          "coalesce(sum(coalesce(xj, 0) + coalesce(czk, 0)), 0) as xjczk from xfxx "
+                          "where xfrq between ? and ?%1) b, "
+                          "(select coalesce(sum(czje), 0) as czje from chongzhi where czid between ? and ?%1) t, "
+                          "(select coalesce(sum(srje), 0) as srje, coalesce(sum(zcje), 0) as zcje from szjl "
+                          "where szid between ? and ?%1) o")
+        .arg(who);
 }
 
-} // namespace
+QVariantList shiftFiguresBinds(const QString &from, const QString &to, const QString &operatorName)
+{
+    QVariantList binds;
+    for (int i = 0; i < 3; ++i) {
+        binds << from << to;
+        if (!operatorName.isEmpty())
+            binds << operatorName;
+    }
+    return binds;
+}
+
+bool shiftFiguresOf(const kv::GridRows &rows, ShiftFigures *out)
+{
+    *out = ShiftFigures();
+    if (!rows.valid || rows.rows < 1 || rows.fields.size() < 6)
+        return false;
+    Money v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = Money::fromVariant(rows.value(0, i)).rounded(2);
+    out->xjxf = v[0];
+    out->czkxf = v[1];
+    out->hjxf = v[2];
+    out->hycz = v[3];
+    out->qtsr = v[4];
+    out->qtzc = v[5];
+    // From the shown (two-decimal) values.
+    out->shouru = out->hjxf + out->hycz + out->qtsr - out->qtzc;
+    out->money = out->xjxf + out->hycz + out->qtsr - out->qtzc;
+    return true;
+}
 
 bool readShiftFigures(const QSqlDatabase &db, const QString &from, const QString &to, const QString &operatorName,
                       ShiftFigures *out, QString *error)
 {
     *out = ShiftFigures();
-    // One snapshot for the three sums (unless the caller holds a transaction).
-    const bool own = !kv::db::inTransaction(db);
-    QSqlQuery t = kv::db::query(db);
-    if (own && !kv::db::exec(t, QStringLiteral("start transaction with consistent snapshot, read only"), {}, error))
+    QSqlQuery q = kv::db::query(db);
+    q.setForwardOnly(true);
+    if (!kv::db::exec(q, shiftFiguresSql(!operatorName.isEmpty()), shiftFiguresBinds(from, to, operatorName), error))
         return false;
-    QList<Money> bill, topUp, other;
-    const bool ok =
-        sums(db,
-             QStringLiteral("select coalesce(sum(xj), 0), coalesce(sum(czk), 0), "
-                            "coalesce(sum(coalesce(xj, 0) + coalesce(czk, 0)), 0) from xfxx"),
-             periodCondition(QStringLiteral("xfrq"), QStringLiteral("czy"), from, to, operatorName), &bill, error)
-        && sums(db, QStringLiteral("select coalesce(sum(czje), 0) from chongzhi"),
-                periodCondition(QStringLiteral("czid"), QStringLiteral("czy"), from, to, operatorName), &topUp, error)
-        && sums(db, QStringLiteral("select coalesce(sum(srje), 0), coalesce(sum(zcje), 0) from szjl"),
-                periodCondition(QStringLiteral("szid"), QStringLiteral("czy"), from, to, operatorName), &other, error);
-    if (own) {
-        QSqlQuery end = kv::db::query(db);
-        kv::db::exec(end, ok ? QStringLiteral("commit") : QStringLiteral("rollback"));
-    }
-    if (!ok || bill.size() < 3 || topUp.isEmpty() || other.size() < 2)
-        return false;
-    out->xjxf = bill.at(0);
-    out->czkxf = bill.at(1);
-    out->hjxf = bill.at(2);
-    out->hycz = topUp.at(0);
-    out->qtsr = other.at(0);
-    out->qtzc = other.at(1);
-    // From the shown (two-decimal) values.
-    out->shouru = out->hjxf + out->hycz + out->qtsr - out->qtzc;
-    out->money = out->xjxf + out->hycz + out->qtsr - out->qtzc;
-    return true;
+    return shiftFiguresOf(kv::GridRows::read(q), out);
 }
 
 QueryDef shiftBillsDef()
@@ -103,7 +113,10 @@ QueryDef shiftBillsDef()
     QueryDef d;
     d.select = QStringLiteral("select xfxx.*, hyxx.hyxm, hyxx.zkk, hyxx.czk as czklx, hyxx.jck from xfxx "
                               "left join hyxx on hyxx.hykh = xfxx.hykh");
-    d.orderBy = QStringLiteral("order by xfxx.id");
+    d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx "
+                                    "left join hyxx on hyxx.hykh = xfxx.hykh");
+    // In time order: the operator's period along its index.
+    d.orderBy = QStringLiteral("order by xfxx.xfrq, xfxx.id");
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 86), column("hyxm", "会员姓名", 80), column("zkk", "折扣卡类型", 90),
@@ -119,6 +132,8 @@ QueryDef overallGoodsLinesDef()
     QueryDef d;
     d.select = QStringLiteral("select xfsp.id, xfsp.xfrq, xfsp.spid, xfsp.spmc, xfsp.dj, xfsp.sl, xfsp.zk, xfsp.zhdj, "
                               "xfsp.hjje, xfxx.czy from xfsp join xfxx on xfxx.xfid = xfsp.xfid");
+    d.totalsSelect = QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje) from xfsp "
+                                    "join xfxx on xfxx.xfid = xfsp.xfid");
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),
@@ -137,7 +152,9 @@ QueryDef periodTopUpsDef(bool sorted)
     d.select = QStringLiteral("select chongzhi.id, chongzhi.czid, chongzhi.hykh, hyxx.hyxm, hyxx.czk, hyxx.jck, "
                               "chongzhi.czje, chongzhi.yhje, chongzhi.czy, chongzhi.bz from chongzhi "
                               "left join hyxx on hyxx.hykh = chongzhi.hykh");
-    d.orderBy = sorted ? QStringLiteral("order by chongzhi.czid desc") : QStringLiteral("order by chongzhi.id");
+    d.totalsSelect = QStringLiteral("select count(*), sum(chongzhi.czje), sum(chongzhi.yhje) from chongzhi "
+                                    "left join hyxx on hyxx.hykh = chongzhi.hykh");
+    d.orderBy = sorted ? QStringLiteral("order by chongzhi.czid desc") : QStringLiteral("order by chongzhi.czid, chongzhi.id");
     d.keyField = QStringLiteral("id");
     d.columns = {column("czid", "充值时间", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 86),
                  column("hyxm", "会员姓名", 80), column("czk", "储值卡类型", 90), column("jck", "计次卡类型", 90),
@@ -151,7 +168,7 @@ QueryDef periodIncomeDef(bool sorted)
 {
     // The records window's list, in the period.
     QueryDef d = defs::incomeRecords();
-    d.orderBy = sorted ? QStringLiteral("order by szid desc") : QStringLiteral("order by id");
+    d.orderBy = sorted ? QStringLiteral("order by szid desc") : QStringLiteral("order by szid, id");
     d.footers.first().label = QStringLiteral("收支记录合计：");
     return d;
 }
@@ -275,6 +292,8 @@ void StatisticsWindow::done(int r)
 
 void StatisticsWindow::FormClose()
 {
+    if (m_figuresReader)
+        m_figuresReader->cancel();
     for (QueryList *l : m_lists)
         l->close();
     if (DM)
@@ -299,20 +318,48 @@ void StatisticsWindow::PageControl1Change()
         return;
     }
     summaryLabels();
-    kv::WaitCursor wait;
-    if (!readShiftFigures(shopDb(), from, to, who, &m_figures, &err)) {
-        wait.restore();
-        kv::client::showDatabaseError(this, err);
+    // The figures follow from a read off the window's thread.
+    for (QLabel *l : figureLabels())
+        l->setText(kSumming);
+    if (!m_figuresReader)
+        m_figuresReader = new kv::client::BackgroundReader(this);
+    m_figuresReader->start(
+        shopDb(), shiftFiguresSql(!who.isEmpty()), shiftFiguresBinds(from, to, who),
+        [this](const kv::GridRows &rows, const QString &error) {
+            ShiftFigures f;
+            if (!shiftFiguresOf(rows, &f)) {
+                showFigures(); // those of the last refresh
+                kv::client::showDatabaseError(this, error);
+                return;
+            }
+            m_figures = f;
+            showFigures();
+        },
+        kv::client::BackgroundReader::Purpose::Rows);
+}
+
+QList<QLabel *> StatisticsWindow::figureLabels() const
+{
+    return {Lblxjxf, Lblczkxf, Lblhjxf, Lblhycz, Lblqtsr, Lblqtzc, Lblshouru, Lblmoney};
+}
+
+void StatisticsWindow::showFigures()
+{
+    const Money values[] = {m_figures.xjxf, m_figures.czkxf, m_figures.hjxf, m_figures.hycz,
+                            m_figures.qtsr, m_figures.qtzc,  m_figures.shouru, m_figures.money};
+    const QList<QLabel *> labels = figureLabels();
+    for (int i = 0; i < labels.size(); ++i)
+        labels.at(i)->setText(values[i].toDisplay());
+}
+
+bool StatisticsWindow::figuresPending() const { return m_figuresReader && m_figuresReader->isBusy(); }
+
+void StatisticsWindow::waitForFigures()
+{
+    if (!figuresPending())
         return;
-    }
-    Lblxjxf->setText(m_figures.xjxf.toDisplay());
-    Lblczkxf->setText(m_figures.czkxf.toDisplay());
-    Lblhjxf->setText(m_figures.hjxf.toDisplay());
-    Lblhycz->setText(m_figures.hycz.toDisplay());
-    Lblqtsr->setText(m_figures.qtsr.toDisplay());
-    Lblqtzc->setText(m_figures.qtzc.toDisplay());
-    Lblshouru->setText(m_figures.shouru.toDisplay());
-    Lblmoney->setText(m_figures.money.toDisplay());
+    kv::WaitCursor wait;
+    m_figuresReader->waitForResult();
 }
 
 void StatisticsWindow::printGridPage(const QStringList &emptyMessages, const QStringList &titles,
@@ -320,6 +367,8 @@ void StatisticsWindow::printGridPage(const QStringList &emptyMessages, const QSt
 {
     const int page = PageControl1->currentIndex();
     QueryList *list = m_lists.value(page);
+    if (list)
+        list->waitForRows();
     if (!list || !list->isOpen() || list->grid()->rowCount() == 0) {
         kv::info(this, emptyMessages.value(page));
         return;
@@ -468,6 +517,7 @@ void Tfrmjbtj::BtnPrintClick()
         CheckBox1->setChecked(true);
         return;
     }
+    waitForFigures();
     QString printer;
     QString err;
     if (!readSetting(shopDb(), QStringLiteral("print_name"), &printer, &err)) {
@@ -549,6 +599,7 @@ void Tfrmzhtj::FormShow()
 
 std::unique_ptr<kv::report::Report> Tfrmzhtj::summaryReport()
 {
+    waitForFigures();
     std::unique_ptr<kv::report::Report> rep = kv::report::loadTemplate(this, QStringLiteral("zhtj.rmf"));
     if (!rep)
         return rep;

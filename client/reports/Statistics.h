@@ -4,6 +4,7 @@
 // lines, top-ups and other income and expense of the period, and the eight
 // money figures.
 #include "client/reports/QueryFrame.h"
+#include "client/core/kit/grid/GridRows.h"
 #include "common/Money.h"
 
 #include <QDateTime>
@@ -17,6 +18,10 @@ class QPushButton;
 class QTabWidget;
 class QTimeEdit;
 class QVBoxLayout;
+
+namespace kv::client {
+class BackgroundReader;
+}
 
 namespace kv::reports {
 
@@ -33,10 +38,16 @@ struct ShiftFigures {
     Money money;   // 实收现金 = 现金消费 + 会员充值 + 其它收入 - 其它支出
 };
 
-// Reads the figures of the records stamped from `from` to `to` (texts
+// The figures of the records stamped from `from` to `to` (texts
 // "yyyy-MM-dd HH:mm:ss", both ends included) of `operatorName` (empty: all
-// operators), the three sums in one read-only snapshot, so that a posting
-// committed meanwhile counts in all of them or in none.
+// operators): one statement, so one snapshot (a posting committed
+// meanwhile counts in all of the sums or in none). Its row: Σ xj, Σ czk,
+// Σ (xj + czk), Σ czje, Σ srje, Σ zcje.
+QString shiftFiguresSql(bool byOperator);
+QVariantList shiftFiguresBinds(const QString &from, const QString &to, const QString &operatorName);
+// The figures of that row; false when it is missing.
+bool shiftFiguresOf(const kv::GridRows &rows, ShiftFigures *out);
+// Runs the statement on `db`.
 bool readShiftFigures(const QSqlDatabase &db, const QString &from, const QString &to, const QString &operatorName,
                       ShiftFigures *out, QString *error = nullptr);
 
@@ -59,6 +70,10 @@ public:
 
     QueryList *pageList(int page) const { return m_lists.value(page); }
     const ShiftFigures &figures() const { return m_figures; }
+    // The summary page's figures are being read ("统计中…" in their labels).
+    bool figuresPending() const;
+    // Waits for them on the window's thread (the printouts need them).
+    void waitForFigures();
 
     QTabWidget *PageControl1 = nullptr;
     kv::DataGrid *DBGridEh1 = nullptr, *DBGridEh2 = nullptr, *DBGridEh3 = nullptr;
@@ -91,7 +106,11 @@ protected:
     void printGridPage(const QStringList &emptyMessages, const QStringList &titles, const QString &periodText,
                        const QString &operatorText);
 
+    QList<QLabel *> figureLabels() const;
+    void showFigures();
+
     QList<QueryList *> m_lists;
+    kv::client::BackgroundReader *m_figuresReader = nullptr;
     ShiftFigures m_figures;
     bool m_overall;
     bool m_shown = false;

@@ -600,7 +600,8 @@ CREATE TABLE `ghsyfyt` (
 -- ---------------------------------------------------------------------------
 
 -- Consumption bills. The cash and card parts are 0 when a bill leaves them
--- out.
+-- out. The sums of a period (statistics, footers) read `ix_xfxx_xfrq_sums`
+-- alone.
 CREATE TABLE `xfxx` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `xfid` VARCHAR(30) NOT NULL,
@@ -617,11 +618,13 @@ CREATE TABLE `xfxx` (
     PRIMARY KEY (`id`),
     UNIQUE KEY `uk_xfxx_xfid` (`xfid`),
     KEY `ix_xfxx_hykh` (`hykh`),
-    KEY `ix_xfxx_xfrq` (`xfrq`),
     KEY `ix_xfxx_czy_xfrq` (`czy`, `xfrq`),
-    KEY `ix_xfxx_hykh_sums` (`hykh`, `xfje`, `xj`, `czk`)
+    KEY `ix_xfxx_hykh_sums` (`hykh`, `xfje`, `xj`, `czk`),
+    KEY `ix_xfxx_xfrq_sums` (`xfrq`, `czy`, `xj`, `czk`, `xfje`, `sdjf`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
+-- The lines of bills. The sums of the lines of a period, with the bill each
+-- belongs to, read `ix_xfsp_xfrq_sums` alone.
 CREATE TABLE `xfsp` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `xfid` VARCHAR(30) DEFAULT NULL,
@@ -644,7 +647,8 @@ CREATE TABLE `xfsp` (
     KEY `ix_xfsp_spid` (`spid`),
     KEY `ix_xfsp_spid_sums` (`spid`, `lbid`, `sl`, `hjje`, `sdjf`),
     KEY `ix_xfsp_lbid_sums` (`lbid`, `sl`, `hjje`, `sdjf`),
-    KEY `ix_xfsp_xfrq` (`xfrq`)
+    KEY `ix_xfsp_xfrq` (`xfrq`),
+    KEY `ix_xfsp_xfrq_sums` (`xfrq`, `xfid`, `sl`, `hjje`, `sdjf`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- Gift exchanges, one row per gift line; `jfid` is a time, not unique; the

@@ -23,6 +23,7 @@
 #include "common/AppPaths.h"
 
 #include <QFile>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -252,6 +253,7 @@ protected:
         auto w = std::make_unique<W>();
         w->show();
         QApplication::processEvents();
+        settle(w.get());
         return w;
     }
 
@@ -282,6 +284,7 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
         w.PageControl1->setCurrentIndex(2);
         EXPECT_EQ(w.DBGridEh3->rowCount(), 3);
         w.PageControl1->setCurrentIndex(3);
+        settle(&w);
         const QStringList shown{w.Lblxjxf->text(), w.Lblczkxf->text(), w.Lblhjxf->text(),   w.Lblhycz->text(),
                                 w.Lblqtsr->text(), w.Lblqtzc->text(),  w.Lblshouru->text(), w.Lblmoney->text()};
         EXPECT_EQ(shown, (QStringList{QStringLiteral("40.00"), QStringLiteral("50.00"), QStringLiteral("90.00"),
@@ -293,6 +296,7 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
         auto w = open<Tfrmzhtj>();
         EXPECT_EQ(w->DBGridEh1->rowCount(), 4) << "three goods lines sold, one returned";
         w->PageControl1->setCurrentIndex(3);
+        settle(w.get());
         EXPECT_EQ(w->Lblshouru->text(), QStringLiteral("590.00"));
         EXPECT_EQ(w->Lblmoney->text(), QStringLiteral("540.00"));
     }
@@ -365,6 +369,103 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
     EXPECT_EQ(cell(purchase->DBGridEh2, "spid", "G1", "sl")(), QStringLiteral("7"));
     EXPECT_EQ(cell(purchase->DBGridEh2, "spid", "G1", "zje")(), QStringLiteral("56.00"));
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The rows of a statement as texts, for comparing two statements.
+QList<QStringList> rowsOf(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = kv::db::query(db);
+    QString err;
+    EXPECT_TRUE(kv::db::exec(q, sql, binds, &err)) << err.toStdString() << " in " << sql.toStdString();
+    QList<QStringList> out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << (q.value(i).isNull() ? QStringLiteral("NULL") : Money::fromVariant(q.value(i)).toEdit());
+        out << row;
+    }
+    return out;
+}
+
+TEST_F(FixtureDayTest, FooterStatementsAgreeWithTheListsTheySum)
+{
+    buildDay();
+    if (HasFatalFailure())
+        return;
+    using namespace kv::reports;
+    const QString from = now.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    const QString to = now.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
+    const QString admin = QStringLiteral("系统管理员");
+    struct Case {
+        const char *what;
+        QueryDef def;
+        QString condition;
+        QVariantList binds;
+    };
+    const QList<Case> cases{
+        {"top-ups", defs::topUps(), QString(), {}},
+        {"top-ups of a member", defs::topUps(), QStringLiteral("hyxx.hyxm like ?"), {QStringLiteral("%M2%")}},
+        {"bills", defs::bills(), QString(), {}},
+        {"bills of a day", defs::bills(), QStringLiteral("xfxx.xfrq between ? and ?"), {from, to}},
+        {"bills with a goods line", defs::bills(),
+         QStringLiteral("exists (select 1 from xfsp where xfsp.xfid = xfxx.xfid and xfsp.spid = ?)"), {QStringLiteral("G1")}},
+        {"consumption lines", defs::consumptionLines(), QString(), {}},
+        {"consumption lines of an operator", defs::consumptionLines(), QStringLiteral("xfxx.czy = ?"), {admin}},
+        {"consumption lines by name", defs::consumptionLines(), QStringLiteral("hyxx.hyxm like ?"), {QStringLiteral("%M1%")}},
+        {"count-card uses", defs::countCardUses(), QString(), {}},
+        {"goods lines", defs::goodsLines(), QString(), {}},
+        {"goods lines of a category", defs::goodsLines(), QStringLiteral("splb.lb_name = ?"), {QStringLiteral("饮料")}},
+        {"members", defs::memberInfo(), QString(), {}},
+        {"members by name", defs::memberInfo(), QStringLiteral("hyxm like ?"), {QStringLiteral("%M%")}},
+        {"shift bills", shiftBillsDef(), QStringLiteral("xfxx.xfrq between ? and ? and xfxx.czy = ?"), {from, to, admin}},
+        {"overall goods lines", overallGoodsLinesDef(), QStringLiteral("xfsp.xfrq between ? and ?"), {from, to}},
+        {"overall goods lines of an operator", overallGoodsLinesDef(),
+         QStringLiteral("xfsp.xfrq between ? and ? and xfxx.czy = ?"), {from, to, admin}},
+        {"period top-ups", periodTopUpsDef(true), QStringLiteral("chongzhi.czid between ? and ?"), {from, to}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.def.totalsSelect.isEmpty());
+        QStringList fields;
+        for (const FooterDef &f : c.def.footers)
+            if (f.kind == kv::FooterKind::Sum)
+                fields << f.field;
+        QueryDef summed = c.def;
+        summed.totalsSelect.clear(); // the count and sums of the list's own rows
+        const QList<QStringList> expected = rowsOf(db, totalsStatementOf(summed, c.condition, fields), c.binds);
+        EXPECT_EQ(rowsOf(db, totalsStatementOf(c.def, c.condition, fields), c.binds), expected);
+        ASSERT_EQ(expected.size(), 1);
+        EXPECT_NE(expected.first().first(), QStringLiteral("0")) << "the day has rows for every case";
+    }
+
+    // The shift figures in one statement, against their three sums one by one.
+    for (const QString &who : {admin, QString()}) {
+        ShiftFigures f;
+        QString err;
+        ASSERT_TRUE(readShiftFigures(db, from, to, who, &f, &err)) << err.toStdString();
+        const QString op = who.isEmpty() ? QString() : QStringLiteral(" and czy = ?");
+        QVariantList b{from, to};
+        if (!who.isEmpty())
+            b << who;
+        const QList<QStringList> bills =
+            rowsOf(db, QStringLiteral("select sum(xj), sum(czk), sum(xj + czk) from xfxx where xfrq between ? and ?") + op, b);
+        const QList<QStringList> topUps =
+            rowsOf(db, QStringLiteral("select sum(czje) from chongzhi where czid between ? and ?") + op, b);
+        const QList<QStringList> other =
+            rowsOf(db, QStringLiteral("select sum(srje), sum(zcje) from szjl where szid between ? and ?") + op, b);
+        auto two = [](const QString &v) { return Money::fromVariant(v).rounded(2); };
+        EXPECT_EQ(f.xjxf, two(bills[0][0]));
+        EXPECT_EQ(f.czkxf, two(bills[0][1]));
+        EXPECT_EQ(f.hjxf, two(bills[0][2]));
+        EXPECT_EQ(f.hycz, two(topUps[0][0]));
+        EXPECT_EQ(f.qtsr, two(other[0][0]));
+        EXPECT_EQ(f.qtzc, two(other[0][1]));
+        EXPECT_EQ(f.hjxf.toDisplay(), QStringLiteral("90.00"));
+    }
 }
 
 } // namespace

@@ -265,7 +265,7 @@ TEST_F(FrameTest, PagesLoadOnScrollAndFootersCoverTheWholeCondition)
     EXPECT_LT(g->rowCount(), 10);
     EXPECT_TRUE(win->list()->totalsPending()) << "the page shows before the sums over everything";
     EXPECT_EQ(footer(g, "czje"), QString());
-    QApplication::processEvents();
+    EXPECT_TRUE(win->list()->waitForTotals());
     EXPECT_FALSE(win->list()->totalsPending());
     EXPECT_EQ(footer(g, "hykh"), QStringLiteral("10")) << "count of the whole condition";
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));

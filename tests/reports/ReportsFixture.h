@@ -166,6 +166,10 @@ protected:
         exec(QStringLiteral("update operator set `%1` = ? where czy = ?").arg(right), {on ? 1 : 0, name});
     }
 
+    // Waits for the reads a window runs off its thread (totals, figures,
+    // groupings): what the operator sees once they are in.
+    static void settle(QWidget *w) { kv::reports::waitForReads(w); }
+
     // The texts shown under each column of a grid (footer), by field.
     static QString footer(const kv::DataGrid *g, const char *field) { return g->footerText(QLatin1String(field)); }
     static QStringList column(const kv::DataGrid *g, const char *field)

@@ -96,6 +96,7 @@ TEST_F(StatisticsTest, ShiftOfTheLoggedInOperator)
     w.PageControl1->setCurrentIndex(2);
     EXPECT_EQ(footer(w.DBGridEh3, "srje"), QStringLiteral("15.00"));
     w.PageControl1->setCurrentIndex(3);
+    settle(&w);
     EXPECT_EQ(figures(w), kWorked);
     EXPECT_EQ(w.Lblczy->text(), QStringLiteral("系统管理员"));
     EXPECT_EQ(w.Lbljbsj->text(), day + QStringLiteral(" 00:00:00 到 ") + day + QStringLiteral(" 23:59:59"));
@@ -104,12 +105,14 @@ TEST_F(StatisticsTest, ShiftOfTheLoggedInOperator)
     // A start after the end matches nothing, without a message.
     w.DatePicker1->setDate(QDate::currentDate().addDays(1));
     w.BtnSearch->click();
+    settle(&w);
     EXPECT_EQ(figures(w), QStringList(8, QStringLiteral("0.00")));
     EXPECT_TRUE(texts().isEmpty());
     // The end second counts.
     w.DatePicker1->setDate(QDate::currentDate());
     w.TimePicker2->setTime(QTime(0, 0, 0));
     w.BtnSearch->click();
+    settle(&w);
     EXPECT_EQ(w.Lblxjxf->text(), QStringLiteral("100.00"));
 }
 
@@ -201,11 +204,13 @@ TEST_F(StatisticsTest, OverallStatisticsOfAllOperatorsOrOne)
     EXPECT_EQ(column(w.DBGridEh1, "spid").first(), QStringLiteral("G9"));
     EXPECT_EQ(footer(w.DBGridEh1, "xfrq"), QStringLiteral("消费记录笔数共："));
     w.PageControl1->setCurrentIndex(3);
+    settle(&w);
     EXPECT_EQ(w.Lblxjxf->text(), QStringLiteral("1109.00"));
     EXPECT_EQ(w.Lblshouru->text(), QStringLiteral("1659.00"));
     EXPECT_EQ(w.Lblczy->text(), QStringLiteral("所有操作员"));
     w.Cmbczy->setCurrentText(QStringLiteral("系统管理员"));
     w.BtnSearch->click();
+    settle(&w);
     EXPECT_EQ(figures(w), kWorked) << "one operator's whole days: the shift's figures";
     kvtest::grab(&w, "overall_summary");
 
@@ -228,6 +233,7 @@ TEST_F(StatisticsTest, OverallStatisticsOfAllOperatorsOrOne)
 
     w.DTP1->setDate(QDate::currentDate().addDays(1));
     w.PageControl1->setCurrentIndex(3);
+    settle(&w);
     EXPECT_EQ(figures(w), QStringList(8, QStringLiteral("0.00")));
 }
 

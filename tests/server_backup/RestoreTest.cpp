@@ -369,25 +369,29 @@ TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
     EXPECT_EQ(members(QStringLiteral("8103")), 1);
 }
 
-TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheLookupIndexAsTheScriptHasIt)
+TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheIndexesAsTheScriptHasThem)
 {
     // A database of an earlier version: the script's tables without the
-    // lookup's name index.
+    // lookup's name index and with the bills' and lines' earlier indexes.
     exec(QStringLiteral("drop database if exists kvupgrade"));
     QString err;
     ASSERT_TRUE(kv::schema::loadDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
     exec(QStringLiteral("use kvmember30"));
     exec(QStringLiteral("alter table kvupgrade.hyxx drop key ix_hyxx_hyxm_other, drop column hyxm_other"));
+    exec(QStringLiteral("alter table kvupgrade.xfxx drop key ix_xfxx_xfrq_sums, add key ix_xfxx_xfrq (xfrq)"));
+    exec(QStringLiteral("alter table kvupgrade.xfsp drop key ix_xfsp_xfrq_sums"));
     exec(QStringLiteral("insert into kvupgrade.hyxx (hykh, hyxm) values ('9001', 'Tom王'), ('9002', '王五')"));
     ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
     ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();   // again: no change
-    auto createTable = [&](const QString &schema) {
+    auto createTable = [&](const QString &schema, const char *table) {
         QSqlQuery q = kv::db::query(db);
-        EXPECT_TRUE(kv::db::exec(q, QStringLiteral("show create table `%1`.hyxx").arg(schema)));
+        EXPECT_TRUE(kv::db::exec(q, QStringLiteral("show create table `%1`.%2").arg(schema, QLatin1String(table))));
         return q.next() ? q.value(1).toString().remove(QRegularExpression(QStringLiteral(" AUTO_INCREMENT=\\d+")))
                         : QString();
     };
-    EXPECT_EQ(createTable(QStringLiteral("kvupgrade")), createTable(QStringLiteral("kvmember30")));
+    for (const char *table : {"hyxx", "xfxx", "xfsp"})
+        EXPECT_EQ(createTable(QStringLiteral("kvupgrade"), table), createTable(QStringLiteral("kvmember30"), table))
+            << table;
     EXPECT_EQ(column(QStringLiteral("select hykh from kvupgrade.hyxx where hyxm_other is not null")),
               QStringList{QStringLiteral("9001")});
     exec(QStringLiteral("drop database kvupgrade"));

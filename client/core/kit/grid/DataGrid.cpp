@@ -1,5 +1,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 
+#include "client/core/kit/grid/GridRows.h"
+
 #include "common/MessageBox.h"
 
 #include <QCheckBox>
@@ -432,7 +434,9 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 
 // ---- data ------------------------------------------------------------------
 
-bool DataGrid::load(QSqlQuery &query)
+bool DataGrid::load(QSqlQuery &query) { return loadRows(GridRows::read(query)); }
+
+bool DataGrid::loadRows(GridRows rows)
 {
     const int oldRow = currentRow();
     QVariant key;
@@ -440,7 +444,7 @@ bool DataGrid::load(QSqlQuery &query)
     if (byKey)
         key = currentValue(m_keyField);
     const QList<int> order = visualOrder();
-    const bool ok = m_model->loadFrom(query);
+    const bool ok = m_model->loadRows(std::move(rows));
     // Keep the operator's column layout across the reset.
     QHeaderView *h = m_view->horizontalHeader();
     m_syncing = true;

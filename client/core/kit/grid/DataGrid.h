@@ -30,6 +30,7 @@ class QHeaderView;
 namespace kv {
 
 class GridFooterBar;
+struct GridRows;
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -68,6 +69,8 @@ public:
     // with QSql::HighPrecision (loadQuery does so). Keeps the current row
     // (by the key field) and the sort. False when the query is not active.
     bool load(QSqlQuery &query);
+    // The same with rows read elsewhere (another thread's connection).
+    bool loadRows(GridRows rows);
     // Runs `sql` with the values bound in order and loads the rows; on a
     // failure the grid is emptied and `error` gets the driver's text.
     bool loadQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},

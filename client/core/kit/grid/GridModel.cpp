@@ -1,5 +1,7 @@
 #include "client/core/kit/grid/GridModel.h"
 
+#include "client/core/kit/grid/GridRows.h"
+
 #include "client/core/kit/KitValues.h"
 
 #include <QBrush>
@@ -114,38 +116,21 @@ int GridModel::fieldIndex(const QString &field) const
     return -1;
 }
 
-bool GridModel::loadFrom(QSqlQuery &query)
+bool GridModel::loadFrom(QSqlQuery &query) { return loadRows(GridRows::read(query)); }
+
+bool GridModel::loadRows(GridRows rows)
 {
     beginResetModel();
-    m_fields.clear();
-    m_fieldTypes.clear();
-    m_cells.clear();
-    m_rows = 0;
-    bool ok = query.isActive() && query.isSelect();
-    if (ok) {
-        const QSqlRecord rec = query.record();
-        const int nf = rec.count();
-        for (int f = 0; f < nf; ++f) {
-            m_fields << rec.fieldName(f);
-            m_fieldTypes << rec.field(f).metaType().id();
-        }
-        const int size = query.size();
-        if (size > 0)
-            m_cells.reserve(qsizetype(size) * nf);
-        bool more = query.at() == QSql::BeforeFirstRow ? query.next() : query.first();
-        while (more) {
-            for (int f = 0; f < nf; ++f)
-                m_cells.append(query.value(f));
-            ++m_rows;
-            more = query.next();
-        }
-    }
+    m_fields = std::move(rows.fields);
+    m_fieldTypes = std::move(rows.types);
+    m_cells = std::move(rows.cells);
+    m_rows = rows.rows;
     bindColumns();
     m_order.resize(m_rows);
     std::iota(m_order.begin(), m_order.end(), 0);
     applySort();
     endResetModel();
-    return ok;
+    return rows.valid;
 }
 
 void GridModel::clearData()

@@ -20,6 +20,7 @@ class QSqlQuery;
 namespace kv {
 
 class GridModel;
+struct GridRows;
 
 // One record of the dataset, handed to the row-colour rule.
 class GridRowRef {
@@ -52,6 +53,9 @@ public:
     // Copies every row of an executed query (from its first row). False
     // when the query is not active; the model is then empty.
     bool loadFrom(QSqlQuery &query);
+    // Takes rows read elsewhere (GridRows::read); false when they are not
+    // the rows of an active SELECT (the model is then empty).
+    bool loadRows(GridRows rows);
     void clearData();
     const QStringList &fieldNames() const { return m_fields; }
     int fieldIndex(const QString &field) const;
