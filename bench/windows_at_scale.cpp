@@ -74,6 +74,8 @@ struct Statement {
 // Runs the statements one after another and reads every row.
 double bareMs(const QList<Statement> &statements, int runs)
 {
+    if (statements.isEmpty())
+        return -1;
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -195,6 +197,7 @@ struct Case {
 
 struct Result {
     double rows = -1, totals = -1, freeze = 0, rssIdle = 0, rssOpen = 0;
+    double barePage = -1, bareTotals = -1;
 };
 
 double median(std::vector<double> v)
@@ -205,9 +208,11 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Each run opens the window, then runs its bare statements (in the same
+// state of the server's caches).
 Result measure(const Case &c, int runs)
 {
-    std::vector<double> rows, totals, freeze, idle, open;
+    std::vector<double> rows, totals, freeze, idle, open, barePage, bareTotals;
     if (c.prepare)
         c.prepare();
     for (int i = 0; i < runs; ++i) {
@@ -235,6 +240,11 @@ Result measure(const Case &c, int runs)
         open.push_back(kvbench::residentMiB());
         c.finish();
         QApplication::processEvents();
+        barePage.push_back(bareMs(c.barePage, 1));
+        bareTotals.push_back(bareMs(c.bareTotals, 1));
+        if (qEnvironmentVariableIsSet("KV_BENCH_EACH"))
+            std::printf("   run %d: rows %.0f ms, totals %.0f ms, freeze %.0f ms; bare %.0f ms, %.0f ms\n", i + 1, r, s,
+                        freeze.back(), barePage.back(), bareTotals.back());
     }
     if (c.teardown)
         c.teardown();
@@ -244,6 +254,8 @@ Result measure(const Case &c, int runs)
     res.freeze = median(freeze);
     res.rssIdle = median(idle);
     res.rssOpen = median(open);
+    res.barePage = median(barePage);
+    res.bareTotals = median(bareTotals);
     return res;
 }
 
@@ -661,7 +673,8 @@ int main(int argc, char **argv)
         if ((!only.isEmpty() && !c.name.contains(only)) || (!skip.isEmpty() && c.name.contains(skip)))
             continue;
         std::printf("%s ...\n", qPrintable(c.name));
-        Row row{c.name, measure(c, runs), bareMs(c.barePage, runs), bareMs(c.bareTotals, runs)};
+        const Result r = measure(c, runs);
+        Row row{c.name, r, r.barePage, r.bareTotals};
         table << row;
         plans << c.plans;
         if (!quiet.shown.isEmpty()) {

@@ -70,9 +70,13 @@ bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *erro
     return alter("hyxx", QStringLiteral("add column if not exists `hyxm_other` VARCHAR(50) AS "
                                         "(IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE, "
                                         "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`)"))
-           && alter("xfxx", QStringLiteral("drop key if exists `ix_xfxx_xfrq`, add key if not exists "
-                                           "`ix_xfxx_xfrq_sums` (`xfrq`, `czy`, `xj`, `czk`, `xfje`, `sdjf`)"))
-           && alter("xfsp", QStringLiteral("add key if not exists `ix_xfsp_xfrq_sums` "
+           && alter("xfxx", QStringLiteral("drop key if exists `ix_xfxx_xfrq`, drop key if exists `ix_xfxx_czy_xfrq`, "
+                                           "add key if not exists `ix_xfxx_xfrq_sums` "
+                                           "(`xfrq`, `czy`, `xj`, `czk`, `xfje`, `sdjf`), "
+                                           "add key if not exists `ix_xfxx_czy_sums` "
+                                           "(`czy`, `xfrq`, `xj`, `czk`, `xfje`, `sdjf`)"))
+           && alter("xfsp", QStringLiteral("add key if not exists `ix_xfsp_lbid_sums` (`lbid`, `sl`, `hjje`, `sdjf`), "
+                                           "add key if not exists `ix_xfsp_xfrq_sums` "
                                            "(`xfrq`, `xfid`, `sl`, `hjje`, `sdjf`)"));
 }
 

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
+#include <QHash>
 #include <QSqlQuery>
 #include <QThread>
 #include <QWaitCondition>
@@ -37,9 +37,9 @@ QString preludeOf(BackgroundReader::Purpose p)
     return g_prelude[int(p)];
 }
 
-// Threads of readers gone, still ending their last statement.
+// Every reader's thread and its worker, until the thread has ended.
 QMutex g_threadsMutex;
-QSet<QThread *> g_threads;
+QHash<QThread *, ReadWorker *> g_threads;
 
 std::atomic<int> g_connections{0};
 
@@ -95,6 +95,7 @@ public:
             m_db.close();
             m_db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
+            m_name.clear();
         }
         QThread::currentThread()->quit();
     }
@@ -158,7 +159,7 @@ void BackgroundReader::ensureThread()
 {
     if (m_thread)
         return;
-    static const bool atExit = (qAddPostRoutine(&BackgroundReader::waitForAll), true);
+    static const bool atExit = (qAddPostRoutine(&BackgroundReader::endAll), true);
     Q_UNUSED(atExit);
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("kv background read"));
@@ -167,7 +168,7 @@ void BackgroundReader::ensureThread()
     connect(m_worker, &ReadWorker::ended, this, &BackgroundReader::delivered, Qt::QueuedConnection);
     {
         QMutexLocker lock(&g_threadsMutex);
-        g_threads.insert(m_thread);
+        g_threads.insert(m_thread, m_worker);
     }
     m_thread->start();
 }
@@ -275,15 +276,19 @@ void BackgroundReader::waitForReadsOf(QObject *owner)
     }
 }
 
-void BackgroundReader::waitForAll()
+void BackgroundReader::endAll()
 {
-    QList<QThread *> threads;
+    QHash<QThread *, ReadWorker *> threads;
     {
         QMutexLocker lock(&g_threadsMutex);
-        threads = g_threads.values();
+        threads = g_threads;
     }
-    for (QThread *t : threads)
-        t->wait();
+    for (auto it = threads.cbegin(); it != threads.cend(); ++it)
+        if (it.key()->isRunning())
+            QMetaObject::invokeMethod(it.value(), &ReadWorker::shutdown, Qt::QueuedConnection);
+    // A statement the server does not stop is not waited for long.
+    for (auto it = threads.cbegin(); it != threads.cend(); ++it)
+        it.key()->wait(QDeadlineTimer(5000));
 }
 
 } // namespace kv::client

@@ -62,8 +62,9 @@ public:
     // Waits until no reader among `owner`'s children has a read running
     // (reads that start when others deliver included).
     static void waitForReadsOf(QObject *owner);
-    // Waits for the threads of readers already destroyed to end (at exit).
-    static void waitForAll();
+    // Ends the thread of every reader, waiting a moment for each (at exit,
+    // and in tests once their windows are gone).
+    static void endAll();
 
 private Q_SLOTS:
     void delivered(int job);

@@ -60,6 +60,14 @@ SearchBasis category(const char *allColumn)
 
 const QStringList kSexes{QStringLiteral("男"), QStringLiteral("女")};
 
+// The count and sums of every line: along the narrowest index holding the
+// summed columns, a quarter of the table's size.
+QString allLinesTotals()
+{
+    return QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp "
+                          "force index (ix_xfsp_lbid_sums)");
+}
+
 // Name of the category of a line; a line whose category is gone still counts.
 const char *const kCategoryName = "coalesce(splb.lb_name, '(无类别)')";
 
@@ -216,6 +224,7 @@ QueryDef consumptionLines()
     // The joined rows are there only for a condition on them.
     d.totalsSelect = QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp "
                                     "left join xfxx on xfxx.xfid = xfsp.xfid left join hyxx on hyxx.hykh = xfsp.hykh");
+    d.totalsSelectAll = allLinesTotals();
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 82),
                  column("hyxm", "会员姓名", 80), column("zkk", "折扣卡类型", 90), column("czk", "储值卡类型", 90),
@@ -332,6 +341,7 @@ QueryDef goodsLines()
                    .arg(QString::fromUtf8(kCategoryName));
     d.totalsSelect = QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp "
                                     "left join xfxx on xfxx.xfid = xfsp.xfid left join splb on splb.id = xfsp.lbid");
+    d.totalsSelectAll = allLinesTotals();
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),

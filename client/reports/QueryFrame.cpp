@@ -130,7 +130,7 @@ QString totalsStatementOf(const QueryDef &def, const QString &condition, const Q
 {
     if (!def.totalsSelect.isEmpty()) {
         QueryDef totals = def;
-        totals.select = def.totalsSelect;
+        totals.select = condition.isEmpty() && !def.totalsSelectAll.isEmpty() ? def.totalsSelectAll : def.totalsSelect;
         totals.groupBy.clear();
         totals.orderBy.clear();
         return statementOf(totals, condition);

@@ -140,6 +140,9 @@ struct QueryDef {
     // as in the statement. Empty: the count and sums of the statement's
     // own rows.
     QString totalsSelect;
+    // The same over every row, when there is no condition (an index to
+    // read instead of the table).
+    QString totalsSelectAll;
     QList<GridColumn> columns;
     QList<FooterDef> footers;
     bool blankSumsWhenEmpty = true; // sums under an empty list show nothing

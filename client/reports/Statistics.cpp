@@ -116,7 +116,7 @@ QueryDef shiftBillsDef()
     d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx "
                                     "left join hyxx on hyxx.hykh = xfxx.hykh");
     // In time order: the operator's period along its index.
-    d.orderBy = QStringLiteral("order by xfxx.xfrq, xfxx.id");
+    d.orderBy = QStringLiteral("order by xfxx.xfrq");
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 86), column("hyxm", "会员姓名", 80), column("zkk", "折扣卡类型", 90),
@@ -130,10 +130,12 @@ QueryDef shiftBillsDef()
 QueryDef overallGoodsLinesDef()
 {
     QueryDef d;
+    // The period is the lines' own: read along their time, each line's bill
+    // looked up (also when the operator narrows the bills).
     d.select = QStringLiteral("select xfsp.id, xfsp.xfrq, xfsp.spid, xfsp.spmc, xfsp.dj, xfsp.sl, xfsp.zk, xfsp.zhdj, "
-                              "xfsp.hjje, xfxx.czy from xfsp join xfxx on xfxx.xfid = xfsp.xfid");
+                              "xfsp.hjje, xfxx.czy from xfsp straight_join xfxx on xfxx.xfid = xfsp.xfid");
     d.totalsSelect = QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje) from xfsp "
-                                    "join xfxx on xfxx.xfid = xfsp.xfid");
+                                    "straight_join xfxx on xfxx.xfid = xfsp.xfid");
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),

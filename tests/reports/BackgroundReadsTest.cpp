@@ -46,7 +46,7 @@ protected:
         hold(BackgroundReader::Purpose::Totals, QString());
         hold(BackgroundReader::Purpose::Rows, QString());
         QueryList::setRowsWait(250);
-        BackgroundReader::waitForAll();
+        BackgroundReader::endAll();
         ReportsTest::TearDown();
     }
     static void hold(BackgroundReader::Purpose p, const QString &sql) { BackgroundReader::setTestPrelude(p, sql); }
@@ -166,7 +166,7 @@ TEST_F(BackgroundReadsTest, EscClosesTheWindowAndStopsItsReads)
     }
     QElapsedTimer t;
     t.start();
-    BackgroundReader::waitForAll();
+    BackgroundReader::endAll();
     EXPECT_LT(t.elapsed(), 5000) << "the reads' threads end";
 }
 
