@@ -6,7 +6,8 @@
 //   totals   until the footer totals (or the figures) are filled
 //   freeze   the longest time the window's thread did not get back to its
 //            event loop (no repaint, no Esc) while it loaded
-//   bare     the bare statements the window runs, through QSqlQuery
+//   bare     the bare statements the window runs, through QSqlQuery (for a
+//            summary page: its three sums, one statement each)
 //   RSS      the till's resident memory with the window open, and idle
 //            before it was opened
 // The database server and its data are kept between runs (see
@@ -322,6 +323,19 @@ bool firstRowsAre(const kv::DataGrid *g, const QString &field, const QStringList
     return values.size() == 1 || seen.size() == values.size();
 }
 
+// The three sums of the statistics' figures, one statement each.
+QList<Statement> figureSums(const QVariantList &binds, const QString &byOperator)
+{
+    return {{QStringLiteral("select coalesce(sum(xj), 0), coalesce(sum(czk), 0), coalesce(sum(coalesce(xj, 0) + "
+                            "coalesce(czk, 0)), 0) from xfxx where xfrq between ? and ?")
+                 + byOperator,
+             binds},
+            {QStringLiteral("select coalesce(sum(czje), 0) from chongzhi where czid between ? and ?") + byOperator, binds},
+            {QStringLiteral("select coalesce(sum(srje), 0), coalesce(sum(zcje), 0) from szjl where szid between ? and ?")
+                 + byOperator,
+             binds}};
+}
+
 const QList<Statement> &memberBare()
 {
     static const QList<Statement> s{{kv::members::memberListSql(), {}}};
@@ -482,8 +496,10 @@ QList<Case> cases()
         summary.rowsShown = [w] { return figuresShown((*w)->Lblmoney); };
         summary.finish = [] {};
         summary.teardown = closeIt;
-        summary.barePage = {{shiftFiguresSql(false), shiftFiguresBinds(kYearFrom, kYearTo, QString())}};
-        summary.plans = {{summary.name + QStringLiteral(": figures"), summary.barePage.first()}};
+        summary.barePage = figureSums({kYearFrom, kYearTo}, QString());
+        for (int i = 0; i < summary.barePage.size(); ++i)
+            summary.plans << qMakePair(summary.name + QStringLiteral(": sums ") + QString::number(i + 1),
+                                       summary.barePage.at(i));
         out << summary;
     }
 
@@ -546,8 +562,10 @@ QList<Case> cases()
         summary.rowsShown = [w] { return figuresShown((*w)->Lblmoney); };
         summary.finish = [] {};
         summary.teardown = closeIt;
-        summary.barePage = {{shiftFiguresSql(true), shiftFiguresBinds(kYearFrom, kYearTo, QStringLiteral("A"))}};
-        summary.plans = {{summary.name + QStringLiteral(": figures"), summary.barePage.first()}};
+        summary.barePage = figureSums({kYearFrom, kYearTo, QStringLiteral("A")}, QStringLiteral(" and czy = ?"));
+        for (int i = 0; i < summary.barePage.size(); ++i)
+            summary.plans << qMakePair(summary.name + QStringLiteral(": sums ") + QString::number(i + 1),
+                                       summary.barePage.at(i));
         out << summary;
     }
 
