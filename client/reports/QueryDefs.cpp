@@ -60,12 +60,26 @@ SearchBasis category(const char *allColumn)
 
 const QStringList kSexes{QStringLiteral("男"), QStringLiteral("女")};
 
-// The count and sums of every line: along the narrowest index holding the
-// summed columns, a quarter of the table's size.
-QString allLinesTotals()
+// The footers of the lines: count and sums, from the lines alone unless a
+// condition names the bill or the member.
+QString linesTotals()
 {
-    return QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp "
-                          "force index (ix_xfsp_lbid_sums)");
+    return QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp");
+}
+
+// The same over every line: along the narrowest index holding the summed
+// columns, a quarter of the table's size.
+QString allLinesTotals() { return linesTotals() + QStringLiteral(" force index (ix_xfsp_lbid_sums)"); }
+
+QPair<QString, QString> billOfLine()
+{
+    return {QStringLiteral("xfxx."), QStringLiteral("left join xfxx on xfxx.xfid = xfsp.xfid")};
+}
+
+// The member of a record by its card number.
+QPair<QString, QString> memberOf(const char *table)
+{
+    return {QStringLiteral("hyxx."), QStringLiteral("left join hyxx on hyxx.hykh = %1.hykh").arg(QLatin1String(table))};
 }
 
 // Name of the category of a line; a line whose category is gone still counts.
@@ -110,8 +124,8 @@ QueryDef topUps()
         "select chongzhi.id, chongzhi.czid, chongzhi.hykh, hyxx.hyxm, hyxx.hyxb, hyxx.czk, hyxx.jck, chongzhi.czje, "
         "chongzhi.sjczje, chongzhi.czy, chongzhi.bz from chongzhi left join hyxx on hyxx.hykh = chongzhi.hykh");
     d.orderBy = QStringLiteral("order by chongzhi.id desc");
-    d.totalsSelect = QStringLiteral("select count(*), sum(chongzhi.czje), sum(chongzhi.sjczje) from chongzhi "
-                                    "left join hyxx on hyxx.hykh = chongzhi.hykh");
+    d.totalsSelect = QStringLiteral("select count(*), sum(chongzhi.czje), sum(chongzhi.sjczje) from chongzhi");
+    d.totalsJoins = {memberOf("chongzhi")};
     d.keyField = QStringLiteral("id");
     d.columns = {column("czid", "充值时间", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 86),
                  column("hyxm", "会员姓名", 86), column("hyxb", "性别", 48), column("czk", "储值卡类型", 90),
@@ -151,7 +165,8 @@ QueryDef bills()
         "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
     d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf), sum(xfxx.xj), sum(xfxx.czk) "
-                                    "from xfxx left join hyxx on hyxx.hykh = xfxx.hykh");
+                                    "from xfxx");
+    d.totalsJoins = {memberOf("xfxx")};
     d.keyField = QStringLiteral("xfid");
     d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 90), column("hyxm", "会员姓名", 80), column("zkklx", "折扣卡类型", 90),
@@ -221,9 +236,8 @@ QueryDef consumptionLines()
         "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfsp left join xfxx on xfxx.xfid = xfsp.xfid "
         "left join hyxx on hyxx.hykh = xfsp.hykh");
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
-    // The joined rows are there only for a condition on them.
-    d.totalsSelect = QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp "
-                                    "left join xfxx on xfxx.xfid = xfsp.xfid left join hyxx on hyxx.hykh = xfsp.hykh");
+    d.totalsSelect = linesTotals();
+    d.totalsJoins = {billOfLine(), memberOf("xfsp")};
     d.totalsSelectAll = allLinesTotals();
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 82),
@@ -266,8 +280,8 @@ QueryDef countCardUses()
     // return refunded 0 has lines).
     d.fixedFilter = QStringLiteral(
         "xfxx.xj = 0 and xfxx.czk = 0 and not exists (select 1 from xfsp where xfsp.xfid = xfxx.xfid)");
-    d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx "
-                                    "left join hyxx on hyxx.hykh = xfxx.hykh");
+    d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx");
+    d.totalsJoins = {memberOf("xfxx")};
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
     d.keyField = QStringLiteral("xfid");
     d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
@@ -339,8 +353,8 @@ QueryDef goodsLines()
                               "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfsp "
                               "left join xfxx on xfxx.xfid = xfsp.xfid left join splb on splb.id = xfsp.lbid")
                    .arg(QString::fromUtf8(kCategoryName));
-    d.totalsSelect = QStringLiteral("select count(*), sum(xfsp.sl), sum(xfsp.hjje), sum(xfsp.sdjf) from xfsp "
-                                    "left join xfxx on xfxx.xfid = xfsp.xfid left join splb on splb.id = xfsp.lbid");
+    d.totalsSelect = linesTotals();
+    d.totalsJoins = {billOfLine(), {QStringLiteral("splb."), QStringLiteral("left join splb on splb.id = xfsp.lbid")}};
     d.totalsSelectAll = allLinesTotals();
     d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
     d.keyField = QStringLiteral("id");

@@ -130,7 +130,14 @@ QString totalsStatementOf(const QueryDef &def, const QString &condition, const Q
 {
     if (!def.totalsSelect.isEmpty()) {
         QueryDef totals = def;
-        totals.select = condition.isEmpty() && !def.totalsSelectAll.isEmpty() ? def.totalsSelectAll : def.totalsSelect;
+        if (condition.isEmpty() && !def.totalsSelectAll.isEmpty()) {
+            totals.select = def.totalsSelectAll;
+        } else {
+            totals.select = def.totalsSelect;
+            for (const auto &join : def.totalsJoins)
+                if (condition.contains(join.first) || def.fixedFilter.contains(join.first))
+                    totals.select += QLatin1Char(' ') + join.second;
+        }
         totals.groupBy.clear();
         totals.orderBy.clear();
         return statementOf(totals, condition);
@@ -151,7 +158,7 @@ const QString kSumming = QStringLiteral("统计中…");
 
 namespace {
 int g_pageSize = 1000;
-int g_rowsWait = 250;
+int g_rowsWait = 100;
 
 QString footerValue(const QVariant &v, ColumnKind kind)
 {

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -140,6 +141,9 @@ struct QueryDef {
     // as in the statement. Empty: the count and sums of the statement's
     // own rows.
     QString totalsSelect;
+    // Tables joined to it only when the condition names them ("hyxx." and
+    // "left join hyxx on ..."): joins that add no row and no summed column.
+    QList<QPair<QString, QString>> totalsJoins;
     // The same over every row, when there is no condition (an index to
     // read instead of the table).
     QString totalsSelectAll;

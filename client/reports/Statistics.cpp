@@ -113,8 +113,8 @@ QueryDef shiftBillsDef()
     QueryDef d;
     d.select = QStringLiteral("select xfxx.*, hyxx.hyxm, hyxx.zkk, hyxx.czk as czklx, hyxx.jck from xfxx "
                               "left join hyxx on hyxx.hykh = xfxx.hykh");
-    d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx "
-                                    "left join hyxx on hyxx.hykh = xfxx.hykh");
+    // The period and the operator are the bills' own.
+    d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx");
     // In time order: the operator's period along its index.
     d.orderBy = QStringLiteral("order by xfxx.xfrq");
     d.keyField = QStringLiteral("id");
@@ -154,8 +154,7 @@ QueryDef periodTopUpsDef(bool sorted)
     d.select = QStringLiteral("select chongzhi.id, chongzhi.czid, chongzhi.hykh, hyxx.hyxm, hyxx.czk, hyxx.jck, "
                               "chongzhi.czje, chongzhi.yhje, chongzhi.czy, chongzhi.bz from chongzhi "
                               "left join hyxx on hyxx.hykh = chongzhi.hykh");
-    d.totalsSelect = QStringLiteral("select count(*), sum(chongzhi.czje), sum(chongzhi.yhje) from chongzhi "
-                                    "left join hyxx on hyxx.hykh = chongzhi.hykh");
+    d.totalsSelect = QStringLiteral("select count(*), sum(chongzhi.czje), sum(chongzhi.yhje) from chongzhi");
     d.orderBy = sorted ? QStringLiteral("order by chongzhi.czid desc") : QStringLiteral("order by chongzhi.czid, chongzhi.id");
     d.keyField = QStringLiteral("id");
     d.columns = {column("czid", "充值时间", 145, K::Text, Qt::AlignLeft), column("hykh", "会员卡号", 86),

@@ -45,7 +45,7 @@ protected:
     {
         hold(BackgroundReader::Purpose::Totals, QString());
         hold(BackgroundReader::Purpose::Rows, QString());
-        QueryList::setRowsWait(250);
+        QueryList::setRowsWait(100);
         BackgroundReader::endAll();
         ReportsTest::TearDown();
     }
