@@ -165,7 +165,7 @@ void Tfrmhyxxinfo::FormClose()
     m_list->close();
     kv::CloseCardReader(this);
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->FDQuery9.finish();
 }
 
 void Tfrmhyxxinfo::TreeView1Change()

@@ -660,7 +660,7 @@ void RecordQueryWindow::FormClose()
 {
     m_list->close();
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->FDQuery9.finish();
 }
 
 bool RecordQueryWindow::ReloadListQuery(const Condition &condition, QString *error)
@@ -1110,7 +1110,7 @@ FieldSearchDialog::~FieldSearchDialog()
     if (m_def.cardReader)
         kv::CloseCardReader(this);
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->FDQuery9.finish();
 }
 
 QWidget *FieldSearchDialog::control(const QString &name) const { return m_controls.value(name); }

@@ -323,7 +323,7 @@ void RankingWindow::FormClose()
 {
     m_list->close();
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->FDQuery9.finish();
 }
 
 void RankingWindow::EdtIndexChange()

@@ -298,7 +298,7 @@ void StatisticsWindow::FormClose()
     for (QueryList *l : m_lists)
         l->close();
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->FDQuery9.finish();
 }
 
 void StatisticsWindow::PageControl1Change()

@@ -2,7 +2,12 @@
 // window behind its right.
 #include "ReportsFixture.h"
 
+#include "client/core/OperatorForm.h"
 #include "client/core/Rights.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 
 namespace {
 
@@ -46,6 +51,25 @@ TEST_F(CommandsTest, EachWindowOpensFromItsCommandOnlyWithItsRight)
     all.sort();
     EXPECT_EQ(covered, all) << "every window has its menu command";
     EXPECT_TRUE(kv::commands::isWindowAvailable(QStringLiteral("Tfrmhyxxinfo_search")));
+}
+
+TEST_F(CommandsTest, ClosingAWindowLeavesTheDataModulesScratchQueryToTheNextWindow)
+{
+    // The data module's scratch query as the till has it once connected.
+    DM->FDQuery9 = kv::db::query(db);
+    for (const QString &cls : kWindows) {
+        SCOPED_TRACE(cls.toStdString());
+        ASSERT_TRUE(kv::commands::openWindow(cls, nullptr, [](QDialog *w) {
+            QTimer::singleShot(0, w, [w] {
+                settle(w);
+                w->reject();
+            });
+        }));
+        // The operator change lists the operators with it afterwards.
+        QComboBox operators;
+        EXPECT_TRUE(kv::client::fillOperatorList(&operators));
+        EXPECT_EQ(operators.currentText(), QStringLiteral("系统管理员"));
+    }
 }
 
 } // namespace
