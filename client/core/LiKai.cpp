@@ -62,7 +62,7 @@ void Tfrmlikai::SureBtnClick()
 void Tfrmlikai::CloseBtnClick()
 {
     if (DM) {
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
         if (DM->isDatabaseOpen())
             DM->FDCon1.close();
         DM->sendCloseNotice();
@@ -88,6 +88,6 @@ void Tfrmlikai::closeEvent(QCloseEvent *event)
 void Tfrmlikai::done(int result)
 {
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
     QDialog::done(result);
 }

@@ -137,7 +137,7 @@ void Tfrmlogin::done(int result)
         m_closed = true;
         Timer1->stop();
         if (DM)
-            DM->FDQuery9.finish();
+            DM->closeScratchQuery();
         if (!share::LoginOk) {
             if (DM)
                 DM->sendCloseNotice();

@@ -371,7 +371,7 @@ void TfrmMain::FormClose()
 {
     kv::CloseCardReader(this);
     if (DM && DM->isSocketConnected()) {
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
         if (DM->isDatabaseOpen())
             DM->FDCon1.close();
         DM->sendCloseNotice();

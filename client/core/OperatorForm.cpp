@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -58,11 +59,13 @@ OperatorFormParts buildOperatorForm(QDialog *dialog, bool bannerLink, const QStr
 
 bool fillOperatorList(QComboBox *list)
 {
-    if (!DM || !DM->isDatabaseOpen()
-        || !kv::db::exec(DM->FDQuery9, QStringLiteral("select czy from operator order by id")))
+    if (!DM || !DM->isDatabaseOpen())
         return false;
-    while (DM->FDQuery9.next())
-        list->addItem(DM->FDQuery9.value(0).toString());
+    QSqlQuery &q = DM->scratchQuery();
+    if (!kv::db::exec(q, QStringLiteral("select czy from operator order by id")))
+        return false;
+    while (q.next())
+        list->addItem(q.value(0).toString());
     if (list->count() > 0)
         list->setCurrentIndex(0);
     return true;

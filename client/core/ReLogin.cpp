@@ -70,6 +70,6 @@ void Tfrmrelogin::BitBtn1Click() { reject(); }
 void Tfrmrelogin::done(int result)
 {
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
     QDialog::done(result);
 }

@@ -553,7 +553,7 @@ void RecordQueryWindow::FormClose()
     if (m_list->isOpen())
         m_list->close();
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->closeScratchQuery();
 }
 
 bool RecordQueryWindow::ReloadListQuery(const Condition &condition, QString *error)
@@ -1000,7 +1000,7 @@ FieldSearchDialog::~FieldSearchDialog()
     if (m_def.cardReader)
         kv::CloseCardReader(this);
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->closeScratchQuery();
 }
 
 QWidget *FieldSearchDialog::control(const QString &name) const { return m_controls.value(name); }

@@ -321,7 +321,7 @@ void RankingWindow::FormClose()
 {
     m_list->close();
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->closeScratchQuery();
 }
 
 void RankingWindow::EdtIndexChange()

@@ -278,7 +278,7 @@ void StatisticsWindow::FormClose()
     for (QueryList *l : m_lists)
         l->close();
     if (DM)
-        DM->FDQuery9 = QSqlQuery();
+        DM->closeScratchQuery();
 }
 
 void StatisticsWindow::PageControl1Change()

@@ -496,13 +496,14 @@ void Tfrmhyxf_sp_select::BtnDeleteClick()
         return;
     }
     const Money amount = DBGridEh2->currentMoney(QStringLiteral("hjje"));
+    const Money before = DBGridEh2->sum(QStringLiteral("hjje"));
     QString error;
     if (!m_checkout->scratch()->remove(DBGridEh2->currentValue(QStringLiteral("id")).toLongLong(), &error)) {
         kv::error(this, error);
         return;
     }
     const Money received = Money::parse(m_checkout->Edtshishou->text()).value_or(Money());
-    m_checkout->Edtshishou->setText((received - amount).toDisplay());
+    m_checkout->Edtshishou->setText(receivedAfterRemoval(received, before, amount).toDisplay());
     reloadPicked();
 }
 

@@ -55,7 +55,7 @@ const QString kRatioInvalid = QStringLiteral("输入的消费积分标准不合�
 
 } // namespace
 
-Tfrmhyxf::Tfrmhyxf(QWidget *parent) : QDialog(parent), m_till(computerName())
+Tfrmhyxf::Tfrmhyxf(QWidget *parent) : QDialog(parent), m_till(tillName())
 {
     setObjectName(QStringLiteral("frmhyxf"));
     setWindowTitle(QStringLiteral("新增会员消费"));
@@ -276,7 +276,7 @@ void Tfrmhyxf::showTotal()
         kv::error(this, error);
         return;
     }
-    Edtshishou->setText(t->toDisplay());
+    Edtshishou->setText(amountDue(*t).toDisplay());
 }
 
 std::optional<Money> Tfrmhyxf::freshBalance(QWidget *parent)
@@ -330,7 +330,7 @@ void Tfrmhyxf::FormShow()
     Edtxfjetojf->setEnabled(kv::rights::operatorHoldsRight(db, share::LoginOperator, QStringLiteral("base_hyxfjf_edit")));
     kv::client::limitToColumn(Edtmemo, db, QStringLiteral("xfxx"), QStringLiteral("bz"));
     kv::client::limitToColumn(Edtspid, db, QStringLiteral("kcxx"), QStringLiteral("bh"));
-    m_till = computerName();
+    m_till = tillName();
     QSqlDatabase scratchDb = scratchDatabase(&error);
     if (!scratchDb.isOpen()) {
         kv::error(this, error);
@@ -561,13 +561,14 @@ void Tfrmhyxf::BtndeleteClick()
         return;
     const Money amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
     const Money received = Money::parse(Edtshishou->text()).value_or(Money());
+    const Money before = DBGridEh1->sum(QStringLiteral("hjje"));
     QString error;
     if (!m_scratch->remove(DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &error)) {
         kv::error(this, error);
         return;
     }
-    // The amount received is lowered by the line, not recomputed.
-    Edtshishou->setText((received - amount).toDisplay());
+    // A typed amount is lowered by the line, not recomputed.
+    Edtshishou->setText(receivedAfterRemoval(received, before, amount).toDisplay());
     reloadLines();
     if (DBGridEh1->isEmpty()) {
         Edtshishou->setText(QStringLiteral("0.00"));
@@ -796,7 +797,7 @@ void Tfrmhyxf::BtnSaveClick()
     }
     if (!EdtxfjetojfExit())
         return;
-    m_till = computerName();
+    m_till = tillName();
     SalesSettings s;
     if (!readSalesSettings(database(), &s, &error)) {
         kv::client::showDatabaseError(this, error);
@@ -808,10 +809,10 @@ void Tfrmhyxf::BtnSaveClick()
         return;
     }
     // The settlement dialog takes over: the amount due, cash or the card.
-    Money due;
+    Money total;
     for (const ScratchLine &l : *lines)
-        due += l.line.hjje;
-    due = due.rounded(2);
+        total += l.line.hjje;
+    const Money due = amountDue(total);
     const std::optional<Money> balance = storedValueMember() ? freshBalance(this) : std::optional<Money>(Money());
     if (!balance)
         return;
@@ -836,9 +837,12 @@ bool Tfrmhyxf::postDirect()
     }
     if (!EdtshishouExit())
         return false;
-    Money due;
+    // The bill's lines keep four decimals; the amount due is what the
+    // operator sees and takes: their total to the cent.
+    Money total;
     for (const ScratchLine &l : *lines)
-        due += l.line.hjje;
+        total += l.line.hjje;
+    const Money due = amountDue(total);
     const Money received = *Money::parse(Edtshishou->text());
     if (due != received) {
         const QString q = due < received ? QStringLiteral("本次消费实收金额大于应收金额，是否继续？")
@@ -863,11 +867,11 @@ bool Tfrmhyxf::postDirect()
     if (stored && received > balance && !askShort(balance, received))
         return false;
     if (!kv::ask(this, QStringLiteral("会员“%1”消费单号：%2，应收：%3元，实收：%4元，是否确认？")
-                           .arg(Lblhyname->text(), Lblxfdh->text(), due.toEdit(), Edtshishou->text().trimmed())))
+                           .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), Edtshishou->text().trimmed())))
         return false;
     SaleRequest req = baseRequest(*lines);
     req.amount = received;
-    req.due = due;
+    req.due = total;
     req.payment = Payment::Direct;
     req.agreedCard = splitPayment(Payment::Direct, stored, received, balance).card;
     return book(

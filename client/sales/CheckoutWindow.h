@@ -2,7 +2,7 @@
 // The checkout window Tfrmhyxf ("新增会员消费"): one bill per opening for
 // the member its opener filled in (Lblhykh ... Lblxfcs, see CardPassword.h).
 // Goods lines are collected in the till's scratch table (SaleScratch.h)
-// under the bill number followed by the computer name; the posting
+// under the bill number followed by the till's name; the posting
 // (SalePosting.h) runs directly or through the settlement dialog, and a
 // posted bill closes the window.
 #include "client/sales/SalePosting.h"
@@ -57,7 +57,7 @@ public:
     kv::sales::ScratchLines *scratch() const { return m_scratch.get(); }
     // Lines of this bill as the grid shows them (re-read).
     void reloadLines();
-    // Edtshishou := the bill total, two decimals.
+    // Edtshishou := the amount due of the bill (its total to the cent).
     void showTotal();
     // The member's discount rate and the points ratio in force.
     kv::Money memberRate() const;

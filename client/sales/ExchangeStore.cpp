@@ -17,7 +17,7 @@ const QString kPending = QStringLiteral("coalesce(czy, '') = ''");
 Money moneyText(const QVariant &v) { return Money::fromVariant(v); }
 } // namespace
 
-QString exchangeKey(const QString &exchangeId, const QString &computer) { return exchangeId + computer; }
+QString exchangeKey(const QString &exchangeId, const QString &till) { return exchangeId + till; }
 
 QString newExchangeId(const QString &previous, const QDateTime &now)
 {
@@ -185,18 +185,18 @@ bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *err
     return kv::db::exec(q, QStringLiteral("delete from jifen where jfid_bak = ? and ") + kPending, {key}, error);
 }
 
-std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &computer, const QString &currentKey,
+std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey,
                                       QString *error)
 {
-    if (computer.isEmpty())
+    if (till.isEmpty())
         return 0;
     QSqlQuery q = kv::db::query(db);
-    // A key is the 19-character exchange id followed by the computer's name.
+    // A key is the 19-character exchange id followed by the till's name.
     if (!kv::db::exec(q,
                       QStringLiteral("delete from jifen where ") + kPending +
                           QStringLiteral(" and jfid_bak <> ? and char_length(jfid_bak) > 19 "
                                          "and substring(jfid_bak, 20) = ?"),
-                      {currentKey, computer}, error))
+                      {currentKey, till}, error))
         return std::nullopt;
     return q.numRowsAffected();
 }

@@ -22,8 +22,8 @@ namespace kv::gifts {
 // --- keys -----------------------------------------------------------------------
 
 // The exchange key of the lines of one exchange: the exchange id followed by
-// the computer's name.
-QString exchangeKey(const QString &exchangeId, const QString &computer);
+// the till's name.
+QString exchangeKey(const QString &exchangeId, const QString &till);
 // A new exchange id: the time "yyyy-MM-dd hh:mm:ss", one second later than
 // `previous` when it would equal it (an exchange completed within the
 // second its id was made must not share its key with the next one).
@@ -70,9 +70,9 @@ bool transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const Q
 bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error = nullptr);
 bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
 bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error = nullptr);
-// Removes the pending lines this computer left behind under any other key
-// (a window that was not closed); the count removed, or nullopt on failure.
-std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &computer, const QString &currentKey,
+// Removes the pending lines this till left behind under any other key (a
+// window that was not closed); the count removed, or nullopt on failure.
+std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey,
                                       QString *error = nullptr);
 
 // The stock of a gift by number (the first gift of that number); nullopt

@@ -152,7 +152,7 @@ Tfrmjf_to_lp::~Tfrmjf_to_lp()
         frmjf_to_lp = nullptr;
 }
 
-QString Tfrmjf_to_lp::exchangeKey() const { return kv::gifts::exchangeKey(Lbllpdhid->text(), computerName()); }
+QString Tfrmjf_to_lp::exchangeKey() const { return kv::gifts::exchangeKey(Lbllpdhid->text(), tillName()); }
 
 bool Tfrmjf_to_lp::hasMember() const { return !Lblhykh->text().trimmed().isEmpty(); }
 
@@ -197,9 +197,9 @@ void Tfrmjf_to_lp::FormShow()
         showMember(*m); // the opener's member as it is now (points may have changed)
     }
     Lbllpdhid->setText(newExchangeId());
-    // Lines this computer left behind (a window that was never closed) would
+    // Lines this till left behind (a window that was never closed) would
     // count in the records and hold no one's exchange.
-    removeStalePending(db, computerName(), exchangeKey(), &err);
+    removeStalePending(db, tillName(), exchangeKey(), &err);
     reloadLines();
     wait.restore();
     kv::OpenCardReader(this, db);

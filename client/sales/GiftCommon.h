@@ -33,10 +33,10 @@ Refusal refusal(const QString &text, MsgIcon icon = MsgIcon::Information, const 
 // (and selects a line edit's text).
 void showRefusal(QWidget *window, const Refusal &r);
 
-// The shop database, temp.mdb and the computer's name in the keys of
+// The shop database, temp.mdb and the till's name in the keys of
 // scratch and exchange lines: those of the sales windows.
 inline QSqlDatabase shopDatabase() { return kv::sales::database(); }
-using kv::sales::computerName;
+using kv::client::tillName;
 using kv::sales::scratchDatabase;
 
 // A whole number of 0 or more typed or imported as text ("12"); nullopt

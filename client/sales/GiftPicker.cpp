@@ -133,7 +133,7 @@ Tfrmjf_to_lp_select::~Tfrmjf_to_lp_select() = default;
 
 QString Tfrmjf_to_lp_select::exchangeKey() const
 {
-    return kv::gifts::exchangeKey(share::ExchangeId, computerName());
+    return kv::gifts::exchangeKey(share::ExchangeId, tillName());
 }
 
 void Tfrmjf_to_lp_select::showEvent(QShowEvent *event)

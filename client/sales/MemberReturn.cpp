@@ -155,7 +155,7 @@ Tfrmhyth::~Tfrmhyth()
         frmhyth = nullptr;
 }
 
-QString Tfrmhyth::lineKey() const { return Lblxfdh->text() + computerName(); }
+QString Tfrmhyth::lineKey() const { return Lblxfdh->text() + tillName(); }
 
 Money Tfrmhyth::memberRate() const { return Money::parse(Lblhyzk->text()).value_or(Money::fromInt(1)); }
 
@@ -211,7 +211,7 @@ void Tfrmhyth::reloadLines(bool setRefund)
         return;
     }
     if (setRefund)
-        Edtshitui->setText(DBGridEh1->sum(QStringLiteral("hjje")).toDisplay());
+        Edtshitui->setText(kv::sales::amountDue(DBGridEh1->sum(QStringLiteral("hjje"))).toDisplay());
 }
 
 void Tfrmhyth::DTxfrqChange()
@@ -371,6 +371,7 @@ void Tfrmhyth::BtndeleteClick()
         return;
     const Money refund = amountOf(Edtshitui->text()).value_or(Money());
     const Money amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
+    const Money before = DBGridEh1->sum(QStringLiteral("hjje"));
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
     if (!scratch.isValid()
@@ -378,7 +379,7 @@ void Tfrmhyth::BtndeleteClick()
         kv::client::showDatabaseError(this, err);
         return;
     }
-    Edtshitui->setText((refund - amount).toDisplay());
+    Edtshitui->setText(kv::sales::receivedAfterRemoval(refund, before, amount).toDisplay());
     reloadLines(false);
     if (DBGridEh1->isEmpty()) {
         Edtshitui->setText(QStringLiteral("0.00"));
@@ -428,13 +429,15 @@ void Tfrmhyth::BtnSaveClick()
     }
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    const std::optional<Money> due = scratch.isValid() ? returnDue(scratch, m_key, &err) : std::nullopt;
-    if (!due) {
+    const std::optional<Money> total = scratch.isValid() ? returnDue(scratch, m_key, &err) : std::nullopt;
+    if (!total) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (*refund != *due) {
-        const QString q = *refund > *due ? QStringLiteral("本次退货实退金额大于应退金额，是否继续？")
+    // The amount due the operator sees and refunds: the lines' total to the cent.
+    const Money due = kv::sales::amountDue(*total);
+    if (*refund != due) {
+        const QString q = *refund > due ? QStringLiteral("本次退货实退金额大于应退金额，是否继续？")
                                          : QStringLiteral("本次退货实退金额小于应退金额，是否继续？");
         if (!kv::ask(this, q, QStringLiteral("提醒"))) {
             Edtshitui->setFocus();
@@ -455,7 +458,7 @@ void Tfrmhyth::BtnSaveClick()
     in.ratioText = Edtxfjetojf->currentText().trimmed();
     in.remark = Edtmemo->text();
     in.operatorName = share::LoginOperator;
-    in.computer = computerName();
+    in.till = tillName();
     kv::WaitCursor wait;
     const ReturnResult r = PostMemberReturn(shopDatabase(), scratch, in);
     wait.restore();

@@ -234,7 +234,7 @@ QString returnRefusalText(const ReturnResult &r)
 ReturnResult PostMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratch, const ReturnInput &in,
                               const ReturnHook &hook)
 {
-    const QString key = in.shownNumber + in.computer;
+    const QString key = in.shownNumber + in.till;
     std::function<ReturnResult()> once = [&]() {
         ReturnResult r;
         const std::optional<QList<ReturnLine>> lines = returnLines(scratch, key, &r.error);
@@ -278,7 +278,7 @@ ReturnResult PostMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratc
         if (hook)
             hook();
         const QString now = nowKey();
-        const QString lineKey = *number + in.computer;
+        const QString lineKey = *number + in.till;
         for (const ReturnLine &l : *lines) {
             const Goods &g = goods.value(l.spid);
             if (!kv::db::exec(q, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),

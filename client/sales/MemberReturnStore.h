@@ -1,6 +1,6 @@
 #pragma once
 // Member returns without a window: the return's lines in temp.mdb
-// (tempxfsp, keyed by the bill number followed by the computer's name), the
+// (tempxfsp, keyed by the bill number followed by the till's name), the
 // goods a line is made from, the points ratio of the return, the line
 // editor's arithmetic, and the posting of a return (PostMemberReturn).
 //
@@ -111,7 +111,7 @@ struct ReturnInput {
     QString ratioText;     // the ratio box (stored in jf_bl)
     QString remark;
     QString operatorName;
-    QString computer;      // the key's computer name
+    QString till;          // the key's till name
 };
 
 enum class ReturnOutcome { Posted, NoLines, MemberGone, GoodsGone, Failed };
@@ -130,7 +130,7 @@ QString returnRefusalText(const ReturnResult &r);
 // are locked, before anything is written.
 using ReturnHook = std::function<void()>;
 
-// Posts the lines of key shownNumber + computer, in one transaction: the
+// Posts the lines of key shownNumber + till, in one transaction: the
 // member row and the goods rows locked, the bill number taken (the next
 // free one of its day when another till used it), stock back into kcxx and
 // into the goods' newest stock row, one xfsp row per line and the xfxx row

@@ -43,7 +43,7 @@ Split splitPayment(Payment payment, bool storedValueMember, Money amount, Money 
 struct SaleRequest {
     QString xfid;       // the number shown; the posting may take the next free one
     QString hykh;
-    QString till;       // computer name (xfsp.xfid_bak)
+    QString till;       // the till's name (xfsp.xfid_bak)
     QString czy;        // operator
     QString memo;       // bz
     QString ratioText;  // jf_bl

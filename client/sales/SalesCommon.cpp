@@ -6,7 +6,6 @@
 #include "common/Db.h"
 #include "common/MessageBox.h"
 
-#include <QHostInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -53,14 +52,6 @@ QSqlDatabase scratchDatabase(QString *error)
     if (!DM->openScratchDatabase(error))
         return QSqlDatabase();
     return DM->FDCon2;
-}
-
-QString computerName()
-{
-    QString name = QHostInfo::localHostName().trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("TILL");
-    return name.left(15).toUpper();
 }
 
 bool MemberCard::expired(const QDateTime &now) const { return kv::lookup::expiredFromDay(dqrq, now); }
@@ -123,6 +114,24 @@ Money productOver(Money a, Money b, Money c, Money d)
     const i128 num = i128(a.raw()) * b.raw() * c.raw();
     const i128 den = i128(Money::Scale) * d.raw();
     return Money::fromRaw(divRoundHalfEven128(num, den));
+}
+
+Money amountDue(Money total)
+{
+    constexpr qint64 cent = Money::Scale / 100;
+    const qint64 raw = total.raw();
+    qint64 cents = raw / cent; // toward zero
+    const qint64 rest = raw % cent;
+    if (2 * (rest < 0 ? -rest : rest) >= cent)
+        cents += raw < 0 ? -1 : 1;
+    return Money::fromRaw(cents * cent);
+}
+
+Money receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount)
+{
+    if (received == amountDue(totalBefore))
+        return amountDue(totalBefore - lineAmount);
+    return amountDue(received - lineAmount);
 }
 
 QString wholeText(Money m) { return QString::number(m.raw() / Money::Scale); }

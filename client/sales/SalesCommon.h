@@ -1,11 +1,13 @@
 #pragma once
 // What the sales windows and their postings share: the databases they work
-// on, the till's name in the keys of scratch lines, fixed texts, a member's
-// card as read afresh from hyxx, the discount rate of a level, the money
-// arithmetic of lines and points, and the member panel of the main window
-// that a posting brings up to date after its commit.
+// on, fixed texts, a member's card as read afresh from hyxx, the discount
+// rate of a level, the money arithmetic of lines, points and amounts due,
+// and the member panel of the main window that a posting brings up to date
+// after its commit. The keys of scratch lines end with the till's name
+// (kv::client::tillName()).
 #include "client/core/FormHelpers.h"
 #include "client/core/MemberLookup.h"
+#include "client/core/TillName.h"
 #include "common/Money.h"
 
 #include <QDateTime>
@@ -27,6 +29,7 @@ using kv::lookup::kStateStopped;
 using kv::lookup::kStateUsable;
 using kv::lookup::kWalkInName;
 using kv::client::kNotMoneyText;
+using kv::client::tillName;
 inline const QString kInvalidDataText = QStringLiteral("输入的数据不合法！请检查。");
 inline const QString kStockShortText = QStringLiteral("该商品库存数量不足，请另选！");
 inline const QString kUsesUsedUpText = QStringLiteral("该会员卡的可用次数已用完，不能再消费！");
@@ -36,9 +39,6 @@ QSqlDatabase database();
 // temp.mdb (the data module's FDCon2), connected on first use; invalid with
 // *error set when it cannot be opened.
 QSqlDatabase scratchDatabase(QString *error = nullptr);
-// This computer's name as it ends the keys of scratch lines (at most 15 characters).
-QString computerName();
-
 
 // One member row, read by card number.
 struct MemberCard {
@@ -70,6 +70,16 @@ Money productOver(Money a, Money b, Money c, Money d);
 inline Money units(qint64 n) { return Money::fromInt(n); }
 // The integer part of a value (toward zero) as text ("3" for 3.0000).
 QString wholeText(Money m);
+
+// The amount due of a bill or a return as the operator sees, compares and
+// pays it: the total of its lines (four decimals) to the cent, an exact half
+// cent up (away from zero). The lines themselves keep their four decimals.
+Money amountDue(Money total);
+// The amount-received box after a line of `lineAmount` left a bill whose
+// lines came to `totalBefore`: while the box held the amount due (nobody
+// typed another amount), the amount due of the lines left; otherwise the
+// amount typed, lowered by the line, to the cent.
+Money receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount);
 
 // The points box of the checkout, the top-up and the bill editor: a rule
 // value (yuan per point) or the no-points item.

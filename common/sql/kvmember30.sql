@@ -438,7 +438,7 @@ CREATE TABLE `rkd` (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- Stock-in lines; pending lines are keyed by `rkid_bak` (slip number and
--- computer name). The same goods may stand on two lines of one slip.
+-- till name). The same goods may stand on two lines of one slip.
 CREATE TABLE `rkinfo` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `rkid` VARCHAR(30) DEFAULT NULL,

@@ -3,6 +3,7 @@
 #include "ClientFixture.h"
 
 #include "client/core/LoginNetSet.h"
+#include "client/core/TillName.h"
 #include "client/core/MainForm.h"
 #include "client/core/share.h"
 #include "common/Cipher.h"
@@ -12,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,7 +68,7 @@ TEST_F(ClientTest, NoSettingsFileOpensTheSettingsWindowAndSavingEndsTheProgram)
     EXPECT_TRUE(share::ProgramEnding);
     // The echo was the announcement built from the window's values.
     EXPECT_TRUE(peer->receivedText().startsWith(
-        kv::protocol::connectRequest(QHostInfo::localHostName(), QStringLiteral("127.0.0.1"), QStringLiteral("1"))));
+        kv::protocol::connectRequest(kv::client::tillName(), QStringLiteral("127.0.0.1"), QStringLiteral("1"))));
     EXPECT_TRUE(waitUntil([&] { return peer->receivedText().endsWith(QStringLiteral("Close")); }));
 
     // The three keys, each enciphered by itself.
@@ -164,9 +164,22 @@ TEST_F(ClientTest, EchoStageChoosesTheDatabaseHostAndAccount)
     EXPECT_EQ(DM->lastDatabaseParams().user, s.localDbUser);
     EXPECT_EQ(DM->lastDatabaseParams().port, s.databasePort);
     EXPECT_EQ(share::ConnectParams,
-              QStringLiteral("Client_Name=%1;Server_Name=localhost;Stage=1").arg(QHostInfo::localHostName()));
+              QStringLiteral("Client_Name=%1;Server_Name=localhost;Stage=1").arg(kv::client::tillName()));
     EXPECT_TRUE(share::ConnectTestOk);
     EXPECT_TRUE(rec->sink.shown.isEmpty());
+}
+
+TEST_F(ClientTest, TheTillAnnouncesItselfByItsTillName)
+{
+    // Two tills on one computer share its host name; each announces its own
+    // till name, so the server lists them as two tills.
+    ASSERT_TRUE(kv::client::writeTillNameSetting(QStringLiteral("前台二号")));
+    connectTill(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    const QString announced =
+        kv::protocol::connectRequest(QStringLiteral("前台二号"), QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    EXPECT_EQ(DM->announcement(), announced);
+    EXPECT_TRUE(peer->receivedText().startsWith(announced)) << peer->receivedText().toStdString();
+    EXPECT_EQ(share::ConnectParams, QStringLiteral("Client_Name=前台二号;Server_Name=127.0.0.1;Stage=1"));
 }
 
 TEST_F(ClientTest, EchoStageZeroUsesTheServerNameAndTheRemoteAccount)

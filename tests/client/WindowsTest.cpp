@@ -7,6 +7,7 @@
 #include "client/core/MainForm.h"
 #include "client/core/ReLogin.h"
 #include "client/core/SendMessage.h"
+#include "client/core/TillName.h"
 #include "client/core/share.h"
 #include "common/AboutWindow.h"
 #include "common/Cipher.h"
@@ -15,7 +16,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -315,6 +315,7 @@ TEST_F(WindowsTest, OperatorChange)
 
 TEST_F(WindowsTest, MessageToTheServerArrivesByteExact)
 {
+    ASSERT_TRUE(kv::client::writeTillNameSetting(QStringLiteral("前台2")));
     loggedIn();
     TfrmSendMessage w;
     w.show();
@@ -328,7 +329,7 @@ TEST_F(WindowsTest, MessageToTheServerArrivesByteExact)
     grab(&w, "sendmessage");
     w.BtnSendMsgClick();
     const QByteArray expected = QByteArray::fromHex("4d5347c0b4d7d4a3ba") // MSG来自：
-                                + QHostInfo::localHostName().toLatin1() + QByteArray("\r\n")
+                                + QByteArray::fromHex("c7b0cca832") + QByteArray("\r\n")   // 前台2, the till's name
                                 + QByteArray::fromHex("c4dac8dda3ba") + QByteArray("\r\n") // 内容：
                                 + QByteArray::fromHex("c8b1bbf5") + QByteArray("\r\n")    // 缺货
                                 + QByteArray::fromHex("c7ebb2b9");                        // 请补

@@ -37,7 +37,7 @@ protected:
         putGift(QStringLiteral("G02"), QStringLiteral("毛巾"), 0, QStringLiteral("20"));
         putGift(QStringLiteral("G03"), QStringLiteral("雨伞"), 10, QStringLiteral("20"));
         share::ExchangeId = QStringLiteral("2024-05-06 09:00:00");
-        key = exchangeKey(share::ExchangeId, computerName());
+        key = exchangeKey(share::ExchangeId, kv::client::tillName());
     }
     void TearDown() override
     {
@@ -198,10 +198,10 @@ TEST_F(ExchangeWindowTest, LookupRefusesAndCompletionUpdatesTheMember)
     exec(QStringLiteral("update hyxx set dqrq = curdate() where hykh = '2002'"));
     addPointsMember(QStringLiteral("2003"), QStringLiteral("停用"), QStringLiteral("50"));
     exec(QStringLiteral("update hyxx set hyzt = '停用', pyjm = 'TY' where hykh = '2003'"));
-    // A line this computer left behind under an old key.
+    // A line this till left behind under an old key.
     exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, sl, zjf, czy) values "
                         "('2024-01-01 08:00:00', ?, '1001', 'G01', 1, 30, '')"),
-         {exchangeKey(QStringLiteral("2024-01-01 08:00:00"), computerName())});
+         {exchangeKey(QStringLiteral("2024-01-01 08:00:00"), kv::client::tillName())});
 
     Tfrmjf_to_lp w;
     w.show();

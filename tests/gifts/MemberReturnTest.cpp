@@ -117,7 +117,7 @@ protected:
         in.ratioText = ratio;
         in.remark = QStringLiteral(" 质量问题 ");
         in.operatorName = QStringLiteral("收银员甲");
-        in.computer = QStringLiteral("TILL1");
+        in.till = QStringLiteral("TILL1");
         return in;
     }
     void line(const QString &no, const QString &spid, const char *price, const char *rate, int qty,
@@ -288,7 +288,7 @@ TEST_F(MemberReturnTest, TwoTillsShowingTheSameNumber)
         {
             QSqlDatabase s = kv::db::openSqlite(name, file);
             ReturnInput in = input(no, i == 0 ? QStringLiteral("1001") : QStringLiteral("2001"), "50", false);
-            in.computer = tills[i];
+            in.till = tills[i];
             results[i] = PostMemberReturn(till, s, in, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
             s.close();
         }
@@ -371,6 +371,36 @@ TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
     ASSERT_TRUE(kv::db::exec(left, QStringLiteral("select count(*) from tempxfsp")));
     ASSERT_TRUE(left.next());
     EXPECT_EQ(left.value(0).toInt(), 0); // closing empties the scratch lines
+}
+
+TEST_F(MemberReturnTest, TheRefundBoxHoldsTheAmountDueToTheCent)
+{
+    // 2.45 at 0.9 is 2.205: due 2.21 (an exact half cent goes up).
+    goods(QStringLiteral("C01"), QStringLiteral("纸巾"), QStringLiteral("6903"), QStringLiteral("2.45"), 5, 0);
+    Tfrmhyth w;
+    w.Lblhykh->setText(QStringLiteral("1001"));
+    w.Lblhyname->setText(QStringLiteral("张三"));
+    w.Lblzkk->setText(QStringLiteral("银卡"));
+    w.Lblhyzk->setText(QStringLiteral("0.9"));
+    w.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+        w.Edtspid->setText(QStringLiteral("C01"));
+        w.EdtspidKeyPress();
+    }
+    EXPECT_EQ(w.Edtshitui->text(), QStringLiteral("4.41"));
+    // Deleting a line while the box holds the amount due: the amount due of the rest.
+    w.DBGridEh1->setCurrentRow(0);
+    w.BtndeleteClick();
+    EXPECT_EQ(w.Edtshitui->text(), QStringLiteral("2.21"));
+    grab(&w, "member-return-amount-due");
+    const QString shown = w.Lblxfdh->text();
+    rec->sink.clear();
+    w.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“张三”退货，消费单号：%1，实退2.21元，退款方式：现金，是否确认？").arg(shown)});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid = ?"), {shown}), m("-2.21"));
+    EXPECT_EQ(money(QStringLiteral("select hjje from xfsp where xfid = ?"), {shown}), m("-2.205"));
 }
 
 TEST_F(MemberReturnTest, WindowRefusesAndCloses)

@@ -219,7 +219,7 @@ protected:
         brought.refund = M("10");
         brought.ratioText = kv::gifts::kNoPointsBackText;
         brought.operatorName = QStringLiteral("系统管理员");
-        brought.computer = till;
+        brought.till = till;
         const kv::gifts::ReturnResult brings = kv::gifts::PostMemberReturn(db, temp, brought);
         ASSERT_TRUE(brings.ok()) << brings.error.toStdString() << kv::gifts::returnRefusalText(brings).toStdString();
 
