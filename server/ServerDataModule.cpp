@@ -58,13 +58,17 @@ QString configuredMariaDbDir()
 
 bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *error)
 {
-    // The name index of the member lookup (see the hyxx block of the script).
+    // The name index of the member lookup and the card-level indexes (see
+    // the hyxx block of the script).
     const QString hyxx = rootDb.driver()->escapeIdentifier(database, QSqlDriver::TableName) + QStringLiteral(".hyxx");
     return run(rootDb,
                QStringLiteral("alter table ") + hyxx
                    + QStringLiteral(" add column if not exists `hyxm_other` VARCHAR(50) AS "
                                     "(IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE, "
-                                    "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`)"),
+                                    "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`), "
+                                    "add key if not exists `ix_hyxx_zkk` (`zkk`), "
+                                    "add key if not exists `ix_hyxx_czk` (`czk`), "
+                                    "add key if not exists `ix_hyxx_jck` (`jck`)"),
                error);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Deleting a consumption bill, without a window: in one transaction the
-// bill row is locked and deleted first (so a bill is reversed once, however
-// many tills delete it), the stock of every line of the bill goes back (the
-// goods' total, and its newest stock row), the member's totals and points
-// are taken back by the card the member holds now, the points taken back
-// are logged, and the lines are deleted.
+// member row and then the bill row are locked, as a sale locks them, and
+// the bill is deleted first (so a bill is reversed once, however many tills
+// delete it); the stock of every line of the bill goes back (the goods'
+// total, and its newest stock row, goods in the order a sale takes them),
+// the member's totals and points are taken back by the card the member
+// holds now, the points taken back are logged, and the lines are deleted.
+// A deletion that collides with another till (a deadlock) runs again as a
+// whole.
 //
 // Not reversed: the member's last visit, a stored-value cash back and its
 // spending level, an automatic discount-card upgrade made by the sale.

@@ -656,6 +656,9 @@ void Tfrmhygl_add::focusOn(Focus f)
     case Focus::Password: w = Edtpass; break;
     case Focus::Confirm: w = Edtpass2; break;
     case Focus::BirthType: w = Cmbbirth_type; break;
+    case Focus::Points: w = Edthyjf; break;
+    case Focus::Balance: w = Edtknye; break;
+    case Focus::Uses: w = Edtsycs; break;
     default: break;
     }
     if (w)
@@ -671,6 +674,8 @@ void Tfrmhygl_add::BtnSaveClick()
     QApplication::restoreOverrideCursor();
     if (r.refusal) {
         showRefusal(this, *r.refusal);
+        if (r.stored)
+            showStoredFigures(*r.stored);
         focusOn(r.refusal->focus);
         return;
     }
@@ -696,6 +701,26 @@ void Tfrmhygl_add::BtnSaveClick()
         }
         kv::info(this, QStringLiteral("该会员信息资料修改成功！"));
         accept();
+    }
+}
+
+void Tfrmhygl_add::showStoredFigures(const MemberFigures &stored)
+{
+    // Each figure another till changed shows as stored, and counts as the
+    // one the window opened with; the boxes nobody else changed keep what
+    // the operator typed.
+    const struct {
+        kv::Money *shown;
+        kv::Money now;
+        QLineEdit *box;
+    } figures[] = {{&m_member.hyjf, stored.hyjf, Edthyjf},
+                   {&m_member.knye, stored.knye, Edtknye},
+                   {&m_member.sycs, stored.sycs, Edtsycs}};
+    for (const auto &f : figures) {
+        if (*f.shown == f.now)
+            continue;
+        *f.shown = f.now;
+        f.box->setText(f.now.toEdit());
     }
 }
 

@@ -117,6 +117,8 @@ private:
     void limitToColumns(const QSqlDatabase &db);
     kv::members::MemberInput gather() const;
     void focusOn(kv::members::Focus f);
+    // After a refusal over figures another till changed: those figures as stored.
+    void showStoredFigures(const kv::members::MemberFigures &stored);
     void showPhoto();
     void openCardTypes(int kind);
 

@@ -341,6 +341,19 @@ SaveResult addMember(const QSqlDatabase &db, const MemberInput &in, const QStrin
     return r;
 }
 
+QString movedFigureText(MemberFigure figure, Money stored)
+{
+    switch (figure) {
+    case MemberFigure::Points:
+        return QStringLiteral("该会员的积分已被其它操作改为%1，请重新打开后再修改！").arg(stored.toEdit());
+    case MemberFigure::Balance:
+        return QStringLiteral("该会员的卡内余额已被其它操作改为%1，请重新打开后再修改！").arg(stored.toDisplay());
+    case MemberFigure::Uses:
+        return QStringLiteral("该会员的可用次数已被其它操作改为%1，请重新打开后再修改！").arg(stored.toEdit());
+    }
+    return QString();
+}
+
 bool carryCardNumber(const QSqlDatabase &db, const QString &oldNo, const QString &newNo, QString *error)
 {
     static const char *const tables[] = {"chongzhi", "hyjfinfo", "jifen", "sjtx", "xfsp", "xfxx"};
@@ -372,8 +385,8 @@ SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const 
     }
     // The member as it is now (another till may have changed it).
     QSqlQuery cur = kv::db::query(db);
-    if (!kv::db::exec(cur, QStringLiteral("select hykh, hypass from hyxx where id = ? for update"), {member.id},
-                      &r.error))
+    if (!kv::db::exec(cur, QStringLiteral("select hykh, hypass, hyjf, knye, sycs from hyxx where id = ? for update"),
+                      {member.id}, &r.error))
         return r;
     if (!cur.next()) {
         r.error = QStringLiteral("该会员资料已不存在！");
@@ -381,6 +394,28 @@ SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const 
     }
     const QString oldNo = cur.value(0).toString();
     const QString storedPass = cur.value(1).toString();
+    const MemberFigures stored{Money::fromVariant(cur.value(2)), Money::fromVariant(cur.value(3)),
+                               Money::fromVariant(cur.value(4))};
+    // A figure typed over while a sale or top-up at another till changed
+    // it: writing the typed value would undo that posting.
+    const struct {
+        MemberFigure figure;
+        Money typed, shown, now;
+        Focus focus;
+    } figures[] = {{MemberFigure::Points, amounts.hyjf, member.hyjf, stored.hyjf, Focus::Points},
+                   {MemberFigure::Balance, amounts.knye, member.knye, stored.knye, Focus::Balance},
+                   {MemberFigure::Uses, amounts.sycs, member.sycs, stored.sycs, Focus::Uses}};
+    for (const auto &f : figures) {
+        if (f.typed != f.shown && f.now != f.shown) {
+            Refusal moved;
+            moved.text = movedFigureText(f.figure, f.now);
+            moved.icon = MsgIcon::Warning;
+            moved.focus = f.focus;
+            r.refusal = moved;
+            r.stored = stored;
+            return r;
+        }
+    }
 
     const Refusal duplicate = makeRefusal("该会员卡号已存在！请重新输入。", MsgIcon::Information, Focus::CardNo, "卡号重复");
     const bool numberChanged = hykh != oldNo;

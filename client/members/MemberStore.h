@@ -56,11 +56,19 @@ std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInpu
 std::optional<QString> birthdayText(const QString &kind, const QString &month, const QString &day,
                                     QString *error = nullptr);
 
+// Points, stored value and uses as the member row holds them.
+struct MemberFigures {
+    Money hyjf, knye, sycs;
+};
+
 struct SaveResult {
     bool ok = false;
     std::optional<Refusal> refusal; // a check or a duplicate card number
     QString error;                  // any other failure (nothing written)
     qint64 id = 0;                  // the member's id after the save
+    // An edit refused because another till changed points, stored value or
+    // uses meanwhile: the figures stored at that moment.
+    std::optional<MemberFigures> stored;
 };
 
 // Test hook: runs inside the save's transaction after the card-number
@@ -76,9 +84,17 @@ SaveResult addMember(const QSqlDatabase &db, const MemberInput &in, const QStrin
 // Edits a member: the checks, then in one transaction the duplicate count
 // of a changed card number, the member row and the carry-over of the card
 // number. Points, stored value, uses and the card state are written only
-// when they differ from what the window loaded.
+// when they differ from what the window loaded. A figure the operator
+// changed that another till has changed meanwhile (a sale, a top-up) is
+// never written over: the save is refused (movedFigureText) and writes
+// nothing, and the result holds the stored figures.
 SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const MemberInput &in,
                       const AfterCheckHook &hook = {});
+
+// The refusal of an edit whose points, stored value or uses (`figure`)
+// another till changed to `stored` after the window was opened.
+enum class MemberFigure { Points, Balance, Uses };
+QString movedFigureText(MemberFigure figure, Money stored);
 
 // Rewrites card number `oldNo` as `newNo` in chongzhi, hyjfinfo, jifen,
 // sjtx, xfsp and xfxx, in that order (inside the caller's transaction).

@@ -236,12 +236,17 @@ SettleDone settleSlip(const QSqlDatabase &db, const Settlement &s)
 {
     kv::db::Transaction t(db);
     QString err;
-    const auto refuse = [](const QString &text) { return refused<SettleDone>(text); };
     const auto slip = lockSlip(db, s.kind, s.slipNo, &err);
     if (!slip)
         return failed<SettleDone>(err);
     if (!slip->found)
-        return refuse(slipGoneText(s.kind, s.slipNo));
+        return refused<SettleDone>(slipGoneText(s.kind, s.slipNo));
+    // A refusal hands back the slip as stored, for the dialog to show.
+    const auto refuse = [&](const QString &text) {
+        SettleDone r = refused<SettleDone>(text);
+        r.stored = SlipFigures{slip->way, slip->due, slip->settled, slip->open};
+        return r;
+    };
     if (slip->way != kOnAccount)
         return refuse(s.settledText);
     const Money limit = s.asShown ? shown(slip->open) : slip->open;

@@ -40,11 +40,20 @@ struct WriteResult {
     static WriteResult fail(const QString &error);
 };
 
+// A slip's payment way and amounts as stored.
+struct SlipFigures {
+    QString way;
+    Money due, settled, open;
+};
+
 // A payment on a stock-in slip or a refund on a purchase-return slip.
 struct SettleDone : WriteResult {
     QString number;       // the payment's (refund's) number
     bool settled = false; // the slip now reads 现付
     Money remaining;      // what the slip still has open
+    // Refused on a slip still there (settled or paid at another till
+    // meanwhile): the slip as it was stored then.
+    std::optional<SlipFigures> stored;
 };
 
 // Shows a failed result: its refusal, or the database error.

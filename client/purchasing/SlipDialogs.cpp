@@ -271,26 +271,54 @@ void SettleDialog::BtnokClick()
         return;
     kv::WaitCursor wait;
     WriteResult r;
+    std::optional<SlipFigures> stored;
     if (m_payment) {
         const PaymentDone p = paySupplier(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
                                                        QDate::currentDate(), share::LoginOperator});
         r = p;
         m_booked = p.number;
+        stored = p.stored;
     } else {
         const RefundDone d = receiveSupplierRefund(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
                                                                 QDate::currentDate(), share::LoginOperator, settledText});
         r = d;
         m_booked = d.number;
+        stored = d.stored;
     }
     wait.restore();
     if (!r.ok) {
         showFailure(this, r);
+        if (stored)
+            showStored(*stored);
         return;
     }
     lblNumber->setText(m_booked);
     showMessage(this, m_payment ? QStringLiteral("本次付款操作成功！") : QStringLiteral("本次退款操作成功！"),
                 QStringLiteral("提示"), MsgIcon::Information);
     accept();
+}
+
+void SettleDialog::showStored(const SlipFigures &f)
+{
+    // The amount typed stays while it can still be paid; the proposal of
+    // the whole open amount, or an amount above what is open now, becomes
+    // the open amount as stored.
+    const bool proposal = !m_proposal.isEmpty() && EdtAmount->text().trimmed() == m_proposal;
+    m_slip.due = f.due;
+    m_slip.settled = f.settled;
+    m_slip.open = f.open;
+    LblDue->setText(moneyText(f.due));
+    LblSettled->setText(moneyText(f.settled));
+    LblOpen->setText(moneyText(f.open));
+    const auto typed = readMoneyBox(EdtAmount->text());
+    if (proposal || !typed || *typed > limit()) {
+        m_proposal = moneyText(f.open);
+        EdtAmount->setText(m_proposal);
+    }
+    if (const auto a = amount())
+        LblRest->setText(moneyText(limit() - *a));
+    EdtAmount->setFocus();
+    EdtAmount->selectAll();
 }
 
 void SettleDialog::done(int result)

@@ -141,11 +141,6 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
     if (!slip->found)
         return WriteResult::refuse(slipGoneText(kStockInKind, slipNo));
     const QString supplier = slip->supplier;
-    // A purchase return booked meanwhile blocks the delete as well.
-    if (auto block = stockInReturnBlock(db, slipNo, &err))
-        return WriteResult::refuse(block->text, block->icon, block->caption);
-    if (!err.isEmpty())
-        return failed<WriteResult>(err);
 
     QSqlQuery lq = kv::db::query(db);
     if (!kv::db::exec(lq,
@@ -164,8 +159,18 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
         lines.append({lq.value(1).toString(), lq.value(2).toLongLong(), Money::fromVariant(lq.value(3))});
         spids << lines.last().spid;
     }
+    // The goods first, in goods-number order as every posting takes them:
+    // a purchase return of these goods posts under the same locks, so once
+    // they are held no return can come in before this delete commits. The
+    // return check and the stock come after them (the check is the first
+    // plain read of this transaction, so it sees every return committed
+    // before the locks were granted).
     auto goods = lockGoods(db, spids, &err);
     if (!goods)
+        return failed<WriteResult>(err);
+    if (auto block = stockInReturnBlock(db, slipNo, &err))
+        return WriteResult::refuse(block->text, block->icon, block->caption);
+    if (!err.isEmpty())
         return failed<WriteResult>(err);
     for (const Line &l : lines) {
         if (!run(db, QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.spid}, &err)

@@ -57,7 +57,9 @@ std::optional<Refusal> stockInReturnBlock(const QSqlDatabase &db, const QString 
 // stock and cost of every line, its lines and payments, the supplier's
 // account, the slip. The slip is locked and read again first: a slip
 // deleted meanwhile (another till) is refused, and the amounts taken off
-// the account are the slip's current ones.
+// the account are the slip's current ones. Its goods are locked next, and
+// the purchase-return check and the stock are read under those locks, so a
+// return posted at another till meanwhile refuses the delete.
 WriteResult deleteStockInSlip(const QSqlDatabase &db, const QString &slipNo);
 
 struct SupplierPayment {

@@ -195,6 +195,9 @@ void Tfrmhyxf_jck::BtnokClick()
     }
     if (r.status != CardPostStatus::Posted) {
         showNotPosted(this, r.refusal, r.error, r.sqlError);
+        // A use or top-up at another till may have changed the member.
+        if (r.status == CardPostStatus::Refused)
+            showStoredMember();
         return;
     }
     m_posted = true;
@@ -225,11 +228,19 @@ void Tfrmhyxf_jck::BtnchongzhiClick()
     if (!openTopUpFor(this, Lblhykh->text(), false))
         return;
     // A use can follow at once: the stored remaining uses and top-ups.
+    showStoredMember();
+}
+
+void Tfrmhyxf_jck::showStoredMember()
+{
     MemberCard m;
-    if (readMemberCard(database(), Lblhykh->text(), &m) == ReadStatus::Found) {
-        Lblsycs->setText(m.sycs.toEdit());
-        Lblljczcs->setText(wholeText(m.ljczcs));
-    }
+    if (readMemberCard(database(), Lblhykh->text(), &m) != ReadStatus::Found)
+        return;
+    Lblljczcs->setText(wholeText(m.ljczcs));
+    Lbljck->setText(m.jck);
+    Lblhyzt->setText(m.hyzt);
+    Lblsycs->setText(m.sycs.toEdit());
+    Lblxfcs->setText(wholeText(m.ljxfcs));
 }
 
 void Tfrmhyxf_jck::keyPressEvent(QKeyEvent *event)

@@ -40,6 +40,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The member's uses, visits, top-ups and state as stored.
+    void showStoredMember();
     bool m_shown = false;
     bool m_posted = false;
 };

@@ -248,7 +248,12 @@ CREATE TABLE `hyxx` (
     KEY `ix_hyxx_hyxm` (`hyxm`),
     KEY `ix_hyxx_pyjm` (`pyjm`),
     KEY `ix_hyxx_mobile` (`mobile`),
-    KEY `ix_hyxx_hyxm_other` (`hyxm_other`)
+    KEY `ix_hyxx_hyxm_other` (`hyxm_other`),
+    -- The card levels named: renaming or deleting a level reads and locks
+    -- only the members of that level, not every member row.
+    KEY `ix_hyxx_zkk` (`zkk`),
+    KEY `ix_hyxx_czk` (`czk`),
+    KEY `ix_hyxx_jck` (`jck`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyzkk` (

@@ -1,6 +1,7 @@
 // Card types and levels: editor checks, saves with their descriptions,
 // renaming into the member rows, refusing to delete a level in use.
 #include "client/members/CardLevels.h"
+#include "client/sales/CardPostings.h"
 #include "common/Db.h"
 #include "support/TestDb.h"
 
@@ -140,6 +141,51 @@ TEST_F(CardLevelsTest, RenameCarriesIntoMembersAndUsedLevelsStay)
 
     const qint64 walkIn = value("select id from hyzkk where zkkjb = '无卡客户'").toLongLong();
     EXPECT_EQ(deleteLevel(db, LevelKind::Discount, walkIn), LevelDeleteOutcome::Protected);
+}
+
+TEST_F(CardLevelsTest, RenamingOrDeletingALevelLeavesMembersOfOtherLevelsFree)
+{
+    const LevelSaveResult gold = saveStoredLevel(db, {"金卡", 0, "110", "", ""}, std::nullopt);
+    const LevelSaveResult silver = saveStoredLevel(db, {"银储卡", 0, "100", "", ""}, std::nullopt);
+    const LevelSaveResult copper = saveStoredLevel(db, {"铜卡", 0, "100", "", ""}, std::nullopt);
+    ASSERT_TRUE(gold.ok && silver.ok && copper.ok);
+    // A shop's members: a few on the level renamed, most on another one.
+    for (int i = 0; i < 40; ++i)
+        exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, zkk, czk, jck) values (?, 'x', '可用', '不使用', ?, '不使用')"),
+             {QStringLiteral("M%1").arg(i), i % 10 == 9 ? QStringLiteral("金卡") : QStringLiteral("银储卡")});
+    // The other till waits one second at most for a member row.
+    QSqlDatabase other = openSecond();
+    {
+        QSqlQuery q = kv::db::query(other);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("set session innodb_lock_wait_timeout = 1")));
+    }
+    struct Case {
+        const char *name;
+        std::function<bool()> write; // on this till, inside the held transaction
+    } cases[] = {
+        {"renaming 金卡", [&] { return saveStoredLevel(db, {"白金卡", 0, "110", "", ""}, gold.id).ok; }},
+        {"deleting 铜卡", [&] { return deleteLevel(db, LevelKind::Stored, copper.id) == LevelDeleteOutcome::Deleted; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::db::Transaction held(db);
+        ASSERT_TRUE(held.ok());
+        ASSERT_TRUE(c.write());
+        // A top-up of a 银储卡 member at the other till meanwhile.
+        kv::sales::TopUpRequest topUp;
+        topUp.hykh = QStringLiteral("M0");
+        topUp.amount = Money::fromInt(10);
+        topUp.amountText = QStringLiteral("10");
+        topUp.ratio.none = true;
+        topUp.czy = QStringLiteral("op2");
+        const kv::sales::TopUpResult r = kv::sales::postTopUp(other, topUp);
+        EXPECT_EQ(r.status, kv::sales::CardPostStatus::Posted) << r.error.toStdString() << r.refusal.toStdString();
+        QString err;
+        EXPECT_TRUE(held.commit(&err)) << err.toStdString();
+    }
+    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where hykh = 'M0'")), Money::fromInt(20));
+    EXPECT_EQ(value("select count(*) from hyxx where czk = '白金卡'").toInt(), 4);
+    EXPECT_EQ(value("select count(*) from hyczk where czkjb = '铜卡'").toInt(), 0);
 }
 
 } // namespace

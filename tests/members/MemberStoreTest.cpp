@@ -4,6 +4,8 @@
 #include "client/members/CardLevels.h"
 #include "client/members/MemberPassword.h"
 #include "client/members/MemberStore.h"
+#include "client/sales/CardPostings.h"
+#include "client/sales/SalePosting.h"
 #include "common/Db.h"
 #include "common/InstallSettings.h"
 #include "support/TestDb.h"
@@ -425,11 +427,108 @@ TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChange
     EXPECT_EQ(value("select dqrq from hyxx where id = ?", {id}).toDate(), QDate(2030, 1, 1));
     EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
 
-    // Changed by the operator: written as typed.
+    // Changed by the operator over the figures as stored: written as typed.
+    m.knye = Money::fromInt(70);
+    m.hyjf = Money::fromInt(8);
+    edit.hyjf = QStringLiteral("8");
     edit.knye = QStringLiteral("200");
     ASSERT_TRUE(editMember(db, m, edit).ok);
     EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {id})), Money::fromInt(200));
     EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
+}
+
+TEST_F(MemberStoreTest, EditNeverTypesOverAPostingBookedMeanwhileAtAnotherTill)
+{
+    // A stored-value member (balance 100, points 5) and a count-card member
+    // (10 uses); the editor is opened on each.
+    MemberInput stored = validInput(QStringLiteral("S1"));
+    stored.knye = QStringLiteral("100");
+    stored.hyjf = QStringLiteral("5");
+    const qint64 storedId = add(stored);
+    MemberInput count = validInput(QStringLiteral("C1"));
+    count.czk = kNotUsed;
+    count.jck = QStringLiteral("洗车卡");
+    count.sycs = QStringLiteral("10");
+    const qint64 countId = add(count);
+    const EditedMember storedShown{storedId, QStringLiteral("S1"), Money::fromInt(5), Money::fromInt(100), Money()};
+    const EditedMember countShown{countId, QStringLiteral("C1"), Money(), Money(), Money::fromInt(10)};
+
+    // Another till books a card sale of 30 (3 points) and a use of 2.
+    exec("insert into kcxx (bh, spmc, kcsl) values ('A01', '苹果', 10)");
+    exec("insert into sprkinfo (spid, spmc, rksl, ghs) values ('A01', '苹果', 10, '甲')");
+    QSqlDatabase second = openSecond();
+    kv::sales::SaleLine line;
+    line.spid = QStringLiteral("A01");
+    line.spmc = QStringLiteral("苹果");
+    line.sl = 1;
+    line.dj = line.zhdj = line.hjje = Money::fromInt(30);
+    line.zk = Money::fromInt(1);
+    line.sdjf = Money::fromInt(3);
+    kv::sales::SaleRequest sale;
+    sale.xfid = QStringLiteral("XF202401150001");
+    sale.hykh = QStringLiteral("S1");
+    sale.till = QStringLiteral("TILL2");
+    sale.czy = QStringLiteral("op2");
+    sale.lines = {line};
+    sale.amount = sale.due = Money::fromInt(30);
+    const kv::sales::SaleResult sold = kv::sales::postSale(second, sale);
+    ASSERT_EQ(sold.status, kv::sales::SaleStatus::Posted) << sold.error.toStdString() << sold.refusal.toStdString();
+    kv::sales::CountUseRequest use;
+    use.xfid = QStringLiteral("XF202401150002");
+    use.hykh = QStringLiteral("C1");
+    use.uses = Money::fromInt(2);
+    use.usesText = QStringLiteral("2");
+    use.czy = QStringLiteral("op2");
+    const kv::sales::CountUseResult used = kv::sales::postCountUse(second, use);
+    ASSERT_EQ(used.status, kv::sales::CardPostStatus::Posted) << used.error.toStdString() << used.refusal.toStdString();
+
+    struct Case {
+        const char *name;
+        bool countCard;
+        std::function<void(MemberInput &)> type;
+        const char *text;
+        Focus focus;
+    } cases[] = {
+        {"a balance typed over the sale", false, [](MemberInput &in) { in.knye = QStringLiteral("150"); },
+         "该会员的卡内余额已被其它操作改为70.00，请重新打开后再修改！", Focus::Balance},
+        {"points typed over the sale", false, [](MemberInput &in) { in.hyjf = QStringLiteral("50"); },
+         "该会员的积分已被其它操作改为8，请重新打开后再修改！", Focus::Points},
+        {"uses typed over the use", true, [](MemberInput &in) { in.sycs = QStringLiteral("20"); },
+         "该会员的可用次数已被其它操作改为8，请重新打开后再修改！", Focus::Uses},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemberInput edit = c.countCard ? count : stored;
+        edit.hyxm = QStringLiteral("改名");
+        c.type(edit);
+        const EditedMember &shown = c.countCard ? countShown : storedShown;
+        const SaveResult r = editMember(db, shown, edit);
+        EXPECT_FALSE(r.ok);
+        ASSERT_TRUE(r.refusal);
+        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.text));
+        EXPECT_EQ(r.refusal->focus, c.focus);
+        ASSERT_TRUE(r.stored);
+        EXPECT_EQ(r.stored->knye, c.countCard ? Money() : Money::fromInt(70));
+        EXPECT_EQ(r.stored->hyjf, c.countCard ? Money() : Money::fromInt(8));
+        EXPECT_EQ(r.stored->sycs, c.countCard ? Money::fromInt(8) : Money());
+        // Nothing written: neither the figure nor the rest of the row.
+        EXPECT_EQ(value("select hyxm from hyxx where id = ?", {shown.id}).toString(), QStringLiteral("张三"));
+    }
+    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {storedId})), Money::fromInt(70));
+    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {storedId})), Money::fromInt(8));
+    EXPECT_EQ(Money::fromVariant(value("select sycs from hyxx where id = ?", {countId})), Money::fromInt(8));
+
+    // Typed again over the figures as stored: written.
+    EditedMember again = storedShown;
+    again.knye = Money::fromInt(70);
+    again.hyjf = Money::fromInt(8);
+    MemberInput edit = stored;
+    edit.knye = QStringLiteral("150");
+    edit.hyjf = QStringLiteral("8");
+    const SaveResult r = editMember(db, again, edit);
+    ASSERT_TRUE(r.ok) << r.error.toStdString() << (r.refusal ? r.refusal->text.toStdString() : "");
+    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {storedId})), Money::fromInt(150));
+    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {storedId})), Money::fromInt(8));
 }
 
 TEST_F(MemberStoreTest, FailedSaveWritesNothing)

@@ -3,6 +3,7 @@
 // the settings lists and the mobile-number export.
 #include "MemopsFixture.h"
 
+#include "client/core/BillNumbers.h"
 #include "client/members/BillDelete.h"
 #include "client/members/MemberOps.h"
 #include "client/members/MemberPassword.h"
@@ -40,20 +41,21 @@ protected:
     // Goods 001 in stock from two suppliers (A first) and goods 002 from one; a bill
     // XF1 of 50 with 5 points and three lines (001 twice, 002 once), one of
     // them in a category that no longer exists.
-    void addStockAndBill(const QString &hykh, const char *xfje = "50", const char *czk = "0", const char *xj = "50")
+    void addStockAndBill(const QString &hykh, const char *xfje = "50", const char *czk = "0", const char *xj = "50",
+                         const QString &xfid = QStringLiteral("XF1"))
     {
         exec(QStringLiteral("insert into kcxx (bh, spmc, kcsl, lbid) values ('001', '洗发水', 10, 0), "
                             "('002', '毛巾', 4, 77)"));
         exec(QStringLiteral("insert into sprkinfo (spid, ghs, rksl, xfsl) values ('001', 'A', 10, 4), "
                             "('001', 'B', 3, 1), ('002', 'A', 4, 2)"));
         exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq, ysje, xfje, sdjf, czk, xj, czy) values "
-                            "('XF1', ?, '2024-03-01 10:00:00', ?, ?, 5, ?, ?, '收银员')"),
-             {hykh, QString::fromLatin1(xfje), QString::fromLatin1(xfje), QString::fromLatin1(czk),
+                            "(?, ?, '2024-03-01 10:00:00', ?, ?, 5, ?, ?, '收银员')"),
+             {xfid, hykh, QString::fromLatin1(xfje), QString::fromLatin1(xfje), QString::fromLatin1(czk),
               QString::fromLatin1(xj)});
         exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, lbid, sl, hjje, sdjf) values "
-                            "('XF1', ?, '001', 0, 2, 20, 2), ('XF1', ?, '002', 77, 3, 15, 1.5), "
-                            "('XF1', ?, '001', 0, 1, 15, 1.5)"),
-             {hykh, hykh, hykh});
+                            "(?, ?, '001', 0, 2, 20, 2), (?, ?, '002', 77, 3, 15, 1.5), "
+                            "(?, ?, '001', 0, 1, 15, 1.5)"),
+             {xfid, hykh, xfid, hykh, xfid, hykh});
     }
     int stock(const char *bh) { return value(QStringLiteral("select kcsl from kcxx where bh = ?"), {QLatin1String(bh)}).toInt(); }
     int inStock(const char *spid, const char *ghs)
@@ -175,6 +177,48 @@ TEST_F(StoreTest, TwoTillsDeletingTheSameBillReverseItOnce)
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("95"));
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfcs"), m("4"));
     EXPECT_EQ(count(QStringLiteral("hyjfinfo")), 1);
+}
+
+TEST_F(StoreTest, BillDeletionLocksAsASaleDoesAndNeverDeadlocksWithOne)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("100"),
+         {}, {}, QStringLiteral("500"), {}, {}, {}, 5});
+    const QString bill = QStringLiteral("XF202403010001");
+    addStockAndBill(QStringLiteral("1001"), "50", "0", "50", bill);
+    // Another till's sale for the same member has locked the member row
+    // (its first step) when this till deletes the bill.
+    QSqlDatabase saleTill = openSecond();
+    kv::db::Transaction sale(saleTill);
+    ASSERT_TRUE(sale.ok());
+    {
+        QSqlQuery q = kv::db::query(saleTill);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select id from hyxx where hykh = '1001' for update")));
+    }
+    BillDeleteResult deleted;
+    kvtest::TillThread deleteTill(
+        [&](const QSqlDatabase &c) { deleted = deleteBill(c, bill, QStringLiteral("店长")); });
+    EXPECT_TRUE(kvtest::waitForLockWait(db));
+    // The sale goes on: its bill number, from the one its window showed
+    // (the bill being deleted), then the goods.
+    QString err;
+    const std::optional<QString> number = kv::bills::BumpTakenBillNumber(saleTill, kv::bills::kSale, bill, &err);
+    ASSERT_TRUE(number.has_value()) << err.toStdString();
+    EXPECT_EQ(*number, QStringLiteral("XF202403010002"));
+    {
+        QSqlQuery q = kv::db::query(saleTill);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update kcxx set kcsl = kcsl - 1 where bh = '001'"), {}, &err))
+            << err.toStdString();
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into xfxx (xfid, hykh, xfje) values (?, '1001', 10)"),
+                                 {*number}, &err))
+            << err.toStdString();
+    }
+    ASSERT_TRUE(sale.commit(&err)) << err.toStdString();
+    deleteTill.join();
+    ASSERT_EQ(deleted.outcome, BillDeleteOutcome::Deleted) << deleted.error.toStdString();
+    EXPECT_EQ(stock("001"), 12); // 10, one sold, three back
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("95"));
+    EXPECT_EQ(count(QStringLiteral("xfxx")), 1);
+    EXPECT_EQ(count(QStringLiteral("xfsp")), 0);
 }
 
 TEST_F(StoreTest, FailedBillDeletionChangesNothingAndABillWithoutLinesMovesNoStock)

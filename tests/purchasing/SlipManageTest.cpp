@@ -105,6 +105,34 @@ TEST_F(SlipManageTest, APurchaseReturnOfTheGoodsBlocksTheDeletion)
     EXPECT_EQ(count("select count(*) from spzhd where bj = 'rk'"), 2);
 }
 
+TEST_F(SlipManageTest, AReturnPostedWhileTheDeleteWaitsForTheGoodsBlocksIt)
+{
+    const QString no = QStringLiteral("RK201810080001");
+    bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 4, "2")});
+    pend(kReturnLines, QStringLiteral("TH201810080001"), {line(QStringLiteral("001"), 4, "2")});
+    // Till B posts the return of all 4 and holds its transaction open.
+    QSqlDatabase returnTill = openSecond();
+    kv::db::Transaction open(returnTill);
+    ASSERT_TRUE(open.ok());
+    const ReturnPosted returned = SaveReturnSlip(returnTill, returnSlip(QStringLiteral("TH201810080001"),
+                                                                        QStringLiteral("甲")));
+    ASSERT_TRUE(returned.ok) << returned.error.toStdString() << refusal(returned);
+    // Till C deletes the stock-in slip meanwhile; it waits for the goods.
+    WriteResult deleted;
+    TillThread deleteTill([&](const QSqlDatabase &c) { deleted = deleteStockInSlip(c, no); });
+    EXPECT_TRUE(waitForLockWait(db));
+    QString err;
+    ASSERT_TRUE(open.commit(&err)) << err.toStdString();
+    deleteTill.join();
+    ASSERT_TRUE(deleted.refused.has_value()) << deleted.error.toStdString();
+    EXPECT_EQ(deleted.refused->text, QStringLiteral("商品编号：001，商品名称：商品001 已产生了采购退货业务，\r\r"
+                                                    "暂时不能删除与该商品相关的入库单！"));
+    EXPECT_EQ(stock("001"), 0);
+    EXPECT_EQ(supplierStock("001", QStringLiteral("甲")), 0);
+    EXPECT_EQ(count("select count(*) from rkd where rkid = ?", {no}), 1);
+    EXPECT_EQ(count("select count(*) from spzhd where djh = ?", {no}), 1);
+}
+
 TEST_F(SlipManageTest, TwoTillsDeletingOneSlipReverseItOnce)
 {
     const QString no = QStringLiteral("RK201810080001");

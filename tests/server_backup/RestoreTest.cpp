@@ -369,15 +369,16 @@ TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
     EXPECT_EQ(members(QStringLiteral("8103")), 1);
 }
 
-TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheLookupIndexAsTheScriptHasIt)
+TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheLookupAndLevelIndexesAsTheScriptHasThem)
 {
     // A database of an earlier version: the script's tables without the
-    // lookup's name index.
+    // lookup's name index and the card-level indexes.
     exec(QStringLiteral("drop database if exists kvupgrade"));
     QString err;
     ASSERT_TRUE(kv::schema::loadDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
     exec(QStringLiteral("use kvmember30"));
-    exec(QStringLiteral("alter table kvupgrade.hyxx drop key ix_hyxx_hyxm_other, drop column hyxm_other"));
+    exec(QStringLiteral("alter table kvupgrade.hyxx drop key ix_hyxx_hyxm_other, drop column hyxm_other, "
+                        "drop key ix_hyxx_zkk, drop key ix_hyxx_czk, drop key ix_hyxx_jck"));
     exec(QStringLiteral("insert into kvupgrade.hyxx (hykh, hyxm) values ('9001', 'Tom王'), ('9002', '王五')"));
     ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
     ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();   // again: no change

@@ -8,6 +8,7 @@
 #include "client/sales/CardPostings.h"
 #include "client/sales/CountUseWindow.h"
 #include "client/sales/TopUpWindow.h"
+#include "support/Shots.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -391,6 +392,42 @@ TEST_F(CountUseTest, WindowBooksOnceAndPrintsTheFiguresBeforeTheUse)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("剩余次数：\\s*3")))) << text.toStdString();
     w.BtnokClick();
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 1);
+}
+
+TEST_F(CountUseTest, WindowRefusedOverAnotherTillsUseShowsTheStoredUses)
+{
+    exec(QStringLiteral("insert into jfcs (jfcs, isselect) values (1, 1)"));
+    const QString hykh = countMember("十次卡");
+    kv::sales::MemberCard m;
+    ASSERT_EQ(kv::sales::readMemberCard(db, hykh, &m), kv::sales::ReadStatus::Found);
+    Tfrmhyxf_jck w;
+    kv::sales::fillCountUseLabels(&w, m);
+    w.show();
+    ASSERT_EQ(w.Lblsycs->text(), QStringLiteral("3"));
+    const QString visits = w.Lblxfcs->text();
+    // Another till books two uses of the three while the window is open.
+    QSqlDatabase other = openSecond();
+    kv::sales::CountUseRequest r;
+    r.xfid = QStringLiteral("XF202401150001");
+    r.hykh = hykh;
+    r.uses = M("2");
+    r.usesText = QStringLiteral("2");
+    r.czy = QStringLiteral("乙");
+    ASSERT_EQ(kv::sales::postCountUse(other, r).status, CardPostStatus::Posted);
+
+    w.Edtxfcs->setText(QStringLiteral("2"));
+    rec->sink.clear();
+    w.BtnokClick();
+    EXPECT_EQ(texts().value(1), QStringLiteral("本次消费次数大于剩余次数【1】次，不能消费！"));
+    EXPECT_FALSE(w.posted());
+    EXPECT_EQ(w.Lblsycs->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.Lblxfcs->text(), QString::number(visits.toInt() + 2));
+    grab(&w, "count-use-refused");
+    // One use is left, and is booked.
+    w.Edtxfcs->setText(QStringLiteral("1"));
+    w.BtnokClick();
+    EXPECT_TRUE(w.posted());
+    EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), Money());
 }
 
 } // namespace
