@@ -131,6 +131,14 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *
     return ok;
 }
 
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error)
+{
+    const bool ok = exec(q, sql, binds, static_cast<QString *>(nullptr));
+    if (!ok && error)
+        *error = q.lastError();
+    return ok;
+}
+
 QSqlError lastExecError() { return lastFailure(); }
 
 QSqlQuery query(const QSqlDatabase &db)
@@ -155,6 +163,19 @@ bool inTransaction(const QSqlDatabase &db)
     QMutexLocker lock(&g_txMutex);
     return g_tx.contains(db.connectionName());
 }
+
+namespace detail {
+bool markTransaction(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_txMutex);
+    if (g_tx.contains(db.connectionName()))
+        return false;
+    g_tx.insert(db.connectionName(), TxState());
+    return true;
+}
+
+void unmarkTransaction(const QSqlDatabase &db) { forgetTransaction(db.connectionName()); }
+} // namespace detail
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {

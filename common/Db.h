@@ -30,6 +30,9 @@ QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error
 // passed as Money::toSqlVariant(). The query reads DECIMAL as text
 // (HighPrecision). On failure returns false and sets *error to the driver's text.
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
+// The same, giving the statement's whole error (its number tells a
+// collision or a lost connection).
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error);
 // The error of the latest exec() that failed on this thread (to tell a
 // collision or a lost connection from other failures after the fact).
 QSqlError lastExecError();
@@ -58,8 +61,15 @@ private:
     bool m_done = false;
 };
 
-// True while `db` has a transaction begun by a Transaction object.
+// True while `db` has a transaction begun by a Transaction object or a
+// write unit (common/WriteUnit.h).
 bool inTransaction(const QSqlDatabase &db);
+
+namespace detail {
+// Marks `db` as having an open transaction; false when one is marked.
+bool markTransaction(const QSqlDatabase &db);
+void unmarkTransaction(const QSqlDatabase &db);
+} // namespace detail
 
 // MariaDB's error numbers of a failed statement.
 bool isDuplicateKey(const QSqlError &e);   // 1062: a unique key refused the row

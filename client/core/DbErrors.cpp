@@ -2,6 +2,9 @@
 
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "common/WriteUnit.h"
+
+#include <QWidget>
 
 namespace kv::client {
 
@@ -56,6 +59,34 @@ void showDatabaseError(QWidget *parent, const QString &errorText)
 {
     const QString text = databaseErrorText(errorText);
     show(parent, text, text.startsWith(kDatabaseLostText));
+}
+
+bool showOutcome(QWidget *window, const kv::db::Outcome &o)
+{
+    switch (o.status()) {
+    case kv::db::Outcome::Status::Done:
+        return true;
+    case kv::db::Outcome::Status::Refused: {
+        const kv::db::Refusal &r = o.refusal();
+        showMessage(window, r.text, r.caption, r.icon);
+        if (window && !r.focus.isEmpty())
+            if (QWidget *w = window->findChild<QWidget *>(r.focus))
+                w->setFocus();
+        return false;
+    }
+    case kv::db::Outcome::Status::Failed: {
+        const bool lost = o.connectionLost();
+        const QString driver = o.error().text().trimmed();
+        QString text = driver;
+        if (lost)
+            text = driver.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + driver;
+        if (!o.what().isEmpty())
+            text = text.isEmpty() ? o.what() : o.what() + QStringLiteral("\r\r") + text;
+        show(window, text, lost);
+        return false;
+    }
+    }
+    return false;
 }
 
 } // namespace kv::client

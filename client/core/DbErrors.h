@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace kv::db {
+class Outcome;
+}
+
 namespace kv::client {
 
 // Our sentence for a lost connection to the database server. The till
@@ -26,6 +30,12 @@ QString databaseErrorText(const QString &errorText);
 void showDatabaseError(QWidget *parent, const QSqlError &e);
 // Shows databaseErrorText(errorText) (caption 错误).
 void showDatabaseError(QWidget *parent, const QString &errorText);
+
+// Shows what a write unit came to (nothing when it is done): a refusal as
+// its message box, the focus then on the window's child it names; a
+// failure as our sentence naming what was not written, then
+// databaseErrorText() of its error (caption 错误). True when it is done.
+bool showOutcome(QWidget *window, const kv::db::Outcome &o);
 
 // While one lives, a lost connection is shown once: the further reads of
 // the same command fail for the same cause and show nothing more.
