@@ -315,8 +315,11 @@ void Tfrmjf_to_lp::BtnDeleteSPClick()
     if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
     QString err;
-    if (!deletePendingLine(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err))
+    bool gone = false;
+    if (!deletePendingLine(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err, &gone))
         kv::client::showDatabaseError(this, err);
+    else if (gone)
+        kv::info(this, QStringLiteral("表格内没有要删除的明细商品！"));
     reloadLines();
 }
 
