@@ -253,8 +253,7 @@ TEST_F(RowGoneTest, AModifyOrDeleteOfARowDeletedAtAnotherTillSaysSoAndReadsTheLi
         // Nothing was written: no row came back or went.
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), stored);
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, keyField), {c.key}), 0);
-        if (std::string(c.what) == "occupation modified")
-            grab(w.get(), "rowgone-settings-list");
+        grab(w.get(), QStringLiteral("row-gone %1").arg(QLatin1String(c.what)));
         w->close();
         w.reset();
         // The next case starts on empty lists.
@@ -263,6 +262,48 @@ TEST_F(RowGoneTest, AModifyOrDeleteOfARowDeletedAtAnotherTillSaysSoAndReadsTheLi
             exec(QStringLiteral("delete from %1").arg(QLatin1String(t)));
         exec("delete from ghsxx where ghsmc <> '甲供货商'");
         exec("delete from operator where czy <> ?", {op});
+    }
+}
+
+// The driver counts the rows an UPDATE finds, changed or not: a row saved
+// with the values it already holds is there, and saving it is no refusal.
+TEST_F(RowGoneTest, SavingARowWithTheValuesItHoldsIsNoRowGone)
+{
+    using namespace kv::members;
+    const SettingsList &occupations = settingsList(SettingsListKind::Occupation);
+    exec("insert into hyzy (hyzy, pyjm) values ('教师', 'JS')");
+    exec("insert into jldw (dwmc) values ('箱')");
+    pend(kStockInLines, QStringLiteral("RK201810080001"), {line(QStringLiteral("001"), 2, "10")});
+    const struct {
+        const char *what;
+        std::function<bool(QString *)> save; // saved, else the refusal or error in *why
+    } cases[] = {
+        {"settings list entry",
+         [&](QString *why) {
+             const qint64 id = value("select id from hyzy").toLongLong();
+             const ListSave s = modifyListEntry(db, occupations, id, QStringLiteral("教师"), QStringLiteral("JS"), why);
+             return s == ListSave::Saved;
+         }},
+        {"unit",
+         [&](QString *why) {
+             const int id = value("select id from jldw").toInt();
+             const kv::goods::Outcome o =
+                 kv::goods::renamePickName(db, kv::goods::unitsKind(), id, QStringLiteral("箱"), QStringLiteral("箱"));
+             *why = o.refusal.text + o.error.text();
+             return o.ok();
+         }},
+        {"pending stock-in line",
+         [&](QString *why) {
+             const auto lines = readPendingLines(db, kStockInLines, QStringLiteral("RK201810080001"), till);
+             const WriteResult r = updatePendingLine(db, kStockInLines, lines->first().id, lines->first().values);
+             *why = QString::fromStdString(refusal(r)) + r.error;
+             return r.ok;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString why;
+        EXPECT_TRUE(c.save(&why)) << why.toStdString();
     }
 }
 
