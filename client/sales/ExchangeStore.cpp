@@ -209,15 +209,9 @@ bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QSt
     if (!kv::db::exec(q, QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
                       {sl, zjf.toSqlVariant(), id}, error))
         return false;
-    if (q.numRowsAffected() != 1) {
-        // Unchanged values count as no change for the driver: tell them apart.
-        const QVariant still = kv::db::scalar(db, QStringLiteral("select count(*) from jifen where id = ? and ") + kPending,
-                                              {id}, error);
-        if (still.toLongLong() != 1) {
-            if (error && error->isEmpty())
-                *error = QStringLiteral("该兑换明细已不存在，请重新选择！");
-            return false;
-        }
+    if (!kv::db::foundRows(q)) {
+        setError(error, QStringLiteral("该兑换明细已不存在，请重新选择！"));
+        return false;
     }
     return true;
 }
