@@ -73,8 +73,9 @@ QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error)
     db.setPassword(p.password);
     db.setDatabaseName(p.database);
     // A silent reconnect would lose the session's character set and any open
-    // transaction: a lost connection must surface as an error.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=0"));
+    // transaction: a lost connection must surface as an error. An UPDATE
+    // reports the rows it found, changed or not (see foundRows()).
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=0;CLIENT_FOUND_ROWS"));
     if (!db.open()) {
         setError(error, db.lastError().text());
         return db;
@@ -140,6 +141,8 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError
 }
 
 QSqlError lastExecError() { return lastFailure(); }
+
+bool foundRows(const QSqlQuery &q) { return q.numRowsAffected() > 0; }
 
 QSqlQuery query(const QSqlDatabase &db)
 {

@@ -36,6 +36,11 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError
 // The error of the latest exec() that failed on this thread (to tell a
 // collision or a lost connection from other failures after the fact).
 QSqlError lastExecError();
+// Whether the UPDATE or DELETE just run on `q` found any row. An UPDATE
+// counts the rows it found, changed or not (the connections are opened so),
+// so a row saved with the values it already holds is found; none found
+// means the row is gone (deleted at another till after it was read).
+bool foundRows(const QSqlQuery &q);
 // A new query on `db` with HighPrecision set.
 QSqlQuery query(const QSqlDatabase &db);
 // The first column of the first row, or an invalid QVariant.

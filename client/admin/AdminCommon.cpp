@@ -1,5 +1,6 @@
 #include "client/admin/AdminCommon.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/kvdata.h"
 #include "common/Db.h"
 
@@ -23,8 +24,7 @@ WriteResult updateLockedRow(const QSqlDatabase &db, const QString &lockSql, cons
     kv::db::Transaction t(db);
     if (!t.ok()) {
         if (error)
-            *error = db.lastError().text().trimmed().isEmpty() ? QStringLiteral("数据库没有连接")
-                                                               : db.lastError().text();
+            *error = kv::client::transactionNotBegunText(db);
         return WriteResult::Failed;
     }
     QSqlQuery q = kv::db::query(db);

@@ -328,8 +328,9 @@ void Tfrmsetquanxian_add::AddBtnClick()
 
 void Tfrmsetquanxian_add::DeleteBtnClick()
 {
+    const QString nothingToDelete = QStringLiteral("没有要删除的操作员！");
     if (DBGridEh1->currentRow() < 0) {
-        showText(this, QStringLiteral("没有要删除的操作员！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+        showText(this, nothingToDelete, QStringLiteral("提示"), kv::MsgIcon::Information);
         return;
     }
     const QString name = DBGridEh1->currentText(QStringLiteral("czy"));
@@ -351,7 +352,10 @@ void Tfrmsetquanxian_add::DeleteBtnClick()
         kv::client::showDatabaseError(this, error);
         return;
     }
-    // Deleted here or already at another till: the row leaves the list.
+    // Deleted at another till since the list was read: said so, and the row
+    // leaves the list as well.
+    if (r == DeleteOperator::Missing)
+        showText(this, nothingToDelete, QStringLiteral("提示"), kv::MsgIcon::Information);
     loadOperators(this, DBGridEh1);
 }
 

@@ -192,8 +192,9 @@ void Tfrmsjtx::TBtnEditClick()
 
 void Tfrmsjtx::TBtnDeleteClick()
 {
+    const QString nothingToDelete = QStringLiteral("没有要删除的事件提醒！");
     if (DBGridEh1->currentRow() < 0) {
-        info(this, QStringLiteral("没有要删除的事件提醒！"));
+        info(this, nothingToDelete);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前事件提醒记录吗？")))
@@ -204,7 +205,10 @@ void Tfrmsjtx::TBtnDeleteClick()
         kv::client::showDatabaseError(this, error);
         return;
     }
-    // Deleted here, or already at another till: it leaves the list either way.
+    // Deleted at another till since the list was read: said so, and it
+    // leaves the list as well.
+    if (r == WriteResult::Missing)
+        info(this, nothingToDelete);
     reloadList();
 }
 

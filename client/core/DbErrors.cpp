@@ -39,6 +39,14 @@ QString databaseErrorText(const QSqlError &e)
     return text.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + text;
 }
 
+QString transactionNotBegunText(const QSqlDatabase &db)
+{
+    QString driver = db.lastError().text().trimmed();
+    if (driver.isEmpty() && !db.isOpen())
+        driver = kDatabaseLostText;
+    return driver.isEmpty() ? kTransactionNotBegunText : kTransactionNotBegunText + QStringLiteral("\r\r") + driver;
+}
+
 void showDatabaseError(QWidget *parent, const QSqlError &e)
 {
     show(parent, databaseErrorText(e), kv::db::isConnectionLost(e));

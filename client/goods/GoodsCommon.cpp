@@ -57,8 +57,11 @@ Outcome Outcome::failedLast(const QString &errorText)
 Outcome inTransaction(const QSqlDatabase &db, const std::function<Outcome()> &body)
 {
     kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
+    if (!t.ok()) {
+        const QSqlError e = db.lastError();
+        return Outcome::failed(
+            QSqlError(QString(), kv::client::transactionNotBegunText(db), e.type(), e.nativeErrorCode()));
+    }
     const Outcome o = body();
     if (!o.ok())
         return o;

@@ -70,6 +70,12 @@ Outcome duplicate(const PickListKind &k, bool add)
                                   u(k.duplicateEditCaption));
 }
 
+// The entry was deleted at another till after the list was read.
+Outcome goneRefusal(const PickListKind &k, bool deleting)
+{
+    return Outcome::refused(u(deleting ? k.nothingToDelete : k.nothingToModify), MsgIcon::Information);
+}
+
 Outcome writeFailure(const PickListKind &k, bool add)
 {
     const QSqlError e = kv::db::lastExecError();
@@ -118,6 +124,8 @@ Outcome renamePickName(const QSqlDatabase &db, const PickListKind &k, int id, co
         }
         if (!kv::db::exec(q, QStringLiteral("update %1 set %2 = ? where id = ?").arg(table, column), {name, id}))
             return writeFailure(k, false);
+        if (!kv::db::foundRows(q))
+            return goneRefusal(k, false);
         return Outcome::done();
     });
 }
@@ -127,7 +135,15 @@ Outcome deletePickName(const QSqlDatabase &db, const PickListKind &k, int id)
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(k.table)), {id}))
         return Outcome::failed(kv::db::lastExecError());
+    if (!kv::db::foundRows(q))
+        return goneRefusal(k, true);
     return Outcome::done();
+}
+
+bool isGoneRefusal(const PickListKind &k, const Outcome &o)
+{
+    return o.status == Outcome::Refused
+           && (o.refusal.text == u(k.nothingToModify) || o.refusal.text == u(k.nothingToDelete));
 }
 
 QString pickListSql(const PickListKind &k, bool search)
@@ -208,7 +224,8 @@ void PickListWindow::TBtnDeleteClick()
     const Outcome o = deletePickName(shopDb(), m_kind, DBGridEh1->currentValue(QStringLiteral("id")).toInt());
     if (!o.ok()) {
         showOutcome(this, o);
-        return;
+        if (!isGoneRefusal(m_kind, o))
+            return;
     }
     loadList();
 }
@@ -274,6 +291,12 @@ void PickNameDialog::BtnSaveClick()
     wait.restore();
     if (!o.ok()) {
         showOutcome(this, o);
+        if (isGoneRefusal(m_kind, o)) {
+            if (m_list)
+                m_list->loadList();
+            reject();
+            return;
+        }
         if (o.status == Outcome::Failed)
             Edtname->setFocus();
         return;

@@ -50,10 +50,14 @@ const PickListKind &specsKind();
 // in the table is refused with the list's duplicate message.
 Outcome addPickName(const QSqlDatabase &db, const PickListKind &k, const QString &name);
 // Renames the entry `id` (its name now `oldName`); the duplicate check
-// runs only when the name changes.
+// runs only when the name changes. An entry deleted at another till after
+// the list was read is refused with the list's nothing-to-modify
+// (nothing-to-delete) message.
 Outcome renamePickName(const QSqlDatabase &db, const PickListKind &k, int id, const QString &oldName,
                        const QString &newName);
 Outcome deletePickName(const QSqlDatabase &db, const PickListKind &k, int id);
+// The outcome is that refusal: the entry is gone.
+bool isGoneRefusal(const PickListKind &k, const Outcome &o);
 // Every entry in id order, or those whose name contains `text`.
 QString pickListSql(const PickListKind &k, bool search);
 

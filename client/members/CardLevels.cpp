@@ -1,5 +1,6 @@
 #include "client/members/CardLevels.h"
 
+#include "client/core/DbErrors.h"
 #include "common/Db.h"
 #include "common/StrUtil.h"
 
@@ -196,7 +197,7 @@ LevelSaveResult saveLevel(const QSqlDatabase &db, LevelKind kind, const QString 
     const QString nameCol = levelNameColumn(kind);
     kv::db::Transaction tx(db);
     if (!tx.ok()) {
-        r.error = db.lastError().text();
+        r.error = kv::client::transactionNotBegunText(db);
         return r;
     }
     QString oldName;
@@ -319,7 +320,7 @@ LevelDeleteOutcome deleteLevel(const QSqlDatabase &db, LevelKind kind, qint64 id
     kv::db::Transaction tx(db);
     if (!tx.ok()) {
         if (error)
-            *error = db.lastError().text();
+            *error = kv::client::transactionNotBegunText(db);
         return LevelDeleteOutcome::Failed;
     }
     QSqlQuery q = kv::db::query(db);

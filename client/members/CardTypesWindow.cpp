@@ -230,8 +230,9 @@ void Tfrmhyk_set::remove(LevelKind kind)
 {
     DataGrid *g = gridOf(kind);
     const QString noun = QString::fromUtf8(info(kind).noun);
+    const QString nothingToDelete = QStringLiteral("没有要删除的") + noun + QStringLiteral("数据！");
     if (g->isEmpty() || g->currentRow() < 0) {
-        kv::info(this, QStringLiteral("没有要删除的") + noun + QStringLiteral("数据！"));
+        kv::info(this, nothingToDelete);
         return;
     }
     const QString name = g->currentText(levelNameColumn(kind));
@@ -250,6 +251,8 @@ void Tfrmhyk_set::remove(LevelKind kind)
     QString err;
     switch (deleteLevel(database(), kind, g->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
     case LevelDeleteOutcome::InUse: kv::warn(this, inUse); break;
+    // Deleted at another till since the list was read.
+    case LevelDeleteOutcome::NotFound: kv::info(this, nothingToDelete); break;
     case LevelDeleteOutcome::Failed: kv::client::showDatabaseError(this, err); break;
     default: break;
     }

@@ -220,7 +220,7 @@ bool saveMemberGridLayout(const QSqlDatabase &db, const DataGrid &grid, QString 
     kv::db::Transaction tx(db);
     if (!tx.ok()) {
         if (error)
-            *error = db.lastError().text();
+            *error = kv::client::transactionNotBegunText(db);
         return false;
     }
     const QList<GridColumn> cols = grid.columns();
@@ -243,7 +243,7 @@ bool saveShownFields(const QSqlDatabase &db, const QStringList &shown, const QSt
     kv::db::Transaction tx(db);
     if (!tx.ok()) {
         if (error)
-            *error = db.lastError().text();
+            *error = kv::client::transactionNotBegunText(db);
         return false;
     }
     auto mark = [&](const QStringList &names, int value) {

@@ -1,5 +1,6 @@
 #include "client/members/MemberImport.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/members/MemberCommon.h"
@@ -401,7 +402,7 @@ ImportResult Importer::run()
     {
         kv::db::Transaction tx(m_db);
         if (!tx.ok()) {
-            m_error = m_db.lastError().text();
+            m_error = kv::client::transactionNotBegunText(m_db);
             return fail();
         }
         constexpr int batch = 200;

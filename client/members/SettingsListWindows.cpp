@@ -139,9 +139,16 @@ void TSettingsListWindow::TBtnDeleteClick()
     if (!kv::ask(this, utf8(m_list.deleteQuestion).arg(name)))
         return;
     QString err;
-    if (!deleteListEntry(database(), m_list, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
+    switch (deleteListEntry(database(), m_list, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
+    case ListSave::Failed:
         kv::client::showDatabaseError(this, err);
         return;
+    case ListSave::Gone:
+        // Deleted at another till since the list was read.
+        kv::info(this, utf8(m_list.nothingToDelete));
+        break;
+    default:
+        break;
     }
     reload();
 }
@@ -254,6 +261,13 @@ void TSettingsListEditor::BtnSaveClick()
     if (s == ListSave::Duplicate) {
         kv::error(this, utf8(m_add ? m_list.duplicateAdd : m_list.duplicateRename), QStringLiteral("重复"));
         EdtName->setFocus();
+        return;
+    }
+    if (s == ListSave::Gone) {
+        // Deleted at another till since the list was read: nothing saved.
+        kv::info(this, utf8(m_list.nothingToModify));
+        m_owner->reload();
+        reject();
         return;
     }
     m_owner->reload();

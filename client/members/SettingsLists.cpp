@@ -1,5 +1,6 @@
 #include "client/members/SettingsLists.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/Pinyin.h"
 #include "common/Db.h"
 
@@ -61,7 +62,7 @@ ListSave write(const QSqlDatabase &db, const SettingsList &list, qint64 id, cons
     kv::db::Transaction tx(db);
     if (!tx.ok()) {
         if (error)
-            *error = db.lastError().text();
+            *error = kv::client::transactionNotBegunText(db);
         return ListSave::Failed;
     }
     const int n = countName(db, list, name, id, error);
@@ -77,6 +78,8 @@ ListSave write(const QSqlDatabase &db, const SettingsList &list, qint64 id, cons
         binds << id;
     if (!kv::db::exec(q, sql.arg(QLatin1String(list.table), QLatin1String(list.column)), binds, error))
         return kv::db::isDuplicateKey(kv::db::lastExecError()) ? ListSave::Duplicate : ListSave::Failed;
+    if (id >= 0 && !kv::db::foundRows(q))
+        return ListSave::Gone;
     if (newId && id < 0)
         *newId = q.lastInsertId().toLongLong();
     return tx.commit(error) ? ListSave::Saved : ListSave::Failed;
@@ -96,10 +99,12 @@ ListSave modifyListEntry(const QSqlDatabase &db, const SettingsList &list, qint6
     return write(db, list, id, name.trimmed(), pyjm.trimmed(), error, nullptr);
 }
 
-bool deleteListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, QString *error)
+ListSave deleteListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, QString *error)
 {
     QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(list.table)), {id}, error);
+    if (!kv::db::exec(q, QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(list.table)), {id}, error))
+        return ListSave::Failed;
+    return kv::db::foundRows(q) ? ListSave::Saved : ListSave::Gone;
 }
 
 } // namespace kv::members

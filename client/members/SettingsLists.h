@@ -29,18 +29,20 @@ struct SettingsList {
 
 const SettingsList &settingsList(SettingsListKind kind);
 
-enum class ListSave { Saved, Duplicate, Failed };
+// Gone: the entry was deleted (at another till) after the list was read;
+// nothing was written.
+enum class ListSave { Saved, Duplicate, Gone, Failed };
 
 // Adds an entry (name and initials trimmed here). The name's uniqueness is
 // checked inside the transaction and held by the table's unique key.
 ListSave addListEntry(const QSqlDatabase &db, const SettingsList &list, const QString &name, const QString &pyjm,
                       QString *error = nullptr, qint64 *newId = nullptr);
 // Renames entry `id` and sets its initials; a name held by another entry is
-// a duplicate.
+// a duplicate; Gone when the entry is no longer there.
 ListSave modifyListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, const QString &name,
                          const QString &pyjm, QString *error = nullptr);
-// Deletes entry `id`.
-bool deleteListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, QString *error = nullptr);
+// Deletes entry `id`: Saved, or Gone when it was no longer there.
+ListSave deleteListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, QString *error = nullptr);
 
 // The initials proposed for a name: upper-cased pinyin initials of the
 // text, empty for a blank text.

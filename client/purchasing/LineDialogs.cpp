@@ -201,6 +201,9 @@ void Tfrmrksp_select_edit::confirm()
         const WriteResult r = updatePendingLine(database(), kStockInLines, lineId, values());
         if (!r.ok) {
             showFailure(this, r);
+            // A line gone meanwhile: nothing to edit; the slip reads its lines again.
+            if (r.refused)
+                reject();
             return;
         }
     } else {
@@ -303,6 +306,9 @@ void Tfrmthsp_select_edit::confirm()
         const WriteResult r = updatePendingLine(database(), kReturnLines, lineId, values());
         if (!r.ok) {
             showFailure(this, r);
+            // A line gone meanwhile: nothing to edit; the slip reads its lines again.
+            if (r.refused)
+                reject();
             return;
         }
     } else if (!scratch::update(scratch::database(&err), lineId, values(), &err)) {

@@ -1,5 +1,6 @@
 #include "client/purchasing/PostingSupport.h"
 
+#include "client/core/DbErrors.h"
 #include "client/purchasing/SupplierStore.h"
 #include "common/Db.h"
 
@@ -28,6 +29,15 @@ bool select(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString
     return true;
 }
 
+bool inWriteTransaction(const QSqlDatabase &db, QString *error)
+{
+    if (kv::db::inTransaction(db))
+        return true;
+    if (error)
+        *error = kv::client::transactionNotBegunText(db);
+    return false;
+}
+
 bool collided()
 {
     const QSqlError e = kv::db::lastExecError();
@@ -47,6 +57,10 @@ WriteResult commitWrite(kv::db::Transaction &t)
 std::optional<OpenedPosting> openPosting(const QSqlDatabase &db, const PostingStart &s, WriteResult *stop)
 {
     QString err;
+    if (!inWriteTransaction(db, &err)) {
+        *stop = WriteResult::fail(err);
+        return std::nullopt;
+    }
     OpenedPosting p;
     p.supplier = s.supplier.trimmed();
     const auto known = supplierExists(db, p.supplier, true, &err);
@@ -78,6 +92,8 @@ std::optional<OpenedPosting> openPosting(const QSqlDatabase &db, const PostingSt
 
 std::optional<QHash<QString, GoodsRow>> lockGoods(const QSqlDatabase &db, QStringList spids, QString *error)
 {
+    if (!inWriteTransaction(db, error))
+        return std::nullopt;
     spids.removeDuplicates();
     QHash<QString, GoodsRow> rows;
     if (spids.isEmpty())
@@ -185,6 +201,8 @@ namespace kv::purchasing::posting {
 
 std::optional<LockedSlip> lockSlip(const QSqlDatabase &db, const SlipKind &k, const QString &number, QString *error)
 {
+    if (!inWriteTransaction(db, error))
+        return std::nullopt;
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q,
                       QStringLiteral("select ghs, %1, %2, %3, %4 from %5 where %6 = ? for update")

@@ -24,6 +24,12 @@ bool run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, 
 // Runs a SELECT into `q` and moves to its first row; *found tells whether there is one.
 bool select(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error, bool *found = nullptr);
 
+// The write's transaction has begun on `db`; else false with our sentence
+// and the driver's text in *error. The locking reads that open a write
+// (openPosting, lockGoods, lockSlip) check it, so that a write whose
+// transaction could not begin stops before it writes anything.
+bool inWriteTransaction(const QSqlDatabase &db, QString *error);
+
 // The latest failed statement failed on a collision with another till.
 bool collided();
 

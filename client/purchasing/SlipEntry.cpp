@@ -314,7 +314,7 @@ void SlipEntryWindow::BtnAddSPClick()
 void SlipEntryWindow::BtnEdtSPClick()
 {
     if (DBGridEh1->isEmpty()) {
-        showMessage(this, texts("表格里没有可修改的商品明细信息！", "没有要修改的商品明细信息！"), QStringLiteral("提示"),
+        showMessage(this, noPendingLineText(m_kind.lines, false), QStringLiteral("提示"),
                     MsgIcon::Information);
         return;
     }
@@ -368,7 +368,7 @@ void SlipEntryWindow::BtnEdtSPClick()
 void SlipEntryWindow::BtnDeleteSPClick()
 {
     if (DBGridEh1->isEmpty()) {
-        showMessage(this, texts("表格里没有可删除的商品明细信息！", "表格内没有要删除的明细商品！"), QStringLiteral("提示"),
+        showMessage(this, noPendingLineText(m_kind.lines, true), QStringLiteral("提示"),
                     MsgIcon::Information);
         return;
     }

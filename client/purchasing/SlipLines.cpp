@@ -42,6 +42,35 @@ WriteResult runWrite(const QSqlDatabase &db, const QString &sql, const QVariantL
 
 } // namespace
 
+QString noPendingLineText(const LineTable &t, bool deleting)
+{
+    const bool stockIn = QLatin1String(t.table) == QLatin1String(kStockInLines.table);
+    if (deleting)
+        return stockIn ? QStringLiteral("表格里没有可删除的商品明细信息！") : QStringLiteral("表格内没有要删除的明细商品！");
+    return stockIn ? QStringLiteral("表格里没有可修改的商品明细信息！") : QStringLiteral("没有要修改的商品明细信息！");
+}
+
+namespace {
+
+// A write aimed at one pending line: refused with the slip window's
+// no-line message when it finds none (deleted at another till, or posted,
+// since the lines were read).
+WriteResult runLineWrite(const QSqlDatabase &db, const LineTable &t, bool deleting, const QString &sql,
+                         const QVariantList &binds)
+{
+    return posting::withRetries<WriteResult>([&] {
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        if (!kv::db::exec(q, sql, binds, &err))
+            return posting::failed<WriteResult>(err);
+        if (!kv::db::foundRows(q))
+            return WriteResult::refuse(noPendingLineText(t, deleting));
+        return done();
+    });
+}
+
+} // namespace
+
 QString pendingLinesSql(const LineTable &t)
 {
     return fill(QStringLiteral("select id, spid, spmc, sptm, spgg, dw, {PRICE}, zk, zhdj, sl, zje from {T} "
@@ -126,10 +155,12 @@ WriteResult addOnce(const QSqlDatabase &db, const LineTable &t, const QString &s
                     const QList<SlipLine> &lines)
 {
     kv::db::Transaction tx(db);
+    QString err;
+    if (!posting::inWriteTransaction(db, &err))
+        return WriteResult::fail(err);
     const QString sql = fill(QStringLiteral("insert into {T} ({NO}, {KEY}, spid, spmc, sptm, spgg, dw, {PRICE}, zk, "
                                             "zhdj, sl, zje) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                              t);
-    QString err;
     for (const SlipLine &l : lines) {
         QSqlQuery q = kv::db::query(db);
         if (!kv::db::exec(q, sql,
@@ -158,17 +189,18 @@ WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QS
 
 WriteResult updatePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v)
 {
-    return runWrite(db,
-                    fill(QStringLiteral("update {T} set {PRICE} = ?, zk = ?, zhdj = ?, sl = ?, zje = ? "
-                                        "where id = ? and {POSTED} is null"),
-                         t),
-                    {v.price.toSqlVariant(), v.discount.toSqlVariant(), v.unitPrice.toSqlVariant(), v.quantity,
-                     v.amount.toSqlVariant(), id});
+    return runLineWrite(db, t, false,
+                        fill(QStringLiteral("update {T} set {PRICE} = ?, zk = ?, zhdj = ?, sl = ?, zje = ? "
+                                            "where id = ? and {POSTED} is null"),
+                             t),
+                        {v.price.toSqlVariant(), v.discount.toSqlVariant(), v.unitPrice.toSqlVariant(), v.quantity,
+                         v.amount.toSqlVariant(), id});
 }
 
 WriteResult deletePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id)
 {
-    return runWrite(db, fill(QStringLiteral("delete from {T} where id = ? and {POSTED} is null"), t), {id});
+    return runLineWrite(db, t, true, fill(QStringLiteral("delete from {T} where id = ? and {POSTED} is null"), t),
+                        {id});
 }
 
 WriteResult deletePendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,

@@ -52,7 +52,12 @@ std::optional<qint64> pendingQuantity(const QSqlDatabase &db, const LineTable &t
 // joins a transaction the caller has open).
 WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
                             const QList<SlipLine> &lines);
+// The slip window's message when there is no line to modify (delete): with
+// no lines, and for a pending line gone since the lines were read.
+QString noPendingLineText(const LineTable &t, bool deleting);
 // Changes the figures of one pending line (a posted line is never changed).
+// A line that is no longer pending (deleted at another till, or posted) is
+// refused with noPendingLineText().
 WriteResult updatePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v);
 WriteResult deletePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id);
 // Every pending line of the slip.

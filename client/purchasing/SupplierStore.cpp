@@ -95,6 +95,8 @@ WriteResult addOnce(const QSqlDatabase &db, const SupplierInput &input)
         return WriteResult::refuse(r->text, r->icon, r->caption);
     kv::db::Transaction t(db);
     QString err;
+    if (!posting::inWriteTransaction(db, &err))
+        return WriteResult::fail(err);
     const auto n = count(db, QStringLiteral("select count(*) from ghsxx where ghsmc = ? for update"), {in.ghsmc}, &err);
     if (!n)
         return posting::failed<WriteResult>(err);
@@ -117,6 +119,8 @@ WriteResult editOnce(const QSqlDatabase &db, const QString &oldName, const Suppl
         return WriteResult::refuse(r->text, r->icon, r->caption);
     kv::db::Transaction t(db);
     QString err;
+    if (!posting::inWriteTransaction(db, &err))
+        return WriteResult::fail(err);
     // The supplier row first: a posting under the old name holds it shared
     // and is waited for; one starting later finds the new name only.
     int affected = 0;
@@ -164,10 +168,18 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &name)
 {
     kv::db::Transaction t(db);
     QString err;
+    if (!posting::inWriteTransaction(db, &err))
+        return WriteResult::fail(err);
     // The supplier row first, so that a posting holding it finishes before.
-    const char *statements[] = {"delete from ghsxx where ghsmc = ?", "delete from ghsyfkinfo where ghs = ?",
-                                "delete from ghsytkinfo where ghs = ?", "delete from ghsyfyt where ghs = ?"};
-    for (const char *sql : statements)
+    int found = 0;
+    if (!run(db, QStringLiteral("delete from ghsxx where ghsmc = ?"), {name}, &err, &found))
+        return posting::failed<WriteResult>(err);
+    // Deleted at another till since the list was read (its account went
+    // with it): nothing is deleted here.
+    if (found == 0)
+        return WriteResult::refuse(kSupplierGoneDeleteText);
+    for (const char *sql : {"delete from ghsyfkinfo where ghs = ?", "delete from ghsytkinfo where ghs = ?",
+                            "delete from ghsyfyt where ghs = ?"})
         if (!run(db, QLatin1String(sql), {name}, &err))
             return posting::failed<WriteResult>(err);
     return posting::commitWrite(t);

@@ -23,6 +23,8 @@ inline const QString kSupplierNameEmptyText = QStringLiteral("请填写供货商
 inline const QString kSupplierNameQuoteText = QStringLiteral("供货商名称中不能出现引号！");
 inline const QString kSupplierDuplicateText = QStringLiteral("供货商名称重复，请检查！");
 inline const QString kSupplierUnknownText = QStringLiteral("所填写的供货商不存在！");
+// A deletion of a supplier deleted at another till since the list was read.
+inline const QString kSupplierGoneDeleteText = QStringLiteral("没有要删除的供货商数据！");
 
 // The tables that name a supplier in their column ghs; a rename reaches all.
 const QStringList &supplierNameTables();
@@ -38,7 +40,8 @@ WriteResult addSupplier(const QSqlDatabase &db, const SupplierInput &in);
 // in one transaction with the supplier row.
 WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &in);
 // Deletes the supplier with its payments, refunds and account row; its
-// documents keep the name.
+// documents keep the name. A supplier no longer there is refused
+// (kSupplierGoneDeleteText).
 WriteResult deleteSupplier(const QSqlDatabase &db, const QString &name);
 
 // Every supplier name in id order; nullopt with *error on a failed read.

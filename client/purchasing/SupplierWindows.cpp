@@ -164,7 +164,8 @@ void Tfrmghsxx::TBtnDeleteClick()
     wait.restore();
     if (!r.ok) {
         showFailure(this, r);
-        return;
+        if (!r.refused)
+            return;
     }
     loadList();
 }

@@ -1,5 +1,6 @@
 #include "client/reports/IncomeStore.h"
 
+#include "client/core/DbErrors.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -31,6 +32,11 @@ ItemResult failedOrDuplicate()
 ItemResult addIncomeType(const QSqlDatabase &db, const QString &name, const QString &type, QString *error)
 {
     kv::db::Transaction t(db);
+    if (!t.ok()) {
+        if (error)
+            *error = kv::client::transactionNotBegunText(db);
+        return ItemResult::Failed;
+    }
     const int taken = nameTaken(db, name, -1, error);
     if (taken < 0)
         return ItemResult::Failed;
@@ -48,6 +54,11 @@ ItemResult modifyIncomeType(const QSqlDatabase &db, qint64 id, const QString &na
                             QString *error)
 {
     kv::db::Transaction t(db);
+    if (!t.ok()) {
+        if (error)
+            *error = kv::client::transactionNotBegunText(db);
+        return ItemResult::Failed;
+    }
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select szxm from szlx where id = ? for update"), {id}, error))
         return ItemResult::Failed;
@@ -100,6 +111,11 @@ bool bookIncomeExpense(const QSqlDatabase &db, const QString &item, const QStrin
                        QString *error)
 {
     kv::db::Transaction t(db);
+    if (!t.ok()) {
+        if (error)
+            *error = kv::client::transactionNotBegunText(db);
+        return false;
+    }
     const bool income = type == kIncome;
     const QVariant none(QMetaType::fromType<QString>());
     QSqlQuery q = kv::db::query(db);

@@ -264,8 +264,9 @@ void Tfrmshouru_zhichu_info::TBtnDeleteClick()
 {
     if (!OperatorHasRight(QStringLiteral("cwgl_qtsr_zc_search_delete"), this))
         return;
+    const QString nothingToDelete = QStringLiteral("表格内没有要删除的收支数据！");
     if (!list()->isOpen() || DBGridEh1->rowCount() == 0 || DBGridEh1->currentRow() < 0) {
-        kv::info(this, QStringLiteral("表格内没有要删除的收支数据！"));
+        kv::info(this, nothingToDelete);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前选中的这条收支金额数据吗？")))
@@ -276,6 +277,9 @@ void Tfrmshouru_zhichu_info::TBtnDeleteClick()
         kv::client::showDatabaseError(this, err);
         return;
     }
+    // Deleted at another till since the list was read.
+    if (r == ItemResult::Missing)
+        kv::info(this, nothingToDelete);
     if (!ReloadListQuery(list()->condition(), &err))
         kv::client::showDatabaseError(this, err);
 }
@@ -324,8 +328,9 @@ void Tfrmszlx_set::TBtnModifyClick()
 
 void Tfrmszlx_set::TBtnDeleteClick()
 {
+    const QString nothingToDelete = QStringLiteral("没有要删除的收支项目数据！");
     if (!list()->isOpen() || DBGridEh1->rowCount() == 0 || DBGridEh1->currentRow() < 0) {
-        kv::info(this, QStringLiteral("没有要删除的收支项目数据！"));
+        kv::info(this, nothingToDelete);
         return;
     }
     const QString name = DBGridEh1->currentText(QStringLiteral("szxm"));
@@ -336,11 +341,14 @@ void Tfrmszlx_set::TBtnDeleteClick()
     if (!kv::ask(this, QStringLiteral("确实要删除收支项目〖") + name + QStringLiteral("〗吗？")))
         return;
     QString err;
-    if (deleteIncomeType(shopDb(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)
-        == ItemResult::Failed) {
+    const ItemResult r = deleteIncomeType(shopDb(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err);
+    if (r == ItemResult::Failed) {
         kv::client::showDatabaseError(this, err);
         return;
     }
+    // Deleted at another till since the list was read.
+    if (r == ItemResult::Missing)
+        kv::info(this, nothingToDelete);
     if (!ReloadListQuery(list()->condition(), &err))
         kv::client::showDatabaseError(this, err);
 }

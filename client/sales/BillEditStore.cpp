@@ -1,6 +1,7 @@
 #include "client/sales/BillEditStore.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "client/sales/MemberReturnStore.h"
 #include "common/Db.h"
 
@@ -32,6 +33,10 @@ BillEditResult SaveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e)
     std::function<BillEditResult()> once = [&]() {
         BillEditResult r;
         kv::db::Transaction t(db);
+        if (!t.ok()) {
+            r.error = kv::client::transactionNotBegunText(db);
+            return r;
+        }
         QSqlQuery q = kv::db::query(db);
         if (!kv::db::exec(q, QStringLiteral("select id from xfxx where xfid = ? for update"), {e.xfid}, &r.error))
             return r;

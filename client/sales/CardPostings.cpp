@@ -1,6 +1,7 @@
 #include "client/sales/CardPostings.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "client/sales/PointsRules.h"
 #include "common/Db.h"
 
@@ -43,7 +44,7 @@ TopUpResult topUpOnce(const QSqlDatabase &db, const TopUpRequest &req)
         return refusedWith<R>(QStringLiteral("充值金额不能为负数！"));
     kv::db::Transaction t(db);
     if (!t.ok())
-        return failed<R>(kv::db::lastExecError().text());
+        return failed<R>(kv::client::transactionNotBegunText(db));
     R r;
     switch (readMemberCard(db, req.hykh, &r.before, &err, true)) {
     case ReadStatus::Failed: return failed<R>(err);
@@ -106,7 +107,7 @@ CountUseResult countUseOnce(const QSqlDatabase &db, const CountUseRequest &req)
         return refusedWith<R>(QStringLiteral("消费次数不能为零！"));
     kv::db::Transaction t(db);
     if (!t.ok())
-        return failed<R>(kv::db::lastExecError().text());
+        return failed<R>(kv::client::transactionNotBegunText(db));
     R r;
     switch (readMemberCard(db, req.hykh, &r.before, &err, true)) {
     case ReadStatus::Failed: return failed<R>(err);

@@ -1,6 +1,7 @@
 #include "client/sales/ExchangeStore.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "common/Db.h"
 #include "common/StrUtil.h"
 
@@ -130,28 +131,76 @@ std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, Q
     return q.next() ? moneyText(q.value(0)) : Money();
 }
 
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// The picked lines as pending lines of the exchange, all or none.
+bool writePending(const QSqlDatabase &db, const QList<PickedLine> &lines, const QString &key, const QString &hykh,
+                  QString *error)
+{
+    kv::db::Transaction t(db);
+    if (!t.ok()) {
+        setError(error, kv::client::transactionNotBegunText(db));
+        return false;
+    }
+    QSqlQuery q = kv::db::query(db);
+    const QString now = nowKey();
+    for (const PickedLine &l : lines) {
+        if (!kv::db::exec(q,
+                          QStringLiteral("insert into jifen (jfid, spid, spmc, sptm, jf, sl, zjf, hykh, jfid_bak, czy) "
+                                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
+                          {now, l.spid, l.spmc, l.sptm, l.jhj.toSqlVariant(), l.sl, l.zje.toSqlVariant(), hykh, key},
+                          error))
+            return false;
+    }
+    return t.commit(error);
+}
+
+// Puts picked lines back under their own ids (so in their order), all or none.
+bool restorePicked(const QSqlDatabase &scratch, const QList<PickedLine> &lines, QString *error)
+{
+    kv::db::Transaction t(scratch);
+    if (!t.ok()) {
+        setError(error, kv::client::transactionNotBegunText(scratch));
+        return false;
+    }
+    QSqlQuery q = kv::db::query(scratch);
+    for (const PickedLine &l : lines)
+        if (!kv::db::exec(q,
+                          QStringLiteral("insert into templssp (id, spid, spmc, sptm, jhj, sl, zje) "
+                                         "values (?, ?, ?, ?, ?, ?, ?)"),
+                          {l.id, l.spid, l.spmc, l.sptm, l.jhj.toSql(), l.sl, l.zje.toSql()}, error))
+            return false;
+    return t.commit(error);
+}
+
+} // namespace
+
 bool transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key, const QString &hykh,
                     QString *error)
 {
     const std::optional<QList<PickedLine>> lines = pickedLines(scratch, error);
     if (!lines)
         return false;
-    {
-        kv::db::Transaction t(db);
-        QSqlQuery q = kv::db::query(db);
-        const QString now = nowKey();
-        for (const PickedLine &l : *lines) {
-            if (!kv::db::exec(q,
-                              QStringLiteral("insert into jifen (jfid, spid, spmc, sptm, jf, sl, zjf, hykh, jfid_bak, czy) "
-                                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
-                              {now, l.spid, l.spmc, l.sptm, l.jhj.toSqlVariant(), l.sl, l.zje.toSqlVariant(), hykh, key},
-                              error))
-                return false;
-        }
-        if (!t.commit(error))
-            return false;
-    }
-    return clearPicked(scratch, error);
+    // The picks leave the local list before they reach the exchange: a list
+    // that cannot be emptied stops the transfer before anything is written,
+    // and picks once written can never be sent a second time.
+    if (!clearPicked(scratch, error))
+        return false;
+    QString err;
+    if (writePending(db, *lines, key, hykh, &err))
+        return true;
+    // Nothing reached the exchange: the picks go back to the list.
+    QString restoreErr;
+    if (!restorePicked(scratch, *lines, &restoreErr))
+        err += QStringLiteral("\r\r选取的兑换商品没有能放回列表，请重新选取！\r\r") + restoreErr;
+    setError(error, err);
+    return false;
 }
 
 bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error)
@@ -160,23 +209,21 @@ bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QSt
     if (!kv::db::exec(q, QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
                       {sl, zjf.toSqlVariant(), id}, error))
         return false;
-    if (q.numRowsAffected() != 1) {
-        // Unchanged values count as no change for the driver: tell them apart.
-        const QVariant still = kv::db::scalar(db, QStringLiteral("select count(*) from jifen where id = ? and ") + kPending,
-                                              {id}, error);
-        if (still.toLongLong() != 1) {
-            if (error && error->isEmpty())
-                *error = QStringLiteral("该兑换明细已不存在，请重新选择！");
-            return false;
-        }
+    if (!kv::db::foundRows(q)) {
+        setError(error, QStringLiteral("该兑换明细已不存在，请重新选择！"));
+        return false;
     }
     return true;
 }
 
-bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error)
+bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error, bool *gone)
 {
     QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from jifen where id = ? and ") + kPending, {id}, error);
+    if (!kv::db::exec(q, QStringLiteral("delete from jifen where id = ? and ") + kPending, {id}, error))
+        return false;
+    if (gone)
+        *gone = !kv::db::foundRows(q);
+    return true;
 }
 
 bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error)
@@ -292,6 +339,10 @@ ExchangeResult SaveExchange(const QSqlDatabase &db, const QString &key, const QS
     std::function<ExchangeResult()> once = [&]() {
         ExchangeResult r;
         kv::db::Transaction t(db);
+        if (!t.ok()) {
+            r.error = kv::client::transactionNotBegunText(db);
+            return r;
+        }
         QSqlQuery q = kv::db::query(db);
         auto failed = [&]() { return r; };
         if (!kv::db::exec(q, QStringLiteral("select hyjf from hyxx where hykh = ? for update"), {hykh}, &r.error))

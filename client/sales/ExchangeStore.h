@@ -61,14 +61,18 @@ std::optional<int> pendingQuantity(const QSqlDatabase &db, const QString &key, c
 // Points of the exchange's pending lines.
 std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, QString *error = nullptr);
 // The picked lines become pending lines of the exchange (card number
-// `hykh`, picked now), all in one transaction; then the picked lines are
-// emptied. False with *error when nothing was written.
+// `hykh`, picked now), all in one transaction. The picked list is emptied
+// first, so the same picks are never written twice; when the exchange's
+// lines cannot be written the picks are put back. False with *error when
+// nothing was written.
 bool transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key, const QString &hykh,
                     QString *error = nullptr);
 // A pending line's new quantity and points; false unless exactly that
 // pending line was changed.
 bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error = nullptr);
-bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
+// *gone: the line was no longer pending (deleted at another till, or the
+// exchange completed) and nothing was deleted.
+bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error = nullptr, bool *gone = nullptr);
 bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error = nullptr);
 // Removes the pending lines this till left behind under any other key (a
 // window that was not closed); the count removed, or nullopt on failure.

@@ -308,15 +308,19 @@ void Tfrmjf_to_lp::BtnEdtSPClick()
 
 void Tfrmjf_to_lp::BtnDeleteSPClick()
 {
+    const QString nothingToDelete = QStringLiteral("表格内没有要删除的明细商品！");
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("表格内没有要删除的明细商品！"));
+        kv::info(this, nothingToDelete);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
     QString err;
-    if (!deletePendingLine(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err))
+    bool gone = false;
+    if (!deletePendingLine(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err, &gone))
         kv::client::showDatabaseError(this, err);
+    else if (gone)
+        kv::info(this, nothingToDelete);
     reloadLines();
 }
 

@@ -154,9 +154,11 @@ void Tfrmlpset::TBtnDeleteClick()
     const QString name = DBGridEh1->currentText(QStringLiteral("spmc"));
     if (!kv::ask(this, QStringLiteral("确实要删除兑换商品信息〖%1〗吗？").arg(name)))
         return;
-    QString err;
-    if (!deleteGift(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
-        kv::client::showDatabaseError(this, err);
+    const GiftSaveResult r = deleteGift(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong());
+    if (r.refusal) {
+        showRefusal(this, *r.refusal);
+    } else if (!r.ok) {
+        kv::client::showDatabaseError(this, r.error);
         return;
     }
     reloadList();
@@ -285,6 +287,12 @@ void Tfrmlpset_add::BtnSaveClick()
             m_list->reloadList();
             if (m_list->DBGridEh1->locate(QStringLiteral("id"), m_gift.id))
                 m_gift.kcsl = intValue(m_list->DBGridEh1->currentValue(QStringLiteral("kcsl")));
+        }
+        if (r.refusal->text == kGiftGoneText) {
+            // Deleted at another till: the list shows it gone, nothing to edit.
+            if (m_list)
+                m_list->reloadList();
+            reject();
         }
         return;
     }

@@ -1,6 +1,7 @@
 #include "client/sales/GiftStore.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -94,6 +95,10 @@ GiftSaveResult addGift(const QSqlDatabase &db, const GiftInput &in)
     std::function<GiftSaveResult()> once = [&]() {
         GiftSaveResult r;
         kv::db::Transaction t(db);
+        if (!t.ok()) {
+            r.error = kv::client::transactionNotBegunText(db);
+            return r;
+        }
         QSqlQuery q = kv::db::query(db);
         // A locking read: another till adding the same number waits here.
         if (!kv::db::exec(q, QStringLiteral("select count(*) as ID_Count from dhsp where spid = ? for update"),
@@ -129,11 +134,15 @@ GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const 
         GiftSaveResult r;
         r.id = gift.id;
         kv::db::Transaction t(db);
+        if (!t.ok()) {
+            r.error = kv::client::transactionNotBegunText(db);
+            return r;
+        }
         QSqlQuery q = kv::db::query(db);
         if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where id = ? for update"), {gift.id}, &r.error))
             return r;
         if (!q.next()) {
-            r.refusal = refusal(kGiftGoneText, MsgIcon::Warning);
+            r.refusal = refusal(kGiftGoneText, MsgIcon::Information);
             return r;
         }
         const qint64 stockNow = intValue(q.value(0));
@@ -170,10 +179,19 @@ GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const 
     return kv::bills::retryPosting<GiftSaveResult>(once, retryOnCollision);
 }
 
-bool deleteGift(const QSqlDatabase &db, qint64 id, QString *error)
+GiftSaveResult deleteGift(const QSqlDatabase &db, qint64 id)
 {
+    GiftSaveResult r;
+    r.id = id;
     QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from dhsp where id = ?"), {id}, error);
+    if (!kv::db::exec(q, QStringLiteral("delete from dhsp where id = ?"), {id}, &r.error))
+        return r;
+    if (!kv::db::foundRows(q)) {
+        r.refusal = refusal(kGiftGoneDeleteText, MsgIcon::Information);
+        return r;
+    }
+    r.ok = true;
+    return r;
 }
 
 QString giftListSql()
@@ -354,6 +372,11 @@ bool writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const Gif
 {
     const int rows = giftDataRows(sheet);
     kv::db::Transaction t(db);
+    if (!t.ok()) {
+        if (error)
+            *error = kv::client::transactionNotBegunText(db);
+        return false;
+    }
     QSqlQuery q = kv::db::query(db);
     for (int row = 1; row <= rows; ++row) {
         const QString spmc = cellText(sheet, row, cols.spmc);

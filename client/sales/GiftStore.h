@@ -68,12 +68,14 @@ GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const 
 // The refusal when the stock changed since the list was read.
 inline const QString kStockChangedText =
     QStringLiteral("该商品的库存数量已被其他操作改变，请刷新后重新修改！");
-// The refusal when the gift was deleted since the list was read.
-inline const QString kGiftGoneText = QStringLiteral("该兑换商品资料已被删除，请刷新！");
+// The refusals when the gift was deleted (at another till) since the list
+// was read: of a modification, of a deletion.
+inline const QString kGiftGoneText = QStringLiteral("没有要修改的商品信息数据！");
+inline const QString kGiftGoneDeleteText = QStringLiteral("没有要删除的兑换商品信息数据！");
 
-// Deletes the gift row `id` (its exchange lines stay). False with *error on a
-// database failure.
-bool deleteGift(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
+// Deletes the gift row `id` (its exchange lines stay): ok, refused with
+// kGiftGoneDeleteText when the row is gone, or the database's error.
+GiftSaveResult deleteGift(const QSqlDatabase &db, qint64 id);
 
 // The catalogue list: every gift by id (with its id as the key field).
 QString giftListSql();

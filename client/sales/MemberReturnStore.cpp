@@ -1,6 +1,7 @@
 #include "client/sales/MemberReturnStore.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "client/core/MemberLookup.h"
 #include "common/Db.h"
 
@@ -245,6 +246,10 @@ ReturnResult PostMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratc
             return r;
         }
         kv::db::Transaction t(db);
+        if (!t.ok()) {
+            r.error = kv::client::transactionNotBegunText(db);
+            return r;
+        }
         QSqlQuery q = kv::db::query(db);
         if (!kv::db::exec(q, QStringLiteral("select hykh from hyxx where hykh = ? for update"), {in.hykh}, &r.error))
             return r;

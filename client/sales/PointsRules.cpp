@@ -1,5 +1,6 @@
 #include "client/sales/PointsRules.h"
 
+#include "client/core/DbErrors.h"
 #include "client/sales/SalesCommon.h"
 #include "common/Db.h"
 
@@ -102,7 +103,7 @@ RuleSaveStatus saveRule(const QSqlDatabase &db, const RuleSave &save, QString *e
     }
     kv::db::Transaction t(db);
     if (!t.ok()) {
-        setError(error, kv::db::lastExecError().text());
+        setError(error, kv::client::transactionNotBegunText(db));
         return RuleSaveStatus::Failed;
     }
     bool wasDefault = false;
@@ -112,10 +113,8 @@ RuleSaveStatus saveRule(const QSqlDatabase &db, const RuleSave &save, QString *e
         if (!kv::db::exec(cur, QStringLiteral("select %1, isselect from %1 where id = ?").arg(table), {save.id},
                           error))
             return RuleSaveStatus::Failed;
-        if (!cur.next()) {
-            setError(error, QStringLiteral("该积分标准已被其他电脑删除！"));
-            return RuleSaveStatus::Failed;
-        }
+        if (!cur.next())
+            return RuleSaveStatus::Gone;
         valueChanged = Money::fromVariant(cur.value(0)) != save.value;
         wasDefault = cur.value(1).toInt() == 1;
     }
@@ -164,17 +163,24 @@ RuleDeleteStatus deleteRule(const QSqlDatabase &db, RuleFamily family, int id, Q
         return RuleDeleteStatus::Failed;
     }
     kv::db::Transaction t(db);
+    if (!t.ok()) {
+        setError(error, kv::client::transactionNotBegunText(db));
+        return RuleDeleteStatus::Failed;
+    }
+    QSqlQuery d = kv::db::query(db);
+    if (!kv::db::exec(d, QStringLiteral("delete from %1 where id = ?").arg(table), {id}, error))
+        return RuleDeleteStatus::Failed;
+    if (!kv::db::foundRows(d))
+        return RuleDeleteStatus::Gone;
+    // The last rule stays: the deletion is rolled back.
     QString err;
     const QVariant n = kv::db::scalar(db, QStringLiteral("select count(*) from %1").arg(table), {}, &err);
     if (!err.isEmpty()) {
         setError(error, err);
         return RuleDeleteStatus::Failed;
     }
-    if (n.toInt() <= 1)
+    if (n.toInt() < 1)
         return RuleDeleteStatus::LastRule;
-    QSqlQuery d = kv::db::query(db);
-    if (!kv::db::exec(d, QStringLiteral("delete from %1 where id = ?").arg(table), {id}, error))
-        return RuleDeleteStatus::Failed;
     if (!t.commit(error))
         return RuleDeleteStatus::Failed;
     return RuleDeleteStatus::Deleted;

@@ -49,13 +49,15 @@ struct RuleSave {
     Money value;            // the rule's value (whole number for use rules)
     bool makeDefault = false;
 };
-enum class RuleSaveStatus { Saved, Duplicate, SecondDefault, Failed };
+enum class RuleSaveStatus { Saved, Duplicate, SecondDefault, Gone, Failed };
 // Adds or edits a rule in one transaction: refuses a value another row
 // holds (on edit only when the value changed) and a second rule in force.
+// Gone: the edited rule was deleted (at another till); nothing written.
 RuleSaveStatus saveRule(const QSqlDatabase &db, const RuleSave &save, QString *error = nullptr);
 
-enum class RuleDeleteStatus { Deleted, LastRule, Failed };
-// Deletes the rule `id`, never the table's last rule.
+enum class RuleDeleteStatus { Deleted, LastRule, Gone, Failed };
+// Deletes the rule `id`, never the table's last rule; Gone when it was
+// deleted at another till since the list was read.
 RuleDeleteStatus deleteRule(const QSqlDatabase &db, RuleFamily family, int id, QString *error = nullptr);
 
 } // namespace kv::sales

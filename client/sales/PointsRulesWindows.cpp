@@ -181,6 +181,9 @@ void PointsRulesWindow::TBtnDeleteClick()
     case kv::sales::RuleDeleteStatus::LastRule:
         kv::warn(this, QStringLiteral("至少要保留一个积分标准！"));
         break;
+    case kv::sales::RuleDeleteStatus::Gone:
+        kv::info(this, QStringLiteral("表格内没有要删除的数据！"));
+        break;
     case kv::sales::RuleDeleteStatus::Failed:
         kv::client::showDatabaseError(this, error);
         break;
@@ -316,6 +319,13 @@ void PointsRuleDialog::BtnSaveClick()
         return;
     case kv::sales::RuleSaveStatus::Failed:
         kv::client::showDatabaseError(this, error);
+        return;
+    case kv::sales::RuleSaveStatus::Gone:
+        // Deleted at another till since the list was read: nothing saved.
+        kv::info(this, S(t.nothingToEdit));
+        if (saved)
+            saved();
+        reject();
         return;
     case kv::sales::RuleSaveStatus::Saved:
         break;

@@ -656,7 +656,7 @@ TEST_F(StoreTest, SettingsListsRefuseDuplicatesAndLeaveMembersAlone)
                                                                           : QStringLiteral("xqah");
         exec(QStringLiteral("insert into hyxx (hykh, hyxm, %1) values ('M1', '张', '教师')").arg(memberColumn));
         EXPECT_EQ(modifyListEntry(db, l, id, QStringLiteral("老师"), QStringLiteral("LS")), ListSave::Saved);
-        EXPECT_TRUE(deleteListEntry(db, l, other));
+        EXPECT_EQ(deleteListEntry(db, l, other), ListSave::Saved);
         EXPECT_EQ(value(QStringLiteral("select %1 from hyxx where hykh = 'M1'").arg(memberColumn)).toString(),
                   QStringLiteral("教师"));
         EXPECT_EQ(count(table), 1);

@@ -161,13 +161,14 @@ TEST_F(PendingLinesTest, ATillKeepsItsLinesUnderItsCurrentNumberOnly)
     // Opening the window on n2 drops the till's other pending lines only.
     ASSERT_TRUE(dropOtherPendingLines(db, kStockInLines, n2, till).ok);
     EXPECT_EQ(column("select spid from rkinfo order by id"), (QStringList{"001", "002", "009"}));
-    // A posted line is never changed or deleted as a pending one.
+    // A posted line is never changed or deleted as a pending one: it is no
+    // pending line to change.
     exec("update rkinfo set rkrq = '2018-10-07' where spid = '001'");
     const qint64 posted = value("select id from rkinfo where spid = '001'").toLongLong();
     LineValues v;
     v.quantity = 99;
-    ASSERT_TRUE(updatePendingLine(db, kStockInLines, posted, v).ok);
-    ASSERT_TRUE(deletePendingLine(db, kStockInLines, posted).ok);
+    EXPECT_EQ(refusal(updatePendingLine(db, kStockInLines, posted, v)), "表格里没有可修改的商品明细信息！");
+    EXPECT_EQ(refusal(deletePendingLine(db, kStockInLines, posted)), "表格里没有可删除的商品明细信息！");
     ASSERT_TRUE(deletePendingLines(db, kStockInLines, n2, till).ok);
     EXPECT_EQ(column("select concat(spid, ':', sl) from rkinfo order by id"), (QStringList{"001:1", "009:9"}));
 }
