@@ -211,7 +211,7 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
              in.refund = Money::fromInt(8);
              in.ratioText = QStringLiteral("10");
              in.operatorName = op;
-             in.computer = till;
+             in.till = till;
              return kv::gifts::PostMemberReturn(db, scratch, in).error;
          },
          "select concat(count(*), '/', (select kcsl from kcxx where bh = '001')) from xfxx"},
