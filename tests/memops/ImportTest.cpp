@@ -186,6 +186,18 @@ TEST_F(ImportTest, FormulaCellsOfAnXlsImportTheirStoredResults)
     EXPECT_EQ(q.value(6).toString(), QStringLiteral("公式备注"));
 }
 
+TEST_F(ImportTest, TheShippedTemplateImportsAsItStands)
+{
+    // Its example row uses the one card level every shop has.
+    kv::Workbook wb;
+    ASSERT_TRUE(wb.load(QStringLiteral(KV_SOURCE_DIR "/client/members/会员资料导入模板.xls")))
+        << wb.errorString().toStdString();
+    const ImportResult r = importMembers(db, wb.sheet(0));
+    EXPECT_EQ(r.outcome, ImportResult::Imported) << (r.message + r.error).toStdString();
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(value(QStringLiteral("select zkk from hyxx where hykh = '000001'")).toString(), QStringLiteral("无卡客户"));
+}
+
 TEST_F(ImportTest, ANumberTakenByAnotherTillDuringTheImportRollsAllBack)
 {
     // The card number is free when the sheet is checked, and taken before it
