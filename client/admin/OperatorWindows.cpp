@@ -287,6 +287,8 @@ void Tfrmsetquanxian_add::FormShow()
 
 void Tfrmsetquanxian_add::AddBtnClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     QString error;
     const AddOperator r = addOperator(database(), UserEdt->text(), PassEdt->text(), &error);
     switch (r) {

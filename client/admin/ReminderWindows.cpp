@@ -454,6 +454,8 @@ void TReminderEditor::focusRefused(ReminderFocus f)
 
 void TReminderEditor::BtnOkClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const ReminderInput in = input();
     const ReminderRefusal r = checkReminder(in);
     if (!r.text.isEmpty()) {

@@ -121,6 +121,7 @@ QWidget *Tfrmsystemset::buildReceiptPage()
 
     const QSqlDatabase db = database();
     kv::client::limitToColumn(CmbPrinters, db, QStringLiteral("baseset"), QStringLiteral("print_name"));
+    kv::client::setBoxCaption(CmbPrinters, QStringLiteral("默认打印机"));
     kv::client::limitToColumn(Edttitle_1, db, QStringLiteral("baseset"), QStringLiteral("printtitle"));
     kv::client::limitToColumn(Edttitle_2, db, QStringLiteral("baseset"), QStringLiteral("printtitle2"));
     kv::client::limitToColumn(Edtend_1, db, QStringLiteral("baseset"), QStringLiteral("printend1"));
@@ -273,6 +274,8 @@ void Tfrmsystemset::FormShow()
 
 void Tfrmsystemset::BtnXiaoPiao_SaveClick()
 {
+    if (!kv::client::savedTextsStorable(BtnXiaoPiao_Save->parentWidget()))
+        return;
     BaseSettings s;
     s.isprintxiaopiao = Chk_Select_Pos_Printer->isChecked();
     s.printtitle = Edttitle_1->text();
@@ -312,6 +315,8 @@ bool Tfrmsystemset::eventFilter(QObject *watched, QEvent *event)
 
 void Tfrmsystemset::BitBtn3Click()
 {
+    if (!kv::client::savedTextsStorable(BitBtn3->parentWidget()))
+        return;
     spid_len_EdtExit();
     hyid_len_EdtExit();
     auto refuse = [this](const char *text, QLineEdit *focus) {
@@ -473,6 +478,8 @@ void Tfrmgsxx::FormShow()
 
 void Tfrmgsxx::SureBtnClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (GsNameEdt->text().trimmed().isEmpty()) {
         kv::showMessage(this, QStringLiteral("请输入公司名称！"), QStringLiteral("提醒"), kv::MsgIcon::Warning);
         GsNameEdt->setFocus();

@@ -1,5 +1,6 @@
 #include "client/core/LoginNetSet.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/TillName.h"
 #include "client/core/kvdata.h"
@@ -43,6 +44,10 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent)
     EdtTillName->setObjectName(QStringLiteral("EdtTillName"));
     EdtTillName->setMaxLength(kv::client::kTillNameMaxLength);
     EdtTillName->setToolTip(QStringLiteral("每台收银电脑的名称不能相同，默认为电脑名"));
+    // Both names travel to the server in its code page.
+    kv::client::requireCodePage936(EdtServerName);
+    kv::client::requireCodePage936(EdtTillName);
+    kv::client::setBoxCaption(EdtTillName, QStringLiteral("本机名称"));
     CheckBox1 = new QCheckBox(QStringLiteral("本机就是服务器电脑"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     BtnConnect = new QPushButton(QStringLiteral("连接(&C)"), this);
@@ -160,6 +165,8 @@ void Tfrmlogin_net_set::BtnConnectClick()
 
 void Tfrmlogin_net_set::BtnSaveInIClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     QString error;
     if (!TDM::writeSettings(EdtServerName->text().trimmed(), EdtPort->text().trimmed(),
                             CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), &error)

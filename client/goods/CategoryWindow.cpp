@@ -204,6 +204,8 @@ void Tfrmsplb_add::EdtlbmcChange()
 
 void Tfrmsplb_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString name = Edtlbmc->text().trimmed();
     const QString pyjm = Edtpyjm->text().trimmed();
     if (name.isEmpty()) {

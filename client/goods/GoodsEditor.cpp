@@ -216,6 +216,8 @@ void Tfrmspzl_add::EdtkcxxExit() { countBoxExit(Edtkcxx); }
 
 void Tfrmspzl_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QSqlDatabase db = shopDb();
     GoodsInput in;
     in.bh = Edtspbh->text();

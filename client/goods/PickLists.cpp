@@ -285,6 +285,8 @@ void PickNameDialog::FormShow()
 
 void PickNameDialog::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     kv::WaitCursor wait;
     const Outcome o = m_add ? addPickName(shopDb(), m_kind, Edtname->text())
                             : renamePickName(shopDb(), m_kind, m_id, m_oldName, Edtname->text());

@@ -375,6 +375,8 @@ bool Tfrmhyhk_bk::EdtgbfExit()
 
 void Tfrmhyhk_bk::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString oldNo = Lblhykh->text();
     if (oldNo.isEmpty()) {
         kv::info(this, QStringLiteral("请先选择要换卡或补卡的会员资料！"));

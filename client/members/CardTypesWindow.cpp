@@ -509,6 +509,8 @@ QWidget *TfrmLevelEditor::focusWidget(Focus f) const
 
 void TfrmLevelEditor::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QSqlDatabase db = database();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     LevelSaveResult r;

@@ -667,6 +667,8 @@ void Tfrmhygl_add::focusOn(Focus f)
 
 void Tfrmhygl_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QSqlDatabase db = database();
     const MemberInput in = gather();
     QApplication::setOverrideCursor(Qt::WaitCursor);

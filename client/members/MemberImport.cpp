@@ -1,5 +1,6 @@
 #include "client/members/MemberImport.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -358,6 +359,11 @@ ImportResult Importer::run()
         const int f = fieldOfHeader(m_sheet.text(0, c));
         if (f < 0)
             continue;
+        // Texts the database cannot hold (the password is stored hashed).
+        if (f != Hypass)
+            for (int r = m_first; r <= m_last; ++r)
+                if (!kv::client::storableText(cell(r, c)))
+                    return refuse(rowMessage(r, kv::client::unstorableCellReason(m_sheet.text(0, c))));
         const std::optional<QString> no = checkColumn(Field(f), c);
         if (!m_error.isEmpty())
             return fail();

@@ -238,6 +238,8 @@ void TSettingsListEditor::NameChange() { Edtpyjm->setText(proposedInitials(EdtNa
 
 void TSettingsListEditor::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString name = EdtName->text().trimmed();
     if (name.isEmpty()) {
         kv::info(this, utf8(m_list.nameMissing));

@@ -237,6 +237,8 @@ void Tfrmcgrk_new_add::EdtkcxxExit()
 
 void Tfrmcgrk_new_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString bh = Edtspbh->text().trimmed();
     const auto refuse = [this](const QString &text, QWidget *focus, MsgIcon icon = MsgIcon::Information,
                                const QString &caption = QStringLiteral("提示")) {

@@ -256,6 +256,8 @@ bool SettleDialog::EdtAmountExit()
 
 void SettleDialog::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (EdtAmount->text().trimmed().isEmpty()) {
         showMessage(this, m_payment ? QStringLiteral("请填写本次付款金额！") : QStringLiteral("请填写本次退款金额！"),
                     QStringLiteral("提示"), MsgIcon::Information);

@@ -397,6 +397,8 @@ void SlipEntryWindow::SubMenu_DeleteAllClick()
 
 void SlipEntryWindow::BtnPartClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (DBGridEh1->isEmpty()) {
         showMessage(this, texts("还没有选择好要入库的商品！", "还没有选择好要退货的商品！"), QStringLiteral("提示"),
                     MsgIcon::Information);
@@ -454,6 +456,8 @@ bool SlipEntryWindow::checkSlip(bool skipLines, bool forPrint)
 
 void SlipEntryWindow::BtnSureClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (checkSlip(false))
         post();
 }

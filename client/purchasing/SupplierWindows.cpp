@@ -262,6 +262,8 @@ void Tfrmghsxx_add::EdtghsmcChange()
 
 void Tfrmghsxx_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const SupplierInput in{Edtghsmc->text(), Edtpyjm->text(), Edtlxr->text(), Edtphone->text(),
                            Edtfax->text(),   Edtbankid->text(), Edtaddress->text()};
     if (auto r = checkSupplierName(in.ghsmc)) {

@@ -424,6 +424,8 @@ Tfrmszlx_set_add::Tfrmszlx_set_add(Tfrmszlx_set *list, QWidget *parent)
 
 void Tfrmszlx_set_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString name = Edtszxm->text().trimmed();
     if (name.isEmpty()) {
         kv::info(this, QStringLiteral("请填写收支项目名称！"));
@@ -576,6 +578,8 @@ bool Tfrmshouru_zhichu::EdtjeExit()
 
 void Tfrmshouru_zhichu::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString item = Cmbszxm->currentText().trimmed();
     if (Cmbszxm->currentIndex() < 0 || item.isEmpty()) {
         kv::info(this, QStringLiteral("请选择收支项目！"));

@@ -93,6 +93,7 @@ Tfrmhyxf_sp_edit::Tfrmhyxf_sp_edit(QWidget *parent) : TMemberBillForm(parent)
     Edtczy->setInsertPolicy(QComboBox::NoInsert);
     Edtczy->setMinimumWidth(120);
     kv::client::limitToColumn(Edtczy, shopDatabase(), QStringLiteral("xfxx"), QStringLiteral("czy"));
+    kv::client::setBoxCaption(Edtczy, QStringLiteral("收银员"));
     pay->addWidget(Edtczy, 1, 3);
     pay->addWidget(new QLabel(QStringLiteral("备    注"), this), 2, 0);
     Edtmemo = new QLineEdit(this);
@@ -183,6 +184,8 @@ void Tfrmhyxf_sp_edit::EdtxfjetojfExit()
 
 void Tfrmhyxf_sp_edit::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     BillPointsEdit e;
     e.xfid = Lblxfdh->text().trimmed();
     e.ratioText = Edtxfjetojf->currentText();

@@ -695,6 +695,8 @@ bool Tfrmhyxf_edit::leave(QLineEdit *box)
 
 void Tfrmhyxf_edit::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     // The box typed in and never left (a key accelerator pressed OK) counts as left.
     if (m_typedIn && !leave(m_typedIn))
         return;

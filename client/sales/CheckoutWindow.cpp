@@ -784,6 +784,8 @@ void Tfrmhyxf::BtnSaveClick()
 {
     if (m_posted || !m_scratch)
         return;
+    if (!kv::client::savedTextsStorable(this))
+        return;
     QString error;
     const auto lines = m_scratch->lines(billKey(), &error);
     if (!lines) {

@@ -172,6 +172,8 @@ bool Tfrmhyxf_jck::EdtjfcsExit()
 
 void Tfrmhyxf_jck::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (m_posted)
         return;
     if (!EdtjfcsExit() || !EdtxfcsExit())

@@ -277,6 +277,8 @@ void Tfrmlpset_add::emptyBoxes()
 
 void Tfrmlpset_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const GiftInput in = input();
     kv::WaitCursor wait;
     const GiftSaveResult r = m_add ? addGift(shopDatabase(), in) : modifyGift(shopDatabase(), m_gift, in);

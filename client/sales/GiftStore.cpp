@@ -1,6 +1,7 @@
 #include "client/sales/GiftStore.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/Pinyin.h"
@@ -310,6 +311,21 @@ GiftCheckResult checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet
         checked.append({cols.dhjf, Dhjf});
     std::sort(checked.begin(), checked.end(),
               [](const QPair<int, Kind> &a, const QPair<int, Kind> &b) { return a.first < b.first; });
+    // Texts the database cannot hold, in the sheet's column order.
+    QList<QPair<int, const char *>> texts;
+    for (const auto &[col, name] : {qMakePair(cols.spid, "商品编号"), qMakePair(cols.spmc, "商品名称"),
+                                    qMakePair(cols.sptm, "条形码"), qMakePair(cols.bz, "备注")})
+        if (col >= 0)
+            texts.append({col, name});
+    std::sort(texts.begin(), texts.end(),
+              [](const QPair<int, const char *> &a, const QPair<int, const char *> &b) { return a.first < b.first; });
+    for (const auto &[col, name] : texts)
+        for (int row = 1; row <= rows; ++row)
+            if (!kv::client::storableText(cellText(sheet, row, col))) {
+                r.refusal = QStringLiteral("要导入的EXCEL数据中，第%1行").arg(row + 1)
+                    + kv::client::unstorableCellReason(QString::fromUtf8(name));
+                return r;
+            }
     QSqlQuery q = kv::db::query(db);
     for (const auto &[col, kind] : checked) {
         for (int row = 1; row <= rows; ++row) {

@@ -411,6 +411,8 @@ void Tfrmhyth::SubMenu_DeleteAllClick()
 
 void Tfrmhyth::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (DBGridEh1->isEmpty()) {
         kv::info(this, QStringLiteral("还没有选择退货商品！"));
         Btnsearch->setFocus();
@@ -748,6 +750,8 @@ bool Tfrmhyth_edit::EdtsumzjeExit() { return leave(Edtsumzje, recalcFromAmount);
 
 void Tfrmhyth_edit::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const struct {
         QLineEdit *edit;
         const char *text;

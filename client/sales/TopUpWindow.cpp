@@ -439,6 +439,8 @@ void Tfrmhychongzhi::BtnchongzhiinfoClick()
 
 void Tfrmhychongzhi::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (memberCard().isEmpty()) {
         kv::info(this, QStringLiteral("请先选择要充值的会员资料！"));
         Edthykh->setFocus();

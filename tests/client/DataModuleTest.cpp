@@ -2,6 +2,7 @@
 // the server, the echo, and the server's texts.
 #include "ClientFixture.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/LoginNetSet.h"
 #include "client/core/TillName.h"
 #include "client/core/MainForm.h"
@@ -153,6 +154,39 @@ TEST_F(ClientTest, SettingsWindowKeysAndCheckBox)
     w.BtnExitClick();
     EXPECT_TRUE(share::ProgramEnding);
     EXPECT_FALSE(QFile::exists(TDM::settingsFilePath()));
+}
+
+TEST_F(ClientTest, SettingsWindowRefusesNamesTheServerCannotRead)
+{
+    // The names go to the server in code page 936: a character it lacks
+    // (Hangul, an emoji) is refused naming the box, and nothing is saved.
+    struct Case {
+        const char *what;
+        QString server, till, caption;
+    };
+    const Case cases[] = {
+        {"till name in Hangul", QStringLiteral("127.0.0.1"), QStringLiteral("收银한"), QStringLiteral("本机名称")},
+        {"till name with an emoji", QStringLiteral("127.0.0.1"), QString::fromUtf8("收银\xF0\x9F\x98\x80"),
+         QStringLiteral("本机名称")},
+        {"server name with an emoji", QString::fromUtf8("服务器\xF0\x9F\x98\x80"), QStringLiteral("收银一"),
+         QStringLiteral("服务器电脑名或IP")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tfrmlogin_net_set w;
+        w.show();
+        w.EdtServerName->setText(c.server);
+        w.EdtTillName->setText(c.till);
+        rec->sink.clear();
+        w.BtnSaveInIClick();
+        EXPECT_EQ(rec->sink.texts(), QStringList{kv::client::unstorableTextMessage(c.caption)});
+        QLineEdit *box = c.caption == QStringLiteral("本机名称") ? w.EdtTillName : w.EdtServerName;
+        EXPECT_EQ(w.focusWidget(), box) << (w.focusWidget() ? w.focusWidget()->objectName().toStdString() : "none");
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(share::ProgramEnding);
+        EXPECT_FALSE(QFile::exists(TDM::settingsFilePath()));
+        w.hide();
+    }
 }
 
 TEST_F(ClientTest, EchoStageChoosesTheDatabaseHostAndAccount)

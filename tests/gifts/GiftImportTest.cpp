@@ -137,6 +137,8 @@ TEST_F(GiftImportTest, FirstBadValueByColumnThenRow)
          "要导入的EXCEL数据中，第2行的商品编号中出现了引号，不能导入！"},
         {"number in the database", {row({"NEW", "名", "1", "1"}), row({"OLD", "名", "1", "1"})},
          "要导入的EXCEL数据中，第3行的商品编号在数据库中重复，请检查！"},
+        {"emoji in a name", {row({"A", "名", "1", "1"}), row({"B", "名\xF0\x9F\x98\x80", "1", "1"})},
+         "要导入的EXCEL数据中，第3行的商品名称中含有不能保存的字符（如表情符号），不能导入！"},
     };
     int n = 0;
     for (const Case &c : cases) {

@@ -80,6 +80,10 @@ TEST_F(ImportTest, EveryRefusalNamesItsRowAndAddsNobody)
         {"registration date checked", 0, 3, "登记日期", nullptr},
         {"余额 checked", 0, 8, "余额", nullptr},
         {"no card column", 0, 0, "编号", "要导入的EXCEL数据中没有“会员卡号”栏，不能导入！"},
+        // Characters the database cannot hold, named by their column.
+        {"emoji in the name", 2, 1, "张\xF0\x9F\x98\x80",
+         "要导入的EXCEL数据中，第3行的会员姓名中含有不能保存的字符（如表情符号），不能导入！"},
+        {"emoji in the card", 3, 0, "\xF0\x9F\x98\x80", "要导入的EXCEL数据中，第4行的会员卡号中含有不能保存的字符（如表情符号），不能导入！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +162,40 @@ TEST_F(ImportTest, TheSameMembersFromXlsAndXlsxGiveTheSameRows)
     EXPECT_EQ(Money::fromVariant(seen[0].at(3).at(12)), Money::fromInt(-5));
     EXPECT_EQ(Money::fromVariant(seen[0].at(3).at(13)), *Money::parse(QStringLiteral("1234.56")));
     EXPECT_EQ(seen[0].at(4).at(15).toString(), QStringLiteral("空格"));
+}
+
+TEST_F(ImportTest, FormulaCellsOfAnXlsImportTheirStoredResults)
+{
+    // Card number, dates, points, balance, phone and remark computed by
+    // formulas (tests/fixtures/workbooks/make_formula_workbooks.py).
+    kv::Workbook wb;
+    ASSERT_TRUE(wb.load(QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/workbooks/formulas_members.xls")))
+        << wb.errorString().toStdString();
+    const ImportResult r = importMembers(db, wb.sheet(0));
+    ASSERT_EQ(r.outcome, ImportResult::Imported) << (r.message + r.error).toStdString();
+    EXPECT_EQ(r.count, 1);
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hyxm, bkrq, dqrq, hyjf, knye, mobile, bz from hyxx where hykh = 'F8001'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(q.value(1).toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(q.value(2).toDate(), QDate(2025, 3, 4));
+    EXPECT_EQ(Money::fromVariant(q.value(3)), Money::fromInt(100));
+    EXPECT_EQ(Money::fromVariant(q.value(4)), Money::fromInt(25));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("13800000001"));
+    EXPECT_EQ(q.value(6).toString(), QStringLiteral("公式备注"));
+}
+
+TEST_F(ImportTest, TheShippedTemplateImportsAsItStands)
+{
+    // Its example row uses the one card level every shop has.
+    kv::Workbook wb;
+    ASSERT_TRUE(wb.load(QStringLiteral(KV_SOURCE_DIR "/client/members/会员资料导入模板.xls")))
+        << wb.errorString().toStdString();
+    const ImportResult r = importMembers(db, wb.sheet(0));
+    EXPECT_EQ(r.outcome, ImportResult::Imported) << (r.message + r.error).toStdString();
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(value(QStringLiteral("select zkk from hyxx where hykh = '000001'")).toString(), QStringLiteral("无卡客户"));
 }
 
 TEST_F(ImportTest, ANumberTakenByAnotherTillDuringTheImportRollsAllBack)

@@ -302,7 +302,8 @@ bool ExportGridToExcel(QWidget *parent, DataGrid *grid, const QString &emptyMess
         QFileDialog dlg(parent, title, startPath, filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("xlsx"));
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+        // A workbook that exists already is replaced only when the operator says so.
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
         dlg.selectFile(defaultFileName);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
             fileName = dlg.selectedFiles().constFirst();
