@@ -83,7 +83,7 @@ namespace detail {
 Outcome beginUnit(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen())
-        return Outcome::failed(QSqlError(QString(), QStringLiteral("数据库没有连接"), QSqlError::ConnectionError));
+        return Outcome::failed(QSqlError(QString(), QString(), QSqlError::ConnectionError), kTransactionNotBegunText);
     if (!markTransaction(db))
         return Outcome::failedText(
             QStringLiteral("该连接上已有一个未结束的写入事务，新的写入不能在其中开始。"));
@@ -91,9 +91,8 @@ Outcome beginUnit(const QSqlDatabase &db)
     if (!handle.transaction()) {
         unmarkTransaction(db);
         const QSqlError e = handle.lastError();
-        return Outcome::failed(e.isValid() ? e
-                                           : QSqlError(QString(), QStringLiteral("事务没有开始"),
-                                                       QSqlError::TransactionError));
+        return Outcome::failed(e.isValid() ? e : QSqlError(QString(), QString(), QSqlError::TransactionError),
+                               kTransactionNotBegunText);
     }
     return Outcome::done();
 }

@@ -129,6 +129,10 @@ private:
     QSqlError m_error;
 };
 
+// Our sentence for a write whose transaction could not begin: nothing of it
+// was written. A unit that cannot begin fails with it as its `what`.
+inline const QString kTransactionNotBegunText = QStringLiteral("无法开始数据库事务，本次操作没有保存任何数据！");
+
 // How many times a sequence runs at most when it keeps colliding.
 inline constexpr int kWriteTries = 8;
 

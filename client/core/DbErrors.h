@@ -2,7 +2,10 @@
 // How the till shows a failed database read or write. A lost connection is
 // never reported as a refusal of the operator's input: it is named, then the
 // driver's text follows.
+#include "common/WriteUnit.h"
+
 #include <QSqlDatabase>
+
 #include <QSqlError>
 #include <QString>
 
@@ -20,9 +23,7 @@ inline const QString kDatabaseLostText =
     QStringLiteral(
         "与数据库服务器的连接已断开！请检查服务器端程序是否运行及网络是否畅通，然后重新启动本软件。");
 
-// Our sentence for a write whose transaction could not begin: nothing of it
-// was written.
-inline const QString kTransactionNotBegunText = QStringLiteral("无法开始数据库事务，本次操作没有保存任何数据！");
+using kv::db::kTransactionNotBegunText;
 
 // kTransactionNotBegunText, two line breaks and the driver's text of `db`
 // (or kDatabaseLostText when the connection is closed and the driver says

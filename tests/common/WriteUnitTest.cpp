@@ -240,7 +240,7 @@ TEST_F(WriteUnit, ALostConnectionIsToldAndNotRunAgain)
     ASSERT_TRUE(closed.isFailed());
     EXPECT_TRUE(closed.connectionLost());
     EXPECT_EQ(runs, 0);
-    EXPECT_EQ(closed.what(), QStringLiteral("没有保存。"));
+    EXPECT_EQ(closed.what(), db::kTransactionNotBegunText) << "a unit that cannot begin says so first";
 }
 
 } // namespace
