@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 
 namespace kv::db {
 
@@ -74,7 +75,11 @@ QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error)
     db.setDatabaseName(p.database);
     // A silent reconnect would lose the session's character set and any open
     // transaction: a lost connection must surface as an error.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=0"));
+    QString options = QStringLiteral("MYSQL_OPT_RECONNECT=0");
+    if (p.timeoutSecs > 0)
+        options += QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                       .arg(p.timeoutSecs);
+    db.setConnectOptions(options);
     if (!db.open()) {
         setError(error, db.lastError().text());
         return db;
@@ -132,6 +137,13 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *
 }
 
 QSqlError lastExecError() { return lastFailure(); }
+
+QString literal(const QSqlDatabase &db, const QString &value)
+{
+    QSqlField f(QStringLiteral("v"), QMetaType(QMetaType::QString));
+    f.setValue(value);
+    return db.driver()->formatValue(f);
+}
 
 QSqlQuery query(const QSqlDatabase &db)
 {

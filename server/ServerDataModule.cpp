@@ -15,10 +15,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
-#include <QSqlField>
 #include <QSqlQuery>
 
 namespace kvs {
+
+using kv::db::literal;
 
 TDM *DM = nullptr;
 
@@ -27,14 +28,6 @@ const QString TDM::kConnName = QStringLiteral("kvserver_FDCon1");
 namespace {
 
 const QString kSetupConn = QStringLiteral("kvserver_setup");
-
-// A string literal for statements that cannot take bound values (accounts).
-QString literal(const QSqlDatabase &db, const QString &value)
-{
-    QSqlField f(QStringLiteral("v"), QMetaType(QMetaType::QString));
-    f.setValue(value);
-    return db.driver()->formatValue(f);
-}
 
 bool run(QSqlDatabase &db, const QString &sql, QString *error)
 {

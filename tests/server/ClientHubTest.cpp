@@ -404,16 +404,23 @@ TEST_F(MainWindowTest, TheDailyBackupRunsOnceWhenItsTimeHasPassed)
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update baseset set auto_backup=1, auto_backup_time='10:00:00'")));
     int runs = 0;
     QObject::connect(win.get(), &TfrmServerMain::autoBackupDue, [&] { ++runs; });
+    // The settings are read off the window's thread: each tick waits for
+    // its read, and the window's own timer makes no tick in between.
+    win->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    auto tick = [&](const QDateTime &at) {
+        win->tick(at);
+        ASSERT_TRUE(waitFor([&] { return !win->scheduleReadWaiting(); }));
+    };
     const QDate day(2024, 5, 1);
-    win->tick(QDateTime(day, QTime(9, 59, 58)));
-    win->tick(QDateTime(day, QTime(10, 0, 3)));   // late tick: the set second was skipped
-    win->tick(QDateTime(day, QTime(10, 0, 4)));
+    tick(QDateTime(day, QTime(9, 59, 58)));
+    tick(QDateTime(day, QTime(10, 0, 3)));   // late tick: the set second was skipped
+    tick(QDateTime(day, QTime(10, 0, 4)));
     EXPECT_EQ(runs, 1);
-    win->tick(QDateTime(day.addDays(1), QTime(10, 0, 0)));
+    tick(QDateTime(day.addDays(1), QTime(10, 0, 0)));
     EXPECT_EQ(runs, 2);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update baseset set auto_backup=0")));
-    win->tick(QDateTime(day.addDays(2), QTime(9, 59, 59)));
-    win->tick(QDateTime(day.addDays(2), QTime(10, 0, 0)));
+    tick(QDateTime(day.addDays(2), QTime(9, 59, 59)));
+    tick(QDateTime(day.addDays(2), QTime(10, 0, 0)));
     EXPECT_EQ(runs, 2);
 }
 
@@ -510,6 +517,7 @@ TEST(ServerSocketErrors, EachKindShowsItsMessage)
         rec.sink.clear();
         w.bSendError = s.sending;
         w.onSocketError(int(s.kind));
+        QCoreApplication::processEvents();   // shown from the event loop
         if (s.text) {
             ASSERT_EQ(rec.sink.shown.size(), 1) << s.text;
             EXPECT_EQ(rec.sink.shown[0].text, QString::fromUtf8(s.text));

@@ -273,7 +273,7 @@ TEST_F(RestoreTest, RestoreSlowerThanItsBoxCompletes)
     const QString full = backupNow();
     addMember(QStringLiteral("8101"), QStringLiteral("之后加入"));
     // A slow statement right after the member table is created; the box is 1 s.
-    const QString file = afterCreate(full, "hyxx", "SELECT SLEEP(3);\n", QStringLiteral("VevIvo20240503.bak"));
+    const QString file = afterCreate(full, "hyxx", "SET @pause = SLEEP(3);\n", QStringLiteral("VevIvo20240503.bak"));
     exec(QStringLiteral("update baseset set time_restore=1"));
 
     QList<int> progress;
@@ -352,7 +352,7 @@ TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
 {
     const QString full = backupNow();
     addMember(QStringLiteral("8103"), QStringLiteral("留下"));
-    const QString file = afterCreate(full, "hyxx", "SELECT SLEEP(20);\n", QStringLiteral("VevIvo20240505.bak"));
+    const QString file = afterCreate(full, "hyxx", "SET @pause = SLEEP(20);\n", QStringLiteral("VevIvo20240505.bak"));
     const QMap<QString, QString> before = fingerprint();
 
     QList<int> asked;
@@ -409,7 +409,7 @@ TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
     const int nameStart = last + int(qstrlen("CREATE TABLE `"));
     const QByteArray lastTable = dump.mid(nameStart, dump.indexOf('`', nameStart) - nameStart);
     const QString file =
-        afterCreate(full, lastTable.constData(), "SELECT SLEEP(20);\n", QStringLiteral("VevIvo20240506.bak"));
+        afterCreate(full, lastTable.constData(), "SET @pause = SLEEP(20);\n", QStringLiteral("VevIvo20240506.bak"));
     const QMap<QString, QString> before = fingerprint();
 
     bool restored = true;
@@ -428,4 +428,63 @@ TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
     EXPECT_EQ(fingerprint(), before);
     EXPECT_EQ(members(QStringLiteral("8104")), 1);
     EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+}
+
+namespace {
+
+// A dump of the tool without its first line (the marker that puts the
+// command-line client into its sandbox), with `inserted` after the CREATE
+// TABLE statement of hyxx.
+QString craftedDump(const QString &from, const QByteArray &inserted, const QString &to)
+{
+    QByteArray dump = readBytes(from);
+    if (dump.startsWith("/*M!"))
+        dump = dump.mid(dump.indexOf('\n') + 1);
+    const int create = dump.indexOf("CREATE TABLE `hyxx` (");
+    const int end = dump.indexOf(";\n", create) + 2;
+    EXPECT_GT(create, 0);
+    EXPECT_TRUE(writeBytes(to, dump.left(end) + inserted + dump.mid(end)));
+    return to;
+}
+
+} // namespace
+
+TEST_F(RestoreTest, ACraftedFileRunsNoCommandAndTouchesNoOtherDatabase)
+{
+    exec(QStringLiteral("create database if not exists kvother"));
+    exec(QStringLiteral("create table if not exists kvother.victim (id int)"));
+    exec(QStringLiteral("delete from kvother.victim"));
+    exec(QStringLiteral("insert into kvother.victim values (7)"));
+    addMember(QStringLiteral("7201"), QStringLiteral("备份里有"));
+    const QString full = backupNow();
+    addMember(QStringLiteral("8201"), QStringLiteral("之后加入"));
+    const QString marker = home.path() + QStringLiteral("/ran-a-command");
+    const QString file =
+        craftedDump(full, "system touch " + QFile::encodeName(marker) + "\nDROP TABLE kvother.victim;\n",
+                    backupFolder() + QStringLiteral("VevIvo20240601.bak"));
+    const QMap<QString, QString> before = fingerprint();
+
+    ClientHub hub;
+    hub.setDatabase(db);
+    ASSERT_TRUE(hub.listen(quint16(kvtest::freePort())));
+    Tfrmdatarestore w(db, &hub);
+    w.setToolConfig(cfg);
+    w.show();
+    w.RestorePathEdt->setText(file);
+    w.BackBtn->click();
+
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from kvother.victim where id=7")), 1);
+    EXPECT_EQ(fingerprint(), before);
+    EXPECT_EQ(members(QStringLiteral("8201")), 1);
+    EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+    EXPECT_FALSE(w.restored());
+    ASSERT_FALSE(rec.sink.shown.isEmpty());
+    EXPECT_TRUE(rec.sink.shown.last().text.startsWith(kRestoreBadFile)) << rec.sink.shown.last().text.toStdString();
+    EXPECT_TRUE(rec.sink.shown.last().text.contains(QStringLiteral("system")));
+    // Refused before anything ran: no question, no safety dump, the tills' port still open.
+    EXPECT_EQ(rec.sink.shown.size(), 1);
+    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+    EXPECT_TRUE(hub.isListening());
+    exec(QStringLiteral("drop database kvother"));
 }
