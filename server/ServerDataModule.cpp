@@ -10,6 +10,7 @@
 #include "server/DatabaseWatch.h"
 #include "server/MariaDbService.h"
 #include "server/SerDataSetWindow.h"
+#include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
 
 #include <QDir>
@@ -280,7 +281,7 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
             return fail(QStringLiteral("设置文件中的 Stage 值不是有效的数字：") + s.stage);
         LocalDbMode = stage == 1;
         if (!openDatabase(LocalDbMode, DbServerHost, &err))
-            return fail(err);
+            return fail(failureText(QStringLiteral("连接数据库失败！"), err));
         m_watch->start();
         return true;
     }

@@ -419,11 +419,17 @@ void TfrmServerMain::clearDatabaseStalled()
 void TfrmServerMain::showListenState(bool listening)
 {
     // Where the tills reach the server, and whether they can.
-    const QString port = listening ? QString::number(SSKServer->serverPort()) : m_listenPort;
-    m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 通信端口：") + port
-                         + (listening ? QString() : QStringLiteral("（未监听）")));
-    m_panels[2]->setStyleSheet(listening ? QString() : QStringLiteral("color: #c00000;"));
-    m_panels[2]->setToolTip(listening ? QString() : QStringLiteral("服务器端没有在这个端口上接受客户机的连接"));
+    if (listening) {
+        m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 通信端口：")
+                             + QString::number(SSKServer->serverPort()));
+        m_panels[2]->setStyleSheet(QString());
+        m_panels[2]->setToolTip(QString());
+    } else {
+        m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 端口") + m_listenPort
+                             + QStringLiteral("未监听"));
+        m_panels[2]->setStyleSheet(QStringLiteral("color: #c00000;"));
+        m_panels[2]->setToolTip(QStringLiteral("服务器端没有在这个端口上接受客户机的连接，客户机暂时不能连接"));
+    }
 }
 
 void TfrmServerMain::AutoBackup() { RunAutoBackup(this, m_db); }
