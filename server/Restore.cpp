@@ -86,7 +86,7 @@ RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, 
     };
     // A client that cannot load the file safely refuses before the safety dump.
     if (restoreClient(cfg, error).isEmpty())
-        return RestoreStage::Restore;
+        return RestoreStage::NotStarted;
     BackupSettings s;
     if (!readBackupSettings(db, &s, error))
         return RestoreStage::SafetyDump;

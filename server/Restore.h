@@ -30,6 +30,7 @@ bool hasBackupFileName(const QString &path);
 // Why a restore stopped.
 enum class RestoreStage {
     Done,
+    NotStarted,   // the command-line client cannot load it safely: nothing ran
     SafetyDump,   // the safety dump failed: nothing was restored
     Restore,      // the restore failed before its swap: the live data is as it was
     Record        // restored, but the baseset row could not be written

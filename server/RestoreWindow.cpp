@@ -189,9 +189,13 @@ void Tfrmdatarestore::BackBtnClick()
         listenError = failureText(QStringLiteral("服务器端没能重新在端口%1上接受客户机的连接，请重新启动服务器端！")
                                       .arg(port),
                                   listenError);
-    QString text = stage == RestoreStage::SafetyDump
-        ? failureText(QStringLiteral("恢复前备份当前数据失败，为了数据安全，没有恢复数据！"), err)
-        : failureText(QStringLiteral("数据恢复失败，当前数据没有改动！"), err)
+    QString text;
+    if (stage == RestoreStage::NotStarted)
+        text = kRestoreNotStarted + err;
+    else if (stage == RestoreStage::SafetyDump)
+        text = failureText(QStringLiteral("恢复前备份当前数据失败，为了数据安全，没有恢复数据！"), err);
+    else
+        text = failureText(QStringLiteral("数据恢复失败，当前数据没有改动！"), err)
             + QStringLiteral("\r\r恢复前的数据已备份在：\r") + m_safety;
     if (!listenError.isEmpty())
         text += QStringLiteral("\r\r") + listenError;

@@ -70,9 +70,6 @@ QString localIpAddress()
     return QStringLiteral("127.0.0.1");
 }
 
-const QString kClientListWriteFailed = QStringLiteral("客户机列表没能写入数据库！");
-const QString kClientListClearFailed = QStringLiteral("客户端都已断开，但客户机列表没能清空！");
-
 void closeModalWindows()
 {
     // Bounded: a window that refuses to close (a tool still running) stays.

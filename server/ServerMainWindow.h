@@ -37,9 +37,9 @@ QString localIpAddress();
 void closeModalWindows();
 
 // What a failed write of the client list is called (log, status bar).
-extern const QString kClientListWriteFailed;
+inline const QString kClientListWriteFailed = QStringLiteral("客户机列表没能写入数据库！");
 // What a failed emptying of the client list after "Disconnect" is called.
-extern const QString kClientListClearFailed;
+inline const QString kClientListClearFailed = QStringLiteral("客户端都已断开，但客户机列表没能清空！");
 // A read of the one-second timer that waits this long is shown as a
 // database that does not answer.
 inline constexpr int kDatabaseStallNoticeMs = 2000;

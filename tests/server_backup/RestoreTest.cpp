@@ -687,7 +687,7 @@ TEST_F(RestoreTest, AClientWithoutItsSandboxModeRestoresNothing)
     addMember(QStringLiteral("8302"), QStringLiteral("之后加入"));
     EXPECT_FALSE(restoreDatabase(older, file, 30, {}, &err));
     EXPECT_EQ(restoreFromBackup(db, older, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
-              RestoreStage::Restore);
+              RestoreStage::NotStarted);
     EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
     // The window refuses before it asks anything.
     Tfrmdatarestore w(db, nullptr);
