@@ -23,6 +23,11 @@ public:
           m_conn(QStringLiteral("kvserver_schedule_%1").arg(g_readers.fetchAndAddRelaxed(1)))
     {
         m_params.timeoutSecs = kReadTimeoutSecs;
+        // No database is chosen: a session in the shop database counts as
+        // a till's that a restore waits for. The table is named with its database.
+        m_table = QLatin1Char('`') + QString(m_params.database).replace(QLatin1Char('`'), QStringLiteral("``"))
+            + QStringLiteral("`.baseset");
+        m_params.database.clear();
     }
 
     void read(const QDateTime &at)
@@ -34,7 +39,7 @@ public:
             db = kv::db::openMySql(m_conn, m_params, &r.error);
         if (db.isOpen()) {
             QSqlQuery q = kv::db::query(db);
-            if (kv::db::exec(q, QStringLiteral("select auto_backup, auto_backup_time from baseset limit 1"), {},
+            if (kv::db::exec(q, QStringLiteral("select auto_backup, auto_backup_time from %1 limit 1").arg(m_table), {},
                              &r.error)) {
                 r.answered = r.ok = true;
                 if (q.next()) {
@@ -61,6 +66,7 @@ public:
 
 private:
     kv::db::ConnParams m_params;
+    QString m_table;
     ScheduleReader *m_owner;
     const QString m_conn;
 };

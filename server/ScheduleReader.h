@@ -17,7 +17,8 @@ namespace kvs {
 class ScheduleReader : public QObject {
     Q_OBJECT
 public:
-    // Reads on the server, account and database of `db` (copied now).
+    // Reads on the server, account and database of `db` (copied now); its
+    // connection chooses no database, so it is no session in the database.
     explicit ScheduleReader(const QSqlDatabase &db, QObject *parent = nullptr);
     // Waits for a read still running (at most the connection's time-outs).
     ~ScheduleReader() override;
