@@ -5,6 +5,7 @@
 #include "server/BackupScan.h"
 #include "server/ServerDataModule.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -351,8 +352,14 @@ public:
         const QString password = randomText(32, "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
         const QString account = kv::db::literal(m_db, user) + QLatin1Char('@') + kv::db::literal(m_db, host);
         QSqlQuery q = kv::db::query(m_db);
-        if (!kv::db::exec(q, QStringLiteral("create user ") + account + QStringLiteral(" identified by ")
-                                 + kv::db::literal(m_db, password),
+        // Only the password's hash reaches the server (and its binary log).
+        const QByteArray hash =
+            QCryptographicHash::hash(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1),
+                                     QCryptographicHash::Sha1)
+                .toHex()
+                .toUpper();
+        if (!kv::db::exec(q, QStringLiteral("create user ") + account + QStringLiteral(" identified by password ")
+                                 + kv::db::literal(m_db, QLatin1Char('*') + QString::fromLatin1(hash)),
                           {}, error)) {
             // 1227: this account may not create accounts.
             return kv::db::lastExecError().nativeErrorCode() == QLatin1String("1227");

@@ -500,11 +500,20 @@ TEST_F(RestoreTest, ACraftedFileRunsNoCommandAndTouchesNoOtherDatabase)
     const QString full = backupNow();
     addMember(QStringLiteral("8201"), QStringLiteral("之后加入"));
     const QString marker = home.path() + QStringLiteral("/ran-a-command");
-    const QString file =
-        craftedDump(full, "system touch " + QFile::encodeName(marker) + "\nDROP TABLE kvother.victim;\n",
-                    backupFolder() + QStringLiteral("VevIvo20240601.bak"));
+    const QByteArray touch = "touch " + QFile::encodeName(marker);
     const QMap<QString, QString> before = fingerprint();
+    auto untouched = [&](const std::string &what) {
+        EXPECT_FALSE(QFile::exists(marker)) << what;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from kvother.victim where id=7")), 1) << what;
+        EXPECT_EQ(fingerprint(), before) << what;
+        EXPECT_EQ(members(QStringLiteral("8201")), 1) << what;
+        EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")}) << what;
+    };
 
+    // As found: a real dump without its sandbox line, a command and a
+    // statement on another database added; through the window.
+    const QString file = craftedDump(full, "system " + touch + "\nDROP TABLE kvother.victim;\n",
+                                     backupFolder() + QStringLiteral("VevIvo20240601.bak"));
     ClientHub hub;
     hub.setDatabase(db);
     ASSERT_TRUE(hub.listen(quint16(kvtest::freePort())));
@@ -513,20 +522,41 @@ TEST_F(RestoreTest, ACraftedFileRunsNoCommandAndTouchesNoOtherDatabase)
     w.show();
     w.RestorePathEdt->setText(file);
     w.BackBtn->click();
-
-    EXPECT_FALSE(QFile::exists(marker));
-    EXPECT_EQ(count(QStringLiteral("select count(*) from kvother.victim where id=7")), 1);
-    EXPECT_EQ(fingerprint(), before);
-    EXPECT_EQ(members(QStringLiteral("8201")), 1);
-    EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+    untouched("window");
     EXPECT_FALSE(w.restored());
-    ASSERT_FALSE(rec.sink.shown.isEmpty());
-    EXPECT_TRUE(rec.sink.shown.last().text.startsWith(kRestoreBadFile)) << rec.sink.shown.last().text.toStdString();
-    EXPECT_TRUE(rec.sink.shown.last().text.contains(QStringLiteral("system")));
     // Refused before anything ran: no question, no safety dump, the tills' port still open.
-    EXPECT_EQ(rec.sink.shown.size(), 1);
+    ASSERT_EQ(rec.sink.shown.size(), 1);
+    EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error);
+    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kRestoreBadFile + QStringLiteral("\r\r文件第")))
+        << rec.sink.shown[0].text.toStdString();
+    EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("（system）")));
     EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
     EXPECT_TRUE(hub.isListening());
+
+    // The same kinds hidden in other ways, through the restore itself.
+    const QByteArray hidden[] = {
+        "\\! " + touch + "\n",
+        "/*!40101 SET @a=1 */; /*!40101 \\! " + touch + " */;\n",
+        "/* a comment\nover lines */ system " + touch + "\n",
+        "--x'\nsystem " + touch + "\n'\n",
+        "INSERT INTO `hyxx` (`hykh`) VALUES ('9'); \\! " + touch + "\n",
+        "DROP TABLE `kvother` . `victim`;\n",
+        "/*!40000 DROP TABLE kvother.victim */;\n",
+        "USE kvother;\nDROP TABLE victim;\n",
+        "connect kvother\nDROP TABLE victim;\n",
+        "SET sql_mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO `hyxx` (`hykh`) VALUES ('\\');\nsystem " + touch + "\n';\n",
+        "PREPARE s FROM 'DROP TABLE kvother.victim';\nEXECUTE s;\n",
+    };
+    int n = 0;
+    for (const QByteArray &inserted : hidden) {
+        const QString f = craftedDump(full, inserted, backupFolder() + QStringLiteral("VevIvo2024061%1.bak").arg(n++));
+        QString err;
+        EXPECT_EQ(restoreFromBackup(db, cfg, f, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+                  RestoreStage::Restore)
+            << inserted.constData();
+        EXPECT_TRUE(err.contains(QStringLiteral("文件第"))) << inserted.constData() << " => " << err.toStdString();
+        untouched(inserted.toStdString());
+    }
     exec(QStringLiteral("drop database kvother"));
 }
 
