@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 
 namespace kv::db {
 
@@ -75,7 +76,11 @@ QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error)
     // A silent reconnect would lose the session's character set and any open
     // transaction: a lost connection must surface as an error. An UPDATE
     // reports the rows it found, changed or not (see foundRows()).
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=0;CLIENT_FOUND_ROWS"));
+    QString options = QStringLiteral("MYSQL_OPT_RECONNECT=0;CLIENT_FOUND_ROWS");
+    if (p.timeoutSecs > 0)
+        options += QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                       .arg(p.timeoutSecs);
+    db.setConnectOptions(options);
     if (!db.open()) {
         setError(error, db.lastError().text());
         return db;
@@ -143,6 +148,13 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError
 QSqlError lastExecError() { return lastFailure(); }
 
 bool foundRows(const QSqlQuery &q) { return q.numRowsAffected() > 0; }
+
+QString literal(const QSqlDatabase &db, const QString &value)
+{
+    QSqlField f(QStringLiteral("v"), QMetaType(QMetaType::QString));
+    f.setValue(value);
+    return db.driver()->formatValue(f);
+}
 
 QSqlQuery query(const QSqlDatabase &db)
 {

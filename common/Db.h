@@ -18,6 +18,9 @@ struct ConnParams {
     QString user;
     QString password;
     QString database = QStringLiteral("kvmember30");
+    // Seconds to wait for the connection and for each read and write of a
+    // statement; 0: the client library's defaults (no limit on reads).
+    int timeoutSecs = 0;
 };
 
 // Adds (or replaces) a QMYSQL connection named `name` with utf8 and opens it.
@@ -41,6 +44,9 @@ QSqlError lastExecError();
 // so a row saved with the values it already holds is found; none found
 // means the row is gone (deleted at another till after it was read).
 bool foundRows(const QSqlQuery &q);
+// `value` as a quoted string literal of the connection's driver, for the
+// statements that take no bound values (accounts, passwords).
+QString literal(const QSqlDatabase &db, const QString &value);
 // A new query on `db` with HighPrecision set.
 QSqlQuery query(const QSqlDatabase &db);
 // The first column of the first row, or an invalid QVariant.

@@ -6,6 +6,7 @@
 #include "server/Backup.h"
 #include "server/BackupSetWindow.h"
 #include "server/BackupUi.h"
+#include "server/ServerErrors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -89,7 +90,7 @@ void Tfrmdatabackup::FormShow()
     BackupSettings s;
     QString err;
     if (!readBackupSettings(m_db, &s, &err)) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("读取备份设置失败！"), err));
         return;
     }
     BackPathEdt->setText(s.folder());
@@ -137,7 +138,7 @@ void Tfrmdatabackup::BackBtnClick()
     BackupSettings stored;
     QString err;
     if (!readBackupSettings(m_db, &stored, &err)) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("数据备份失败，读不到备份设置！"), err));
         return;
     }
     const int typed = Edttime->text().trimmed().toInt();
@@ -154,7 +155,7 @@ void Tfrmdatabackup::BackBtnClick()
     if (!ok) {
         cursor.restore();
         ProgressBar1->setVisible(false);
-        kv::error(this, QStringLiteral("数据备份失败！\r\r") + err);
+        kv::error(this, failureText(QStringLiteral("数据备份失败！"), err));
         return;
     }
     if (!m_db.isOpen())
@@ -195,7 +196,7 @@ bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &
         return true;
     cursor.restore();
     if (!err.isEmpty())
-        kv::error(parent, QStringLiteral("数据备份失败！\r\r") + err);
+        kv::error(parent, failureText(QStringLiteral("数据备份失败！"), err));
     return false;
 }
 
@@ -214,7 +215,7 @@ void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db, const DbToolConf
         // Without the database there is nothing to back up; the main
         // window's status already says that it is gone.
         if (!kv::db::isConnectionLost(kv::db::lastExecError()) && !kv::db::isConnectionLostText(err))
-            kv::error(parent, err);
+            kv::error(parent, failureText(QStringLiteral("读不到备份设置，退出前没有备份数据！"), err));
         return;
     }
     if (!s.exitBackHint)

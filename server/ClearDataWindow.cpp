@@ -4,6 +4,7 @@
 #include "server/AdminGate.h"
 #include "server/BackupUi.h"
 #include "server/Restore.h"
+#include "server/ServerErrors.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -133,7 +134,7 @@ void Tfrmdataclearall::BtnClearClick()
     QString err;
     const int clients = connectedClientCount(m_db, &err);
     if (clients < 0) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("数据清除没有开始，读不到已连接的客户机！"), err));
         return;
     }
     if (clients > 0
@@ -150,7 +151,7 @@ void Tfrmdataclearall::BtnClearClick()
     cursor.restore();
     if (!ok) {
         ProgressBar1->setVisible(false);
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("数据清除失败，所有数据都没有改动！"), err));
         return;
     }
     kv::info(this, QStringLiteral("数据清除成功！"));

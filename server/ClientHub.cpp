@@ -17,6 +17,20 @@ namespace proto = kv::protocol;
 namespace {
 // A till never sends this much in one text; more is handled at once.
 constexpr int kMaxPending = 256 * 1024;
+// Characters of cstate.Client_User.
+constexpr int kClientUserChars = 100;
+
+// A till's name as its column holds it: longer names are cut, as the
+// tills' own text boxes cut what is typed.
+QString fitClientUser(QString name)
+{
+    if (name.size() > kClientUserChars) {
+        name.truncate(kClientUserChars);
+        if (name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return name;
+}
 } // namespace
 
 struct ClientHub::Conn {
@@ -66,17 +80,27 @@ QSqlDatabase ClientHub::database() const { return QSqlDatabase::database(m_connN
 
 bool ClientHub::listen(quint16 port, QString *error)
 {
-    if (m_server->isListening())
+    const bool was = m_server->isListening();
+    if (was)
         m_server->close();
     if (!m_server->listen(QHostAddress::AnyIPv4, port)) {
         if (error)
             *error = m_server->errorString();
+        if (was)
+            emit listeningChanged(false);
         return false;
     }
+    emit listeningChanged(true);
     return true;
 }
 
-void ClientHub::close() { m_server->close(); }
+void ClientHub::close()
+{
+    const bool was = m_server->isListening();
+    m_server->close();
+    if (was)
+        emit listeningChanged(false);
+}
 
 bool ClientHub::isListening() const { return m_server->isListening(); }
 
@@ -160,7 +184,7 @@ void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
         QString err;
         sendOn(c, text, &err);
         c->registered = true;
-        const QString name = proto::clientNameOf(text);
+        const QString name = fitClientUser(proto::clientNameOf(text));
         kv::db::Transaction tx(db);
         QSqlQuery q = kv::db::query(db);
         bool ok = kv::db::exec(q, QStringLiteral("select count(*) from cstate where Client_IP=? and Client_User=?"),

@@ -83,6 +83,8 @@ signals:
     // A database error while handling a till's text.
     void databaseError(const QString &text);
     void socketError(kvs::ClientHub::SocketErrorKind kind, const QString &text);
+    // The listening socket opened or closed.
+    void listeningChanged(bool listening);
 
 private:
     struct Conn;

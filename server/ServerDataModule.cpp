@@ -10,15 +10,17 @@
 #include "server/DatabaseWatch.h"
 #include "server/MariaDbService.h"
 #include "server/SerDataSetWindow.h"
+#include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
-#include <QSqlField>
 #include <QSqlQuery>
 
 namespace kvs {
+
+using kv::db::literal;
 
 TDM *DM = nullptr;
 
@@ -27,14 +29,6 @@ const QString TDM::kConnName = QStringLiteral("kvserver_FDCon1");
 namespace {
 
 const QString kSetupConn = QStringLiteral("kvserver_setup");
-
-// A string literal for statements that cannot take bound values (accounts).
-QString literal(const QSqlDatabase &db, const QString &value)
-{
-    QSqlField f(QStringLiteral("v"), QMetaType(QMetaType::QString));
-    f.setValue(value);
-    return db.driver()->formatValue(f);
-}
 
 bool run(QSqlDatabase &db, const QString &sql, QString *error)
 {
@@ -291,7 +285,7 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
             return fail(QStringLiteral("设置文件中的 Stage 值不是有效的数字：") + s.stage);
         LocalDbMode = stage == 1;
         if (!openDatabase(LocalDbMode, DbServerHost, &err))
-            return fail(err);
+            return fail(failureText(QStringLiteral("连接数据库失败！"), err));
         m_watch->start();
         return true;
     }

@@ -9,15 +9,19 @@
 #include "server/MariaDbService.h"
 #include "server/MessageWindows.h"
 #include "server/ServerMainWindow.h"
+#include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -236,6 +240,22 @@ TEST_F(HubTest, MessagesTravelByteExact)
     EXPECT_EQ(messages.size(), 1);
 }
 
+TEST_F(HubTest, ANameLongerThanItsColumnIsCutToIt)
+{
+    // 300 characters, Chinese and Latin.
+    const QString name = QString(150, QChar(0x6536)) + QString(150, QLatin1Char('x'));
+    Peer &a = newPeer();
+    const QByteArray req = announce(name);
+    a.send(req);
+    ASSERT_TRUE(waitFor([&] { return a.received == req && rowCount() == 1; }));   // echoed unchanged
+    EXPECT_EQ(names(), QStringList{name.left(100)});
+    // The same till announcing again keeps its one row.
+    Peer &b = newPeer();
+    b.send(req);
+    ASSERT_TRUE(waitFor([&] { return b.received == req && hub->clientRows().value(0).port == b.port(); }));
+    EXPECT_EQ(rowCount(), 1);
+}
+
 TEST_F(HubTest, SendingToAGoneTillFails)
 {
     QString err;
@@ -287,6 +307,12 @@ protected:
         recv.reset();
         kv::setMessageSink(nullptr);
         HubTest::TearDown();
+    }
+    Peer &newPeerOn(quint16 p)
+    {
+        peers.push_back(std::make_unique<Peer>());
+        EXPECT_TRUE(peers.back()->connectTo(p));
+        return *peers.back();
     }
     Peer &till(const QString &name)
     {
@@ -380,6 +406,73 @@ TEST_F(MainWindowTest, AFloodOfMessagesIsLoggedAndShownOneBoxAtATime)
     EXPECT_EQ(recv->lines().filter(QString(25, QLatin1Char('-'))).size(), 5);
 }
 
+TEST_F(MainWindowTest, FailedWritesOfTheClientListAreLoggedAndShownInTheStatusBar)
+{
+    win->show();
+    // Every write of the client list fails.
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("create trigger cstate_refused before insert on cstate for each row "
+                                               "signal sqlstate '45000' set message_text='cstate refused the row'")));
+    // The harness keeps the table between tests: the trigger goes with this test.
+    struct DropTrigger {
+        QSqlDatabase db;
+        ~DropTrigger()
+        {
+            QSqlQuery q = kv::db::query(db);
+            kv::db::exec(q, QStringLiteral("drop trigger if exists cstate_refused"));
+        }
+    } dropTrigger{db};
+    for (int i = 0; i < 5; ++i) {
+        Peer &p = newPeerOn(listenPort);
+        const QByteArray req = announce(QStringLiteral("收银台%1").arg(i));
+        p.send(req);
+        ASSERT_TRUE(waitFor([&] { return p.received == req; }));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        QFile log(serverLogPath());
+        return log.open(QIODevice::ReadOnly) && log.readAll().count('\n') == 5;
+    })) << sink.texts().join(QLatin1Char('|')).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(win->statusNote().startsWith(kClientListWriteFailed)) << win->statusNote().toStdString();
+    QFile log(serverLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    for (const QString &l : lines) {
+        // "yyyy-MM-dd hh:mm:ss <our sentence> / / <the driver's text>"
+        EXPECT_EQ(l.mid(19, 1 + kClientListWriteFailed.size()), QLatin1Char(' ') + kClientListWriteFailed) << l.toStdString();
+        EXPECT_TRUE(l.contains(QStringLiteral("cstate refused the row"))) << l.toStdString();
+    }
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        win->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-client-list-failed.png"));
+}
+
+TEST_F(MainWindowTest, TheHubOpensOneBoxAtATime)
+{
+    win->show();
+    Peer &a = till(QStringLiteral("A"));
+    bool first = true;
+    sink.onShow = [&] {
+        if (!first)
+            return;
+        first = false;
+        // While the first message's box is open: socket errors of two
+        // connections and a second message.
+        win->onSocketError(int(ClientHub::SocketErrorKind::Receive));
+        win->onSocketError(int(ClientHub::SocketErrorKind::Receive));
+        a.send(proto::encode(proto::clientMessage(QStringLiteral("A"), QStringLiteral("第二条"))));
+        EXPECT_TRUE(waitFor([&] { return recv->lines().size() == 12; }));
+    };
+    a.send(proto::encode(proto::clientMessage(QStringLiteral("A"), QStringLiteral("第一条"))));
+    ASSERT_TRUE(waitFor([&] { return sink.shown.size() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.maxDepth, 1);
+    EXPECT_EQ(sink.texts(), (QStringList{QStringLiteral("收到客户端发来的消息：\r\n来自：A\r\n内容：\r\n第一条"),
+                                         QStringLiteral("接收消息失败!"),
+                                         QStringLiteral("收到客户端发来的消息：\r\n来自：A\r\n内容：\r\n第二条")}));
+}
+
 TEST_F(MainWindowTest, ExitAsksAndTellsTheTillsToDisconnect)
 {
     win->show();
@@ -404,16 +497,23 @@ TEST_F(MainWindowTest, TheDailyBackupRunsOnceWhenItsTimeHasPassed)
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update baseset set auto_backup=1, auto_backup_time='10:00:00'")));
     int runs = 0;
     QObject::connect(win.get(), &TfrmServerMain::autoBackupDue, [&] { ++runs; });
+    // The settings are read off the window's thread: each tick waits for
+    // its read, and the window's own timer makes no tick in between.
+    win->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    auto tick = [&](const QDateTime &at) {
+        win->tick(at);
+        ASSERT_TRUE(waitFor([&] { return !win->scheduleReadWaiting(); }));
+    };
     const QDate day(2024, 5, 1);
-    win->tick(QDateTime(day, QTime(9, 59, 58)));
-    win->tick(QDateTime(day, QTime(10, 0, 3)));   // late tick: the set second was skipped
-    win->tick(QDateTime(day, QTime(10, 0, 4)));
+    tick(QDateTime(day, QTime(9, 59, 58)));
+    tick(QDateTime(day, QTime(10, 0, 3)));   // late tick: the set second was skipped
+    tick(QDateTime(day, QTime(10, 0, 4)));
     EXPECT_EQ(runs, 1);
-    win->tick(QDateTime(day.addDays(1), QTime(10, 0, 0)));
+    tick(QDateTime(day.addDays(1), QTime(10, 0, 0)));
     EXPECT_EQ(runs, 2);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update baseset set auto_backup=0")));
-    win->tick(QDateTime(day.addDays(2), QTime(9, 59, 59)));
-    win->tick(QDateTime(day.addDays(2), QTime(10, 0, 0)));
+    tick(QDateTime(day.addDays(2), QTime(9, 59, 59)));
+    tick(QDateTime(day.addDays(2), QTime(10, 0, 0)));
     EXPECT_EQ(runs, 2);
 }
 
@@ -455,6 +555,31 @@ TEST_F(MainWindowTest, AStopSignalClosesTheExitQuestionOnScreen)
     EXPECT_TRUE(boxOpen);
     EXPECT_FALSE(win->isVisible());
     EXPECT_FALSE(win->isListening());
+}
+
+TEST_F(MainWindowTest, ThePortPanelTellsWhetherTillsCanConnect)
+{
+    win->show();
+    const QString open = win->panelText(2);
+    ASSERT_TRUE(open.endsWith(QStringLiteral(" 通信端口：") + QString::number(listenPort))) << open.toStdString();
+    win->hub()->close();
+    const QString closed = win->panelText(2);
+    EXPECT_TRUE(closed.endsWith(QStringLiteral(" 端口%1未监听").arg(listenPort))) << closed.toStdString();
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        win->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-not-listening.png"));
+    // The longest address and port fit the panel.
+    QLabel *panel = nullptr;
+    for (QLabel *l : win->statusBar()->findChildren<QLabel *>())
+        if (l->text() == closed)
+            panel = l;
+    ASSERT_NE(panel, nullptr);
+    const QString longest = QStringLiteral("本机IP：255.255.255.255 端口65535未监听");
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(longest), panel->contentsRect().width());
+    ASSERT_TRUE(win->hub()->listen(listenPort));
+    EXPECT_EQ(win->panelText(2), open);
+    // A till connects again.
+    till(QStringLiteral("A"));
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
 }
 
 TEST_F(MainWindowTest, OneRowStaysSelectedForTheCommands)
@@ -510,6 +635,7 @@ TEST(ServerSocketErrors, EachKindShowsItsMessage)
         rec.sink.clear();
         w.bSendError = s.sending;
         w.onSocketError(int(s.kind));
+        QCoreApplication::processEvents();   // shown from the event loop
         if (s.text) {
             ASSERT_EQ(rec.sink.shown.size(), 1) << s.text;
             EXPECT_EQ(rec.sink.shown[0].text, QString::fromUtf8(s.text));

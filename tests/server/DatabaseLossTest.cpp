@@ -20,8 +20,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using namespace kvs;
@@ -196,7 +202,9 @@ TEST_F(ServerDatabaseLossTest, ExitWithTheDatabaseGoneCountsTillsFromTheConnecti
         MariaDbService::waitUntil([] { return false; }, 300, 20);
     }
     ASSERT_EQ(rec.sink.shown.size(), 1) << rec.sink.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kDatabaseLostText + QStringLiteral("\r\r")));
+    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kClientListWriteFailed + QStringLiteral("\r\r") + kDatabaseLostText
+                                                  + QStringLiteral("\r\r")))
+        << rec.sink.shown[0].text.toStdString();
 
     // The exit: asked as with tills connected, no backup offer without the
     // database, no error boxes, and the tills are told to disconnect.
@@ -205,4 +213,46 @@ TEST_F(ServerDatabaseLossTest, ExitWithTheDatabaseGoneCountsTillsFromTheConnecti
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("确定关闭服务器端吗？客户机将断开连接！")});
     EXPECT_FALSE(window->isVisible());
     ASSERT_TRUE(waitFor([&] { return received.endsWith(proto::encode(proto::kDisconnectOrder)); }, 5000));
+}
+
+TEST_F(ServerDatabaseLossTest, APausedDatabaseNeverHoldsTheWindow)
+{
+    // The window's one-second timer reads the database; the process is
+    // paused (as a database that does not answer) and resumed.
+    ASSERT_TRUE(waitFor([&] { return !window->scheduleReadWaiting(); }, 5000));
+    const pid_t pid = pid_t(s_service->pid());
+    ASSERT_GT(pid, 0);
+    std::atomic_bool resumed{false};
+    // Whatever happens below, the database goes on after 20 s.
+    std::thread safety([&] {
+        for (int i = 0; i < 200 && !resumed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(pid, SIGCONT);
+    });
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+
+    int beats = 0;
+    QTimer beat;
+    beat.setInterval(100);
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start();
+    QElapsedTimer clock;
+    clock.start();
+    const bool noticed =
+        waitFor([&] { return window->statusNote().contains(QStringLiteral("没有响应")) && clock.elapsed() > 4000; },
+                10000);
+    const qint64 waited = clock.elapsed();
+    EXPECT_TRUE(noticed) << window->statusNote().toStdString();
+    // The event loop kept turning: a timer of 100 ms fired all along.
+    EXPECT_GE(beats, int(waited / 100 / 2)) << beats << " beats in " << waited << " ms";
+    EXPECT_TRUE(window->statusNote().startsWith(QStringLiteral("数据库已经"))) << window->statusNote().toStdString();
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        window->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-database-paused.png"));
+
+    ::kill(pid, SIGCONT);
+    resumed = true;
+    safety.join();
+    // It answers again: the note goes.
+    EXPECT_TRUE(waitFor([&] { return window->statusNote().isEmpty(); }, 15000)) << window->statusNote().toStdString();
+    EXPECT_TRUE(rec.sink.shown.isEmpty()) << rec.sink.texts().join(QLatin1Char('|')).toStdString();
 }

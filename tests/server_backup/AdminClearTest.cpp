@@ -252,6 +252,11 @@ TEST_F(ClearTest, AFailureInsideTheClearingRollsEveryTableBack)
     w.BtnClear->click();
     ASSERT_EQ(rec.sink.shown.size(), 2);
     EXPECT_EQ(rec.sink.shown[1].icon, kv::MsgIcon::Error);
+    // Our sentence first, then the database's.
+    const QString shown = rec.sink.shown[1].text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("数据清除失败，所有数据都没有改动！\r\r")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(err.trimmed())) << shown.toStdString();
     EXPECT_FALSE(rec.sink.texts().contains(QStringLiteral("数据清除成功！")));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Chkhyjfdh->isChecked());
