@@ -155,7 +155,8 @@ TEST_F(TwoTillsTest, AGiftPickedAtOneTillIsNeitherClearedNorShownAtTheOther)
     Tfrmjf_to_lp b;
     b.show();
     QApplication::processEvents();
-    EXPECT_EQ(b.exchangeKey(), b.Lbllpdhid->text() + kTillB);
+    const QString keyB = b.exchangeKey();
+    EXPECT_EQ(keyB, b.Lbllpdhid->text() + kTillB);
     EXPECT_EQ(keysOf(QStringLiteral("select jfid_bak from jifen")), QStringList{keyA}) << "A's line is not B's to clear";
     EXPECT_TRUE(b.DBGridEh1->isEmpty());
     lookUp(b, QStringLiteral("1002"));
@@ -176,7 +177,8 @@ TEST_F(TwoTillsTest, AGiftPickedAtOneTillIsNeitherClearedNorShownAtTheOther)
                                     QStringLiteral("会员积分兑换商品成功！")}));
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(40));
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {cup}), 3);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ?"), {b.exchangeKey()}), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ?"), {keyB}), 1)
+        << "B's pending line is still there";
 
     // Till B completes its own.
     asTill(1);
