@@ -204,4 +204,15 @@ void refillKeepingText(QComboBox *box, const QStringList &items)
     box->setEditText(text);
 }
 
+void setTabChain(const QList<QWidget *> &controls)
+{
+    for (int i = 0; i < controls.size(); ++i) {
+        QWidget *w = controls.at(i);
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            w->setFocusPolicy(Qt::StrongFocus);
+        if (i > 0)
+            QWidget::setTabOrder(controls.at(i - 1), w);
+    }
+}
+
 } // namespace kv::client

@@ -74,5 +74,8 @@ QAction *addToolAction(QToolBar *bar, const QString &text, const char *name, con
 // Puts `items` into a drop-down in place of its list, with no item chosen
 // and the text it showed kept.
 void refillKeepingText(QComboBox *box, const QStringList &items);
+// Tab goes through `controls` in this order (the order the window shows
+// them); each of them takes the focus by Tab.
+void setTabChain(const QList<QWidget *> &controls);
 
 } // namespace kv::client

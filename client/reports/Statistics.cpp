@@ -19,7 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QShortcut>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -374,16 +374,9 @@ Tfrmjbtj::Tfrmjbtj(QWidget *parent) : StatisticsWindow(false, parent)
     static_cast<QVBoxLayout *>(summary->layout())->insertWidget(summary->layout()->count() - 1, CheckBox1);
     PageControl1->addTab(summary, QStringLiteral("综合信息"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::PageControl1Change);
-}
-
-void Tfrmjbtj::keyPressEvent(QKeyEvent *event)
-{
-    // F1 ticks or clears the receipt box here (it opens no help).
-    if (event->key() == Qt::Key_F1) {
-        CheckBox1->setChecked(!CheckBox1->isChecked());
-        return;
-    }
-    StatisticsWindow::keyPressEvent(event);
+    // F1 ticks or clears the receipt box wherever the focus is in the window
+    // (it opens no help here); a shortcut comes before the focused control.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, CheckBox1, &QCheckBox::toggle);
 }
 
 QString Tfrmjbtj::periodStart() const

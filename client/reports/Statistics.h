@@ -121,7 +121,6 @@ public Q_SLOTS:
 protected:
     void FormShow() override;
     void summaryLabels() override;
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // 综合统计
