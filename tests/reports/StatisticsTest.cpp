@@ -188,6 +188,36 @@ TEST_F(StatisticsTest, ShiftPrintsGridsAndTheReceipt)
     EXPECT_EQ(texts(), QStringList{QStringLiteral("表格内没有要打印的会员充值数据！")});
 }
 
+TEST_F(StatisticsTest, ShiftF1TicksThePrintBoxWhereverTheFocusIs)
+{
+    workedDay();
+    Tfrmjbtj w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    int tried = 0;
+    for (int page = 0; page < w.PageControl1->count(); ++page) {
+        w.PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (QWidget *c : w.findChildren<QWidget *>()) {
+            if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
+                continue;
+            c->setFocus();
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            const bool before = w.CheckBox1->isChecked();
+            QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+            QApplication::sendEvent(focus, &f1);
+            EXPECT_NE(w.CheckBox1->isChecked(), before)
+                << "page " << page << ", focus in " << focus->metaObject()->className() << " "
+                << focus->objectName().toStdString();
+            ++tried;
+        }
+    }
+    EXPECT_GE(tried, 12) << "pickers, buttons, tabs, the grids and the box itself";
+    EXPECT_TRUE(texts().isEmpty());
+}
+
 TEST_F(StatisticsTest, OverallStatisticsOfAllOperatorsOrOne)
 {
     workedDay();
