@@ -99,7 +99,7 @@ Tfrmspzl_alert::Tfrmspzl_alert(QWidget *parent) : QDialog(parent)
     DBGridEh1->setColumns({
         {QStringLiteral("bh"), QStringLiteral("商品编号"), 80},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 90},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 90}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
         {QStringLiteral("lb_name"), QStringLiteral("商品类别"), 70},
         {QStringLiteral("dw"), QStringLiteral("单位"), 46},
@@ -350,7 +350,7 @@ Tfrmkctj::Tfrmkctj(QWidget *parent) : QDialog(parent)
     DBGridEh1->setColumns({
         {QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 100},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 100}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 66},
         {QStringLiteral("lb_name"), QStringLiteral("商品类别"), 74},
         {QStringLiteral("cbj"), QStringLiteral("成本价"), 66, ColumnKind::Money},

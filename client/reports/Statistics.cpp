@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -263,8 +264,24 @@ void StatisticsWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        const QScreen *s = screen();
+        fitColumns(s ? s->availableGeometry().width() : width());
         FormShow();
     }
+}
+
+void StatisticsWindow::fitColumns(int maxWidth)
+{
+    // Every page takes the width of the page shown (only that one is laid out).
+    const int shown = PageControl1->currentWidget()->width();
+    int missing = 0;
+    for (kv::DataGrid *g : {DBGridEh1, DBGridEh2, DBGridEh3})
+        missing = qMax(missing, g->wholeWidth() - shown);
+    if (missing <= 0)
+        return;
+    const int width = qMin(this->width() + missing, maxWidth);
+    if (width > this->width())
+        resize(width, height());
 }
 
 void StatisticsWindow::done(int r)
