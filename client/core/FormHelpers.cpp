@@ -204,6 +204,43 @@ void refillKeepingText(QComboBox *box, const QStringList &items)
     box->setEditText(text);
 }
 
+QString WholeNumber::refusal(const QString &notWholeText) const
+{
+    return status == Status::TooLarge ? tooLargeNumberText(max) : notWholeText;
+}
+
+WholeNumber readWholeNumber(const QString &text, qint64 max, bool negative)
+{
+    WholeNumber n;
+    n.max = max;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return n;
+    const bool minus = negative && t.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(t).mid(minus ? 1 : 0);
+    n.status = WholeNumber::Status::NotWhole;
+    if (digits.isEmpty())
+        return n;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return n;
+    // Digits only: a number, whatever its size.
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    if (!ok || v > max) {
+        n.status = WholeNumber::Status::TooLarge;
+        return n;
+    }
+    n.status = WholeNumber::Status::Ok;
+    n.value = minus ? -v : v;
+    return n;
+}
+
+QString tooLargeNumberText(qint64 max)
+{
+    return QStringLiteral("输入的数字太大！不能超过%1，请检查。").arg(max);
+}
+
 void setTabChain(const QList<QWidget *> &controls)
 {
     for (int i = 0; i < controls.size(); ++i) {

@@ -218,15 +218,15 @@ void Tfrmspzl_alert_edit::BtnSaveClick()
         Edtkcxx->setFocus();
         return;
     }
-    bool okUpper = false, okLower = false;
-    const int u = upper.toInt(&okUpper), l = lower.toInt(&okLower);
-    if (!okUpper || !okLower) {
-        kv::error(this, QStringLiteral("输入的不是整数型数据！请检查。"));
-        (okUpper ? Edtkcxx : Edtkcsx)->setFocus();
+    const kv::client::WholeNumber u = kv::client::readWholeNumber(upper, kv::client::kMaxIntColumn, true);
+    const kv::client::WholeNumber l = kv::client::readWholeNumber(lower, kv::client::kMaxIntColumn, true);
+    if (!u.ok() || !l.ok()) {
+        kv::error(this, (u.ok() ? l : u).refusal(QStringLiteral("输入的不是整数型数据！请检查。")));
+        (u.ok() ? Edtkcxx : Edtkcsx)->setFocus();
         return;
     }
     kv::WaitCursor wait;
-    const Outcome o = updateStockLimits(shopDb(), Lblspid->text(), u, l);
+    const Outcome o = updateStockLimits(shopDb(), Lblspid->text(), int(u.value), int(l.value));
     wait.restore();
     if (!o.ok()) {
         showOutcome(this, o);

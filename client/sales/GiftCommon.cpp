@@ -33,15 +33,8 @@ void showRefusal(QWidget *window, const Refusal &r)
 
 std::optional<qint64> wholeNumber(const QString &text, qint64 max)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    const QString t = text.trimmed();
-    if (!digits.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (!ok || v > max)
-        return std::nullopt;
-    return v;
+    const kv::client::WholeNumber n = kv::client::readWholeNumber(text, max);
+    return n.ok() ? std::optional<qint64>(n.value) : std::nullopt;
 }
 
 qint64 intValue(const QVariant &v)

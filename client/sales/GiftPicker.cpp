@@ -465,7 +465,8 @@ bool TfrmExchangeQuantity::EdtslExit()
         return true;
     }
     if (!wholeNumber(t)) {
-        showRefusal(this, refusal(QStringLiteral("输入的不是整数！请检查。"), kv::MsgIcon::Error, kFocusQuantity));
+        showRefusal(this, refusal(kv::client::readWholeNumber(t).refusal(QStringLiteral("输入的不是整数！请检查。")),
+                                  kv::MsgIcon::Error, kFocusQuantity));
         return false;
     }
     return true;
