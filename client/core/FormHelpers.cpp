@@ -241,6 +241,18 @@ QString tooLargeNumberText(qint64 max)
     return QStringLiteral("输入的数字太大！不能超过%1，请检查。").arg(max);
 }
 
+bool focusOnClosingButton(const QWidget *window)
+{
+    const auto *b = qobject_cast<const QPushButton *>(QApplication::focusWidget());
+    if (!b || b->window() != window)
+        return false;
+    const QString n = b->objectName();
+    for (const char *word : {"close", "exit", "cancel"})
+        if (n.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 void setTabChain(const QList<QWidget *> &controls)
 {
     for (int i = 0; i < controls.size(); ++i) {

@@ -98,6 +98,10 @@ QAction *addToolAction(QToolBar *bar, const QString &text, const char *name, con
 // Puts `items` into a drop-down in place of its list, with no item chosen
 // and the text it showed kept.
 void refillKeepingText(QComboBox *box, const QStringList &items);
+// True when the focus has just gone from a box of `window` to a button of it
+// that closes the window (取消, 关闭, 退出: a "close", "exit" or "cancel"
+// button): the box's leaving check does not run then.
+bool focusOnClosingButton(const QWidget *window);
 // Tab goes through `controls` in this order (the order the window shows
 // them); each of them takes the focus by Tab.
 void setTabChain(const QList<QWidget *> &controls);

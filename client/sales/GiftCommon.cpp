@@ -80,17 +80,10 @@ protected:
         auto *w = qobject_cast<QWidget *>(o);
         if (!w || !w->isVisible())
             return false;
-        // The focus goes to another control of the same window (a button
-        // such as "取消" or "退出" that closes the window is no reason to check).
-        QWidget *to = QApplication::focusWidget();
-        if (to && to->window() == w->window()) {
-            if (auto *b = qobject_cast<QPushButton *>(to)) {
-                const QString n = b->objectName();
-                if (n.contains(QLatin1String("close"), Qt::CaseInsensitive)
-                    || n.contains(QLatin1String("exit"), Qt::CaseInsensitive))
-                    return false;
-            }
-        }
+        // A button such as "取消" or "退出" that closes the window is no
+        // reason to check.
+        if (kv::client::focusOnClosingButton(w->window()))
+            return false;
         m_running = true;
         m_check();
         m_running = false;
