@@ -3,6 +3,7 @@
 #include "MainWinFixture.h"
 
 #include "client/admin/Lunar.h"
+#include "support/Shots.h"
 #include "client/core/MainForm.h"
 #include "client/core/MainViews.h"
 #include "client/core/Rights.h"
@@ -106,7 +107,9 @@ TEST_F(MainWindowTest, LunarPanelHoldsItsLongestText)
     t.setDate(QDate(2023, 4, 5));
     EXPECT_EQ(t.LunarDateToStr(), QStringLiteral("2023年 闰2月 15日"));
     EXPECT_TRUE(fits(QStringLiteral("  农历  ") + t.LunarDateToStr()));
+    kvtest::grab(w->statusBar(), "status-bar-leap-month");
     EXPECT_TRUE(fits(TfrmMain::cardReaderHint()));
+    kvtest::grab(w->statusBar(), "status-bar-card-reader");
     QString widest;
     int checked = 0;
     for (QDate d(1900, 1, 1); d.year() <= kv::EndYear + 1; d = d.addDays(1)) {
