@@ -69,6 +69,11 @@ void Tfrmlogin::showEvent(QShowEvent *event)
         if (!QDir().mkpath(path))
             kv::error(this, QStringLiteral("Unable to create directory \"%1\"").arg(path));
     }
+    // The till is normally connected by now: the operators are listed and
+    // the password's Enter confirms at once, not only after the first tick.
+    // The first operator is chosen; the keys go to the password box.
+    Timer1Timer();
+    PasswordEdt->setFocus();
 }
 
 void Tfrmlogin::Timer1Timer()
@@ -79,12 +84,12 @@ void Tfrmlogin::Timer1Timer()
         setWindowTitle(kWaitingCaption);
         return;
     }
-    const bool haveNames = UserCmb->count() > 0;
-    UserCmb->setEnabled(haveNames);
-    SureBtn->setEnabled(haveNames);
     setWindowTitle(kConnectedCaption);
     if (UserCmb->count() == 0)
         kv::client::fillOperatorList(UserCmb);
+    const bool haveNames = UserCmb->count() > 0;
+    UserCmb->setEnabled(haveNames);
+    SureBtn->setEnabled(haveNames);
 }
 
 void Tfrmlogin::SureBtnClick()

@@ -73,14 +73,13 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent)
     main->setSizeConstraint(QLayout::SetFixedSize);
     EdtServerName->setMinimumWidth(300);
 
+    // Tab and Enter go through the controls in the order shown.
+    const QList<QWidget *> chain{EdtServerName, EdtPort, CheckBox1, EdtTillName, BtnConnect, BtnSaveInI, BtnExit};
+    kv::client::setTabChain(chain);
     kv::client::selectAllOnClick(EdtServerName);
     kv::client::selectAllOnClick(EdtPort);
     kv::client::noDefaultButtons(this);
-    // Enter moves the focus to the next control.
-    for (QWidget *w : {static_cast<QWidget *>(EdtServerName), static_cast<QWidget *>(EdtPort),
-                       static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(EdtTillName),
-                       static_cast<QWidget *>(BtnConnect),
-                       static_cast<QWidget *>(BtnSaveInI), static_cast<QWidget *>(BtnExit)})
+    for (QWidget *w : chain)
         kv::client::onEnter(w, [this] { focusNextChild(); });
 
     connect(CheckBox1, &QCheckBox::clicked, this, &Tfrmlogin_net_set::CheckBox1Click);

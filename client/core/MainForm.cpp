@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <functional>
 #include <QIcon>
 #include <QKeyEvent>
@@ -67,6 +68,7 @@ TfrmMain::TfrmMain(bool runLogin, QWidget *parent) : QMainWindow(parent)
     Views = new TMainViews(this);
     setCentralWidget(Views);
     TransDate1 = new kv::TTransDate(this);
+    sizeLunarPanel();
     // Key preview: the key table sees every key of this window first.
     qApp->installEventFilter(this);
 
@@ -206,6 +208,8 @@ void TfrmMain::createToolBar()
             TBtn_Jbgl->setMenu(PopupMenu5);
             TBtn_Jbgl->setPopupMode(QToolButton::InstantPopup);
             TBtn_Jbgl->setMinimumSize(55, 35);
+            // Like the tool bar's other buttons, outside the Tab order.
+            TBtn_Jbgl->setFocusPolicy(Qt::NoFocus);
             a = ToolBar1->addWidget(TBtn_Jbgl);
         } else {
             a = ToolBar1->addAction(toolIcon(b.icon), c->caption);
@@ -242,6 +246,40 @@ void TfrmMain::createStatusBar()
         bar->addWidget(l);
     }
     StatusPanel[6]->setText(QStringLiteral("按“Home”键用无卡会员消费"));
+}
+
+namespace {
+
+// The longest lunar date text of the status bar in the font of `fm`.
+QString longestLunarText(const kv::TTransDate &t, const QFontMetrics &fm)
+{
+    // The widest digit in every place of a four-digit year, a leap month and
+    // a day of two digits each.
+    QChar widest = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(widest))
+            widest = QLatin1Char(c);
+    const auto digits = [&](int n) { return QString(n, widest); };
+    const kv::TTransDate::Separators &sep = t.LunarDateSeparator;
+    return QStringLiteral("  农历  ") + digits(4) + sep.year + QLatin1Char(' ') + sep.leap + digits(2) + sep.month
+           + QLatin1Char(' ') + digits(2) + sep.day;
+}
+
+} // namespace
+
+void TfrmMain::sizeLunarPanel()
+{
+    // Panel 5 shows the lunar date or the card reader's key hint: at least
+    // its usual width, and wide enough for the longer of the two.
+    QLabel *panel = StatusPanel[5];
+    const QString shown = panel->text();
+    int width = 150;
+    for (const QString &t : {longestLunarText(*TransDate1, panel->fontMetrics()), cardReaderHint()}) {
+        panel->setText(t);
+        width = qMax(width, panel->sizeHint().width());
+    }
+    panel->setText(shown);
+    panel->setFixedWidth(width);
 }
 
 void TfrmMain::setStatusPanelText(int index, const QString &text)

@@ -195,6 +195,7 @@ private:
     void createMenus();
     void createToolBar();
     void createStatusBar();
+    void sizeLunarPanel();
 };
 
 extern TfrmMain *frmMain;

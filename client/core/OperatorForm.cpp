@@ -54,6 +54,7 @@ OperatorFormParts buildOperatorForm(QDialog *dialog, bool bannerLink, const QStr
     main->addLayout(body);
     main->setSizeConstraint(QLayout::SetFixedSize);
     noDefaultButtons(dialog);
+    setTabChain({operatorField, p.password, p.sure, p.cancel});
     return p;
 }
 

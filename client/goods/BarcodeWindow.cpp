@@ -72,7 +72,7 @@ Tfrmprintbarcode::Tfrmprintbarcode(QWidget *parent) : QDialog(parent)
         {QStringLiteral("tmselect"), QStringLiteral("打印条码"), 62, ColumnKind::Bool, Qt::AlignCenter},
         {QStringLiteral("bh"), QStringLiteral("商品编号"), 90},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 80},
         {QStringLiteral("dw"), QStringLiteral("单位"), 56},
         {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 76, ColumnKind::Int},

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -115,12 +116,18 @@ private:
 class FocusOutWatch : public QObject {
 public:
     FocusOutWatch(QWidget *w, std::function<void()> f) : QObject(w), m_f(std::move(f)) {}
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::FocusOut) {
             const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
-            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason && r != Qt::OtherFocusReason)
-                QTimer::singleShot(0, this, [this] { m_f(); });
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason && r != Qt::OtherFocusReason) {
+                QPointer<QWidget> box = static_cast<QWidget *>(o);
+                QTimer::singleShot(0, this, [this, box] {
+                    // 取消 or Esc closes the window without checking its boxes.
+                    if (box && box->isVisible() && !kv::client::focusOnClosingButton(box->window()))
+                        m_f();
+                });
+            }
         }
         return false;
     }

@@ -112,7 +112,7 @@ void Tfrmspzl_in_excel::BitBtn1Click()
     const QString file = kv::client::chooseExcelFile(this, chooserSlot());
     if (file.isEmpty())
         return;
-    Edtexcelpath->setText(file);
+    kv::client::showChosenWorkbook(Edtexcelpath, Lblhint, ProgressBar1, file);
     int last = 0;
     if (!readCount(&last))
         return;

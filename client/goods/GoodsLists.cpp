@@ -1,5 +1,6 @@
 #include "client/goods/GoodsLists.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/goods/CategoryStore.h"
@@ -90,16 +91,17 @@ Outcome goodsSearchFilter(const QSqlDatabase &db, const GoodsSearch &s, Filter *
     const QString value = s.stockValue.trimmed();
     static const QStringList operators{QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"),
                                        QStringLiteral(">="), QStringLiteral("<=")};
-    bool valueOk = false;
-    const qlonglong stock = value.toLongLong(&valueOk);
+    const kv::client::WholeNumber stockValue = kv::client::readWholeNumber(value, kv::client::kMaxIntColumn, true);
+    const bool valueOk = stockValue.ok();
+    const qlonglong stock = stockValue.value;
     if (!op.isEmpty() && !operators.contains(op))
         return Outcome::refused(QStringLiteral("请选择库存数量的比较方式！"), MsgIcon::Information,
                                 QStringLiteral("Cmbtiaojian"));
     if (!op.isEmpty() && value.isEmpty())
         return Outcome::refused(QStringLiteral("请输入库存数量！"), MsgIcon::Information, QStringLiteral("Edtvalue"));
     if (!op.isEmpty() && !valueOk)
-        return Outcome::refused(QStringLiteral("输入的不是整数型数据！请检查。"), MsgIcon::Information,
-                                QStringLiteral("Edtvalue"));
+        return Outcome::refused(stockValue.refusal(QStringLiteral("输入的不是整数型数据！请检查。")),
+                                MsgIcon::Information, QStringLiteral("Edtvalue"));
     f.addText(QStringLiteral("k.bh"), s.bh, s.exact);
     f.addText(QStringLiteral("k.spmc"), s.spmc, s.exact);
     f.addText(QStringLiteral("k.pyjm"), s.pyjm, s.exact);

@@ -1,5 +1,6 @@
 #include "client/goods/GoodsStore.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/ColumnLimits.h"
 #include "common/Db.h"
 #include "common/StrUtil.h"
@@ -139,13 +140,11 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
     struct CountBox { const QString *text; int *value; const char *name; };
     const CountBox counts[] = {{&in.kcsx, &r.kcsx, "Edtkcsx"}, {&in.kcxx, &r.kcxx, "Edtkcxx"}};
     for (const CountBox &c : counts) {
-        const QString t = c.text->trimmed();
-        bool ok = true;
-        const int v = t.isEmpty() ? 0 : t.toInt(&ok);
-        if (!ok)
-            return Outcome::refused(QStringLiteral("输入的不是整数型数据！请检查。"), MsgIcon::Error,
+        const kv::client::WholeNumber n = kv::client::readWholeNumber(*c.text, kv::client::kMaxIntColumn, true);
+        if (!n.ok() && n.status != kv::client::WholeNumber::Status::Blank)
+            return Outcome::refused(n.refusal(QStringLiteral("输入的不是整数型数据！请检查。")), MsgIcon::Error,
                                     QLatin1String(c.name));
-        *c.value = v;
+        *c.value = int(n.value);
     }
 
     if (record)

@@ -43,7 +43,7 @@ QList<kv::GridColumn> goodsColumns()
     return {
         {QStringLiteral("bh"), QStringLiteral("商品编号"), 80},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 90},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 90}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70, ColumnKind::Text, centre},
         {QStringLiteral("dw"), QStringLiteral("单位"), 46, ColumnKind::Text, centre},
         {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 66, ColumnKind::Int, centre},

@@ -99,7 +99,7 @@ Tfrmspzl_alert::Tfrmspzl_alert(QWidget *parent) : QDialog(parent)
     DBGridEh1->setColumns({
         {QStringLiteral("bh"), QStringLiteral("商品编号"), 80},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 90},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 90}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
         {QStringLiteral("lb_name"), QStringLiteral("商品类别"), 70},
         {QStringLiteral("dw"), QStringLiteral("单位"), 46},
@@ -218,15 +218,15 @@ void Tfrmspzl_alert_edit::BtnSaveClick()
         Edtkcxx->setFocus();
         return;
     }
-    bool okUpper = false, okLower = false;
-    const int u = upper.toInt(&okUpper), l = lower.toInt(&okLower);
-    if (!okUpper || !okLower) {
-        kv::error(this, QStringLiteral("输入的不是整数型数据！请检查。"));
-        (okUpper ? Edtkcxx : Edtkcsx)->setFocus();
+    const kv::client::WholeNumber u = kv::client::readWholeNumber(upper, kv::client::kMaxIntColumn, true);
+    const kv::client::WholeNumber l = kv::client::readWholeNumber(lower, kv::client::kMaxIntColumn, true);
+    if (!u.ok() || !l.ok()) {
+        kv::error(this, (u.ok() ? l : u).refusal(QStringLiteral("输入的不是整数型数据！请检查。")));
+        (u.ok() ? Edtkcxx : Edtkcsx)->setFocus();
         return;
     }
     kv::WaitCursor wait;
-    const Outcome o = updateStockLimits(shopDb(), Lblspid->text(), u, l);
+    const Outcome o = updateStockLimits(shopDb(), Lblspid->text(), int(u.value), int(l.value));
     wait.restore();
     if (!o.ok()) {
         showOutcome(this, o);
@@ -350,7 +350,7 @@ Tfrmkctj::Tfrmkctj(QWidget *parent) : QDialog(parent)
     DBGridEh1->setColumns({
         {QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 100},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 100}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 66},
         {QStringLiteral("lb_name"), QStringLiteral("商品类别"), 74},
         {QStringLiteral("cbj"), QStringLiteral("成本价"), 66, ColumnKind::Money},

@@ -108,7 +108,7 @@ void Tfrmhygl_in_excel::BitBtn1Click()
     const QString file = kv::client::chooseExcelFile(this, g_chooser);
     if (file.isEmpty())
         return;
-    Edtexcelpath->setText(file);
+    kv::client::showChosenWorkbook(Edtexcelpath, Lblhint, ProgressBar1, file);
     kv::Workbook wb;
     if (!kv::client::loadWorkbook(this, file, &wb))
         return;

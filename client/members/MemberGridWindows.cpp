@@ -1,5 +1,6 @@
 #include "client/members/MemberGridWindows.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/DbErrors.h"
 #include "client/members/MemberCommon.h"
@@ -198,12 +199,13 @@ void Tfrmhyzl_gird_frozenCols::BtnSaveClick()
         Edtdjls->setFocus();
         return;
     }
-    bool ok = false;
-    const int n = t.toInt(&ok);
-    if (!ok) {
+    // A number too large for any box is more than 10 columns too.
+    const kv::client::WholeNumber columns = kv::client::readWholeNumber(t);
+    if (!columns.ok() && !columns.tooLarge()) {
         kv::error(this, QStringLiteral("“%1”不是有效的整数！").arg(t));
         return;
     }
+    const int n = columns.ok() ? int(columns.value) : 11;
     if (n > 10) {
         kv::info(this, QStringLiteral("会员资料表格最多只能冻结10列！"), QStringLiteral("提醒"));
         Edtdjls->setText(QStringLiteral("10"));

@@ -40,7 +40,7 @@ QList<GridColumn> pickedColumns(bool stockIn)
 {
     return {{QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
             {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-            {QStringLiteral("sptm"), stockIn ? QStringLiteral("条码") : QStringLiteral("条形码"), 100},
+            kv::barcodeColumn({QStringLiteral("sptm"), stockIn ? QStringLiteral("条码") : QStringLiteral("条形码"), 100}),
             {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
             {QStringLiteral("dw"), QStringLiteral("单位"), 46},
             {QStringLiteral("jhj"), stockIn ? QStringLiteral("进货单价") : QStringLiteral("退货单价"), 70,
@@ -443,7 +443,7 @@ Tfrmrksp_select::Tfrmrksp_select(QWidget *parent) : GoodsPicker(kStockInLines, p
     DBGridEh1->setKeyField(QStringLiteral("id"));
     DBGridEh1->setColumns({{QStringLiteral("bh"), QStringLiteral("商品编号"), 80},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 140},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 100},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 100}),
                            {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
                            {QStringLiteral("dw"), QStringLiteral("单位"), 46},
                            {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 66, ColumnKind::Int},
@@ -509,7 +509,7 @@ Tfrmthsp_select::Tfrmthsp_select(QWidget *parent) : GoodsPicker(kReturnLines, pa
     DBGridEh1->setKeyField(QStringLiteral("spid"));
     DBGridEh1->setColumns({{QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 140},
-                           {QStringLiteral("sptm"), QStringLiteral("条码"), 100},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条码"), 100}),
                            {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
                            {QStringLiteral("dw"), QStringLiteral("单位"), 46},
                            {QStringLiteral("rksl"), QStringLiteral("库存数量"), 66, ColumnKind::Int},

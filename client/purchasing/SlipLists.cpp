@@ -82,7 +82,7 @@ QList<GridColumn> lineColumns(const SlipKind &k, bool manage)
         {QStringLiteral("ghs"), QStringLiteral("供货商"), 110},
         {QStringLiteral("spid"), QStringLiteral("商品编号"), 80, ColumnKind::Text, Qt::AlignCenter},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 100},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 100}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70, ColumnKind::Text, Qt::AlignCenter},
         {QStringLiteral("dw"), QStringLiteral("单位"), 46, ColumnKind::Text, Qt::AlignCenter},
         {L(k.lines.price), in ? (manage ? QStringLiteral("进货单价") : QStringLiteral("进货价")) : QStringLiteral("单价"), 70,

@@ -19,7 +19,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -263,8 +264,24 @@ void StatisticsWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        const QScreen *s = screen();
+        fitColumns(s ? s->availableGeometry().width() : width());
         FormShow();
     }
+}
+
+void StatisticsWindow::fitColumns(int maxWidth)
+{
+    // Every page takes the width of the page shown (only that one is laid out).
+    const int shown = PageControl1->currentWidget()->width();
+    int missing = 0;
+    for (kv::DataGrid *g : {DBGridEh1, DBGridEh2, DBGridEh3})
+        missing = qMax(missing, g->wholeWidth() - shown);
+    if (missing <= 0)
+        return;
+    const int width = qMin(this->width() + missing, maxWidth);
+    if (width > this->width())
+        resize(width, height());
 }
 
 void StatisticsWindow::done(int r)
@@ -374,16 +391,9 @@ Tfrmjbtj::Tfrmjbtj(QWidget *parent) : StatisticsWindow(false, parent)
     static_cast<QVBoxLayout *>(summary->layout())->insertWidget(summary->layout()->count() - 1, CheckBox1);
     PageControl1->addTab(summary, QStringLiteral("综合信息"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::PageControl1Change);
-}
-
-void Tfrmjbtj::keyPressEvent(QKeyEvent *event)
-{
-    // F1 ticks or clears the receipt box here (it opens no help).
-    if (event->key() == Qt::Key_F1) {
-        CheckBox1->setChecked(!CheckBox1->isChecked());
-        return;
-    }
-    StatisticsWindow::keyPressEvent(event);
+    // F1 ticks or clears the receipt box wherever the focus is in the window
+    // (it opens no help here); a shortcut comes before the focused control.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, CheckBox1, &QCheckBox::toggle);
 }
 
 QString Tfrmjbtj::periodStart() const

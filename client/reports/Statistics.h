@@ -58,6 +58,10 @@ public:
     virtual QString periodOperator() const = 0;
 
     QueryList *pageList(int page) const { return m_lists.value(page); }
+    // Widens the window, up to `maxWidth`, until its lists show every column
+    // whole (the operator's, the last one, among them); done when it first
+    // shows, up to the screen's width.
+    void fitColumns(int maxWidth);
     const ShiftFigures &figures() const { return m_figures; }
 
     QTabWidget *PageControl1 = nullptr;
@@ -121,7 +125,6 @@ public Q_SLOTS:
 protected:
     void FormShow() override;
     void summaryLabels() override;
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // 综合统计

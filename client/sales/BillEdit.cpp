@@ -172,12 +172,15 @@ void Tfrmhyxf_sp_edit::FormShow()
     if (!kv::sales::fillRuleBox(Edtxfjetojf, db, kv::sales::RuleFamily::Amount, kv::sales::kNoPointsText, false, &err))
         kv::client::showDatabaseError(this, err);
     Edtxfjetojf->setCurrentText(ratioText);
+    m_storedRatio = ratioText;
     wait.restore();
     Edtxfjetojf->setEnabled(kv::rights::operatorHoldsRight(db, share::LoginOperator, QStringLiteral("base_hyxfjf_edit")));
 }
 
 void Tfrmhyxf_sp_edit::EdtxfjetojfExit()
 {
+    if (isStoredRatio(Edtxfjetojf->currentText(), m_storedRatio))
+        return;
     if (const std::optional<Refusal> r = ratioRefusal(Edtxfjetojf->currentText(), kv::sales::kNoPointsText))
         showRefusal(this, *r);
 }
@@ -189,6 +192,7 @@ void Tfrmhyxf_sp_edit::BtnSaveClick()
     BillPointsEdit e;
     e.xfid = Lblxfdh->text().trimmed();
     e.ratioText = Edtxfjetojf->currentText();
+    e.storedRatio = m_storedRatio;
     e.cashier = Edtczy->currentText();
     e.remark = Edtmemo->text();
     kv::WaitCursor wait;

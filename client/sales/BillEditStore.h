@@ -17,10 +17,17 @@ struct BillPointsEdit {
     QString ratioText; // a ratio, or "不积分"
     QString cashier;
     QString remark;
+    QString storedRatio; // the bill's ratio as stored when the window showed it
 };
 
+// The bill's own ratio left as it was is accepted whatever it reads, so
+// that the cashier and the remark of any bill can be changed (a return's
+// "不扣积分" among them).
+bool isStoredRatio(const QString &ratioText, const QString &storedRatio);
+
 // The save's checks in their order: ratio chosen, cashier chosen, then the
-// ratio a number above 0 or "不积分" (before anything is written).
+// ratio a number above 0, "不积分" or the bill's own ratio unchanged (before
+// anything is written).
 std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e);
 
 enum class BillEditOutcome { Saved, Refused, BillGone, Failed };
@@ -33,8 +40,10 @@ struct BillEditResult {
 };
 
 // The checks, then in one transaction (the bill row locked) each line's
-// points = its amount / ratio (0 for 不积分), and the bill's cashier, remark,
-// ratio text and points (the lines' sum).
+// points = its amount / ratio (0 for 不积分, and for a return's unchanged
+// 不扣积分), and the bill's cashier, remark, ratio text and points (the
+// lines' sum). An unchanged stored ratio that names no ratio at all leaves
+// every point figure as stored and changes the cashier and remark only.
 BillEditResult SaveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e);
 
 } // namespace kv::gifts

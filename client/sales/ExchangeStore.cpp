@@ -268,7 +268,7 @@ std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints
 {
     const std::optional<qint64> qty = wholeNumber(qtyText.trimmed().isEmpty() ? QStringLiteral("1") : qtyText);
     if (!qty)
-        return refusal(kNotInteger, MsgIcon::Error, kFocusQuantity);
+        return refusal(kv::client::readWholeNumber(qtyText).refusal(kNotInteger), MsgIcon::Error, kFocusQuantity);
     if (*qty == 0)
         return refusal(kZero, MsgIcon::Information, kFocusQuantity);
     if (*qty > f.available)
@@ -288,7 +288,7 @@ std::optional<Refusal> checkEditQuantity(const QString &qtyText, Money unitPoint
         return refusal(QStringLiteral("商品兑换数量不能为空！"), MsgIcon::Information, kFocusQuantity);
     const std::optional<qint64> qty = wholeNumber(qtyText);
     if (!qty)
-        return refusal(kNotInteger, MsgIcon::Error, kFocusQuantity);
+        return refusal(kv::client::readWholeNumber(qtyText).refusal(kNotInteger), MsgIcon::Error, kFocusQuantity);
     if (*qty == 0)
         return refusal(kZero, MsgIcon::Information, kFocusQuantity);
     if (*qty > f.available)

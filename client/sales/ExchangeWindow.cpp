@@ -103,7 +103,7 @@ Tfrmjf_to_lp::Tfrmjf_to_lp(QWidget *parent) : QDialog(parent)
     DBGridEh1->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
                            {QStringLiteral("spid"), QStringLiteral("商品编号"), 110},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 190},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 120},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 120}),
                            {QStringLiteral("jf"), QStringLiteral("单个积分"), 90, ColumnKind::Decimal},
                            {QStringLiteral("sl"), QStringLiteral("数量"), 80, ColumnKind::Int},
                            {QStringLiteral("zjf"), QStringLiteral("总积分"), 100, ColumnKind::Decimal}});

@@ -70,7 +70,7 @@ Tfrmlpset::Tfrmlpset(QWidget *parent) : QDialog(parent)
                            {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 160},
                            {QStringLiteral("pyjm"), QStringLiteral("拼音简码"), 80},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
                            {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 70, ColumnKind::Int},
                            {QStringLiteral("dhjf"), QStringLiteral("兑换积分"), 70, ColumnKind::Decimal},
                            {QStringLiteral("bz"), QStringLiteral("备注"), 140}});

@@ -95,7 +95,7 @@ void Tfrmlpset_in_excel::BitBtn1Click()
 
 void Tfrmlpset_in_excel::chooseFile(const QString &path)
 {
-    Edtexcelpath->setText(path);
+    kv::client::showChosenWorkbook(Edtexcelpath, Lblhint, ProgressBar1, path);
     kv::Workbook book;
     if (!kv::client::loadWorkbook(this, path, &book))
         return;

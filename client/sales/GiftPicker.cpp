@@ -81,7 +81,7 @@ Tfrmjf_to_lp_select::Tfrmjf_to_lp_select(const QString &hykh, Money memberPoints
     DBGridEh1->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
                            {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 170},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
                            {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 70, ColumnKind::Int},
                            {QStringLiteral("dhjf"), QStringLiteral("兑换积分"), 70, ColumnKind::Decimal},
                            {QStringLiteral("bz"), QStringLiteral("备注"), 150}});
@@ -95,7 +95,7 @@ Tfrmjf_to_lp_select::Tfrmjf_to_lp_select(const QString &hykh, Money memberPoints
     DBGridEh2->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
                            {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 170},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
                            {QStringLiteral("jhj"), QStringLiteral("单个积分"), 80, ColumnKind::Decimal},
                            {QStringLiteral("sl"), QStringLiteral("兑换数量"), 80, ColumnKind::Int},
                            {QStringLiteral("zje"), QStringLiteral("兑换总积分"), 90, ColumnKind::Decimal}});
@@ -465,7 +465,8 @@ bool TfrmExchangeQuantity::EdtslExit()
         return true;
     }
     if (!wholeNumber(t)) {
-        showRefusal(this, refusal(QStringLiteral("输入的不是整数！请检查。"), kv::MsgIcon::Error, kFocusQuantity));
+        showRefusal(this, refusal(kv::client::readWholeNumber(t).refusal(QStringLiteral("输入的不是整数！请检查。")),
+                                  kv::MsgIcon::Error, kFocusQuantity));
         return false;
     }
     return true;

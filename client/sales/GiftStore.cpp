@@ -81,9 +81,11 @@ std::optional<Refusal> checkGiftInput(const GiftInput &in, std::optional<qint64>
     // The boxes take digits only; a value that is still no whole number
     // (pasted, or too large for the column) is refused with the box's text.
     if (!stockOf(in.kcsl, loadedStock))
-        return refusal(QStringLiteral("请填写商品的库存数量！"), MsgIcon::Information, kFocusKcsl);
+        return refusal(kv::client::readWholeNumber(in.kcsl).refusal(QStringLiteral("请填写商品的库存数量！")),
+                       MsgIcon::Information, kFocusKcsl);
     if (!wholeNumber(in.dhjf, kMaxPoints))
-        return refusal(QStringLiteral("请填写兑换该商品所需积分！"), MsgIcon::Information, kFocusDhjf);
+        return refusal(kv::client::readWholeNumber(in.dhjf, kMaxPoints).refusal(QStringLiteral("请填写兑换该商品所需积分！")),
+                       MsgIcon::Information, kFocusDhjf);
     return std::nullopt;
 }
 

@@ -716,7 +716,9 @@ bool Tfrmhyth_edit::checkBox(QLineEdit *e)
         }
         const bool valid = r.whole ? wholeNumber(t, kMaxReturnQuantity).has_value() : amountOf(t).has_value();
         if (!valid) {
-            showRefusal(this, refusal(QString::fromUtf8(r.invalidText), kv::MsgIcon::Error, e->objectName()));
+            const QString text = QString::fromUtf8(r.invalidText);
+            showRefusal(this, refusal(r.whole ? kv::client::readWholeNumber(t, kMaxReturnQuantity).refusal(text) : text,
+                                      kv::MsgIcon::Error, e->objectName()));
             return false;
         }
         return true;

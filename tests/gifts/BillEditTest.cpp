@@ -139,23 +139,84 @@ TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)
     EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060001'")).toString(),
               QStringLiteral("收银员乙"));
 
-    // A return bill's "不扣积分" cannot be saved without the right: a message, no database error.
+    // A return bill stored with "不扣积分": without the right its cashier and
+    // remark still change; F5 saves, also from the cashier box.
     Tfrmhyxf_sp_edit r;
     r.Lblxfdh->setText(QStringLiteral("XF202405060002"));
+    r.Lblhykh->setText(QStringLiteral("1001"));
     r.show();
     QApplication::processEvents();
+    EXPECT_EQ(r.Edtxfjetojf->currentText(), QStringLiteral("不扣积分"));
     rec->sink.clear();
-    r.BtnSaveClick();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的消费积分标准不合法！请检查。")});
-    EXPECT_TRUE(r.isVisible());
-    // F5 saves (refused again), F4 closes, also from the cashier box (where
-    // F4 would otherwise open the list).
+    r.Edtczy->setCurrentText(QStringLiteral("收银员乙"));
+    r.Edtmemo->setText(QStringLiteral("退货改备注"));
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(r.Edtczy->lineEdit(), &f5);
-    EXPECT_EQ(texts().size(), 2);
-    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-    QApplication::sendEvent(r.Edtczy->lineEdit(), &f4);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("修改成功！")});
     EXPECT_FALSE(r.isVisible());
+    EXPECT_EQ(value(QStringLiteral("select concat(czy, '|', bz, '|', jf_bl) from xfxx where xfid = 'XF202405060002'"))
+                  .toString(),
+              QStringLiteral("收银员乙|退货改备注|不扣积分"));
+    EXPECT_EQ(linePoints(QStringLiteral("XF202405060002")), QList<Money>{Money()});
+    // F4 closes, also from the cashier box (where F4 would otherwise open
+    // the list); nothing is saved.
+    Tfrmhyxf_sp_edit r2;
+    r2.Lblxfdh->setText(QStringLiteral("XF202405060002"));
+    r2.show();
+    QApplication::processEvents();
+    r2.Edtmemo->setText(QStringLiteral("不保存"));
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(r2.Edtczy->lineEdit(), &f4);
+    EXPECT_FALSE(r2.isVisible());
+    EXPECT_EQ(value(QStringLiteral("select bz from xfxx where xfid = 'XF202405060002'")).toString(),
+              QStringLiteral("退货改备注"));
+}
+
+// The bill's own ratio left as it was is accepted whatever it reads; a text
+// that is no ratio and not the bill's own is refused, also when another till
+// changed the bill's ratio after the window read it.
+TEST_F(BillEditTest, TheBillsOwnRatioUnchangedIsAlwaysAccepted)
+{
+    // A ratio that names none: the cashier and remark change, every point stays.
+    exec(QStringLiteral("update xfxx set jf_bl = '旧标准', sdjf = '7.0000' where xfid = 'XF202405060001'"));
+    exec(QStringLiteral("update xfsp set sdjf = '3.5000' where xfid = 'XF202405060001'"));
+    BillPointsEdit odd{QStringLiteral("XF202405060001"), QStringLiteral("旧标准"), QStringLiteral("收银员乙"),
+                       QStringLiteral("新"), QStringLiteral("旧标准")};
+    BillEditResult r = SaveBillPoints(db, odd);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.points, Money::fromInt(7));
+    EXPECT_EQ(value(QStringLiteral("select concat(czy, '|', bz, '|', jf_bl) from xfxx where xfid = 'XF202405060001'"))
+                  .toString(),
+              QStringLiteral("收银员乙|新|旧标准"));
+    EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = 'XF202405060001'")), Money::fromInt(7));
+    EXPECT_EQ(linePoints(QStringLiteral("XF202405060001")),
+              (QList<Money>{*Money::parse(QStringLiteral("3.5")), *Money::parse(QStringLiteral("3.5"))}));
+    // A return's 不扣积分 unchanged: no points, as the return took none back.
+    exec(QStringLiteral("update xfsp set sdjf = '-1.0000' where xfid = 'XF202405060002'"));
+    r = SaveBillPoints(db, {QStringLiteral("XF202405060002"), QStringLiteral(" 不扣积分 "), QStringLiteral("甲"),
+                            QString(), QStringLiteral("不扣积分")});
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(linePoints(QStringLiteral("XF202405060002")), QList<Money>{Money()});
+    EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = 'XF202405060002'")).toString(),
+              QStringLiteral("不扣积分"));
+    // Another till set a ratio meanwhile: the old text is no longer the bill's own.
+    exec(QStringLiteral("update xfxx set jf_bl = '10', czy = '丙' where xfid = 'XF202405060002'"));
+    r = SaveBillPoints(db, {QStringLiteral("XF202405060002"), QStringLiteral("不扣积分"), QStringLiteral("甲"),
+                            QString(), QStringLiteral("不扣积分")});
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->text, QStringLiteral("输入的消费积分标准不合法！请检查。"));
+    EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060002'")).toString(), QStringLiteral("丙"));
+    // Leaving the ratio box with the bill's own text says nothing.
+    Tfrmhyxf_sp_edit w;
+    w.Lblxfdh->setText(QStringLiteral("XF202405060001"));
+    w.show();
+    QApplication::processEvents();
+    rec->sink.clear();
+    w.EdtxfjetojfExit();
+    EXPECT_TRUE(texts().isEmpty());
+    w.Edtxfjetojf->setCurrentText(QStringLiteral("不扣积分"));
+    w.EdtxfjetojfExit();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的消费积分标准不合法！请检查。")});
 }
 
 TEST_F(BillEditTest, ReprintGoesToTheReceiptPrinter)

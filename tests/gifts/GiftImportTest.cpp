@@ -202,6 +202,8 @@ TEST_F(GiftImportTest, WindowImportsCountsAndResets)
     rec->sink.clear();
     w.chooseFile(writeBook(home->path(), QStringLiteral("g.xlsx"), headers,
                            {row({"伞", "1", "2"}), row({"杯", "3", "4"}), row({"巾", "0", "0"})}));
+    // Another file: the refusal of the last one is gone.
+    EXPECT_EQ(w.Lblhint->text(), QStringLiteral("导入进度："));
     // Esc pressed while the import runs (the window repaints between rows):
     // the window stays, the import goes on.
     bool escDuringRun = false;

@@ -99,6 +99,8 @@ TEST_F(GoodsStoreTest, ChecksOfASaveInTheirOrder)
     price.sj = QStringLiteral("1.2.3");
     GoodsInput limit = input("001", "可乐");
     limit.kcxx = QStringLiteral("99999999999");
+    GoodsInput notWhole = input("001", "可乐");
+    notWhole.kcsx = QStringLiteral("1.5");
     GoodsInput priceAndCategory = input("001", "可乐", "果汁"); // the category comes first
     priceAndCategory.jj = QStringLiteral("1.2.3");
     const Case cases[] = {
@@ -106,7 +108,8 @@ TEST_F(GoodsStoreTest, ChecksOfASaveInTheirOrder)
         {input("0'1", ""), "商品编号中不能出现引号！", kv::MsgIcon::Warning, "Edtspbh", 0},
         {input("001", " "), "商品名称不能为空！", kv::MsgIcon::Information, "Edtspmc", 0},
         {price, "输入的不是货币型数据！请检查。", kv::MsgIcon::Error, "Edtsj", 0},
-        {limit, "输入的不是整数型数据！请检查。", kv::MsgIcon::Error, "Edtkcxx", 0},
+        {limit, "输入的数字太大！不能超过2147483647，请检查。", kv::MsgIcon::Error, "Edtkcxx", 0},
+        {notWhole, "输入的不是整数型数据！请检查。", kv::MsgIcon::Error, "Edtkcsx", 0},
         {input("001", "可乐", "果汁"), "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},
         {input("001", "可乐", "饮"), "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},
         {priceAndCategory, "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},

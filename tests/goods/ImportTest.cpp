@@ -236,9 +236,11 @@ TEST_F(ImportTest, TheWindowImportsReportsTheCountAndResets)
     w.BtnokClick();
     EXPECT_EQ(w.Lblhint->text(), QStringLiteral("准备导入的数据不正确，请检查..."));
     EXPECT_EQ(texts(), QStringList{QStringLiteral("要导入的EXCEL数据中，第2行的商品名称栏为空，不能导入！")});
-    // Headings only: nothing happens and nothing is shown.
+    // Headings only: nothing happens and nothing is shown; choosing it
+    // clears the refusal of the file before.
     chosen = sheet({kLong});
     w.BitBtn1Click();
+    EXPECT_EQ(w.Lblhint->text(), QStringLiteral("导入进度："));
     EXPECT_FALSE(w.Lblcount->isVisible());
     rec->sink.clear();
     w.BtnokClick();

@@ -4,6 +4,7 @@
 
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/MessageBox.h"
+#include "support/GridCells.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,6 +72,29 @@ TEST_F(GridFixture, CopiesEveryRowAndShowsValuesByKind)
     EXPECT_FALSE(grid.model()->data(grid.model()->index(4, grid.columnOf("active")), Qt::CheckStateRole).isValid());
     // Exact money: 0.1 + 0.2 + 0.005 + 10 (null counts nothing).
     EXPECT_EQ(grid.sum("amount"), Money::fromRaw(103050));
+}
+
+// A column with a usual longest content (a 13-digit barcode) shows it
+// whole whatever width it was given, in the grid's font, a large one too.
+TEST(DataGridWidths, BarcodeColumnShowsAThirteenDigitCodeWhole)
+{
+    SqliteSource src;
+    src.exec("update goods set code = '6901234567892', name = '一二三四五六七八九十' where id = 1");
+    for (const int points : {0, 16}) {
+        DataGrid grid;
+        if (points)
+            grid.view()->setFont(QFont(grid.view()->font().family(), points));
+        grid.resize(900, 300);
+        grid.setColumns({kv::barcodeColumn({QStringLiteral("code"), QStringLiteral("条形码"), 60}),
+                         {QStringLiteral("name"), QStringLiteral("名称"), 60}});
+        ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+        grid.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(kvtest::cellShowsWhole(&grid, 0, QStringLiteral("code"))) << "font size " << points;
+        // Other columns keep their width; the check sees a cut text.
+        EXPECT_EQ(grid.columnWidth(QStringLiteral("name")), 60);
+        EXPECT_FALSE(kvtest::cellShowsWhole(&grid, 0, QStringLiteral("name")));
+    }
 }
 
 TEST_F(GridFixture, FootersCountLabelAndSums)

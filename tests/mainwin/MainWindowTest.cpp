@@ -3,6 +3,7 @@
 #include "MainWinFixture.h"
 
 #include "client/admin/Lunar.h"
+#include "support/Shots.h"
 #include "client/core/MainForm.h"
 #include "client/core/MainViews.h"
 #include "client/core/Rights.h"
@@ -88,6 +89,44 @@ TEST_F(MainWindowTest, StatusBarAfterLogin)
     EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/main-consumption.png")));
     w->Views->BtnhyglClick();
     EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/main-members.png")));
+}
+
+// The lunar panel holds every lunar date of the calendar's years whole (a
+// leap month with two-digit month and day is the longest), and the card
+// reader's key hint that takes its place.
+TEST_F(MainWindowTest, LunarPanelHoldsItsLongestText)
+{
+    QLabel *panel = w->findChild<QLabel *>(QStringLiteral("StatusPanel5"));
+    ASSERT_NE(panel, nullptr);
+    const QString shown = panel->text();
+    const auto fits = [&](const QString &text) {
+        panel->setText(text);
+        return panel->sizeHint().width() <= panel->width();
+    };
+    kv::TTransDate t;
+    t.setDate(QDate(2023, 4, 5));
+    EXPECT_EQ(t.LunarDateToStr(), QStringLiteral("2023年 闰2月 15日"));
+    EXPECT_TRUE(fits(QStringLiteral("  农历  ") + t.LunarDateToStr()));
+    kvtest::grab(w->statusBar(), "status-bar-leap-month");
+    EXPECT_TRUE(fits(TfrmMain::cardReaderHint()));
+    kvtest::grab(w->statusBar(), "status-bar-card-reader");
+    QString widest;
+    int checked = 0;
+    for (QDate d(1900, 1, 1); d.year() <= kv::EndYear + 1; d = d.addDays(1)) {
+        t.setDate(d);
+        const QString text = t.LunarDateToStr();
+        if (text.isEmpty())
+            continue;
+        ++checked;
+        if (!fits(QStringLiteral("  农历  ") + text)) {
+            widest = text;
+            break;
+        }
+    }
+    EXPECT_TRUE(widest.isEmpty()) << widest.toStdString() << " is cut";
+    EXPECT_GT(checked, 50000);
+    panel->setText(shown);
+    EXPECT_GE(panel->width(), 150);
 }
 
 TEST_F(MainWindowTest, EveryMenuAndToolbarItemExistsAndIsWiredToItsHandler)

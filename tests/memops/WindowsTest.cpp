@@ -867,6 +867,9 @@ TEST_F(WindowsTest, ImportWindowCountsTheRowsAndImportsThem)
     i.BtnokClick();
     EXPECT_EQ(texts().last(), QStringLiteral("要导入的EXCEL数据中，第2行的会员卡号在数据库中重复，请检查！"));
     EXPECT_EQ(i.Lblhint->text(), QStringLiteral("准备导入的数据不正确，请检查..."));
+    // Choosing a file again clears that refusal.
+    i.BitBtn1Click();
+    EXPECT_EQ(i.Lblhint->text(), QStringLiteral("导入进度："));
     Tfrmhygl_in_excel::setFileChooser({});
     EXPECT_TRUE(QFile::exists(Tfrmhygl_in_excel::templatePath()));
 }

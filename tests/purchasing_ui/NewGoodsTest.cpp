@@ -106,7 +106,11 @@ TEST_F(NewGoodsTest, TheDialogChecksInOrderAndAddsTheLineToTheSlip)
     dlg.EdtjjExit();
     EXPECT_EQ(dlg.Edtjhjg->text(), QStringLiteral("12"));
     EXPECT_EQ(dlg.Edtsumzje->text(), QStringLiteral("12"));
+    // Too large for a quantity: said so; no number at all: the box's own text.
     dlg.Edtjhsl->setText(QStringLiteral("99999999999"));
+    EXPECT_FALSE(dlg.lineBoxes()->quantityExit());
+    EXPECT_EQ(lastText(), QStringLiteral("输入的数字太大！不能超过2147483647，请检查。"));
+    dlg.Edtjhsl->setText(QStringLiteral("1.5"));
     EXPECT_FALSE(dlg.lineBoxes()->quantityExit());
     EXPECT_EQ(lastText(), QStringLiteral("输入的数据不合法！请检查。"));
     dlg.Edtjhsl->setText(QStringLiteral("5"));

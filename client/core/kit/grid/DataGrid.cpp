@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,10 +18,13 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kv {
 
@@ -254,11 +258,27 @@ void DataGrid::applyColumnLayout()
 {
     m_syncing = true;
     const QList<GridColumn> &cols = m_model->columns();
+    // A cell's text keeps a margin on either side and a grid line.
+    const int padding = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 1;
     for (int c = 0; c < cols.size(); ++c) {
-        m_view->horizontalHeader()->resizeSection(c, cols.at(c).width);
-        m_view->setColumnHidden(c, !cols.at(c).visible);
+        const GridColumn &col = cols.at(c);
+        int width = col.width;
+        if (!col.sample.isEmpty())
+            width = qMax(width, int(std::ceil(QFontMetricsF(m_view->font()).horizontalAdvance(col.sample))) + padding);
+        m_view->horizontalHeader()->resizeSection(c, width);
+        m_view->setColumnHidden(c, !col.visible);
     }
     m_syncing = false;
+}
+
+int DataGrid::wholeWidth() const
+{
+    const QHeaderView *h = m_view->horizontalHeader();
+    int width = 2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width();
+    for (int l = 0; l < h->count(); ++l)
+        if (!h->isSectionHidden(l))
+            width += h->sectionSize(l);
+    return width;
 }
 
 QList<GridColumn> DataGrid::columns() const { return m_model->columns(); }

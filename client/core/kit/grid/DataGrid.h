@@ -62,6 +62,9 @@ public:
     int frozenColumns() const { return m_frozen; }
     // The operator may drag columns to new places (on by default).
     void setColumnsMovable(bool movable);
+    // The width at which every visible column shows whole, the frame and
+    // the vertical scroll bar included.
+    int wholeWidth() const;
 
     // ---- data -------------------------------------------------------------
     // Copies every row of an executed SELECT. Money fields should be read
