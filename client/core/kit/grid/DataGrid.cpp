@@ -1,5 +1,6 @@
 #include "client/core/kit/grid/DataGrid.h"
 
+#include "client/core/kit/grid/GridPager.h"
 #include "common/MessageBox.h"
 
 #include <QCheckBox>
@@ -224,7 +225,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_frozenView->installEventFilter(this);
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    delete m_pager; // before the model it reads into
+}
 
 QWidget *DataGrid::footerBar() const { return m_footer; }
 
@@ -232,6 +236,7 @@ QWidget *DataGrid::footerBar() const { return m_footer; }
 
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
+    const bool wasSorted = !m_model->sortKeys().isEmpty();
     m_model->setColumns(columns);
     m_footers = QList<Footer>(columns.size());
     m_footersSet = false;
@@ -248,6 +253,8 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     applyColumnLayout();
     recomputeFooters();
     syncFrozen();
+    if (m_pager && wasSorted)
+        m_pager->orderChanged();
 }
 
 void DataGrid::applyColumnLayout()
@@ -426,13 +433,17 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             showFindDialog();
             return true;
         }
+        // A paged list reads its rows to the end first.
+        if (k->key() == Qt::Key_End && (k->modifiers() & Qt::ControlModifier) && m_pager
+            && !m_pager->isComplete())
+            m_pager->fetchToEnd();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 // ---- data ------------------------------------------------------------------
 
-bool DataGrid::load(QSqlQuery &query)
+bool DataGrid::load(QSqlQuery &query, int maxRows, bool *more)
 {
     const int oldRow = currentRow();
     QVariant key;
@@ -440,7 +451,7 @@ bool DataGrid::load(QSqlQuery &query)
     if (byKey)
         key = currentValue(m_keyField);
     const QList<int> order = visualOrder();
-    const bool ok = m_model->loadFrom(query);
+    const bool ok = m_model->loadFrom(query, maxRows, more);
     // Keep the operator's column layout across the reset.
     QHeaderView *h = m_view->horizontalHeader();
     m_syncing = true;
@@ -463,6 +474,8 @@ bool DataGrid::load(QSqlQuery &query)
 
 bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
 {
+    if (m_pager)
+        return m_pager->load(db, sql, binds, error);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -483,6 +496,10 @@ bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVari
 
 void DataGrid::clear()
 {
+    if (m_pager) {
+        m_pager->close();
+        return;
+    }
     m_model->clearData();
     recomputeFooters();
 }
@@ -613,6 +630,8 @@ void DataGrid::addSortBy(const QString &field, Qt::SortOrder order)
     if (!found)
         keys << GridModel::SortKey{c, order};
     m_model->setSortKeys(keys);
+    if (m_pager)
+        m_pager->orderChanged();
     // The header's own mark shows a single key; several show their ranks.
     const int mark = keys.size() == 1 ? c : -1;
     m_view->horizontalHeader()->setSortIndicator(mark, order);
@@ -635,6 +654,8 @@ void DataGrid::sortBy(const QString &field, Qt::SortOrder order)
 {
     const int c = columnOf(field);
     m_model->sortByColumn(c, order);
+    if (m_pager)
+        m_pager->orderChanged();
     m_view->horizontalHeader()->setSortIndicator(c, order);
     m_frozenView->horizontalHeader()->setSortIndicator(c, order);
     if (currentRow() >= 0)
@@ -643,7 +664,10 @@ void DataGrid::sortBy(const QString &field, Qt::SortOrder order)
 
 void DataGrid::clearSort()
 {
+    const bool wasSorted = !m_model->sortKeys().isEmpty();
     m_model->sortByColumn(-1, Qt::AscendingOrder);
+    if (m_pager && wasSorted)
+        m_pager->orderChanged();
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_frozenView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
@@ -655,6 +679,20 @@ int DataGrid::findNext(const QString &text, const QString &field, bool wholeCell
     const int rows = rowCount();
     if (rows == 0 || text.isEmpty())
         return -1;
+    if (m_pager && !m_pager->isComplete()) {
+        // The rows not read yet are searched in the database.
+        QStringList fields;
+        if (!field.isEmpty()) {
+            if (columnOf(field) < 0)
+                return -1;
+            fields << field;
+        } else {
+            for (const int c : visualOrder())
+                if (isColumnVisible(m_model->columns().at(c).field))
+                    fields << m_model->columns().at(c).field;
+        }
+        return m_pager->findNext(text, fields, wholeCell);
+    }
     QList<int> cols;
     if (!field.isEmpty()) {
         const int c = columnOf(field);
@@ -733,7 +771,11 @@ void DataGrid::showFindDialog()
             text->setFocus();
             return;
         }
-        if (findNext(t, where->currentData().toString(), whole->isChecked()) < 0)
+        // A paged list may wait for the database: one search at a time.
+        next->setEnabled(false);
+        const int found = findNext(t, where->currentData().toString(), whole->isChecked());
+        next->setEnabled(true);
+        if (found < 0)
             kv::info(&dlg, QStringLiteral("没有找到“") + t + QStringLiteral("”！"));
     });
     dlg.exec();
@@ -789,11 +831,38 @@ Money DataGrid::sum(const QString &field) const
     return total;
 }
 
+QStringList DataGrid::summedFields() const
+{
+    QStringList out;
+    for (int c = 0; c < m_footers.size() && c < columnCount(); ++c)
+        if (m_footersSet && m_footers.at(c).kind == FooterKind::Sum)
+            out << m_model->columns().at(c).field;
+    return out;
+}
+
+bool DataGrid::countsRows() const
+{
+    if (!m_footersSet)
+        return true;
+    for (const Footer &f : m_footers)
+        if (f.kind == FooterKind::Count || f.kind == FooterKind::CountText)
+            return true;
+    return false;
+}
+
 void DataGrid::recomputeFooters()
 {
     const int n = columnCount();
     m_footerCache = QList<QString>(n);
-    const QString countText = QStringLiteral("共") + QString::number(rowCount()) + QStringLiteral("条记录");
+    // A paged list counts and sums the whole condition, once that is read.
+    const bool paged = m_pager && m_pager->isOpen() && !m_pager->isComplete();
+    const bool counting = paged && m_pager->totalsPending();
+    // A count that could not be read shows nothing rather than a wrong figure.
+    const qint64 total = paged ? m_pager->totalRows() : qint64(rowCount());
+    const bool unknown = !counting && total < 0;
+    const QString rows = counting ? QStringLiteral("统计中…") : unknown ? QString() : QString::number(total);
+    const QString countText =
+        counting || unknown ? rows : QStringLiteral("共") + rows + QStringLiteral("条记录");
     if (!m_footersSet) {
         const QHeaderView *h = m_view->horizontalHeader();
         for (int v = 0; v < h->count(); ++v) {
@@ -811,10 +880,12 @@ void DataGrid::recomputeFooters()
             case FooterKind::CountText: m_footerCache[c] = countText; break;
             case FooterKind::Label:
             case FooterKind::Text: m_footerCache[c] = ft.text; break;
-            case FooterKind::Count: m_footerCache[c] = QString::number(rowCount()); break;
+            case FooterKind::Count: m_footerCache[c] = rows; break;
             case FooterKind::Sum: {
                 const GridColumn &col = m_model->columns().at(c);
-                const Money s = sum(col.field);
+                if (counting || unknown)
+                    break;
+                const Money s = paged ? m_pager->total(col.field) : sum(col.field);
                 if (col.kind == ColumnKind::Int)
                     m_footerCache[c] = s.raw() % Money::Scale == 0 ? QString::number(s.raw() / Money::Scale) : s.toEdit();
                 else if (col.kind == ColumnKind::Decimal)

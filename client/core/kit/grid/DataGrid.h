@@ -30,6 +30,7 @@ class QHeaderView;
 namespace kv {
 
 class GridFooterBar;
+class GridPager;
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -64,12 +65,14 @@ public:
     void setColumnsMovable(bool movable);
 
     // ---- data -------------------------------------------------------------
-    // Copies every row of an executed SELECT. Money fields should be read
-    // with QSql::HighPrecision (loadQuery does so). Keeps the current row
-    // (by the key field) and the sort. False when the query is not active.
-    bool load(QSqlQuery &query);
+    // Copies every row of an executed SELECT (or its first `maxRows`, *more
+    // telling whether one was left). Money fields should be read with
+    // QSql::HighPrecision (loadQuery does so). Keeps the current row (by the
+    // key field) and the sort. False when the query is not active.
+    bool load(QSqlQuery &query, int maxRows = -1, bool *more = nullptr);
     // Runs `sql` with the values bound in order and loads the rows; on a
-    // failure the grid is emptied and `error` gets the driver's text.
+    // failure the grid is emptied and `error` gets the driver's text. With
+    // a pager the rows are read a page at a time (GridPager::load).
     bool loadQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
                    QString *error = nullptr);
     void clear();
@@ -141,6 +144,14 @@ public:
     // The rule gives a text colour for a record (an invalid colour: the default).
     void setRowColorRule(RowColorRule rule);
 
+    // ---- paging -------------------------------------------------------------
+    // The pager that reads this grid's rows a page at a time (null: every
+    // row at once); a GridPager attaches itself.
+    GridPager *pager() const { return m_pager; }
+    // The fields whose footers sum them, and whether a footer counts rows.
+    QStringList summedFields() const;
+    bool countsRows() const;
+
     // ---- parts ------------------------------------------------------------
     QTableView *view() const { return m_view; }
     QTableView *frozenView() const { return m_frozenView; }
@@ -158,6 +169,7 @@ protected:
 
 private:
     friend class GridFooterBar;
+    friend class GridPager;
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved();
     void onTitleClicked(int logical);
@@ -183,6 +195,7 @@ private:
     QList<Footer> m_footers; // by logical column
     bool m_footersSet = false;
     QList<QString> m_footerCache; // by logical column
+    GridPager *m_pager = nullptr;
 };
 
 } // namespace kv
