@@ -1,5 +1,6 @@
 #include "client/core/kit/grid/DataGrid.h"
 
+#include "client/core/kit/KitValues.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "common/MessageBox.h"
 
@@ -223,6 +224,19 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             [this](const QModelIndex &cur) { Q_EMIT currentRowChanged(cur.isValid() ? cur.row() : -1); });
     m_view->installEventFilter(this);
     m_frozenView->installEventFilter(this);
+    // The widest figures follow the rows as they come and change.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_figureChars.clear();
+        scanFigures(0, m_model->dataRowCount() - 1);
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { scanFigures(first, last); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        for (int r = from.row(); r <= to.row(); ++r) {
+            const int d = m_model->dataRowAt(r);
+            scanFigures(d, d);
+        }
+    });
 }
 
 DataGrid::~DataGrid()
@@ -897,7 +911,95 @@ void DataGrid::recomputeFooters()
             }
         }
     }
+    fitFigures();
     m_footer->update();
+}
+
+namespace {
+
+// Characters a cell's figure shows (sign, whole digits, point, decimals),
+// told from the value without formatting it.
+int figureChars(const QVariant &v, ColumnKind kind)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        const int dot = int(s.indexOf(QLatin1Char('.')));
+        if (dot < 0)
+            return int(s.size()) + (kind == ColumnKind::Money ? 3 : 0);
+        if (kind == ColumnKind::Money)
+            return dot + 3;
+        int end = int(s.size());
+        while (end > dot + 1 && s.at(end - 1) == QLatin1Char('0'))
+            --end;
+        return end == dot + 1 ? dot : end;
+    }
+    if (isNumericType(v.typeId()) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+        return int(QString::number(v.toLongLong()).size()) + (kind == ColumnKind::Money ? 3 : 0);
+    return int(GridModel::displayText(v, kind).size());
+}
+
+} // namespace
+
+void DataGrid::scanFigures(int firstDataRow, int lastDataRow)
+{
+    const QList<GridColumn> &cols = m_model->columns();
+    m_figureChars.resize(cols.size());
+    for (int c = 0; c < cols.size(); ++c) {
+        if (!isNumericKind(cols.at(c).kind))
+            continue;
+        const int f = m_model->fieldIndex(cols.at(c).field);
+        if (f < 0)
+            continue;
+        int widest = m_figureChars.at(c);
+        for (int r = qMax(0, firstDataRow); r <= lastDataRow && r < m_model->dataRowCount(); ++r)
+            widest = qMax(widest, figureChars(m_model->cell(r, f), cols.at(c).kind));
+        m_figureChars[c] = widest;
+    }
+}
+
+void DataGrid::fitFigures()
+{
+    constexpr int kCellPadding = 12; // the cell's margins and grid line
+    constexpr int kFooterPadding = 8; // the footer cell's margins and frame
+    QHeaderView *h = m_view->horizontalHeader();
+    const QFontMetrics cellFm = m_view->fontMetrics();
+    const QFontMetrics footFm = m_footer->fontMetrics();
+    const int n = qMin(columnCount(), h->count());
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c < 0 || c >= n || h->isSectionHidden(c))
+            continue;
+        const int width = h->sectionSize(c);
+        int need = 0;
+        const int chars = m_figureChars.value(c);
+        if (chars > 0)
+            need = cellFm.horizontalAdvance(QString(chars, QLatin1Char('0'))) + kCellPadding;
+        const QString text = m_footerCache.value(c);
+        if (!text.isEmpty()) {
+            const int textWidth = footFm.horizontalAdvance(text) + kFooterPadding;
+            const FooterKind kind = m_footersSet ? m_footers.value(c).kind : FooterKind::CountText;
+            if (kind == FooterKind::Sum || kind == FooterKind::Count) {
+                need = qMax(need, textWidth);
+            } else {
+                // A text runs on over the empty footers to its right.
+                int room = width;
+                for (int w = v + 1; w < h->count(); ++w) {
+                    const int l = h->logicalIndex(w);
+                    if (h->isSectionHidden(l))
+                        continue;
+                    if (!m_footerCache.value(l).isEmpty())
+                        break;
+                    room += h->sectionSize(l);
+                }
+                if (textWidth > room)
+                    need = qMax(need, width + textWidth - room);
+            }
+        }
+        if (need > width)
+            h->resizeSection(c, need);
+    }
 }
 
 void DataGrid::setRowColorRule(RowColorRule rule)

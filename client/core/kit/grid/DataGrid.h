@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVector>
 #include <QWidget>
 
 class QSqlQuery;
@@ -178,6 +179,10 @@ private:
     int frozenWidth() const;
     QString footerTextOfColumn(int logical) const;
     void recomputeFooters();
+    // Figures are never cut: columns of money and numbers widen to their
+    // widest cell, and any column to the count or sum its footer shows.
+    void scanFigures(int firstDataRow, int lastDataRow);
+    void fitFigures();
     void applyColumnLayout();
 
     GridModel *m_model = nullptr;
@@ -196,6 +201,7 @@ private:
     bool m_footersSet = false;
     QList<QString> m_footerCache; // by logical column
     GridPager *m_pager = nullptr;
+    QVector<int> m_figureChars; // by logical column: the longest figure of its cells
 };
 
 } // namespace kv
