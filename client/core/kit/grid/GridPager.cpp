@@ -146,7 +146,16 @@ bool GridPager::readFirstPage(QString *error)
     m_complete = false;
     m_totalsPending = true;
     bool more = false;
+    const QString keyField = m_grid->keyField();
+    const QVariant key = m_grid->currentRow() >= 0 && !keyField.isEmpty() ? m_grid->currentValue(keyField) : QVariant();
+    // The view asks for more rows while it lays out the page: not yet.
+    m_loading = true;
     m_grid->load(q, g_pageSize, &more);
+    // A member that is not on the page: the list starts at its top (the
+    // row of the same number may lie at the page's end).
+    if (m_grid->rowCount() > 0 && (!key.isValid() || m_grid->currentValue(keyField).toString() != key.toString()))
+        m_grid->setCurrentRow(0);
+    m_loading = false;
     m_complete = !more;
     if (m_complete)
         m_totalsPending = false;
@@ -263,7 +272,7 @@ void GridPager::startTotals()
 
 // ---- further pages ------------------------------------------------------------------
 
-bool GridPager::canFetchMore() const { return m_open && !m_complete && !m_fetching; }
+bool GridPager::canFetchMore() const { return m_open && !m_complete && !m_fetching && !m_loading; }
 
 void GridPager::fetchMore()
 {

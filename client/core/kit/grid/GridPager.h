@@ -138,6 +138,7 @@ private:
     bool m_complete = true;
     bool m_totalsPending = false;
     bool m_fetching = false;
+    bool m_loading = false;
     qint64 m_total = 0;
     QHash<QString, Money> m_sums; // by field, lower case
     int m_generation = 0;
