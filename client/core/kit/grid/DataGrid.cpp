@@ -1,6 +1,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 
 #include "client/core/kit/KitValues.h"
+#include "client/core/kit/ReadThread.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "common/MessageBox.h"
 
@@ -459,13 +460,25 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 
 bool DataGrid::load(QSqlQuery &query, int maxRows, bool *more)
 {
+    bool ok = false;
+    refill([&] { ok = m_model->loadFrom(query, maxRows, more); });
+    return ok;
+}
+
+void DataGrid::loadRows(ReadResult &rows)
+{
+    refill([&] { m_model->loadRows(rows.fields, rows.fieldTypes, std::move(rows.cells), rows.rows); });
+}
+
+void DataGrid::refill(const std::function<void()> &fill)
+{
     const int oldRow = currentRow();
     QVariant key;
     const bool byKey = !m_keyField.isEmpty() && oldRow >= 0 && m_model->fieldIndex(m_keyField) >= 0;
     if (byKey)
         key = currentValue(m_keyField);
     const QList<int> order = visualOrder();
-    const bool ok = m_model->loadFrom(query, maxRows, more);
+    fill();
     // Keep the operator's column layout across the reset.
     QHeaderView *h = m_view->horizontalHeader();
     m_syncing = true;
@@ -483,7 +496,6 @@ bool DataGrid::load(QSqlQuery &query, int maxRows, bool *more)
     recomputeFooters();
     syncFrozen();
     Q_EMIT loaded();
-    return ok;
 }
 
 bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)

@@ -24,6 +24,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 class QSqlQuery;
 class QTableView;
 class QHeaderView;
@@ -32,6 +34,7 @@ namespace kv {
 
 class GridFooterBar;
 class GridPager;
+struct ReadResult;
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -71,6 +74,8 @@ public:
     // QSql::HighPrecision (loadQuery does so). Keeps the current row (by the
     // key field) and the sort. False when the query is not active.
     bool load(QSqlQuery &query, int maxRows = -1, bool *more = nullptr);
+    // Shows the rows of a read done elsewhere (kv::ReadThread), as load() does.
+    void loadRows(ReadResult &rows);
     // Runs `sql` with the values bound in order and loads the rows; on a
     // failure the grid is emptied and `error` gets the driver's text. With
     // a pager the rows are read a page at a time (GridPager::load).
@@ -179,6 +184,9 @@ private:
     int frozenWidth() const;
     QString footerTextOfColumn(int logical) const;
     void recomputeFooters();
+    // A new dataset (`fill` puts it into the model), the operator's column
+    // layout, current row and footers kept.
+    void refill(const std::function<void()> &fill);
     // Figures are never cut: columns of money and numbers widen to their
     // widest cell, and any column to the count or sum its footer shows.
     void scanFigures(int firstDataRow, int lastDataRow);

@@ -155,6 +155,21 @@ bool GridModel::loadFrom(QSqlQuery &query, int maxRows, bool *more)
     return ok;
 }
 
+void GridModel::loadRows(const QStringList &fields, const QVector<int> &fieldTypes, QVector<QVariant> &&cells,
+                         int rows)
+{
+    beginResetModel();
+    m_fields = fields;
+    m_fieldTypes = fieldTypes;
+    m_cells = std::move(cells);
+    m_rows = fields.isEmpty() ? 0 : qMin(rows, int(m_cells.size() / fields.size()));
+    bindColumns();
+    m_order.resize(m_rows);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    applySort();
+    endResetModel();
+}
+
 void GridModel::appendRows(const QVector<QVariant> &cells, int rows)
 {
     if (rows <= 0 || m_fields.isEmpty())

@@ -53,6 +53,8 @@ public:
     // first `maxRows` of them (*more tells whether a row was left). False
     // when the query is not active; the model is then empty.
     bool loadFrom(QSqlQuery &query, int maxRows = -1, bool *more = nullptr);
+    // The dataset of a read done elsewhere: `cells` row after row.
+    void loadRows(const QStringList &fields, const QVector<int> &fieldTypes, QVector<QVariant> &&cells, int rows);
     // Adds `rows` records after the last one: `cells` row after row, the
     // fields in the dataset's order.
     void appendRows(const QVector<QVariant> &cells, int rows);
