@@ -13,6 +13,8 @@
 //
 // Usage: bench_member_lists [members] [repeats]
 #include "client/admin/DailyReminderWindow.h"
+#include "client/admin/DailyReminders.h"
+#include "client/core/Login.h"
 #include "client/core/MainForm.h"
 #include "client/core/MainViews.h"
 #include "client/core/Pinyin.h"
@@ -24,6 +26,7 @@
 #include "client/members/MemberGridLayout.h"
 #include "client/members/MemberWindow.h"
 #include "common/Db.h"
+#include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "support/DataModule.h"
 #include "support/TestDb.h"
@@ -31,7 +34,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QThread>
@@ -223,6 +228,7 @@ int main(int argc, char **argv)
     kv::RecordingMessageSink messages;
     kv::setMessageSink(&messages);
     kvtest::installDataModule(db);
+    DM->FDQuery9 = kv::db::query(db);
     kv::members::setDatabase(db);
     share::LoginOperator = QStringLiteral("系统管理员");
     share::LoginOk = true;
@@ -237,16 +243,35 @@ int main(int argc, char **argv)
     const double bareTotals = bare(db, totals);
 
     // --- login: the main window's set-up, then the daily reminders --------------
-    QVector<double> login, reminders;
+    // The login as the operator does it: the operator list, the password,
+    // "确定" (password check, till name, the main window's set-up).
+    share::SocketConnected = true;
+    share::OperatorPassPhrase = kv::InstallSettings::get().operatorPassPhrase;
+    QVector<double> login, reminders, remindersRead;
     for (int r = 0; r < repeats; ++r) {
         auto *main = new TfrmMain(false);
-        login << shown(main, [&] { main->showMaximized(); });
-        reminders << shown(nullptr, [&] {
-            Tfrmmrsjtx_alert w;
-            w.show();
-            QApplication::processEvents();
+        share::LoginOk = false;
+        {
+            Tfrmlogin dialog;
+            dialog.show();
+            dialog.Timer1Timer();
+            dialog.Timer1Timer();
+            dialog.PasswordEdt->setText(kv::InstallSettings::get().initialAdminPassword);
+            login << shown(main, [&] { dialog.SureBtnClick(); });
+        }
+        if (!share::LoginOk || !main->isVisible()) {
+            std::fprintf(stderr, "the login failed: %s\n", qPrintable(messages.texts().join(QLatin1Char('|'))));
+            return 1;
+        }
+        {
+            QElapsedTimer t;
+            t.start();
+            Tfrmmrsjtx_alert w(main);
+            reminders << shown(&w, [&] { w.show(); });
+            waitFor([&] { return !w.isReading(); });
+            remindersRead << t.nsecsElapsed() / 1e6;
             w.close();
-        });
+        }
         delete main;
     }
     auto *main = new TfrmMain(false);
@@ -254,8 +279,15 @@ int main(int argc, char **argv)
     waitFor([&] { return totalsFilled(main->Views->DBGridEh3); });
     QApplication::processEvents();
     const double idle = rssMiB();
-    line("login: main window up", median(login), bareFirst, "first page");
-    line("daily reminders read (after the main window)", median(reminders), 0, "-");
+    line("login: 确定 to the main window up", median(login), bareFirst, "first page");
+    // The four reminder lists, one after the other, as the window reads them.
+    const kv::admin::Statement expired = kv::admin::expiredCardsStatement(QDate::currentDate());
+    const kv::admin::Statement low = kv::admin::lowBalanceStatement(QStringLiteral("0"), QStringLiteral("0"));
+    const kv::admin::Statement birthdays = kv::admin::birthdaysStatement(QDate::currentDate(), 7);
+    const double bareReminders = bare(db, expired.sql, expired.binds) + bare(db, low.sql, low.binds)
+                                 + bare(db, birthdays.sql, birthdays.binds);
+    line("daily reminders: window shown", median(reminders), 0, "-");
+    line("daily reminders: lists filled", median(remindersRead), bareReminders, "member lists");
 
     // --- the main window's member list --------------------------------------------
     QVector<double> panel, panelTotals;
@@ -274,7 +306,7 @@ int main(int argc, char **argv)
                 qPrintable(main->Views->DBGridEh3->footerText(QStringLiteral("hyxm"))));
 
     // --- the member window -----------------------------------------------------------
-    QVector<double> open, openTotals, male, all, sorted, found;
+    QVector<double> open, openTotals, male, all, sorted, sortedByAmount, nextPage, found;
     double withWindow = 0, everyRow = 0;
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer t;
@@ -292,6 +324,19 @@ int main(int argc, char **argv)
         all << shown(w, [&] { w->TreeView1->setCurrentItem(node(w->TreeView1, QStringLiteral("所有会员"))); });
         waitFor([&] { return totalsFilled(w->DBGridEh1); });
         sorted << shown(w, [&] { w->DBGridEh1->titleClicked(w->DBGridEh1->columnOf(QStringLiteral("hyxm")), false); });
+        sortedByAmount << shown(w, [&] {
+            w->DBGridEh1->titleClicked(w->DBGridEh1->columnOf(QStringLiteral("knye")), false);
+        });
+        {
+            // The operator scrolls to the end of the rows read: the next page.
+            QElapsedTimer t;
+            t.start();
+            const int before = w->DBGridEh1->rowCount();
+            QScrollBar *bar = w->DBGridEh1->view()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            waitFor([&] { return w->DBGridEh1->rowCount() > before; });
+            nextPage << t.nsecsElapsed() / 1e6;
+        }
         w->DBGridEh1->clearSort();
         w->DBGridEh1->setCurrentRow(0);
         // The card number of a member near the end of the list.
@@ -315,6 +360,13 @@ int main(int argc, char **argv)
     line("会员资料: sort by 姓名", median(sorted),
          bare(db, QStringLiteral("select ") + cols + QStringLiteral(" from hyxx order by hyxm, id limit 1000")),
          "first page by name");
+    line("会员资料: sort by 卡内余额", median(sortedByAmount),
+         bare(db, QStringLiteral("select ") + cols + QStringLiteral(" from hyxx order by knye, id limit 1000")),
+         "first page by amount");
+    line("会员资料: next page, sorted by 卡内余额", median(nextPage),
+         bare(db, QStringLiteral("select ") + cols
+                      + QStringLiteral(" from hyxx order by knye, id limit 1000 offset 1000")),
+         "second page by amount");
     line("会员资料: find a member 10 rows from the end", median(found), bareAll, "every row");
     std::fflush(stdout);
     std::printf("\nmemory: idle %.1f MiB, member window open %.1f MiB (+%.1f MiB)\n", idle, withWindow,

@@ -121,6 +121,7 @@ bool GridPager::load(const QSqlDatabase &db, const QString &sql, const QVariantL
     m_db = db;
     m_sql = sql;
     m_binds = binds;
+    m_totalsKnown = false;
     return readFirstPage(error);
 }
 
@@ -157,7 +158,8 @@ bool GridPager::readFirstPage(QString *error)
         m_grid->setCurrentRow(0);
     m_loading = false;
     m_complete = !more;
-    if (m_complete)
+    // The same rows in another order keep their count and sums.
+    if (m_complete || m_totalsKnown)
         m_totalsPending = false;
     else
         startTotals();
@@ -166,6 +168,12 @@ bool GridPager::readFirstPage(QString *error)
 }
 
 bool GridPager::reload(QString *error)
+{
+    m_totalsKnown = false;
+    return readAgain(error);
+}
+
+bool GridPager::readAgain(QString *error)
 {
     if (m_sql.isEmpty())
         return true;
@@ -192,6 +200,7 @@ void GridPager::close()
     m_complete = true;
     m_total = 0;
     m_sums.clear();
+    m_totalsKnown = false;
     m_sql.clear();
     m_binds.clear();
     m_grid->m_model->clearData();
@@ -263,6 +272,7 @@ void GridPager::startTotals()
             return;
         }
         m_total = r.value(0, 0).toLongLong();
+        m_totalsKnown = true;
         for (int i = 0; i < fields.size(); ++i)
             m_sums.insert(fields.at(i).toLower(), Money::fromVariant(r.value(0, i + 1)));
         m_grid->recomputeFooters();
@@ -421,7 +431,7 @@ void GridPager::orderChanged()
     if (!m_open)
         return;
     QString error;
-    if (!reload(&error))
+    if (!readAgain(&error))
         readFailed(error);
 }
 

@@ -112,6 +112,9 @@ private:
     QString orderBy() const;
     QString pageSql(bool withOffset) const;
     bool readFirstPage(QString *error);
+    // The first page again, the current row kept (its count and sums kept
+    // when they are known).
+    bool readAgain(QString *error);
     void startTotals();
     void readFailed(const QString &error);
     void appendRows(ReadResult &r, int limit);
@@ -137,6 +140,7 @@ private:
     bool m_open = false;
     bool m_complete = true;
     bool m_totalsPending = false;
+    bool m_totalsKnown = false; // m_total and m_sums hold the current condition's
     bool m_fetching = false;
     bool m_loading = false;
     qint64 m_total = 0;
