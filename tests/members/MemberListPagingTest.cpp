@@ -103,6 +103,8 @@ TEST_F(MemberListPagingTest, FirstPageAtOnceFootersOverTheWholeListPagesAsTheOpe
     EXPECT_EQ(g->text(0, QStringLiteral("hykh")), QStringLiteral("0000"));
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QStringLiteral("统计中…"));
     EXPECT_EQ(g->footerText(QStringLiteral("knye")), QString());
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR")) // the footer as it is now, without running the loop
+        w.grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/member-window-counting.png"));
     ASSERT_TRUE(waitUntilRead(g));
     // The count and the sums are those of every member, not of the page.
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QString::number(kMembers + 1));
@@ -217,6 +219,7 @@ TEST_F(MemberListPagingTest, SortAndFindWorkOnEveryRowInTheDatabase)
 TEST_F(MemberListPagingTest, RefreshKeepsTheCurrentMemberAndNoOtherIsTakenMeanwhile)
 {
     kv::ScopedMessageRecorder rec;
+    exec(QStringLiteral("update hyxx set knye = 0, sycs = 0 where hykh = 'P02100'")); // may be deleted
     Tfrmhygl w;
     w.show();
     kv::DataGrid *g = w.DBGridEh1;
@@ -237,6 +240,17 @@ TEST_F(MemberListPagingTest, RefreshKeepsTheCurrentMemberAndNoOtherIsTakenMeanwh
     EXPECT_EQ(g->currentRow(), 2000);
     EXPECT_EQ(g->currentText(QStringLiteral("hykh")), QStringLiteral("P02000"));
     EXPECT_EQ(g->currentText(QStringLiteral("knye")), QStringLiteral("777.00"));
+
+    // A member deleted here: the member that took its row is current.
+    ASSERT_EQ(g->findNext(QStringLiteral("P02100"), QStringLiteral("hykh"), true), 2100);
+    rec.sink.clear();
+    rec.sink.answers << kv::MsgResult::Yes;
+    w.TBtnDeleteClick();
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("确实要删除会员〖会员2100〗吗？")});
+    ASSERT_TRUE(waitUntilRead(g));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hykh = 'P02100'")), 0);
+    EXPECT_EQ(g->currentRow(), 2100);
+    EXPECT_EQ(g->currentText(QStringLiteral("hykh")), QStringLiteral("P02101"));
 }
 
 TEST_F(MemberListPagingTest, ZeroingExportAndPrintTakeEveryListedMember)
@@ -295,6 +309,26 @@ TEST_F(MemberListPagingTest, ZeroingExportAndPrintTakeEveryListedMember)
         return t.contains(QStringLiteral("共打印记录数：1200"));
     })) << texts.filter(QStringLiteral("打印")).join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("P02400")));
+}
+
+TEST_F(MemberListPagingTest, AColumnShownAfterwardsIsSummedOverTheWholeList)
+{
+    exec(QStringLiteral("update fieldshow set is_show = 0 where table_name = 'hyzl' and field_name = 'ljczje'"));
+    exec(QStringLiteral("update hyxx set ljczje = 10 where hykh > 'P01000'"));
+    Tfrmhygl w;
+    w.show();
+    kv::DataGrid *g = w.DBGridEh1;
+    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_FALSE(g->isColumnVisible(QStringLiteral("ljczje")));
+    // The field settings show the column: its sum is read, never taken
+    // from the rows of the first page (which hold none of it).
+    exec(QStringLiteral("update fieldshow set is_show = 1 where table_name = 'hyzl' and field_name = 'ljczje'"));
+    w.LoadGirdView();
+    ASSERT_TRUE(g->isColumnVisible(QStringLiteral("ljczje")));
+    EXPECT_EQ(g->footerText(QStringLiteral("ljczje")), QString());
+    ASSERT_TRUE(waitUntilRead(g));
+    EXPECT_EQ(g->footerText(QStringLiteral("ljczje")), QStringLiteral("14000.00"));
+    EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QString::number(kMembers + 1));
 }
 
 TEST_F(MemberListPagingTest, ClosingTheWindowDropsItsOutstandingReads)

@@ -822,6 +822,8 @@ void DataGrid::setFooter(const QString &field, FooterKind kind, const QString &l
     m_footers[c] = Footer{kind, label};
     m_footersSet = true;
     recomputeFooters();
+    if (m_pager && kind == FooterKind::Sum)
+        m_pager->footersChanged();
 }
 
 void DataGrid::setFooterText(const QString &field, const QString &text)
@@ -909,7 +911,7 @@ void DataGrid::recomputeFooters()
             case FooterKind::Count: m_footerCache[c] = rows; break;
             case FooterKind::Sum: {
                 const GridColumn &col = m_model->columns().at(c);
-                if (counting || unknown)
+                if (counting || unknown || (paged && !m_pager->hasTotal(col.field)))
                     break;
                 const Money s = paged ? m_pager->total(col.field) : sum(col.field);
                 if (col.kind == ColumnKind::Int)

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <climits>
 
@@ -122,10 +123,10 @@ bool GridPager::load(const QSqlDatabase &db, const QString &sql, const QVariantL
     m_sql = sql;
     m_binds = binds;
     m_totalsKnown = false;
-    return readFirstPage(error);
+    return readFirstPage(error, true);
 }
 
-bool GridPager::readFirstPage(QString *error)
+bool GridPager::readFirstPage(QString *error, bool newList)
 {
     QSqlQuery q = kv::db::query(m_db);
     q.setForwardOnly(true);
@@ -152,9 +153,10 @@ bool GridPager::readFirstPage(QString *error)
     // The view asks for more rows while it lays out the page: not yet.
     m_loading = true;
     m_grid->load(q, g_pageSize, &more);
-    // A member that is not on the page: the list starts at its top (the
-    // row of the same number may lie at the page's end).
-    if (m_grid->rowCount() > 0 && (!key.isValid() || m_grid->currentValue(keyField).toString() != key.toString()))
+    // A new list without the current record starts at its top (the row of
+    // the same number may lie at the page's end).
+    if (newList && m_grid->rowCount() > 0
+        && (!key.isValid() || m_grid->currentValue(keyField).toString() != key.toString()))
         m_grid->setCurrentRow(0);
     m_loading = false;
     m_complete = !more;
@@ -181,7 +183,7 @@ bool GridPager::readAgain(QString *error)
     const int oldRow = m_grid->currentRow();
     const QVariant key = oldRow >= 0 && !keyField.isEmpty() ? m_grid->currentValue(keyField) : QVariant();
     drop();
-    if (!readFirstPage(error))
+    if (!readFirstPage(error, false))
         return false;
     // The record lies beyond the first page: no row is current until the
     // way to it has been read (a command must not take another member).
@@ -214,11 +216,12 @@ void GridPager::drop()
         m_reads->cancelAll();
     m_fetching = false;
     m_totalsPending = false;
+    m_totalsTicket = 0;
     m_wantRow = -1;
     m_whenFetched.clear();
 }
 
-bool GridPager::isIdle() const { return !m_reads || m_reads->isIdle(); }
+bool GridPager::isIdle() const { return !m_footersCheck && (!m_reads || m_reads->isIdle()); }
 
 qint64 GridPager::totalRows() const
 {
@@ -258,9 +261,15 @@ void GridPager::startTotals()
                         + QStringLiteral(") kvp");
     if (!m_reads)
         m_reads = std::make_unique<ReadThread>(m_db);
+    if (m_totalsTicket)
+        m_reads->cancel(m_totalsTicket);
     m_totalsPending = true;
+    m_totalsFields.clear();
+    for (const QString &f : fields)
+        m_totalsFields << f.toLower();
     const int generation = m_generation;
-    m_reads->read(sql, m_binds, [this, generation, fields](ReadResult &r) {
+    m_totalsTicket = m_reads->read(sql, m_binds, [this, generation, fields](ReadResult &r) {
+        m_totalsTicket = 0;
         if (generation != m_generation || !m_totalsPending)
             return;
         m_totalsPending = false;
@@ -277,6 +286,26 @@ void GridPager::startTotals()
             m_sums.insert(fields.at(i).toLower(), Money::fromVariant(r.value(0, i + 1)));
         m_grid->recomputeFooters();
         Q_EMIT totalsRead();
+    });
+}
+
+void GridPager::footersChanged()
+{
+    if (!m_open || m_complete || m_footersCheck)
+        return;
+    // Once the window has set all its footers: a sum not read yet is read.
+    m_footersCheck = true;
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        m_footersCheck = false;
+        if (generation != m_generation || !m_open || m_complete)
+            return;
+        for (const QString &f : m_grid->summedFields())
+            if (plainName(f) && m_grid->model()->fieldIndex(f) >= 0 && !m_totalsFields.contains(f.toLower())) {
+                m_totalsKnown = false;
+                startTotals();
+                m_grid->recomputeFooters();
+                return;
+            }
     });
 }
 

@@ -78,6 +78,11 @@ public:
     qint64 totalRows() const;
     // The sum of `field` over the condition (the rows read, when they are all).
     Money total(const QString &field) const;
+    // The sum of `field` has been read (or every row is here).
+    bool hasTotal(const QString &field) const
+    {
+        return m_complete || (!m_totalsPending && m_totalsFields.contains(field.toLower()));
+    }
     QString statement() const { return m_sql; }
     QVariantList binds() const { return m_binds; }
 
@@ -101,6 +106,8 @@ public:
 
     // The grid's sort keys changed: the first page is read in the new order.
     void orderChanged();
+    // The grid's footers changed: a sum not read yet is read.
+    void footersChanged();
 
 Q_SIGNALS:
     // The count and sums over the condition have been read.
@@ -111,7 +118,7 @@ Q_SIGNALS:
 private:
     QString orderBy() const;
     QString pageSql(bool withOffset) const;
-    bool readFirstPage(QString *error);
+    bool readFirstPage(QString *error, bool newList);
     // The first page again, the current row kept (its count and sums kept
     // when they are known).
     bool readAgain(QString *error);
@@ -148,6 +155,9 @@ private:
     int m_generation = 0;
     int m_wantRow = -1;
     int m_fetchTicket = 0;
+    int m_totalsTicket = 0;
+    QStringList m_totalsFields; // lower case: the fields the sums read hold
+    bool m_footersCheck = false;
     QList<std::function<void()>> m_whenFetched;
 };
 
