@@ -2,12 +2,13 @@
 // through the real windows, on a private MariaDB started the way the tests
 // start theirs, offscreen:
 //  - the member window (会员资料): first rows shown, totals filled, a tree
-//    filter (男, back to 所有会员), a sort by a column, a find far down;
+//    filter (男, back to 所有会员), sorts by an indexed and an unindexed
+//    column, the next page of a sorted list, a find far down the list;
 //  - the main window's member list (会员管理): first rows, totals;
-//  - the main window coming up after the login (its set-up), and the daily
-//    reminders read after it;
-//  - the till's resident memory idle (main window up) and with the member
-//    window open.
+//  - the login from "确定" to the main window up, and the daily reminders
+//    that show after it (window shown, lists filled);
+//  - the till's resident memory idle (main window up), with the member
+//    window open, and after every row has been read into it.
 // Beside each figure the bare statement of the same rows (statement and
 // fetch of every row, at the till).
 //
@@ -242,7 +243,7 @@ int main(int argc, char **argv)
     const double bareAll = bare(db, allRows);
     const double bareTotals = bare(db, totals);
 
-    // --- login: the main window's set-up, then the daily reminders --------------
+    // --- login, then the daily reminders ----------------------------------------
     // The login as the operator does it: the operator list, the password,
     // "确定" (password check, till name, the main window's set-up).
     share::SocketConnected = true;

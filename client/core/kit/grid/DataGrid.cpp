@@ -868,16 +868,6 @@ QStringList DataGrid::summedFields() const
     return out;
 }
 
-bool DataGrid::countsRows() const
-{
-    if (!m_footersSet)
-        return true;
-    for (const Footer &f : m_footers)
-        if (f.kind == FooterKind::Count || f.kind == FooterKind::CountText)
-            return true;
-    return false;
-}
-
 void DataGrid::recomputeFooters()
 {
     const int n = columnCount();

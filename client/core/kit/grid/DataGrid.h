@@ -154,9 +154,8 @@ public:
     // The pager that reads this grid's rows a page at a time (null: every
     // row at once); a GridPager attaches itself.
     GridPager *pager() const { return m_pager; }
-    // The fields whose footers sum them, and whether a footer counts rows.
+    // The fields whose footers sum them.
     QStringList summedFields() const;
-    bool countsRows() const;
 
     // ---- parts ------------------------------------------------------------
     QTableView *view() const { return m_view; }

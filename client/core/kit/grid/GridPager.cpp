@@ -380,8 +380,10 @@ void GridPager::continueFetching()
 void GridPager::appendRows(ReadResult &r, int limit)
 {
     GridModel *model = m_grid->model();
-    if (r.fields.size() != model->fieldNames().size())
+    if (r.fields.size() != model->fieldNames().size()) {
+        m_complete = true; // not rows of this list: read no further
         return;
+    }
     const int n = qMin(r.rows, limit);
     m_complete = r.rows <= limit;
     if (m_complete && m_totalsPending) {
@@ -497,7 +499,11 @@ void GridPager::restoreRow(const QVariant &key, int oldRow)
     findPosition(column(keyField) + QStringLiteral(" = ?"), {key}, -1, [this, oldRow](int row) {
         // Gone meanwhile: the row that took its place.
         const int target = row >= 0 ? row : oldRow;
-        fetchTo(target, [this, target] { m_grid->setCurrentRow(qMin(target, m_grid->rowCount() - 1)); });
+        fetchTo(target, [this, target] {
+            // Unless the operator has picked a row meanwhile.
+            if (m_grid->currentRow() < 0)
+                m_grid->setCurrentRow(qMin(target, m_grid->rowCount() - 1));
+        });
     });
 }
 
