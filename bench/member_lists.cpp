@@ -39,6 +39,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTableView>
 #include <QThread>
 #include <QTreeWidget>
@@ -318,8 +319,20 @@ int main(int argc, char **argv)
         openTotals << t.nsecsElapsed() / 1e6;
         QApplication::processEvents();
         // Measured before any run read the whole list (the heap keeps its size).
-        if (r == 0)
+        if (r == 0) {
             withWindow = rssMiB();
+            if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+            {
+                w->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/bench-member-window.png"));
+                // The sums of the money and number columns, further right.
+                QTableView *v = w->DBGridEh1->view();
+                v->horizontalScrollBar()->setValue(
+                    v->horizontalHeader()->sectionPosition(w->DBGridEh1->columnOf(QStringLiteral("hyjf"))));
+                QApplication::processEvents();
+                w->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/bench-member-window-sums.png"));
+                v->horizontalScrollBar()->setValue(0);
+            }
+        }
         male << shown(w, [&] { w->TreeView1->setCurrentItem(node(w->TreeView1, QStringLiteral("男"))); });
         waitFor([&] { return totalsFilled(w->DBGridEh1); });
         all << shown(w, [&] { w->TreeView1->setCurrentItem(node(w->TreeView1, QStringLiteral("所有会员"))); });
