@@ -256,7 +256,15 @@ Statement reminderListStatement(const Statement &condition)
     return {sql, condition.binds};
 }
 
-bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *condition, QString *error)
+Statement lunarLeadTimesStatement()
+{
+    return {QStringLiteral("select distinct %1 from sjtx, hyxx where sjtx.txfs = 1 and "
+                           "sjtx.hykh = hyxx.hykh and hyxx.birth_type = ?")
+                .arg(kTsColumn),
+            {kLunar}};
+}
+
+Statement dueTodayConditionFor(const QDate &today, const QList<int> &lunarLeadTimes)
 {
     const QString md = monthDayOf(today);
     QString sql = QStringLiteral(
@@ -266,17 +274,9 @@ bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *co
     QVariantList binds = {md, today.toString(QStringLiteral("yyyy-MM-dd")), md, md};
 
     // Lunar birthdays: the lunar date that lies the reminder's lead time ahead.
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q,
-                      QStringLiteral("select distinct %1 from sjtx, hyxx where sjtx.txfs = 1 and "
-                                     "sjtx.hykh = hyxx.hykh and hyxx.birth_type = ?")
-                          .arg(kTsColumn),
-                      {kLunar}, error))
-        return false;
     QStringList pairs;
     QVariantList pairBinds;
-    while (q.next()) {
-        const int ts = q.value(0).toInt();
+    for (const int ts : lunarLeadTimes) {
         const QString lunar = lunarMonthDay(today.addDays(ts));
         if (lunar.isEmpty())
             continue;
@@ -292,7 +292,19 @@ bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *co
     sql += QStringLiteral(" or (sjtx.txfs = 2 and substr(sjtx.txsj, ?, 1) = '1')"
                           " or (sjtx.txfs = 3 and cast(sjtx.txsj as signed) = ?))");
     binds << (today.dayOfWeek() % 7) + 1 << today.day();
-    *condition = {sql, binds};
+    return {sql, binds};
+}
+
+bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *condition, QString *error)
+{
+    const Statement lead = lunarLeadTimesStatement();
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, lead.sql, lead.binds, error))
+        return false;
+    QList<int> leadTimes;
+    while (q.next())
+        leadTimes << q.value(0).toInt();
+    *condition = dueTodayConditionFor(today, leadTimes);
     return true;
 }
 

@@ -96,6 +96,10 @@ Statement reminderListStatement(const Statement &condition = {});
 // lunar birthday reminders; false on a failed read.
 bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *condition,
                        QString *error = nullptr);
+// The same in two steps: the lead times of the lunar birthday reminders
+// (one per row), and the condition for the lead times read.
+Statement lunarLeadTimesStatement();
+Statement dueTodayConditionFor(const QDate &today, const QList<int> &lunarLeadTimes);
 
 // The search window's bases, in the order of its list.
 enum class ReminderBasis { CardNo, Name, Contacted, Kind, Content, Result, Time };

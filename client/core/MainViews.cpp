@@ -8,6 +8,7 @@
 #include "client/core/Rights.h"
 #include "client/core/frmMain_hyselect.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "client/core/DbErrors.h"
@@ -356,6 +357,10 @@ QWidget *TMainViews::buildMemberView()
                    ? QColor(Qt::red)
                    : QColor();
     });
+    // The list is read a page at a time, in the database's order.
+    auto *pager = new kv::GridPager(DBGridEh3);
+    pager->setOrderKey(QStringLiteral("id"));
+    pager->setErrorHandler([this](const QString &error) { kv::client::showDatabaseError(this, error); });
     split->addWidget(TreeView1);
     split->addWidget(DBGridEh3);
     split->setStretchFactor(1, 1);
@@ -639,8 +644,6 @@ void TMainViews::loadMemberList(const QString &sql, const QVariantList &binds)
     // Every failure is shown with the driver's text.
     Hourglass h;
     QString error;
-    m_listSql = sql;
-    m_listBinds = binds;
     m_memberListOpen = DBGridEh3->loadQuery(shopDb(), sql, binds, &error);
     registerMemberList();
     if (!m_memberListOpen) {
@@ -654,11 +657,15 @@ void TMainViews::registerMemberList()
 {
     kv::members::MemberListHooks hooks;
     hooks.currentCard = [this] { return DBGridEh3->isEmpty() ? QString() : DBGridEh3->currentText(QStringLiteral("hykh")); };
-    hooks.refresh = [this] {
-        if (m_memberListOpen)
-            m_memberListOpen = DBGridEh3->loadQuery(shopDb(), m_listSql, m_listBinds);
-    };
+    hooks.refresh = [this] { rereadMemberList(); };
     kv::members::setMainMemberList(hooks);
+}
+
+void TMainViews::rereadMemberList()
+{
+    // The same statement, the current member kept.
+    if (m_memberListOpen)
+        m_memberListOpen = DBGridEh3->pager()->reload();
 }
 
 void TMainViews::pop4_member_refreshClick()
@@ -949,7 +956,10 @@ QString TMainViews::currentMember(const char *field) const
     return DBGridEh3->currentText(QLatin1String(field));
 }
 
-bool TMainViews::memberRowSelected() const { return m_memberListOpen && !DBGridEh3->isEmpty(); }
+bool TMainViews::memberRowSelected() const
+{
+    return m_memberListOpen && !DBGridEh3->isEmpty() && DBGridEh3->currentRow() >= 0;
+}
 
 bool TMainViews::requireListMember(const QString &emptyText, const QString &walkInText)
 {
@@ -1124,8 +1134,5 @@ void TMainViews::zeroingClick(const QString &item)
     const kv::members::CounterInfo *c = kv::members::counterOfCommand(item, &all);
     if (!c)
         return;
-    kv::members::runZeroing(this, DBGridEh3, m_memberListOpen, c->counter, all, [this] {
-        if (m_memberListOpen)
-            m_memberListOpen = DBGridEh3->loadQuery(shopDb(), m_listSql, m_listBinds);
-    });
+    kv::members::runZeroing(this, DBGridEh3, m_memberListOpen, c->counter, all, [this] { rereadMemberList(); });
 }

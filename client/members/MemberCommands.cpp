@@ -3,6 +3,7 @@
 #include "client/core/CommandTable.h"
 #include "client/core/DbErrors.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "client/core/share.h"
 #include "client/members/MemberCommon.h"
 #include "common/Db.h"
@@ -35,9 +36,21 @@ void runZeroing(QWidget *parent, const kv::DataGrid *list, bool listOpen, Counte
         }
         if (!kv::askDefaultNo(parent, zeroAllQuestion(c), zeroAllCaption(c)))
             return;
-        // A copy of the listed card numbers: the list's order cannot skip a row.
-        for (int r = 0; r < list->rowCount(); ++r)
-            cards << list->text(r, QStringLiteral("hykh"));
+        // A copy of the listed card numbers: the list's order cannot skip a
+        // row. A paged list names the rows not read yet too.
+        if (const kv::GridPager *pager = list->pager()) {
+            QVariantList listed;
+            QString error;
+            if (!pager->allValues(QStringLiteral("hykh"), &listed, &error)) {
+                kv::client::showDatabaseError(parent, error);
+                return;
+            }
+            for (const QVariant &v : listed)
+                cards << v.toString();
+        } else {
+            for (int r = 0; r < list->rowCount(); ++r)
+                cards << list->text(r, QStringLiteral("hykh"));
+        }
     } else {
         if (!listOpen || list->isEmpty() || list->currentRow() < 0) {
             kv::info(parent, zeroEmptyListText(c));

@@ -5,6 +5,7 @@
 
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "client/core/kit/report/DataSource.h"
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/share.h"
@@ -148,6 +149,10 @@ Tfrmhygl::Tfrmhygl(QWidget *parent) : QDialog(parent)
     });
     rv->addWidget(DBGridEh1);
     connect(DBGridEh1, &kv::DataGrid::rowDoubleClicked, this, &Tfrmhygl::DBGridEh1DblClick);
+    // The list is read a page at a time, in the database's order.
+    auto *pager = new kv::GridPager(DBGridEh1);
+    pager->setOrderKey(QStringLiteral("id"));
+    pager->setErrorHandler([this](const QString &error) { kv::client::showDatabaseError(this, error); });
 
     PopupMenu2 = new QMenu(this);
     item(PopupMenu2, "设置表格显示字段", &Tfrmhygl::pop_setgirdClick);
@@ -214,14 +219,19 @@ void Tfrmhygl::LoadGirdView()
 
 void Tfrmhygl::loadList(const QString &column, const QVariantList &binds)
 {
-    m_filterColumn = column;
-    m_filterBinds = binds;
     QString err;
     if (!DBGridEh1->loadQuery(database(), memberListSql(column), binds, &err))
         kv::client::showDatabaseError(this, err);
 }
 
-void Tfrmhygl::reloadList() { loadList(m_filterColumn, m_filterBinds); }
+void Tfrmhygl::reloadList()
+{
+    // The statement last listed (a tree filter or a search), the current
+    // member kept.
+    QString err;
+    if (!DBGridEh1->pager()->reload(&err))
+        kv::client::showDatabaseError(this, err);
+}
 
 void Tfrmhygl::TreeView1Change()
 {
@@ -329,6 +339,11 @@ std::unique_ptr<kv::report::Report> Tfrmhygl::printReport()
     std::unique_ptr<kv::report::Report> rep = kv::report::loadTemplate(this, QStringLiteral("hyxx.fr3"));
     if (!rep)
         return rep;
+    QString err;
+    if (!DBGridEh1->pager()->fetchAll(&err)) {
+        kv::client::showDatabaseError(this, err);
+        return nullptr;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString company =
         kv::db::scalar(database(), QStringLiteral("select gs_name from baseset limit 1")).toString();
@@ -583,8 +598,8 @@ void Tfrmhygl::keyPressEvent(QKeyEvent *event)
 
 void Tfrmhygl::FormClose()
 {
-    DBGridEh1->clearSort();
     DBGridEh1->clear();
+    DBGridEh1->clearSort();
 }
 
 void Tfrmhygl::done(int r)
