@@ -6,7 +6,7 @@
 #include "client/admin/SettingsStore.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/ReadThread.h"
 #include "client/core/kit/excel/ExcelExport.h"
@@ -443,9 +443,13 @@ void createDailyReminderWindow()
     if (g_startup)
         return;
     g_startupShown = false;
-    g_startup = new Tfrmmrsjtx_alert(frmMain);
-    if (frmMain && frmMain->Timer3)
-        QObject::connect(frmMain->Timer3, &QTimer::timeout, frmMain, [] { showDailyRemindersAtStart(frmMain); });
+    kv::client::MainWindowHooks *main = kv::client::mainWindow();
+    g_startup = new Tfrmmrsjtx_alert(main ? main->widget() : nullptr);
+    if (main && main->setUpTimer())
+        QObject::connect(main->setUpTimer(), &QTimer::timeout, main->widget(), [] {
+            kv::client::MainWindowHooks *m = kv::client::mainWindow();
+            showDailyRemindersAtStart(m ? m->widget() : nullptr);
+        });
 }
 
 bool showDailyRemindersAtStart(QWidget *owner)

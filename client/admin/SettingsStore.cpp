@@ -1,6 +1,6 @@
 #include "client/admin/SettingsStore.h"
 
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -144,8 +144,8 @@ bool saveDailyReminderSettings(const QSqlDatabase &db, bool alert, int knye, int
 
 void updateMainCaption(const QString &softname, const QString &companyName)
 {
-    if (frmMain)
-        frmMain->setWindowTitle(TfrmMain::captionOf(softname.trimmed(), companyName));
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->showCaption(softname.trimmed(), companyName);
 }
 
 } // namespace kv::admin

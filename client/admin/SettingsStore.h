@@ -67,7 +67,7 @@ bool saveDailyReminderSettings(const QSqlDatabase &db, bool alert, int knye, int
                                QString *error = nullptr);
 
 // The main window's caption after a save: software name, four blanks and
-// the company in brackets (TfrmMain::captionOf); nothing without a main window.
+// the company in brackets; nothing without a main window.
 void updateMainCaption(const QString &softname, const QString &companyName);
 
 } // namespace kv::admin

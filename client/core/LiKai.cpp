@@ -1,7 +1,7 @@
 #include "client/core/LiKai.h"
 
 #include "client/core/FormHelpers.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/OperatorForm.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
@@ -53,8 +53,8 @@ void Tfrmlikai::SureBtnClick()
                                              QStringLiteral("请输入正确的登陆密码解除锁定！")))
         return;
     share::ReturnFromLock = true;
-    if (frmMain)
-        frmMain->show();
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->widget()->show();
     m_leaving = true;
     accept();
 }

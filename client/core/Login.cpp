@@ -3,7 +3,7 @@
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/LoginNetSet.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/OperatorForm.h"
 #include "client/core/TillName.h"
 #include "client/core/kvdata.h"
@@ -101,8 +101,8 @@ void Tfrmlogin::SureBtnClick()
         return;
     share::LoginOperator = name.trimmed();
     share::LoginOk = true;
-    if (frmMain)
-        frmMain->showMaximized();
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->widget()->showMaximized();
     accept();
 }
 

@@ -1,7 +1,7 @@
 #include "client/core/kvdata.h"
 
 #include "client/core/LoginNetSet.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/share.h"
 #include "client/core/TillName.h"
 #include "common/AppPaths.h"
@@ -306,8 +306,8 @@ void TDM::closeDatabase()
 void TDM::handleDisconnectOrder()
 {
     share::ServerEnded = true;
-    if (frmMain)
-        frmMain->close();
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->widget()->close();
     sendCloseNotice();
     kv::info(nullptr, QStringLiteral("服务器端已经中止您的使用！程序将退出！"), QStringLiteral("提示"));
     share::endProgram();

@@ -5,8 +5,7 @@
 #include "client/core/CommandTable.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -420,8 +419,8 @@ bool Tfrmjf_to_lp::SaveExchange()
         for (QWidget *w = parentWidget(); w; w = w->parentWidget())
             if (w->metaObject()->indexOfSlot("TBtnRefreshClick()") >= 0 && w->inherits("Tfrmhygl"))
                 QMetaObject::invokeMethod(w, "TBtnRefreshClick");
-        if (frmMain && frmMain->Views && frmMain->Views->memberListOpen())
-            frmMain->Views->pop4_member_refreshClick();
+        if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+            main->refreshMemberView();
     }
     return true;
 }

@@ -7,7 +7,7 @@
 #include "client/admin/DailyReminders.h"
 #include "client/admin/Lunar.h"
 #include "client/admin/Reminders.h"
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/Codepage.h"
 

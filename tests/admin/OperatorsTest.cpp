@@ -5,7 +5,7 @@
 
 #include "client/admin/OperatorStore.h"
 #include "client/admin/OperatorWindows.h"
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/core/OperatorPassword.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"

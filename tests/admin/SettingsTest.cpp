@@ -5,7 +5,7 @@
 #include "client/admin/SettingsStore.h"
 #include "client/admin/SettingsWindows.h"
 #include "client/core/CardReader.h"
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

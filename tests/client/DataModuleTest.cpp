@@ -5,7 +5,7 @@
 #include "client/core/ColumnLimits.h"
 #include "client/core/LoginNetSet.h"
 #include "client/core/TillName.h"
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 #include "client/core/share.h"
 #include "common/Cipher.h"
 #include "common/IniFile.h"

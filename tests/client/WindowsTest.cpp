@@ -5,7 +5,7 @@
 #include "client/core/LiKai.h"
 #include "client/core/LoginNetSet.h"
 #include "client/core/Login.h"
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 #include "client/core/ReLogin.h"
 #include "client/core/SendMessage.h"
 #include "client/core/TillName.h"

@@ -10,7 +10,7 @@
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftPicker.h"
 #include "client/members/MemberWindow.h"
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/sales/GiftCatalogue.h"
 
 #include <QCheckBox>

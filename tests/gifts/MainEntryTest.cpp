@@ -3,8 +3,8 @@
 // discount-card member and the panel and bill list follow the return.
 #include "GiftFixture.h"
 
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/sales/BillEdit.h"

@@ -4,10 +4,10 @@
 
 #include "client/core/CardReader.h"
 #include "client/core/DbErrors.h"
-#include "client/core/MainViews.h"
-#include "client/core/MemberLookup.h"
+#include "client/mainwin/MainViews.h"
+#include "client/mainwin/MainLookup.h"
 #include "client/core/Rights.h"
-#include "client/core/frmMain_hyselect.h"
+#include "client/mainwin/frmMain_hyselect.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "support/Shots.h"
 

@@ -4,8 +4,8 @@
 
 #include "client/admin/Lunar.h"
 #include "support/Shots.h"
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"
 

@@ -4,8 +4,8 @@
 // current member without ever offering another one to a command.
 #include "MainWinFixture.h"
 
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "client/members/MemberLists.h"

@@ -4,7 +4,7 @@
 // is written.
 #include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"

@@ -1,12 +1,12 @@
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainViews.h"
 
 #include "client/core/CardReader.h"
 #include "client/core/DbErrors.h"
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/Rights.h"
-#include "client/core/frmMain_hyselect.h"
+#include "client/mainwin/frmMain_hyselect.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "client/core/kvdata.h"
@@ -21,7 +21,6 @@
 #include "client/sales/SaleEntry.h"
 #include "client/sales/SaleReceipts.h"
 #include "client/sales/SalesCommon.h"
-#include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/Money.h"
 #include "common/WaitCursor.h"
@@ -862,14 +861,12 @@ void TMainViews::pop_editxfClick()
     const bool discount = kv::lookup::cardInUse(Lblzkk->text());
     if (discount) {
         QString error;
-        const QVariant zk =
-            kv::db::scalar(shopDb(), QStringLiteral("select zk from hyzkk where zkkjb = ? order by id limit 1"),
-                           {Lblzkk->text()}, &error);
-        if (!error.isEmpty()) {
+        const std::optional<kv::Money> zk = kv::sales::discountRate(shopDb(), Lblzkk->text(), &error);
+        if (!zk) {
             kv::client::showDatabaseError(this, error);
             return;
         }
-        rate = kv::Money::fromVariant(zk).toEdit();
+        rate = zk->toEdit();
     }
     const auto cur = [this](const char *f) { return DBGridEh1->currentValue(QLatin1String(f)); };
     QList<QPair<QString, QString>> texts = {

@@ -1,9 +1,9 @@
-#include "client/core/frmMain_hyselect.h"
+#include "client/mainwin/frmMain_hyselect.h"
 
 #include "client/core/FormHelpers.h"
 #include "client/core/DbErrors.h"
-#include "client/core/MainViews.h"
-#include "client/core/MemberLookup.h"
+#include "client/mainwin/MainViews.h"
+#include "client/mainwin/MainLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kvdata.h"
 #include "client/members/MemberGridLayout.h"

@@ -4,7 +4,7 @@
 // labels and photo, the bill list and the selected bill's lines) and the
 // member view (Panel7: search box, category tree, member list), with the
 // commands of their buttons and popup menus.
-#include "client/core/MemberLookup.h"
+#include "client/mainwin/MainLookup.h"
 
 #include <QByteArray>
 #include <QPoint>

@@ -1,11 +1,12 @@
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 
 #include "client/core/CardReader.h"
 #include "client/core/DbErrors.h"
-#include "client/core/CommandTable.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainCommandTable.h"
+#include "client/mainwin/MainViews.h"
 #include "client/admin/Lunar.h"
+#include "client/admin/SettingsStore.h"
 #include "common/AboutWindow.h"
 #include "client/core/LiKai.h"
 #include "client/core/Login.h"
@@ -14,7 +15,6 @@
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/AppPaths.h"
-#include "common/Db.h"
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "common/StrUtil.h"
@@ -79,6 +79,7 @@ TfrmMain::TfrmMain(bool runLogin, QWidget *parent) : QMainWindow(parent)
     Timer3 = new QTimer(this);
     Timer3->setInterval(1000);
     connect(Timer3, &QTimer::timeout, this, &TfrmMain::Timer3Timer);
+    kv::client::setMainWindow(this);
 
     if (runLogin)
         FormCreate();
@@ -87,6 +88,8 @@ TfrmMain::TfrmMain(bool runLogin, QWidget *parent) : QMainWindow(parent)
 TfrmMain::~TfrmMain()
 {
     qApp->removeEventFilter(this);
+    if (kv::client::mainWindow() == this)
+        kv::client::setMainWindow(nullptr);
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -301,6 +304,22 @@ QString TfrmMain::captionOf(const QString &softname, const QString &companyName)
     return name + QStringLiteral("    [") + companyName + QStringLiteral("]");
 }
 
+void TfrmMain::showCaption(const QString &softname, const QString &companyName)
+{
+    setWindowTitle(captionOf(softname, companyName));
+}
+
+void TfrmMain::showOperator(const QString &name)
+{
+    setStatusPanelText(0, QStringLiteral("当前操作员：") + name);
+}
+
+void TfrmMain::refreshMemberView()
+{
+    if (Views->memberListOpen())
+        Views->pop4_member_refreshClick();
+}
+
 bool TfrmMain::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip)
@@ -357,16 +376,15 @@ void TfrmMain::FormShow()
     Views->BtnhyxfClick();
     Views->Edthykh->setFocus();
     QString error;
-    QSqlQuery q = kv::db::query(DM->FDCon1);
-    if (!kv::db::exec(q, QStringLiteral("select softname, gs_name from baseset"), {}, &error)) {
+    kv::admin::BaseSettings settings;
+    if (!kv::admin::readBaseSettings(DM->FDCon1, &settings, &error)) {
         QApplication::restoreOverrideCursor();
         kv::client::showDatabaseError(this, error);
         return;
     }
-    if (q.next())
-        setWindowTitle(captionOf(q.value(0).toString(), q.value(1).toString()));
+    showCaption(settings.softname, settings.gs_name);
     const QDate today = QDate::currentDate();
-    setStatusPanelText(0, QStringLiteral("当前操作员：") + share::LoginOperator);
+    showOperator(share::LoginOperator);
     setStatusPanelText(2, kv::dateText(today));
     setStatusPanelText(3, weekdayText(today));
     // Today's lunar date; outside the calendar's years only the caption.
