@@ -3,7 +3,6 @@
 #include "client/core/FormHelpers.h"
 #include "client/core/OperatorPassword.h"
 #include "client/core/kvdata.h"
-#include "common/Db.h"
 #include "common/MessageBox.h"
 
 #include <QComboBox>
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -62,11 +60,10 @@ bool fillOperatorList(QComboBox *list)
 {
     if (!DM || !DM->isDatabaseOpen())
         return false;
-    QSqlQuery &q = DM->scratchQuery();
-    if (!kv::db::exec(q, QStringLiteral("select czy from operator order by id")))
+    QStringList names;
+    if (!readOperatorNames(DM->scratchQuery(), &names))
         return false;
-    while (q.next())
-        list->addItem(q.value(0).toString());
+    list->addItems(names);
     if (list->count() > 0)
         list->setCurrentIndex(0);
     return true;
