@@ -3,6 +3,8 @@
 #include "MainWinFixture.h"
 
 #include "client/admin/Lunar.h"
+#include "client/admin/SettingsStore.h"
+#include "client/core/MainWindowHooks.h"
 #include "support/Shots.h"
 #include "client/mainwin/MainForm.h"
 #include "client/mainwin/MainViews.h"
@@ -152,6 +154,23 @@ TEST_F(MainWindowTest, EveryMenuAndToolbarItemExistsAndIsWiredToItsHandler)
     w->action(QStringLiteral("TBtn_Spzl"))->trigger();
     w->action(QStringLiteral("pop_jbtj"))->trigger();
     EXPECT_EQ(texts(), (QStringList{kv::rights::kNoRightText, kv::rights::kNoRightText}));
+}
+
+// The windows below the main window reach it only while it exists: a
+// settings save renames it, an operator change shows the new operator;
+// once it is gone they find none.
+TEST_F(MainWindowTest, WindowsBelowReachTheMainWindowWhileItExists)
+{
+    ASSERT_EQ(kv::client::mainWindow(), static_cast<kv::client::MainWindowHooks *>(w.get()));
+    EXPECT_EQ(kv::client::mainWindow()->widget(), w.get());
+    kv::admin::updateMainCaption(QStringLiteral(" 星光会员 "), QStringLiteral("星光商店"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("星光会员    [星光商店]"));
+    kv::client::mainWindow()->showOperator(QStringLiteral("收银员"));
+    EXPECT_EQ(w->statusPanelText(0), QStringLiteral("当前操作员：收银员"));
+    EXPECT_EQ(kv::client::mainWindow()->setUpTimer(), w->Timer3);
+    w.reset();
+    EXPECT_EQ(kv::client::mainWindow(), nullptr);
+    kv::admin::updateMainCaption(QStringLiteral("星光会员"), QStringLiteral("星光商店"));
 }
 
 // Each menu and toolbar command through its handler: only the refusal
