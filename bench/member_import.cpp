@@ -231,7 +231,7 @@ int main(int argc, char **argv)
         tx.commit();
     }
     const qint64 floorMs = t.elapsed();
-    std::printf("points zeroing, %lld listed members, one transaction\n", static_cast<long long>(cards.size()));
+    std::printf("points zeroing, %lld listed members, one write unit\n", static_cast<long long>(cards.size()));
     std::printf("  zeroCounter:                 %6lld ms  (%d log rows; target <= 10000 ms)\n",
                 static_cast<long long>(zeroMs), logged);
     std::printf("  floor: INSERT..SELECT + UPDATE: %4lld ms\n", static_cast<long long>(floorMs));

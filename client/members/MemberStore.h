@@ -1,6 +1,6 @@
 #pragma once
 // Member records without a window: the checks of a member save in their
-// order, adding and editing a member (one transaction each, with the card
+// order, adding and editing a member (one write unit each, with the card
 // fee record and the card-number carry-over), the automatic card number,
 // the birthday text, photos, the member and the choices the edit window
 // reads, and deleting a member.
@@ -70,7 +70,7 @@ struct MemberFigures {
 inline const QString kMemberNotSavedText = QStringLiteral("会员资料没有保存。");
 inline const QString kMemberGoneText = QStringLiteral("该会员资料已不存在！");
 
-// Test hook: runs inside the save's transaction after the card-number
+// Test hook: runs inside the save's write unit after the card-number
 // check, before the card levels are read again (locked) and the member row
 // is written.
 using AfterCheckHook = std::function<void()>;
