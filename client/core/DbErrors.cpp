@@ -82,19 +82,31 @@ bool showOutcome(QWidget *window, const kv::db::Outcome &o)
                 w->setFocus();
         return false;
     }
+    case kv::db::Outcome::Status::Failed:
+        show(window, outcomeText(o), o.connectionLost());
+        return false;
+    }
+    return false;
+}
+
+QString outcomeText(const kv::db::Outcome &o)
+{
+    switch (o.status()) {
+    case kv::db::Outcome::Status::Done:
+        return QString();
+    case kv::db::Outcome::Status::Refused:
+        return o.refusal().text;
     case kv::db::Outcome::Status::Failed: {
-        const bool lost = o.connectionLost();
         const QString driver = o.error().text().trimmed();
         QString text = driver;
-        if (lost)
+        if (o.connectionLost())
             text = driver.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + driver;
         if (!o.what().isEmpty())
             text = text.isEmpty() ? o.what() : o.what() + QStringLiteral("\r\r") + text;
-        show(window, text, lost);
-        return false;
+        return text;
     }
     }
-    return false;
+    return QString();
 }
 
 } // namespace kv::client

@@ -48,6 +48,8 @@ void showDatabaseError(QWidget *parent, const QString &errorText);
 // failure as our sentence naming what was not written, then
 // databaseErrorText() of its error (caption 错误). True when it is done.
 bool showOutcome(QWidget *window, const kv::db::Outcome &o);
+// The text showOutcome() shows for `o` (empty when it is done).
+QString outcomeText(const kv::db::Outcome &o);
 
 // While one lives, a lost connection is shown once: the further reads of
 // the same command fail for the same cause and show nothing more.

@@ -908,27 +908,23 @@ void TMainViews::pop_deletexfClick()
         return;
     }
     if (kv::lookup::cardInUse(Lbljck->text())) {
-        kv::warn(this, QStringLiteral("计次卡消费不能被删除！"));
+        kv::warn(this, kv::members::kCountCardBillText);
         return;
     }
     if (DBGridEh1->currentMoney(QStringLiteral("xfje")) < kv::Money()) {
-        kv::warn(this, kv::members::billDeleteRefusalText(kv::members::BillDeleteOutcome::Return));
+        kv::warn(this, kv::members::kReturnBillText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除这条消费记录吗？")))
         return;
     const QString xfid = DBGridEh1->currentText(QStringLiteral("xfid"));
-    kv::members::BillDeleteResult r;
+    kv::db::Outcome deleted;
     {
         kv::WaitCursor wait;
-        r = kv::members::deleteBill(shopDb(), xfid, share::LoginOperator);
+        deleted = kv::members::deleteBill(shopDb(), xfid, share::LoginOperator);
     }
-    if (r.outcome == kv::members::BillDeleteOutcome::Failed) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!kv::client::showOutcome(this, deleted) && deleted.isFailed())
         return;
-    }
-    if (r.outcome != kv::members::BillDeleteOutcome::Deleted)
-        kv::warn(this, kv::members::billDeleteRefusalText(r.outcome));
     // The member's figures and bills as stored now.
     refreshMemberAndBills();
 }
@@ -1116,12 +1112,7 @@ void TMainViews::pop4_member_deleteClick()
         return;
     if (!kv::ask(this, QStringLiteral("确实要删除会员〖") + currentMember("hyxm") + QStringLiteral("〗吗？")))
         return;
-    QString error;
-    const kv::members::DeleteOutcome o = kv::members::deleteMember(shopDb(), currentMember("hykh"), &error);
-    if (o == kv::members::DeleteOutcome::Failed)
-        kv::client::showDatabaseError(this, error);
-    else if (o != kv::members::DeleteOutcome::Deleted)
-        kv::warn(this, kv::members::deleteRefusalText(o));
+    kv::client::showOutcome(this, kv::members::deleteMember(shopDb(), currentMember("hykh")));
     kv::members::refreshMemberLists();
 }
 

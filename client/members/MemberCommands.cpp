@@ -11,6 +11,7 @@
 #include "common/WaitCursor.h"
 
 #include <QDialog>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace kv::members {
@@ -62,13 +63,10 @@ void runZeroing(QWidget *parent, const kv::DataGrid *list, bool listOpen, Counte
         cards << m.hykh;
     }
     kv::WaitCursor wait;
-    QString error;
-    const bool ok = zeroCounter(database(), counter, cards, share::LoginOperator, &error);
+    const kv::db::Outcome zeroed = zeroCounter(database(), counter, cards, share::LoginOperator);
     wait.restore();
-    if (!ok) {
-        kv::client::showDatabaseError(parent, error);
+    if (!kv::client::showOutcome(parent, zeroed))
         return;
-    }
     if (refresh)
         refresh();
     kv::info(parent, zeroSuccessText(c, all));
@@ -83,7 +81,7 @@ QString pointsHistorySql()
 void openPointsHistory(QWidget *parent, const QString &hykh)
 {
     QSqlQuery q = kv::db::query(database());
-    QString error;
+    QSqlError error;
     {
         kv::WaitCursor wait;
         if (!kv::db::exec(q, pointsHistorySql(), {hykh}, &error)) {

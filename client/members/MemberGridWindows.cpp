@@ -146,13 +146,10 @@ void Tfrmhyglfieldviewset::BtnokClick()
     for (int i = 0; i < CheckList->count(); ++i)
         hidden << CheckList->item(i)->text();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString err;
-    const bool ok = saveShownFields(database(), shown, hidden, &err);
+    const kv::db::Outcome saved = saveShownFields(database(), shown, hidden);
     QApplication::restoreOverrideCursor();
-    if (!ok) {
-        kv::client::showDatabaseError(this, err);
+    if (!kv::client::showOutcome(this, saved))
         return;
-    }
     kv::info(this, QStringLiteral("会员资料表格显示字段显示设置成功！"));
     if (frmhygl)
         frmhygl->LoadGirdView();

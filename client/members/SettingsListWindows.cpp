@@ -85,8 +85,7 @@ void TSettingsListWindow::FormShow() { reload(); }
 void TSettingsListWindow::reload()
 {
     QString err;
-    if (!DBGridEh1->loadQuery(database(),
-                              QStringLiteral("select * from %1 order by id").arg(QLatin1String(m_list.table)), {}, &err))
+    if (!DBGridEh1->loadQuery(database(), settingsListSql(m_list), {}, &err))
         kv::client::showDatabaseError(this, err);
 }
 
@@ -138,18 +137,11 @@ void TSettingsListWindow::TBtnDeleteClick()
     const QString name = DBGridEh1->currentText(QLatin1String(m_list.column));
     if (!kv::ask(this, utf8(m_list.deleteQuestion).arg(name)))
         return;
-    QString err;
-    switch (deleteListEntry(database(), m_list, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
-    case ListSave::Failed:
-        kv::client::showDatabaseError(this, err);
+    const kv::db::Outcome deleted =
+        deleteListEntry(database(), m_list, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong());
+    // A refusal: deleted at another till since the list was read.
+    if (!kv::client::showOutcome(this, deleted) && deleted.isFailed())
         return;
-    case ListSave::Gone:
-        // Deleted at another till since the list was read.
-        kv::info(this, utf8(m_list.nothingToDelete));
-        break;
-    default:
-        break;
-    }
     reload();
 }
 
@@ -252,24 +244,16 @@ void TSettingsListEditor::BtnSaveClick()
         return;
     }
     kv::WaitCursor wait;
-    QString err;
-    const ListSave s = m_add ? addListEntry(database(), m_list, name, Edtpyjm->text(), &err)
-                             : modifyListEntry(database(), m_list, m_id, name, Edtpyjm->text(), &err);
+    const kv::db::Outcome saved = m_add ? addListEntry(database(), m_list, name, Edtpyjm->text())
+                                        : modifyListEntry(database(), m_list, m_id, name, Edtpyjm->text());
     wait.restore();
-    if (s == ListSave::Failed) {
-        kv::client::showDatabaseError(this, err);
-        return;
-    }
-    if (s == ListSave::Duplicate) {
-        kv::error(this, utf8(m_add ? m_list.duplicateAdd : m_list.duplicateRename), QStringLiteral("重复"));
-        EdtName->setFocus();
-        return;
-    }
-    if (s == ListSave::Gone) {
-        // Deleted at another till since the list was read: nothing saved.
-        kv::info(this, utf8(m_list.nothingToModify));
-        m_owner->reload();
-        reject();
+    if (!kv::client::showOutcome(this, saved)) {
+        // Refused with nothing to modify: deleted at another till since the
+        // list was read (a duplicate name refuses with the focus on it).
+        if (entryGone(m_list, saved)) {
+            m_owner->reload();
+            reject();
+        }
         return;
     }
     m_owner->reload();

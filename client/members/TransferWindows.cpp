@@ -467,13 +467,13 @@ void Tfrmhyzz::BtnokClick()
                  QStringLiteral("会员转帐")))
         return;
     kv::WaitCursor wait;
-    const TransferResult r = transferBalance(database(), Lblhykh_1->text(), Lblhykh_2->text(), *amount, text,
-                                             share::LoginOperator);
+    const kv::db::Outcome r = transferBalance(database(), Lblhykh_1->text(), Lblhykh_2->text(), *amount, text,
+                                              share::LoginOperator);
     wait.restore();
-    if (!writeDone(this, r, Edtzrje)) {
+    if (!kv::client::showOutcome(this, r)) {
         // Refused: a sale or top-up at another till may have changed the
         // balances meanwhile.
-        if (r.refusal)
+        if (r.isRefused())
             showStoredMembers();
         return;
     }

@@ -6,6 +6,7 @@
 #include "ReportsFixture.h"
 
 #include "client/members/MemberOps.h"
+#include "client/core/DbErrors.h"
 #include "client/members/MemberStore.h"
 #include "client/purchasing/ReturnStore.h"
 #include "client/purchasing/SlipLines.h"
@@ -107,8 +108,8 @@ protected:
         in.hyjf = in.knye = in.sycs = QStringLiteral("0");
         in.hyxb = QStringLiteral("男");
         in.cardFee = QLatin1String(fee);
-        const kv::members::SaveResult r = kv::members::addMember(db, in, QStringLiteral("系统管理员"));
-        ASSERT_TRUE(r.ok) << r.error.toStdString() << (r.refusal ? r.refusal->text.toStdString() : std::string());
+        const kv::db::Result<qint64> r = kv::members::addMember(db, in, QStringLiteral("系统管理员"));
+        ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
     }
     void sale(const char *hykh, const char *spid, qint64 qty, const char *price)
     {
@@ -187,9 +188,9 @@ protected:
         t.amount = M("300");
         t.amountText = QStringLiteral("300");
         ASSERT_EQ(kv::sales::postTopUp(db, t).status, kv::sales::CardPostStatus::Posted);
-        const kv::members::TransferResult moved = kv::members::transferBalance(
+        const kv::db::Outcome moved = kv::members::transferBalance(
             db, QStringLiteral("M2"), QStringLiteral("M4"), M("100"), QStringLiteral("100"), QStringLiteral("系统管理员"));
-        ASSERT_TRUE(moved.ok) << moved.error.toStdString();
+        ASSERT_TRUE(moved.ok()) << kv::client::outcomeText(moved).toStdString();
 
         // Sales: a cash sale, a stored-value sale, a walk-in cash sale; a
         // count-card use of 2.

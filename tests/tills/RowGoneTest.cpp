@@ -7,6 +7,7 @@
 #include "client/admin/OperatorWindows.h"
 #include "client/admin/ReminderWindows.h"
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "client/goods/PickLists.h"
 #include "client/members/CardTypesWindow.h"
 #include "client/members/SettingsListWindows.h"
@@ -281,8 +282,9 @@ TEST_F(RowGoneTest, SavingARowWithTheValuesItHoldsIsNoRowGone)
         {"settings list entry",
          [&](QString *why) {
              const qint64 id = value("select id from hyzy").toLongLong();
-             const ListSave s = modifyListEntry(db, occupations, id, QStringLiteral("教师"), QStringLiteral("JS"), why);
-             return s == ListSave::Saved;
+             const kv::db::Outcome o = modifyListEntry(db, occupations, id, QStringLiteral("教师"), QStringLiteral("JS"));
+             *why = kv::client::outcomeText(o);
+             return o.ok();
          }},
         {"unit",
          [&](QString *why) {

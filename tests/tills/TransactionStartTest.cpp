@@ -49,10 +49,9 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
     const QList<StartCase> cases{
         {"settings list entry added", {},
          [&] {
-             QString err;
-             kv::members::addListEntry(db, kv::members::settingsList(kv::members::SettingsListKind::Occupation),
-                                       QStringLiteral("教师"), QString(), &err);
-             return err;
+             return kv::client::outcomeText(kv::members::addListEntry(
+                 db, kv::members::settingsList(kv::members::SettingsListKind::Occupation), QStringLiteral("教师"),
+                 QString()));
          },
          "select count(*) from hyzy"},
         {"unit added", {},
@@ -87,14 +86,14 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
          },
          "select count(*) from jfmoney"},
         {"card level added", {},
-         [&] { return kv::members::saveDiscountLevel(db, {"银卡", "0.9", "0", "1000"}, std::nullopt).error; },
+         [&] {
+             return kv::client::outcomeText(kv::members::saveDiscountLevel(db, {"银卡", "0.9", "0", "1000"}, std::nullopt));
+         },
          "select count(*) from hyzkk"},
         {"card level deleted", [&] { exec("insert into hyzkk (zkkjb, zk) values ('铜卡', 0.95)"); },
          [&] {
-             QString err;
-             kv::members::deleteLevel(db, kv::members::LevelKind::Discount,
-                                      value("select id from hyzkk where zkkjb = '铜卡'").toLongLong(), &err);
-             return err;
+             return kv::client::outcomeText(kv::members::deleteLevel(
+                 db, kv::members::LevelKind::Discount, value("select id from hyzkk where zkkjb = '铜卡'").toLongLong()));
          },
          "select count(*) from hyzkk"},
         {"income type added", {},
