@@ -35,10 +35,10 @@ TEST_F(StockInTest, PaymentWayDecidesSlipPaymentAndAccount)
         const QString supplier = QStringLiteral("供货商%1").arg(++n);
         addSupplier(supplier);
         const QString slipNo = kv::bills::formatBillNumber(kv::bills::kStockIn, day, n);
-        const StockInPosted r = bookStockIn(slipNo, supplier, {line(QStringLiteral("001"), 5, "8.5")}, c.way, c.paid);
-        ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.slipNo, slipNo);
-        EXPECT_EQ(r.total, M("42.5"));
+        const Result<BookedSlip> r = bookStockIn(slipNo, supplier, {line(QStringLiteral("001"), 5, "8.5")}, c.way, c.paid);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.value.slipNo, slipNo);
+        EXPECT_EQ(r.value.total, M("42.5"));
         EXPECT_EQ(money("select yfje from rkd where rkid = ?", {slipNo}), M("42.5"));
         EXPECT_EQ(money("select yf from rkd where rkid = ?", {slipNo}), M(c.yf));
         EXPECT_EQ(money("select wfje from rkd where rkid = ?", {slipNo}), M(c.wfje));
@@ -46,10 +46,10 @@ TEST_F(StockInTest, PaymentWayDecidesSlipPaymentAndAccount)
         EXPECT_EQ(count("select count(*) from ghsyfkinfo where rkid = ?", {slipNo}), c.payments);
         if (c.fkje) {
             EXPECT_EQ(money("select fkje from ghsyfkinfo where rkid = ?", {slipNo}), M(c.fkje));
-            EXPECT_EQ(value("select fkid from ghsyfkinfo where rkid = ?", {slipNo}).toString(), r.paymentNo);
+            EXPECT_EQ(value("select fkid from ghsyfkinfo where rkid = ?", {slipNo}).toString(), r.value.moneyNo);
             EXPECT_EQ(value("select bz from ghsyfkinfo where rkid = ?", {slipNo}).toString(), QStringLiteral("备注"));
         } else {
-            EXPECT_TRUE(r.paymentNo.isEmpty());
+            EXPECT_TRUE(r.value.moneyNo.isEmpty());
         }
         EXPECT_EQ(account(supplier), QString::fromUtf8(c.account));
     }
@@ -124,15 +124,15 @@ TEST_F(StockInTest, NumbersTakenMeanwhileMoveEveryRowToTheNextFreeNumber)
     QSqlDatabase other = openSecond();
     exec("insert into rkd (rkid) values ('RK201810080001'), ('RK201810080002')", {}, other);
     exec("insert into ghsyfkinfo (fkid) values ('FK201810080001')", {}, other);
-    const StockInPosted r = PostStockInSlip(db, stockIn(shown, QStringLiteral("甲")));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.slipNo, QStringLiteral("RK201810080003"));
-    EXPECT_EQ(r.paymentNo, QStringLiteral("FK201810080002"));
+    const Result<BookedSlip> r = postStockInSlip(db, stockIn(shown, QStringLiteral("甲")));
+    ASSERT_TRUE(r.ok()) << why(r);
+    EXPECT_EQ(r.value.slipNo, QStringLiteral("RK201810080003"));
+    EXPECT_EQ(r.value.moneyNo, QStringLiteral("FK201810080002"));
     EXPECT_EQ(count("select count(*) from rkinfo where rkid = 'RK201810080003' and rkid_bak = ?",
                     {QStringLiteral("RK201810080003") + till}),
               1);
     EXPECT_EQ(count("select count(*) from spzhd where djh = 'RK201810080003'"), 1);
-    EXPECT_EQ(value("select rkid from ghsyfkinfo where fkid = 'FK201810080002'").toString(), r.slipNo);
+    EXPECT_EQ(value("select rkid from ghsyfkinfo where fkid = 'FK201810080002'").toString(), r.value.slipNo);
     EXPECT_EQ(money("select yfje from rkd where rkid = 'RK201810080003'"), M("10"));
 }
 
@@ -162,10 +162,10 @@ TEST_F(StockInTest, RefusedPostingsWriteNothing)
         exec("delete from rkinfo");
         pend(kStockInLines, no, {line(QStringLiteral("001"), 2, "5"), line(QStringLiteral("002"), 1, "7")});
         c.arrange();
-        const StockInPosted r = PostStockInSlip(db, c.slip);
-        EXPECT_FALSE(r.ok);
-        ASSERT_TRUE(r.refused.has_value());
-        EXPECT_TRUE(r.refused->text.startsWith(QString::fromUtf8(c.message))) << r.refused->text.toStdString();
+        const Result<BookedSlip> r = postStockInSlip(db, c.slip);
+        EXPECT_FALSE(r.ok());
+        ASSERT_TRUE(r.isRefused()) << why(r);
+        EXPECT_TRUE(r.refusal().text.startsWith(QString::fromUtf8(c.message))) << why(r);
         EXPECT_EQ(count("select count(*) from rkd"), 0);
         EXPECT_EQ(count("select count(*) from spzhd"), 0);
         EXPECT_EQ(count("select count(*) from sprkinfo"), 0);
@@ -179,9 +179,9 @@ TEST_F(StockInTest, RefusedPostingsWriteNothing)
     exec("delete from rkinfo");
     exec("insert into rkd (rkid) values ('RK201810089999')");
     pend(kStockInLines, QStringLiteral("RK201810089999"), {line(QStringLiteral("001"), 1, "5")});
-    const StockInPosted full = PostStockInSlip(db, stockIn(QStringLiteral("RK201810089999"), QStringLiteral("甲")));
-    ASSERT_TRUE(full.refused.has_value());
-    EXPECT_EQ(full.refused->text, kv::bills::kDayFullText);
+    const Result<BookedSlip> full = postStockInSlip(db, stockIn(QStringLiteral("RK201810089999"), QStringLiteral("甲")));
+    ASSERT_TRUE(full.isRefused()) << why(full);
+    EXPECT_EQ(full.refusal().text, kv::bills::kDayFullText);
     EXPECT_EQ(stock("001"), 4);
 }
 
@@ -198,7 +198,7 @@ TEST_F(StockInTest, OtherTillsPendingLinesStayTheirs)
                     {no, no + QStringLiteral("TILL2")}),
               1);
     // Deleting the posted slip leaves the other till's line alone.
-    ASSERT_TRUE(deleteStockInSlip(db, no).ok);
+    ASSERT_TRUE(deleteStockInSlip(db, no).ok());
     EXPECT_EQ(stock("001"), 0);
     EXPECT_EQ(count("select count(*) from rkinfo where rkid_bak = ?", {no + QStringLiteral("TILL2")}), 1);
 }
@@ -220,12 +220,12 @@ TEST_F(StockInTest, FourTillsPostingAtOnceLoseNothing)
             const QString shown = QStringLiteral("RK201810080001");
             SlipLine a = line(QStringLiteral("001"), 2 + i, QByteArray::number(6 + i).constData());
             SlipLine b = line(QStringLiteral("002"), 1, "3");
-            const WriteResult added = addPendingLines(conn, kStockInLines, shown, tillName, {a, b});
+            const Outcome added = addPendingLines(conn, kStockInLines, shown, tillName, {a, b});
             StockInSlip slip = stockIn(shown, QStringLiteral("甲"), s % 2 ? kOnAccount : kPayNow);
             slip.till = tillName;
-            const StockInPosted r = PostStockInSlip(conn, slip);
-            if (!added.ok || !r.ok)
-                failures << added.error + r.error + (r.refused ? r.refused->text : QString());
+            const Result<BookedSlip> r = postStockInSlip(conn, slip);
+            if (!added.ok() || !r.ok())
+                failures << QString::fromStdString(added.ok() ? why(r) : why(added));
         }
         return failures;
     });
