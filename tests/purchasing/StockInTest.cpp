@@ -4,6 +4,8 @@
 #include "PurchasingFixture.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
+#include "common/MessageBox.h"
 
 #include <QHash>
 
@@ -201,6 +203,78 @@ TEST_F(StockInTest, OtherTillsPendingLinesStayTheirs)
     ASSERT_TRUE(deleteStockInSlip(db, no).ok());
     EXPECT_EQ(stock("001"), 0);
     EXPECT_EQ(count("select count(*) from rkinfo where rkid_bak = ?", {no + QStringLiteral("TILL2")}), 1);
+}
+
+// A statement that failed earlier on the connection (here a duplicate
+// key, the error of a collision) is neither the reason shown for a later
+// write nor a cause to run it again: each write below is refused for its
+// own reason, runs once, and writes nothing.
+TEST_F(StockInTest, AnEarlierFailedStatementIsNeverTheReasonOfALaterWrite)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"), 4, "2");
+    addSupplier(QStringLiteral("甲"));
+    bookStockIn(QStringLiteral("RK201810070001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "10")},
+                kOnAccount);
+    exec("insert into rkd (rkid) values ('RK201810089999')");
+    // The transactions begun on this till's connection so far.
+    const auto begun = [this] {
+        QSqlQuery q = kv::db::query(db);
+        return kv::db::exec(q, QStringLiteral("show session status like 'Com_begin'")) && q.next() ? q.value(1).toInt()
+                                                                                                   : -1;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<Outcome()> write;
+        QString reason;
+    };
+    const QList<Case> cases{
+        {"a payment whose number could not be read (the dialog's label stayed empty)", [] {},
+         [&] {
+             SupplierPayment p;
+             p.slipNo = QStringLiteral("RK201810070001");
+             p.amount = M("5");
+             p.date = day;
+             p.operatorName = op;
+             return Outcome(paySupplier(db, p));
+         },
+         QStringLiteral("单据编号“”不正确！")},
+        {"a slip paid now whose payment number could not be read",
+         [&] { pend(kStockInLines, QStringLiteral("RK201810080001"), {line(QStringLiteral("001"), 2, "5")}); },
+         [&] {
+             StockInSlip slip = stockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"));
+             slip.paymentNo.clear();
+             return Outcome(postStockInSlip(db, slip));
+         },
+         QStringLiteral("单据编号“”不正确！")},
+        {"a slip on a day whose numbers are used up",
+         [&] { pend(kStockInLines, QStringLiteral("RK201810089999"), {line(QStringLiteral("001"), 2, "5")}); },
+         [&] {
+             return Outcome(postStockInSlip(db, stockIn(QStringLiteral("RK201810089999"), QStringLiteral("甲"))));
+         },
+         kv::bills::kDayFullText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from rkinfo where rkrq is null");
+        c.arrange();
+        QSqlQuery q = kv::db::query(db);
+        QSqlError duplicate;
+        ASSERT_FALSE(kv::db::exec(q, QStringLiteral("insert into ghsxx (ghsmc) values ('甲')"), {}, &duplicate));
+        ASSERT_TRUE(kv::db::isDuplicateKey(duplicate));
+        const int before = begun();
+        const Outcome o = c.write();
+        EXPECT_EQ(begun() - before, 1) << "run again after an earlier statement's collision";
+        ASSERT_TRUE(o.isRefused()) << why(o);
+        EXPECT_EQ(o.refusal().text, c.reason);
+        kv::ScopedMessageRecorder rec;
+        kv::client::showOutcome(nullptr, o);
+        EXPECT_EQ(rec.sink.texts(), QStringList{c.reason});
+        EXPECT_EQ(count("select count(*) from rkd"), 2);
+        EXPECT_EQ(count("select count(*) from ghsyfkinfo"), 0);
+        EXPECT_EQ(money("select yf from rkd where rkid = 'RK201810070001'"), M("0"));
+        EXPECT_EQ(stock("001"), 5);
+    }
 }
 
 // Four tills post at the same moment, each on its own connection and
