@@ -72,7 +72,7 @@ bool addToAccount(Tx &tx, const QString &supplier, const QStringList &columns, c
                    binds);
 }
 
-Result<QString> finishSlip(Tx &tx, const SlipTail &t)
+Result<BookedSlip> finishSlip(Tx &tx, const SlipTail &t)
 {
     const LineTable &l = t.kind.lines;
     int completed = 0;
@@ -92,7 +92,9 @@ Result<QString> finishSlip(Tx &tx, const SlipTail &t)
                  {t.number, t.when, t.supplier, t.way, t.operatorName, note, t.total.toSqlVariant(),
                   split.paidNow.toSqlVariant(), split.unpaid.toSqlVariant()}))
         return tx.failed();
-    Result<QString> done;
+    Result<BookedSlip> done;
+    done.value.slipNo = t.number;
+    done.value.total = t.total;
     // Paid now: the whole total (现付, even a total of 0) or the part agreed.
     if (t.way == kPayNow || t.part > Money()) {
         const Result<QString> no = kv::bills::BumpTakenBillNumber(tx, t.moneyKind, t.moneyNo);
@@ -103,7 +105,7 @@ Result<QString> finishSlip(Tx &tx, const SlipTail &t)
                               L(t.kind.moneySlip)),
                      {no.value, t.when, t.supplier, split.paidNow.toSqlVariant(), t.operatorName, note, t.number}))
             return tx.failed();
-        done.value = no.value;
+        done.value.moneyNo = no.value;
     }
     if (!addToAccount(tx, t.supplier, {L(t.kind.due), L(t.kind.settled), L(t.kind.open)},
                       {t.total, split.paidNow, split.unpaid}))

@@ -63,8 +63,9 @@ struct SlipTail {
     Money total, part;
     int lines = 0; // the pending lines locked
 };
-// Done with the payment's (refund's) number, empty when none was written.
-Result<QString> finishSlip(Tx &tx, const SlipTail &t);
+// Done with the slip as booked: its number, the payment's (refund's)
+// number (empty when none was written) and its total.
+Result<BookedSlip> finishSlip(Tx &tx, const SlipTail &t);
 
 // A posted slip's header, locked until the unit ends.
 struct LockedSlip {

@@ -81,15 +81,9 @@ Result<BookedSlip> postReturnSlip(Tx &tx, const ReturnSlip &slip)
                          (-l.values.amount).toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购退货")}))
             return tx.failed();
     }
-    const Result<QString> refund =
-        finishSlip(tx, {kReturnKind, kv::bills::kSupplierRefund, slip.slipNo, number.value, slip.refundNo, slip.till,
-                        supplier, slip.way, slip.note, slip.operatorName, when, opened.value.total, slip.refunded,
-                        int(lines.size())});
-    if (!refund.ok())
-        return refund;
-    Result<BookedSlip> r;
-    r.value = {number.value, refund.value, opened.value.total};
-    return r;
+    return finishSlip(tx, {kReturnKind, kv::bills::kSupplierRefund, slip.slipNo, number.value, slip.refundNo,
+                           slip.till, supplier, slip.way, slip.note, slip.operatorName, when, opened.value.total,
+                           slip.refunded, int(lines.size())});
 }
 
 namespace {

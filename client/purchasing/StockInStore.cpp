@@ -77,15 +77,9 @@ Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
                          l.values.amount.toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购入库")}))
             return tx.failed();
     }
-    const Result<QString> payment =
-        finishSlip(tx, {kStockInKind, kv::bills::kSupplierPayment, slip.slipNo, number.value, slip.paymentNo, slip.till,
-                        supplier, slip.way, slip.note, slip.operatorName, when, opened.value.total, slip.paid,
-                        int(lines.size())});
-    if (!payment.ok())
-        return payment;
-    Result<BookedSlip> r;
-    r.value = {number.value, payment.value, opened.value.total};
-    return r;
+    return finishSlip(tx, {kStockInKind, kv::bills::kSupplierPayment, slip.slipNo, number.value, slip.paymentNo,
+                           slip.till, supplier, slip.way, slip.note, slip.operatorName, when, opened.value.total,
+                           slip.paid, int(lines.size())});
 }
 
 // The first line of the slip whose goods have a purchase return on any
