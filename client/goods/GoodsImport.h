@@ -2,8 +2,8 @@
 // The goods import from the first sheet of an .xls or .xlsx workbook,
 // without a window: the headings of the sheet's first row name the columns
 // (in any order, other columns ignored), the whole sheet is checked before
-// anything is written, then every row becomes a goods item in one
-// transaction, or none does.
+// anything is written, then every row becomes a goods item in one write
+// unit, or none does.
 //
 //     kv::Workbook wb; wb.load(path);
 //     GoodsImportPlan plan;

@@ -8,8 +8,9 @@
 // A goods number is unique: the unique key on kcxx.bh backs every check,
 // and a duplicate key reported by the database gives the same refusal as
 // the check ("该商品编号已存在！请重新输入。", caption "商品编号重复").
-// Every write joins a transaction already open on the connection (so a
-// stock-in slip can add a goods item and its first line together).
+// Every write is one write unit; adding a goods row also comes as a piece
+// of a larger unit (a stock-in slip adds a goods item and its first line
+// together).
 #include "client/goods/CategoryStore.h"
 #include "client/goods/GoodsCommon.h"
 #include "common/Money.h"
@@ -110,6 +111,7 @@ Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number);
 // Deletes the goods item numbered `number` after the same checks, made
 // again on the locked row.
 Outcome deleteGoods(const QSqlDatabase &db, const QString &number);
+inline const QString kGoodsInUseText = QStringLiteral("该商品已有业务记录，不能删除！");
 
 // Writes the two stock limits of the goods item `bh` and nothing else
 // (the row locked first; refused with kGoodsGoneText when it is gone).
@@ -118,6 +120,5 @@ inline const QString kStockLimitsNotSavedText = QStringLiteral("库存警戒值�
 // Writes the cost price of the goods item `bh` (likewise).
 Outcome updateCostPrice(const QSqlDatabase &db, const QString &bh, Money cbj);
 inline const QString kCostPriceNotSavedText = QStringLiteral("成本价没有保存。");
-inline const QString kGoodsInUseText = QStringLiteral("该商品已有业务记录，不能删除！");
 
 } // namespace kv::goods
