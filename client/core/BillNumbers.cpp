@@ -30,6 +30,23 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+// The date and sequence of `number` when it is a number of `kind`.
+bool parseNumber(const BillKind &kind, const QString &number, QDate *date, int *seq)
+{
+    const QString key = number.left(10);
+    *seq = sequenceOf(number, key);
+    *date = QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd"));
+    return *seq != 0 && key.startsWith(QLatin1String(kind.prefix)) && date->isValid();
+}
+
+QString takenSql(const BillKind &kind)
+{
+    return QStringLiteral("select id from %1 where %2 = ? for update")
+        .arg(QLatin1String(kind.table), QLatin1String(kind.column));
+}
+
+QString badNumberText(const QString &number) { return QStringLiteral("单据编号“%1”不正确！").arg(number); }
+
 } // namespace
 
 QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence)
@@ -55,22 +72,16 @@ QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate
 std::optional<QString> BumpTakenBillNumber(const QSqlDatabase &db, const BillKind &kind, const QString &number,
                                            QString *error)
 {
-    const QString key = number.left(10);
-    int seq = sequenceOf(number, key);
-    if (seq == 0 || !key.startsWith(QLatin1String(kind.prefix))) {
-        setError(error, QStringLiteral("单据编号“%1”不正确！").arg(number));
-        return std::nullopt;
-    }
-    const QDate date = QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd"));
-    if (!date.isValid()) {
-        setError(error, QStringLiteral("单据编号“%1”不正确！").arg(number));
+    QDate date;
+    int seq = 0;
+    if (!parseNumber(kind, number, &date, &seq)) {
+        setError(error, badNumberText(number));
         return std::nullopt;
     }
     // A locking read is a current read: it sees numbers that other tills
     // committed after this transaction began, and it locks the key (or the
     // gap where it would go) until this transaction ends.
-    const QString sql = QStringLiteral("select id from %1 where %2 = ? for update")
-                            .arg(QLatin1String(kind.table), QLatin1String(kind.column));
+    const QString sql = takenSql(kind);
     for (; seq <= kMaxSequence; ++seq) {
         const QString candidate = formatBillNumber(kind, date, seq);
         QSqlQuery q = kv::db::query(db);
@@ -81,6 +92,31 @@ std::optional<QString> BumpTakenBillNumber(const QSqlDatabase &db, const BillKin
     }
     setError(error, kDayFullText);
     return std::nullopt;
+}
+
+kv::db::Result<QString> BumpTakenBillNumber(kv::db::Tx &tx, const BillKind &kind, const QString &number)
+{
+    QDate date;
+    int seq = 0;
+    if (!parseNumber(kind, number, &date, &seq))
+        return kv::db::Outcome::refused(badNumberText(number), MsgIcon::Warning);
+    // A locking read is a current read: it sees numbers that other tills
+    // committed after this unit began, and it locks the key (or the gap
+    // where it would go) until the unit ends.
+    const QString sql = takenSql(kind);
+    for (; seq <= kMaxSequence; ++seq) {
+        const QString candidate = formatBillNumber(kind, date, seq);
+        QSqlQuery q = tx.query();
+        bool taken = false;
+        if (!tx.select(q, sql, {candidate}, &taken))
+            return tx.failed();
+        if (!taken) {
+            kv::db::Result<QString> r;
+            r.value = candidate;
+            return r;
+        }
+    }
+    return kv::db::Outcome::refused(kDayFullText, MsgIcon::Warning);
 }
 
 } // namespace kv::bills

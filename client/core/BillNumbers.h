@@ -8,6 +8,8 @@
 // seen), and every number column has a unique key. A posting that still
 // collides with another till (duplicate key, or a deadlock between the two
 // locking reads) is run again as a whole by retryPosting().
+#include "common/WriteUnit.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -54,6 +56,10 @@ QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate
 // set when a read fails or the day has no free number left (kDayFullText).
 std::optional<QString> BumpTakenBillNumber(const QSqlDatabase &db, const BillKind &kind,
                                            const QString &number, QString *error = nullptr);
+// The same inside a write unit: refused when the day has no free number
+// left (kDayFullText) or `number` is not a number of `kind`; failed, with
+// the read's error, when a read fails.
+kv::db::Result<QString> BumpTakenBillNumber(kv::db::Tx &tx, const BillKind &kind, const QString &number);
 
 // Runs `once` (a whole posting, from its BEGIN to its COMMIT or rollback) up
 // to `tries` times while `retry(result)` says that it failed on a collision

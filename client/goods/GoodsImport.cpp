@@ -204,13 +204,11 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
     return Outcome::done();
 }
 
-Outcome runGoodsImport(const QSqlDatabase &db, const GoodsImportPlan &plan, const std::function<void(int)> &progress,
-                       int *imported)
+Result<int> importGoods(const QSqlDatabase &db, const GoodsImportPlan &plan, const std::function<void(int)> &progress)
 {
-    if (imported)
-        *imported = 0;
-    const Outcome o = inTransaction(db, [&] {
-        QSqlQuery q = kv::db::query(db);
+    return kv::db::write(db, kGoodsNotImportedText, [&](Tx &tx) -> Result<int> {
+        // One statement prepared once for every row.
+        QSqlQuery q = tx.query();
         if (!q.prepare(QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, jj, sj, "
                                       "zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)")))
             return Outcome::failed(q.lastError());
@@ -229,13 +227,10 @@ Outcome runGoodsImport(const QSqlDatabase &db, const GoodsImportPlan &plan, cons
             if (progress)
                 progress(i);
         }
-        return Outcome::done();
+        Result<int> done;
+        done.value = int(plan.rows.size());
+        return done;
     });
-    if (!o.ok())
-        return o;
-    if (imported)
-        *imported = plan.rows.size();
-    return Outcome::done();
 }
 
 } // namespace kv::goods

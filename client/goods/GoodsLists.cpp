@@ -8,6 +8,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace kv::goods {
 
 void Filter::add(const QString &condition, const QVariantList &values)
@@ -196,6 +198,38 @@ Outcome statsSearchFilter(const QSqlDatabase &db, const StatsSearch &s, Filter *
     }
     *out = f;
     return Outcome::done();
+}
+
+std::optional<QList<LabelItem>> labelItems(const QSqlDatabase &db, const QStringList &numbers, bool withBarcode,
+                                           QSqlError *error)
+{
+    struct Row {
+        int id;
+        LabelItem item;
+    };
+    QList<Row> rows;
+    QSqlQuery q = kv::db::query(db);
+    for (int from = 0; from < numbers.size(); from += 500) {
+        const QStringList part = numbers.mid(from, 500);
+        QStringList marks;
+        QVariantList binds;
+        for (const QString &bh : part) {
+            marks << QStringLiteral("?");
+            binds << bh;
+        }
+        QString sql = QStringLiteral("select id, bh, sptm, spmc from kcxx where bh in (%1)").arg(marks.join(QLatin1Char(',')));
+        if (withBarcode)
+            sql += QStringLiteral(" and sptm is not null and trim(sptm) <> ''");
+        if (!kv::db::exec(q, sql, binds, error))
+            return std::nullopt;
+        while (q.next())
+            rows.append({q.value(0).toInt(), {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
+    QList<LabelItem> items;
+    for (const Row &r : rows)
+        items.append(r.item);
+    return items;
 }
 
 } // namespace kv::goods

@@ -9,7 +9,6 @@
 #include "client/core/kit/grid/GridPrint.h"
 #include "client/goods/CategoryStore.h"
 #include "client/goods/GoodsStore.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QAction>
@@ -22,43 +21,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace kv::goods;
-
-namespace kv::goods {
-
-namespace {
-// Sets columns of the goods row `bh`, locked first (refused when it is gone).
-Outcome updateGoodsRow(const QSqlDatabase &db, const QString &bh, const QString &assignments, QVariantList binds)
-{
-    return inTransaction(db, [&] {
-        int id = 0;
-        const Outcome locked = lockGoodsRow(db, bh, &id);
-        if (!locked.ok())
-            return locked;
-        binds << id;
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("update kcxx set %1 where id = ?").arg(assignments), binds))
-            return Outcome::failed(kv::db::lastExecError());
-        return Outcome::done();
-    });
-}
-} // namespace
-
-Outcome updateStockLimits(const QSqlDatabase &db, const QString &bh, int upper, int lower)
-{
-    return updateGoodsRow(db, bh, QStringLiteral("kcsx = ?, kcxx = ?"), {upper, lower});
-}
-
-Outcome updateCostPrice(const QSqlDatabase &db, const QString &bh, Money cbj)
-{
-    return updateGoodsRow(db, bh, QStringLiteral("cbj = ?"), {cbj.toSqlVariant()});
-}
-
-} // namespace kv::goods
 
 namespace {
 
@@ -229,7 +195,7 @@ void Tfrmspzl_alert_edit::BtnSaveClick()
     const Outcome o = updateStockLimits(shopDb(), Lblspid->text(), int(u.value), int(l.value));
     wait.restore();
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     kv::info(this, QStringLiteral("库存警戒数值修改成功！"), QStringLiteral("提醒"));
@@ -302,7 +268,7 @@ void Tfrmspzl_alert_search::BtnSearchClick()
     Filter f;
     const Outcome o = alertSearchFilter(shopDb(), s, &f);
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     if (m_list && !m_list->loadList(f))
@@ -413,7 +379,7 @@ void Tfrmkctj::BtntongjiClick()
     Filter f;
     const Outcome o = statsSearchFilter(shopDb(), s, &f);
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     loadList(f);
@@ -519,7 +485,7 @@ void Tfrmkctj_cbj::BtnSureClick()
     const Outcome o = updateCostPrice(shopDb(), Lblspid->text(), *kv::Money::parse(t));
     wait.restore();
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     if (m_list)

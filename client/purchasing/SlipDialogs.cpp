@@ -272,26 +272,17 @@ void SettleDialog::BtnokClick()
     if (!ask(this, q.arg(EdtAmount->text().trimmed(), LblRest->text())))
         return;
     kv::WaitCursor wait;
-    WriteResult r;
-    std::optional<SlipFigures> stored;
-    if (m_payment) {
-        const PaymentDone p = paySupplier(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
-                                                       QDate::currentDate(), share::LoginOperator});
-        r = p;
-        m_booked = p.number;
-        stored = p.stored;
-    } else {
-        const RefundDone d = receiveSupplierRefund(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
-                                                                QDate::currentDate(), share::LoginOperator, settledText});
-        r = d;
-        m_booked = d.number;
-        stored = d.stored;
-    }
+    const Result<SettledSlip> r =
+        m_payment ? paySupplier(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(), QDate::currentDate(),
+                                             share::LoginOperator})
+                  : receiveSupplierRefund(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
+                                                       QDate::currentDate(), share::LoginOperator, settledText});
     wait.restore();
-    if (!r.ok) {
-        showFailure(this, r);
-        if (stored)
-            showStored(*stored);
+    m_booked = r.value.number;
+    if (!kv::client::showOutcome(this, r)) {
+        // Settled or paid at another till meanwhile: the slip as stored now.
+        if (r.value.stored)
+            showStored(*r.value.stored);
         return;
     }
     lblNumber->setText(m_booked);

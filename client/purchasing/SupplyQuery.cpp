@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,11 +43,11 @@ bool loadInto(QWidget *parent, kv::DataGrid *grid, const QString &sql, const QVa
     return true;
 }
 
-QComboBox *listBox(QWidget *parent, const char *name, const QString &sql)
+QComboBox *listBox(QWidget *parent, const char *name, NameList list)
 {
     auto *b = new QComboBox(parent);
     b->setObjectName(QLatin1String(name));
-    b->addItems(ui::sqlItems(sql, parent));
+    b->addItems(ui::listItems(list, parent));
     b->setCurrentIndex(-1);
     return b;
 }
@@ -370,9 +369,9 @@ Tfrmghsgh_bill_info_search::Tfrmghsgh_bill_info_search(Tfrmghsgh_bill_info *wind
     auto *box = new QGroupBox(QStringLiteral("供货商供货情况查询"), this);
     Edtspid = ui::edit(box, "Edtspid");
     Edtspmc = ui::edit(box, "Edtspmc");
-    Cmbghs = listBox(box, "Cmbghs", QStringLiteral("select ghsmc from ghsxx order by id"));
+    Cmbghs = listBox(box, "Cmbghs", NameList::Suppliers);
     Edtbarcode = ui::edit(box, "Edtbarcode");
-    Cmbspgg = listBox(box, "Cmbspgg", QStringLiteral("select ggmc from ggdw order by id"));
+    Cmbspgg = listBox(box, "Cmbspgg", NameList::Specs);
     Check1 = new QCheckBox(QStringLiteral("开单日期："), box);
     Check1->setObjectName(QStringLiteral("Check1"));
     DTP1 = ui::dateEdit(box, "DTP1", QDate::currentDate().addDays(-30));

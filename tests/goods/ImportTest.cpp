@@ -40,10 +40,12 @@ protected:
         kv::Workbook wb;
         EXPECT_TRUE(wb.load(path)) << wb.errorString().toStdString();
         GoodsImportPlan plan;
-        Outcome o = checkGoodsImport(db, wb.sheet(0), &plan);
+        Result<int> o = checkGoodsImport(db, wb.sheet(0), &plan);
         if (o.ok())
-            o = runGoodsImport(db, plan, {}, imported);
-        return o.status == Outcome::Refused ? o.refusal.text : o.ok() ? QString() : o.error.text();
+            o = importGoods(db, plan, {});
+        if (imported)
+            *imported = o.value;
+        return o.isRefused() ? o.refusal().text : o.ok() ? QString() : o.error().text();
     }
     QString sheet(const QList<QStringList> &rows, int firstRow = 0)
     {
@@ -197,10 +199,9 @@ TEST_F(ImportTest, ANumberTakenAtAnotherTillAfterTheCheckRollsEverythingBack)
     ASSERT_TRUE(checkGoodsImport(db, wb.sheet(0), &plan).ok());
     QSqlDatabase other = openSecond();
     exec(other, QStringLiteral("insert into kcxx (bh, spmc) values ('X2', '别的收银台')"));
-    int imported = -1;
-    const Outcome o = runGoodsImport(db, plan, {}, &imported);
-    EXPECT_EQ(o.refusal.text, QStringLiteral("要导入的EXCEL数据中，第3行的商品编号在数据库中重复，请检查！"));
-    EXPECT_EQ(imported, 0);
+    const Result<int> o = importGoods(db, plan, {});
+    EXPECT_EQ(o.refusal().text, QStringLiteral("要导入的EXCEL数据中，第3行的商品编号在数据库中重复，请检查！"));
+    EXPECT_EQ(o.value, 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kcxx")), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "client/purchasing/LineBoxes.h"
 #include "client/purchasing/NewGoods.h"
 #include "client/purchasing/SlipEntry.h"
+#include "client/purchasing/StockInStore.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ TEST_F(NewGoodsTest, TheGoodsAndItsLineAreSavedTogetherOrNotAtAll)
     v.price = M("10");
     v.quantity = 3000000000; // more than the line's quantity column holds: the line fails
     v.discount = M("1");
-    const kv::goods::Outcome failed = addGoodsWithLine(db, record(QStringLiteral("N001")), share::StockInSlipNo, till, v);
+    const Outcome failed = addGoodsWithLine(db, record(QStringLiteral("N001")), share::StockInSlipNo, till, v);
     EXPECT_FALSE(failed.ok());
     EXPECT_EQ(count("select count(*) from kcxx"), 0);
     EXPECT_EQ(count("select count(*) from rkinfo"), 0);
@@ -53,9 +54,9 @@ TEST_F(NewGoodsTest, TheGoodsAndItsLineAreSavedTogetherOrNotAtAll)
                     {share::StockInSlipNo + till}),
               1);
     // The same number again (another till a moment ago): refused, nothing written.
-    const kv::goods::Outcome twice = addGoodsWithLine(db, record(QStringLiteral("N001")), share::StockInSlipNo, till, v);
-    ASSERT_EQ(twice.status, kv::goods::Outcome::Refused);
-    EXPECT_EQ(twice.refusal.caption, QStringLiteral("商品编号重复"));
+    const Outcome twice = addGoodsWithLine(db, record(QStringLiteral("N001")), share::StockInSlipNo, till, v);
+    ASSERT_TRUE(twice.isRefused());
+    EXPECT_EQ(twice.refusal().caption, QStringLiteral("商品编号重复"));
     EXPECT_EQ(count("select count(*) from rkinfo"), 1);
 }
 

@@ -186,7 +186,7 @@ TEST_F(SlipListTest, APaymentOrRefundRefusedOverAnotherTillShowsTheSlipAsStored)
              return paySupplier(other, {QStringLiteral("RK201810010001"),
                                         kv::bills::NextBillNumber(other, kv::bills::kSupplierPayment, today), M("570"),
                                         QString(), today, QStringLiteral("乙")})
-                 .ok;
+                 .ok();
          },
          "200", "本次付款金额不能超过未付金额！", "600.00", "570.00", "30.00", "10",
          "本次付款【10】元，剩余【20.00】元未付，是否确认？"},
@@ -195,7 +195,7 @@ TEST_F(SlipListTest, APaymentOrRefundRefusedOverAnotherTillShowsTheSlipAsStored)
              return receiveSupplierRefund(other, {QStringLiteral("TH201810080001"),
                                                   kv::bills::NextBillNumber(other, kv::bills::kSupplierRefund, today),
                                                   M("45"), QString(), today, QStringLiteral("乙"), QString()})
-                 .ok;
+                 .ok();
          },
          "20", "本次退款金额不能超过未退金额！", "50.00", "45.00", "5.00", "3",
          "本次退款【3】元，剩余【2.00】元未退，是否确认？"},

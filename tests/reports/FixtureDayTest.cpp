@@ -141,7 +141,7 @@ protected:
         ASSERT_TRUE(addPendingLines(db, kStockInLines, QStringLiteral("RK") + day + QStringLiteral("0001"),
                                     QStringLiteral("TILL1"),
                                     {purchaseLine("G1", 10, "8"), purchaseLine("G2", 10, "20")})
-                        .ok);
+                        .ok());
         StockInSlip in;
         in.slipNo = QStringLiteral("RK") + day + QStringLiteral("0001");
         in.paymentNo = QStringLiteral("FK") + day + QStringLiteral("0001");
@@ -150,11 +150,11 @@ protected:
         in.way = kPayNow;
         in.till = QStringLiteral("TILL1");
         in.operatorName = QStringLiteral("系统管理员");
-        const StockInPosted posted = PostStockInSlip(db, in);
-        ASSERT_TRUE(posted.ok) << posted.error.toStdString();
+        const Result<BookedSlip> posted = postStockInSlip(db, in);
+        ASSERT_TRUE(posted.ok()) << posted.error().text().toStdString() << posted.refusal().text.toStdString();
         ASSERT_TRUE(addPendingLines(db, kReturnLines, QStringLiteral("TH") + day + QStringLiteral("0001"),
                                     QStringLiteral("TILL1"), {purchaseLine("G1", 3, "8")})
-                        .ok);
+                        .ok());
         ReturnSlip back;
         back.slipNo = QStringLiteral("TH") + day + QStringLiteral("0001");
         back.refundNo = QStringLiteral("TK") + day + QStringLiteral("0001");
@@ -163,8 +163,8 @@ protected:
         back.way = kPayNow;
         back.till = QStringLiteral("TILL1");
         back.operatorName = QStringLiteral("系统管理员");
-        const ReturnPosted returned = SaveReturnSlip(db, back);
-        ASSERT_TRUE(returned.ok) << returned.error.toStdString();
+        const Result<BookedSlip> returned = postReturnSlip(db, back);
+        ASSERT_TRUE(returned.ok()) << returned.error().text().toStdString() << returned.refusal().text.toStdString();
 
         // Members; the new one pays a card fee of 10.
         addMemberCard("M1", "银卡", "不使用", "不使用");

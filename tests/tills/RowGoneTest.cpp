@@ -289,17 +289,17 @@ TEST_F(RowGoneTest, SavingARowWithTheValuesItHoldsIsNoRowGone)
         {"unit",
          [&](QString *why) {
              const int id = value("select id from jldw").toInt();
-             const kv::goods::Outcome o =
+             const Outcome o =
                  kv::goods::renamePickName(db, kv::goods::unitsKind(), id, QStringLiteral("箱"), QStringLiteral("箱"));
-             *why = o.refusal.text + o.error.text();
+             *why = QString::fromStdString(PurchasingTest::why(o));
              return o.ok();
          }},
         {"pending stock-in line",
          [&](QString *why) {
              const auto lines = readPendingLines(db, kStockInLines, QStringLiteral("RK201810080001"), till);
-             const WriteResult r = updatePendingLine(db, kStockInLines, lines->first().id, lines->first().values);
-             *why = QString::fromStdString(refusal(r)) + r.error;
-             return r.ok;
+             const Outcome r = updatePendingLine(db, kStockInLines, lines->first().id, lines->first().values);
+             *why = QString::fromStdString(PurchasingTest::why(r));
+             return r.ok();
          }},
     };
     for (const auto &c : cases) {

@@ -34,6 +34,14 @@ struct StartCase {
     const char *state;              // a query over what the write would change
 };
 
+// The text the till shows for a write unit's outcome.
+QString shownText(const kv::db::Outcome &o)
+{
+    kv::ScopedMessageRecorder rec;
+    kv::client::showOutcome(nullptr, o);
+    return rec.sink.shown.isEmpty() ? QString() : rec.sink.shown.last().text;
+}
+
 TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNamesWhatFailed)
 {
     addGoods(QStringLiteral("001"), QStringLiteral("茶叶"), 5);
@@ -55,7 +63,7 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
          },
          "select count(*) from hyzy"},
         {"unit added", {},
-         [&] { return kv::goods::addPickName(db, kv::goods::unitsKind(), QStringLiteral("箱")).error.text(); },
+         [&] { return shownText(kv::goods::addPickName(db, kv::goods::unitsKind(), QStringLiteral("箱"))); },
          "select count(*) from jldw"},
         {"gift added", {},
          [&] {
@@ -124,15 +132,15 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
              return err;
          },
          "select group_concat(txnr) from sjtx"},
-        {"supplier added", {}, [&] { return kv::purchasing::addSupplier(db, {QStringLiteral("乙")}).error; },
+        {"supplier added", {}, [&] { return shownText(kv::purchasing::addSupplier(db, {QStringLiteral("乙")})); },
          "select count(*) from ghsxx"},
-        {"supplier deleted", {}, [&] { return deleteSupplier(db, QStringLiteral("甲")).error; },
+        {"supplier deleted", {}, [&] { return shownText(deleteSupplier(db, QStringLiteral("甲"))); },
          "select count(*) from ghsxx"},
         {"pending lines added", {},
-         [&] { return addPendingLines(db, kStockInLines, stockInNo, till, {line(QStringLiteral("001"), 1, "3")}).error; },
+         [&] { return shownText(addPendingLines(db, kStockInLines, stockInNo, till, {line(QStringLiteral("001"), 1, "3")})); },
          "select count(*) from rkinfo"},
         {"stock-in posted", [&] { pend(kStockInLines, stockInNo, {line(QStringLiteral("001"), 2, "3")}); },
-         [&] { return PostStockInSlip(db, stockIn(stockInNo, QStringLiteral("甲"))).error; },
+         [&] { return shownText(postStockInSlip(db, stockIn(stockInNo, QStringLiteral("甲")))); },
          "select concat(count(*), '/', (select kcsl from kcxx where bh = '001')) from rkd"},
         {"supplier paid",
          [&] { bookStockIn(QStringLiteral("RK201810080002"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "8")}, kOnAccount); },
@@ -143,10 +151,10 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
              p.amount = Money::fromInt(3);
              p.date = day;
              p.operatorName = op;
-             return paySupplier(db, p).error;
+             return shownText(paySupplier(db, p));
          },
          "select count(*) from ghsyfkinfo"},
-        {"stock-in deleted", {}, [&] { return deleteStockInSlip(db, QStringLiteral("RK201810080002")).error; },
+        {"stock-in deleted", {}, [&] { return shownText(deleteStockInSlip(db, QStringLiteral("RK201810080002"))); },
          "select concat(count(*), '/', (select kcsl from kcxx where bh = '001')) from rkd"},
         {"top-up", {},
          [&] {
