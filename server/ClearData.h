@@ -39,14 +39,13 @@ using ClearChoice = std::array<bool, ClearStepCount>;
 // Number of steps that take the date range.
 inline constexpr int kRangedClearSteps = 7;
 
-// What a failed clearing says first.
+// What a failed clearing is called (the unit's sentence, and the window's).
 inline const QString kClearFailedText = QStringLiteral("数据清除失败，所有数据都没有改动！");
 
 // Deletes the chosen kinds; ranged kinds take the rows from `first` 00:00:00
 // up to (not including) the day after `last`. `progress` gets the step
 // number (1-16) after each step. Any error rolls everything back: failed,
-// with kClearFailedText (or the sentence of a unit that did not begin) and
-// the statement's error.
+// with the statement's error.
 kv::db::Outcome clearBusinessData(const QSqlDatabase &db, const ClearChoice &choice, const QDate &first,
                                   const QDate &last, const std::function<void(int)> &progress = {});
 

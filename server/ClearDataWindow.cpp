@@ -151,7 +151,7 @@ void Tfrmdataclearall::BtnClearClick()
     cursor.restore();
     if (!cleared.ok()) {
         ProgressBar1->setVisible(false);
-        kv::error(this, failureText(cleared));
+        kv::error(this, failureText(kClearFailedText, cleared.error()));
         return;
     }
     kv::info(this, QStringLiteral("数据清除成功！"));

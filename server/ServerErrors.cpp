@@ -2,7 +2,6 @@
 
 #include "common/AppPaths.h"
 #include "common/Db.h"
-#include "common/WriteUnit.h"
 #include "server/ServerApp.h"
 
 #include <QDateTime>
@@ -31,11 +30,6 @@ QString failureText(const QString &sentence, const QSqlError &error)
 {
     return joined(sentence, error.text(),
                   kv::db::isConnectionLost(error) || kv::db::isConnectionLostText(error.text()));
-}
-
-QString failureText(const kv::db::Outcome &failed)
-{
-    return failureText(failed.what(), failed.error());
 }
 
 QString serverLogPath() { return kv::paths::inHome(QStringLiteral("log/kvmemberser.log")); }

@@ -5,10 +5,6 @@
 #include <QSqlError>
 #include <QString>
 
-namespace kv::db {
-class Outcome;
-}
-
 namespace kvs {
 
 // `sentence`, then (after a blank line) `detail` when there is one. A
@@ -18,8 +14,6 @@ QString failureText(const QString &sentence, const QString &detail);
 // The same for a failed statement: its error's text, the lost connection
 // told from its number as well.
 QString failureText(const QString &sentence, const QSqlError &error);
-// A failed write unit: its own sentence (what was not written) and error.
-QString failureText(const kv::db::Outcome &failed);
 
 // The server's log: <home>/log/kvmemberser.log.
 QString serverLogPath();
