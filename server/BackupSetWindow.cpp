@@ -61,7 +61,7 @@ Tfrmdatabackup_set::Tfrmdatabackup_set(const QSqlDatabase &db, QWidget *parent) 
 void Tfrmdatabackup_set::FormShow()
 {
     BackupSettings s;
-    QString err;
+    QSqlError err;
     if (!readBackupSettings(m_db, &s, &err)) {
         kv::error(this, failureText(QStringLiteral("读取自动备份参数失败！"), err));
         return;

@@ -358,11 +358,14 @@ public:
                                      QCryptographicHash::Sha1)
                 .toHex()
                 .toUpper();
+        QSqlError refused;
         if (!kv::db::exec(q, QStringLiteral("create user ") + account + QStringLiteral(" identified by password ")
                                  + kv::db::literal(m_db, QLatin1Char('*') + QString::fromLatin1(hash)),
-                          {}, error)) {
+                          {}, &refused)) {
+            if (error)
+                *error = refused.text();
             // 1227: this account may not create accounts.
-            return kv::db::lastExecError().nativeErrorCode() == QLatin1String("1227");
+            return refused.nativeErrorCode() == QLatin1String("1227");
         }
         m_account = account;
         QString pattern = scratch;

@@ -88,7 +88,7 @@ void Tfrmdatabackup::setBusy(bool busy)
 void Tfrmdatabackup::FormShow()
 {
     BackupSettings s;
-    QString err;
+    QSqlError err;
     if (!readBackupSettings(m_db, &s, &err)) {
         kv::error(this, failureText(QStringLiteral("读取备份设置失败！"), err));
         return;
@@ -136,9 +136,9 @@ void Tfrmdatabackup::BackBtnClick()
     // The stored time box scales this backup's progress; the typed one is
     // kept for the next backups. The dump is waited for until it ends.
     BackupSettings stored;
-    QString err;
-    if (!readBackupSettings(m_db, &stored, &err)) {
-        kv::error(this, failureText(QStringLiteral("数据备份失败，读不到备份设置！"), err));
+    QSqlError readError;
+    if (!readBackupSettings(m_db, &stored, &readError)) {
+        kv::error(this, failureText(QStringLiteral("数据备份失败，读不到备份设置！"), readError));
         return;
     }
     const int typed = Edttime->text().trimmed().toInt();
@@ -148,6 +148,7 @@ void Tfrmdatabackup::BackBtnClick()
     ProgressBar1->setVisible(true);
     setBusy(true);
     QString file;
+    QString err;
     const bool ok = backupInto(m_cfg, folder, stored.backupSeconds(),
                                windowWatch(this, ProgressBar1, QStringLiteral("数据备份"), safetyCapSecs()), &file, &err)
         && recordManualBackup(m_db, folder, QDateTime::currentDateTime(), typed, &err);
@@ -210,11 +211,11 @@ void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db, const DbToolConf
     if (!db.isOpen())
         return;
     BackupSettings s;
-    QString err;
+    QSqlError err;
     if (!readBackupSettings(db, &s, &err)) {
         // Without the database there is nothing to back up; the main
         // window's status already says that it is gone.
-        if (!kv::db::isConnectionLost(kv::db::lastExecError()) && !kv::db::isConnectionLostText(err))
+        if (!kv::db::isConnectionLost(err) && !kv::db::isConnectionLostText(err.text()))
             kv::error(parent, failureText(QStringLiteral("读不到备份设置，退出前没有备份数据！"), err));
         return;
     }

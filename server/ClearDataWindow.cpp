@@ -146,12 +146,12 @@ void Tfrmdataclearall::BtnClearClick()
     WaitCursor cursor;
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
-    const bool ok = clearBusinessData(m_db, choice(), DTP_From->date(), DTP_To->date(),
-                                      [this](int step) { ProgressBar1->setValue(step); }, &err);
+    const kv::db::Outcome cleared = clearBusinessData(m_db, choice(), DTP_From->date(), DTP_To->date(),
+                                                      [this](int step) { ProgressBar1->setValue(step); });
     cursor.restore();
-    if (!ok) {
+    if (!cleared.ok()) {
         ProgressBar1->setVisible(false);
-        kv::error(this, failureText(QStringLiteral("数据清除失败，所有数据都没有改动！"), err));
+        kv::error(this, failureText(kClearFailedText, cleared.error()));
         return;
     }
     kv::info(this, QStringLiteral("数据清除成功！"));

@@ -162,9 +162,9 @@ void ClientHub::onDisconnected(Conn *c)
         c->pending += c->socket->readAll();
     flushPending(c);
     m_conns.removeAll(c);
-    QString err;
-    if (!deleteRow(c->ip, c->port, &err))
-        emit databaseError(err);
+    const kv::db::Outcome deleted = deleteRow(c->ip, c->port);
+    if (!deleted.ok())
+        emit databaseError(deleted.error());
     if (c->socket) {
         c->socket->disconnect(this);
         c->quiet->disconnect(this);
@@ -177,46 +177,21 @@ void ClientHub::onDisconnected(Conn *c)
 void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
 {
     const QString text = proto::serverTrim(proto::decode(bytes));
-    QSqlDatabase db = database();
     switch (proto::classifyOnServer(text)) {
     case proto::Kind::ConnectRequest: {
         // The echo comes first, before the database is touched.
-        QString err;
-        sendOn(c, text, &err);
+        sendOn(c, text, nullptr);
         c->registered = true;
-        const QString name = fitClientUser(proto::clientNameOf(text));
-        kv::db::Transaction tx(db);
-        QSqlQuery q = kv::db::query(db);
-        bool ok = kv::db::exec(q, QStringLiteral("select count(*) from cstate where Client_IP=? and Client_User=?"),
-                               {c->ip, name}, &err)
-                  && q.next();
-        if (ok) {
-            const bool known = q.value(0).toInt() > 0;
-            QSqlQuery w = kv::db::query(db);
-            if (known)
-                ok = kv::db::exec(w,
-                                  QStringLiteral("update cstate set Client_Port=?, Client_InTime=? "
-                                                 "where Client_IP=? and Client_User=?"),
-                                  {c->port, QDateTime::currentDateTime(), c->ip, name}, &err);
-            else
-                ok = kv::db::exec(w,
-                                  QStringLiteral("insert into cstate (Client_IP, Client_User, Client_Port, "
-                                                 "Client_InTime) values (?, ?, ?, ?)"),
-                                  {c->ip, name, c->port, QDateTime::currentDateTime()}, &err);
-        }
-        if (ok)
-            ok = tx.commit(&err);
-        if (!ok) {
-            tx.rollback();
-            emit databaseError(err);
-        }
+        const kv::db::Outcome registered = registerClient(c, fitClientUser(proto::clientNameOf(text)));
+        if (!registered.ok())
+            emit databaseError(registered.error());
         break;
     }
     case proto::Kind::Close: {
         c->registered = false;
-        QString err;
-        if (!deleteRow(c->ip, c->port, &err)) {
-            emit databaseError(err);
+        const kv::db::Outcome deleted = deleteRow(c->ip, c->port);
+        if (!deleted.ok()) {
+            emit databaseError(deleted.error());
             return;   // the count is not refreshed after a failed close
         }
         break;
@@ -230,19 +205,36 @@ void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
     emit clientsChanged();
 }
 
-bool ClientHub::deleteRow(const QString &ip, const QString &port, QString *error)
+kv::db::Outcome ClientHub::registerClient(const Conn *c, const QString &name)
 {
-    QSqlDatabase db = database();
+    return kv::db::write(database(), QString(), [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        bool row = false;
+        if (!tx.select(q, QStringLiteral("select count(*) from cstate where Client_IP=? and Client_User=?"),
+                       {c->ip, name}, &row))
+            return tx.failed();
+        const bool known = row && q.value(0).toInt() > 0;
+        const bool ok =
+            known ? tx.exec(QStringLiteral("update cstate set Client_Port=?, Client_InTime=? "
+                                           "where Client_IP=? and Client_User=?"),
+                            {c->port, QDateTime::currentDateTime(), c->ip, name})
+                  : tx.exec(QStringLiteral("insert into cstate (Client_IP, Client_User, Client_Port, Client_InTime) "
+                                           "values (?, ?, ?, ?)"),
+                            {c->ip, name, c->port, QDateTime::currentDateTime()});
+        return ok ? kv::db::Outcome::done() : tx.failed();
+    });
+}
+
+kv::db::Outcome ClientHub::deleteRow(const QString &ip, const QString &port)
+{
+    const QSqlDatabase db = database();
     if (!db.isOpen())
-        return true;
-    kv::db::Transaction tx(db);
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from cstate where Client_IP=? and Client_Port=?"), {ip, port}, error)
-        || !tx.commit(error)) {
-        tx.rollback();
-        return false;
-    }
-    return true;
+        return kv::db::Outcome::done();
+    return kv::db::write(db, QString(), [&](kv::db::Tx &tx) {
+        if (!tx.exec(QStringLiteral("delete from cstate where Client_IP=? and Client_Port=?"), {ip, port}))
+            return tx.failed();
+        return kv::db::Outcome::done();
+    });
 }
 
 ClientHub::Conn *ClientHub::findConn(const QString &ip, const QString &port) const
@@ -272,7 +264,7 @@ bool ClientHub::sendOn(Conn *c, const QString &text, QString *error)
     return true;
 }
 
-QList<ClientHub::ClientRow> ClientHub::clientRows(QString *error) const
+QList<ClientHub::ClientRow> ClientHub::clientRows(QSqlError *error) const
 {
     QList<ClientRow> rows;
     QSqlDatabase db = database();
@@ -296,28 +288,34 @@ int ClientHub::registeredCount() const
     return n;
 }
 
-int ClientHub::clientCount(QString *error) const
+int ClientHub::clientCount(QSqlError *error) const
 {
     QSqlDatabase db = database();
     if (!db.isOpen())
         return 0;
-    const QVariant v = kv::db::scalar(db, QStringLiteral("select count(*) as client_sum from cstate"), {}, error);
-    return v.isValid() ? v.toInt() : -1;
-}
-
-bool ClientHub::clearClientList(QString *error)
-{
-    QSqlDatabase db = database();
-    const int n = clientCount(error);
-    if (n < 0)
-        return false;
-    if (n == 0)
-        return true;
     QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from cstate"), {}, error);
+    if (!kv::db::exec(q, QStringLiteral("select count(*) as client_sum from cstate"), {}, error) || !q.next())
+        return -1;
+    return q.value(0).toInt();
 }
 
-bool ClientHub::DisConnectCurrent(const QString &ip, const QString &port, QString *error)
+kv::db::Outcome ClientHub::clearClientList()
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        return kv::db::Outcome::done();
+    return kv::db::write(db, QString(), [](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        bool row = false;
+        if (!tx.select(q, QStringLiteral("select count(*) from cstate"), {}, &row))
+            return tx.failed();
+        if (row && q.value(0).toInt() > 0 && !tx.exec(QStringLiteral("delete from cstate")))
+            return tx.failed();
+        return kv::db::Outcome::done();
+    });
+}
+
+kv::db::Outcome ClientHub::DisConnectCurrent(const QString &ip, const QString &port)
 {
     if (Conn *c = findConn(ip, port)) {
         QPointer<QTcpSocket> s = c->socket;
@@ -326,12 +324,12 @@ bool ClientHub::DisConnectCurrent(const QString &ip, const QString &port, QStrin
             s->disconnectFromHost();   // sends what is queued, then closes
     }
     // A row whose till already dropped is simply removed.
-    const bool ok = deleteRow(ip, port, error);
+    const kv::db::Outcome deleted = deleteRow(ip, port);
     emit clientsChanged();
-    return ok;
+    return deleted;
 }
 
-bool ClientHub::DisConnectAll(QString *error)
+kv::db::Outcome ClientHub::DisConnectAll()
 {
     const QList<Conn *> conns = m_conns;   // closing may remove entries
     for (Conn *c : conns) {
@@ -342,24 +340,20 @@ bool ClientHub::DisConnectAll(QString *error)
         if (s)
             s->disconnectFromHost();
     }
-    QSqlDatabase db = database();
-    bool ok = true;
+    const QSqlDatabase db = database();
+    kv::db::Outcome emptied = kv::db::Outcome::done();
     if (db.isOpen()) {
-        kv::db::Transaction tx(db);
-        QSqlQuery q = kv::db::query(db);
-        QString err;
-        ok = kv::db::exec(q, QStringLiteral("delete from cstate"), {}, &err) && tx.commit(&err);
-        if (!ok) {
-            tx.rollback();
-            // The database is gone: the connections are closed all the same.
-            if (kv::db::isConnectionLost(kv::db::lastExecError()) || kv::db::isConnectionLostText(err))
-                ok = true;
-            else if (error)
-                *error = err;
-        }
+        emptied = kv::db::write(db, QString(), [](kv::db::Tx &tx) {
+            if (!tx.exec(QStringLiteral("delete from cstate")))
+                return tx.failed();
+            return kv::db::Outcome::done();
+        });
+        // The database is gone: the connections are closed all the same.
+        if (emptied.connectionLost())
+            emptied = kv::db::Outcome::done();
     }
     emit clientsChanged();
-    return ok;
+    return emptied;
 }
 
 bool ClientHub::sendToClient(const QString &ip, const QString &port, const QString &text, QString *error)
@@ -378,7 +372,7 @@ bool ClientHub::broadcast(const QString &text, QString *error)
 {
     bool ok = true;
     QString err;
-    const QList<ClientRow> rows = clientRows(&err);
+    const QList<ClientRow> rows = clientRows();
     for (const ClientRow &r : rows) {
         if (Conn *c = findConn(r.ip, r.port)) {
             if (!sendOn(c, text, &err))

@@ -8,10 +8,13 @@
 // row reaches that row's till even after other connections dropped. A text
 // that TCP splits is collected until a short quiet gap before it is handled
 // (the wire has no terminator). Listens on IPv4 so addresses read "a.b.c.d".
+#include "common/WriteUnit.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QAbstractSocket>
 #include <QString>
 
@@ -56,20 +59,24 @@ public:
     // counted from the connections (needs no database).
     int registeredCount() const;
 
-    // The rows of cstate in the order the tills registered.
-    QList<ClientRow> clientRows(QString *error = nullptr) const;
+    // The rows of cstate in the order the tills registered (none when the
+    // read failed; *error gets its error).
+    QList<ClientRow> clientRows(QSqlError *error = nullptr) const;
     // The number of rows of cstate; -1 on a database error.
-    int clientCount(QString *error = nullptr) const;
-    // Empties cstate (rows left by an earlier run).
-    bool clearClientList(QString *error = nullptr);
+    int clientCount(QSqlError *error = nullptr) const;
 
+    // The writes of cstate below fail with the statement's error; the caller
+    // names what failed.
+
+    // Empties cstate (rows left by an earlier run).
+    kv::db::Outcome clearClientList();
     // Sends "Disconnect" to the till of the row (address, port), closes its
     // connection and deletes the row.
-    bool DisConnectCurrent(const QString &ip, const QString &port, QString *error = nullptr);
+    kv::db::Outcome DisConnectCurrent(const QString &ip, const QString &port);
     // Sends "Disconnect" to every connection, closes them and empties cstate
     // (with the database gone only the connections: the list is emptied at
     // the next start).
-    bool DisConnectAll(QString *error = nullptr);
+    kv::db::Outcome DisConnectAll();
     // Sends a text to the till of the row (address, port).
     bool sendToClient(const QString &ip, const QString &port, const QString &text, QString *error = nullptr);
     // Sends a text to every registered till; false when any send failed.
@@ -80,8 +87,8 @@ signals:
     void clientsChanged();
     // A till's "MSG" text (trimmed, whole) and when it arrived.
     void messageReceived(const QString &text, const QDateTime &at);
-    // A database error while handling a till's text.
-    void databaseError(const QString &text);
+    // A database error while handling a till's text: the statement's error.
+    void databaseError(const QSqlError &error);
     void socketError(kvs::ClientHub::SocketErrorKind kind, const QString &text);
     // The listening socket opened or closed.
     void listeningChanged(bool listening);
@@ -96,7 +103,10 @@ private:
     void SSKServerClientRead(Conn *c, const QByteArray &bytes);
     Conn *findConn(const QString &ip, const QString &port) const;
     bool sendOn(Conn *c, const QString &text, QString *error);
-    bool deleteRow(const QString &ip, const QString &port, QString *error);
+    // Records the till of `c` by its name in cstate (a new row, or the
+    // known one with this connection's port and time).
+    kv::db::Outcome registerClient(const Conn *c, const QString &name);
+    kv::db::Outcome deleteRow(const QString &ip, const QString &port);
 
     QTcpServer *m_server = nullptr;
     QList<Conn *> m_conns;

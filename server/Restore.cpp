@@ -88,8 +88,12 @@ RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, 
     if (restoreClient(cfg, error).isEmpty())
         return RestoreStage::NotStarted;
     BackupSettings s;
-    if (!readBackupSettings(db, &s, error))
+    QSqlError readError;
+    if (!readBackupSettings(db, &s, &readError)) {
+        if (error)
+            *error = readError.text();
         return RestoreStage::SafetyDump;
+    }
     report(20);
     if (!dumpDatabase(cfg, safetyFile, s.backupSeconds(), stage(20, 60), error))
         return RestoreStage::SafetyDump;

@@ -90,7 +90,7 @@ void Tfrmdatarestore::setBusy(bool busy)
 void Tfrmdatarestore::FormShow()
 {
     BackupSettings s;
-    QString err;
+    QSqlError err;
     if (!readBackupSettings(m_db, &s, &err)) {
         kv::error(this, failureText(QStringLiteral("读取恢复所需时间失败！"), err));
         return;
@@ -155,8 +155,7 @@ void Tfrmdatarestore::BackBtnClick()
     const bool wasListening = m_hub && m_hub->isListening();
     const quint16 port = wasListening ? m_hub->serverPort() : 0;
     if (m_hub) {
-        QString err;
-        m_hub->DisConnectAll(&err);
+        m_hub->DisConnectAll();
         m_hub->close();   // no till connects while the data is replaced
     }
     ProgressBar1->setRange(0, 100);

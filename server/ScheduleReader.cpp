@@ -39,15 +39,17 @@ public:
             db = kv::db::openMySql(m_conn, m_params, &r.error);
         if (db.isOpen()) {
             QSqlQuery q = kv::db::query(db);
+            QSqlError failed;
             if (kv::db::exec(q, QStringLiteral("select auto_backup, auto_backup_time from %1 limit 1").arg(m_table), {},
-                             &r.error)) {
+                             &failed)) {
                 r.answered = r.ok = true;
                 if (q.next()) {
                     r.autoBackup = q.value(0).toBool();
                     r.autoBackupTime = q.value(1).toString();
                 }
             } else {
-                r.answered = !kv::db::isConnectionLost(kv::db::lastExecError());
+                r.error = failed.text();
+                r.answered = !kv::db::isConnectionLost(failed);
                 if (!r.answered)
                     db.close();   // opened again by the next read
             }

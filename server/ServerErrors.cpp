@@ -11,15 +11,25 @@
 
 namespace kvs {
 
-QString failureText(const QString &sentence, const QString &detail)
+namespace {
+QString joined(const QString &sentence, const QString &detail, bool lost)
 {
     const QString d = detail.trimmed();
-    if (d.isEmpty())
-        return sentence;
-    const QSqlError last = kv::db::lastExecError();
-    const bool lost = kv::db::isConnectionLostText(d)
-        || (last.isValid() && last.text().trimmed() == d && kv::db::isConnectionLost(last));
-    return sentence + QStringLiteral("\r\r") + (lost ? kDatabaseLostText + QStringLiteral("\r\r") : QString()) + d;
+    if (lost)
+        return sentence + QStringLiteral("\r\r") + kDatabaseLostText + (d.isEmpty() ? QString() : QStringLiteral("\r\r") + d);
+    return d.isEmpty() ? sentence : sentence + QStringLiteral("\r\r") + d;
+}
+} // namespace
+
+QString failureText(const QString &sentence, const QString &detail)
+{
+    return joined(sentence, detail, kv::db::isConnectionLostText(detail));
+}
+
+QString failureText(const QString &sentence, const QSqlError &error)
+{
+    return joined(sentence, error.text(),
+                  kv::db::isConnectionLost(error) || kv::db::isConnectionLostText(error.text()));
 }
 
 QString serverLogPath() { return kv::paths::inHome(QStringLiteral("log/kvmemberser.log")); }

@@ -280,9 +280,9 @@ void TfrmServerMain::FormShow()
     m_panels[0]->setText(runningTimeText(0));
     if (!m_db.isOpen())
         return;   // nothing is listed, nothing listens
-    QString err;
-    if (!SSKServer->clearClientList(&err))
-        kv::error(this, failureText(QStringLiteral("清空上次运行留下的客户机列表失败！"), err));
+    const kv::db::Outcome cleared = SSKServer->clearClientList();
+    if (!cleared.ok())
+        kv::error(this, failureText(QStringLiteral("清空上次运行留下的客户机列表失败！"), cleared.error()));
     refreshClients();
     const QString port = listenPortText();
     m_listenPort = port;
@@ -293,6 +293,7 @@ void TfrmServerMain::FormShow()
         kv::error(this, kPortRangeText + QStringLiteral("（") + port + QStringLiteral("）"));
         return;
     }
+    QString err;
     if (!SSKServer->listen(p, &err)) {
         showListenState(false);
         kv::error(this, failureText(QStringLiteral("服务器端无法在端口%1上接受客户机的连接，客户机暂时不能连接！").arg(port),
@@ -521,14 +522,14 @@ void TfrmServerMain::DatabaseRestartFailed(const QString &error)
     kv::error(this, QStringLiteral("数据库服务意外停止，重新启动没有成功：\r\r") + error);
 }
 
-void TfrmServerMain::onDatabaseError(const QString &text)
+void TfrmServerMain::onDatabaseError(const QSqlError &error)
 {
     if (m_closing)
         return;   // the exit goes on without the database
     // A write of the client list that failed for a till: logged and shown
     // in the status bar, never a box for each till.
-    const bool lost = kv::db::isConnectionLost(kv::db::lastExecError()) || kv::db::isConnectionLostText(text);
-    const QString failure = failureText(kClientListWriteFailed, text);
+    const bool lost = kv::db::isConnectionLost(error) || kv::db::isConnectionLostText(error.text());
+    const QString failure = failureText(kClientListWriteFailed, error);
     serverLog(failure);
     showStatusNote(failure, kStatusNoteMs);
     // A lost database: one box until it is back.
@@ -568,9 +569,10 @@ void TfrmServerMain::Menu_System_closecurrentClick()
     }
     if (!kv::ask(this, QStringLiteral("是否要断开当前的客户端：") + user + QStringLiteral(" 吗？")))
         return;
-    QString err;
-    if (!SSKServer->DisConnectCurrent(ip, port, &err))
-        kv::error(this, failureText(QStringLiteral("断开客户端“%1”后没能把它从客户机列表中删去！").arg(user), err));
+    const kv::db::Outcome deleted = SSKServer->DisConnectCurrent(ip, port);
+    if (!deleted.ok())
+        kv::error(this, failureText(QStringLiteral("断开客户端“%1”后没能把它从客户机列表中删去！").arg(user),
+                                    deleted.error()));
     refreshClients();
 }
 
@@ -582,9 +584,9 @@ void TfrmServerMain::Menu_System_closeallClick()
     }
     if (!kv::ask(this, QStringLiteral("是否要断开所有的客户端？")))
         return;
-    QString err;
-    if (!SSKServer->DisConnectAll(&err))
-        kv::error(this, failureText(kClientListClearFailed, err));
+    const kv::db::Outcome emptied = SSKServer->DisConnectAll();
+    if (!emptied.ok())
+        kv::error(this, failureText(kClientListClearFailed, emptied.error()));
     refreshClients();
 }
 
@@ -693,9 +695,9 @@ void TfrmServerMain::closeEvent(QCloseEvent *e)
     if (!m_forceExit)
         BackupOfferAtExit(this, m_db);
     if (SSKServer->connectionCount() > 0) {
-        QString err;
-        if (!SSKServer->DisConnectAll(&err) && !m_forceExit)
-            kv::error(this, failureText(kClientListClearFailed, err));
+        const kv::db::Outcome emptied = SSKServer->DisConnectAll();
+        if (!emptied.ok() && !m_forceExit)
+            kv::error(this, failureText(kClientListClearFailed, emptied.error()));
     }
     SSKServer->close();
     Timer1->stop();

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringList>
 
 class QAction;
@@ -129,7 +130,7 @@ private:
     // Boxes of the tills' hub (messages, socket errors, a lost database):
     // one open at a time, later ones wait.
     void queueHubBox(const QString &text, kv::MsgIcon icon);
-    void onDatabaseError(const QString &text);
+    void onDatabaseError(const QSqlError &error);
     void onScheduleRead(const ScheduleReader::Result &r);
     void showStatusNote(const QString &text, int ms = 0);
     void showDatabaseStalled(qint64 waitedMs);

@@ -213,7 +213,7 @@ void Tfrmmrsjtx_alert::FormShow()
     frmmrsjtx_alert = this;
     kv::WaitCursor wait;
     BaseSettings s;
-    QString error;
+    QSqlError error;
     if (!readBaseSettings(database(), &s, &error)) {
         wait.restore();
         kv::client::showDatabaseError(this, error);
@@ -363,10 +363,10 @@ void Tfrmmrsjtx_alert::FormClose()
     Edtknye->setText(thresholdBoxLeft(Edtknye->text()));
     Edtsycs->setText(thresholdBoxLeft(Edtsycs->text()));
     Edtsrtx_ts->setText(daysBoxLeft(Edtsrtx_ts->text()));
-    QString error;
-    if (!saveDailyReminderSettings(database(), Chkmrtx_alert->isChecked(), Edtknye->text().trimmed().toInt(),
-                                   Edtsycs->text().trimmed().toInt(), Edtsrtx_ts->text().trimmed().toInt(), &error))
-        kv::client::showDatabaseError(this, error);
+    kv::client::showOutcome(this, saveDailyReminderSettings(database(), Chkmrtx_alert->isChecked(),
+                                                            Edtknye->text().trimmed().toInt(),
+                                                            Edtsycs->text().trimmed().toInt(),
+                                                            Edtsrtx_ts->text().trimmed().toInt()));
     if (frmmrsjtx_alert == this)
         frmmrsjtx_alert = nullptr;
 }

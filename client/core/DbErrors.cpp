@@ -54,13 +54,8 @@ void showDatabaseError(QWidget *parent, const QSqlError &e)
 
 QString databaseErrorText(const QString &errorText)
 {
-    const QSqlError last = kv::db::lastExecError();
-    if (last.isValid() && last.text() == errorText)
-        return databaseErrorText(last);
     const QString text = errorText.trimmed();
-    if (!kv::db::isConnectionLostText(text))
-        return text;
-    return text.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + text;
+    return kv::db::isConnectionLostText(text) ? kDatabaseLostText + QStringLiteral("\r\r") + text : text;
 }
 
 void showDatabaseError(QWidget *parent, const QString &errorText)

@@ -35,8 +35,8 @@ QString transactionNotBegunText(const QSqlDatabase &db);
 // breaks and the driver's text when the connection is lost; otherwise the
 // driver's text alone.
 QString databaseErrorText(const QSqlError &e);
-// As above for an error's text: the latest failed kv::db::exec() when it is
-// its text, else told from the text itself.
+// As above for an error's text alone: a lost connection is told from the
+// text itself (a caller that has the statement's QSqlError passes that).
 QString databaseErrorText(const QString &errorText);
 // Shows databaseErrorText(e) (caption 错误).
 void showDatabaseError(QWidget *parent, const QSqlError &e);

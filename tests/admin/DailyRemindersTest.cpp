@@ -157,7 +157,7 @@ TEST_F(DailyRemindersTest, WindowOpensOnItsPageAndStoresItsBoxesWhenClosed)
     week.kind = int(ReminderKind::Weekly);
     week.weekdays[1] = true;   // Monday: 2024-04-08 is one
     week.content = QStringLiteral("回访");
-    ASSERT_TRUE(insertReminder(db, week));
+    ASSERT_TRUE(insertReminder(db, week).ok());
     {
         Tfrmmrsjtx_alert w;
         w.Today = QDate(2024, 4, 8);

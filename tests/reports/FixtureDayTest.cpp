@@ -241,11 +241,12 @@ protected:
         pick("M1", kv::gifts::exchangeKey(QStringLiteral("2000-01-01 00:00:00"), QStringLiteral("TILL2")));
 
         // Other income and expense.
-        QString err;
         ASSERT_TRUE(kv::reports::bookIncomeExpense(db, QStringLiteral("废品"), kv::reports::kIncome, M("5"), QString(),
-                                                   QStringLiteral("系统管理员"), now, nullptr, &err));
+                                                   QStringLiteral("系统管理员"), now)
+                        .ok());
         ASSERT_TRUE(kv::reports::bookIncomeExpense(db, QStringLiteral("房租"), kv::reports::kExpense, M("15"), QString(),
-                                                   QStringLiteral("系统管理员"), now, nullptr, &err));
+                                                   QStringLiteral("系统管理员"), now)
+                        .ok());
     }
 
     template <class W> std::unique_ptr<W> open()

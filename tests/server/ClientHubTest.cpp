@@ -179,7 +179,7 @@ TEST_F(HubTest, ADroppedTillLosesItsRowAndStopsReachTheRightTill)
     ASSERT_TRUE(waitFor([&] { return rowCount() == 2; }));
     EXPECT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
 
-    ASSERT_TRUE(hub->DisConnectCurrent(QStringLiteral("127.0.0.1"), c.port()));
+    ASSERT_TRUE(hub->DisConnectCurrent(QStringLiteral("127.0.0.1"), c.port()).ok());
     ASSERT_TRUE(waitFor([&] { return c.closed(); }));
     EXPECT_EQ(c.received, QByteArray("Disconnect"));
     EXPECT_TRUE(a.received.isEmpty());
@@ -189,7 +189,7 @@ TEST_F(HubTest, ADroppedTillLosesItsRowAndStopsReachTheRightTill)
     // A row whose till is gone is simply removed.
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into cstate values ('10.9.9.9','GHOST','4444',now())")));
-    EXPECT_TRUE(hub->DisConnectCurrent(QStringLiteral("10.9.9.9"), QStringLiteral("4444")));
+    EXPECT_TRUE(hub->DisConnectCurrent(QStringLiteral("10.9.9.9"), QStringLiteral("4444")).ok());
     EXPECT_EQ(names(), QStringList{QStringLiteral("A")});
 }
 
@@ -197,7 +197,7 @@ TEST_F(HubTest, DisconnectAllStopsEveryTillAndNewTillsAreListedAgain)
 {
     Peer &a = registered(QStringLiteral("A"));
     Peer &b = registered(QStringLiteral("B"));
-    ASSERT_TRUE(hub->DisConnectAll());
+    ASSERT_TRUE(hub->DisConnectAll().ok());
     ASSERT_TRUE(waitFor([&] { return a.closed() && b.closed(); }));
     EXPECT_EQ(a.received, QByteArray("Disconnect"));
     EXPECT_EQ(b.received, QByteArray("Disconnect"));

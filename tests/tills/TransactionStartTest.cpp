@@ -106,17 +106,16 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
          "select count(*) from hyzkk"},
         {"income type added", {},
          [&] {
-             QString err;
-             kv::reports::addIncomeType(db, QStringLiteral("房租"), QStringLiteral("支出"), &err);
-             return err;
+             const kv::db::Outcome o = kv::reports::addIncomeType(db, QStringLiteral("房租"), QStringLiteral("支出"));
+             return o.what() + QStringLiteral("\r\r") + o.error().text();
          },
          "select count(*) from szlx"},
         {"income recorded", {},
          [&] {
-             QString err;
-             kv::reports::bookIncomeExpense(db, QStringLiteral("房租"), QStringLiteral("支出"), Money::fromInt(5),
-                                            QString(), op, QDateTime::currentDateTime(), nullptr, &err);
-             return err;
+             const kv::db::Outcome o = kv::reports::bookIncomeExpense(db, QStringLiteral("房租"), QStringLiteral("支出"),
+                                                                      Money::fromInt(5), QString(), op,
+                                                                      QDateTime::currentDateTime());
+             return o.what() + QStringLiteral("\r\r") + o.error().text();
          },
          "select count(*) from szjl"},
         {"reminder modified",
@@ -127,9 +126,8 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
              in.kind = 0;
              in.content = QStringLiteral("送礼");
              in.date = QDate(2030, 1, 2);
-             QString err;
-             kv::admin::updateReminder(db, value("select id from sjtx").toLongLong(), in, &err);
-             return err;
+             const kv::db::Outcome o = kv::admin::updateReminder(db, value("select id from sjtx").toLongLong(), in);
+             return o.what() + QStringLiteral("\r\r") + o.error().text();
          },
          "select group_concat(txnr) from sjtx"},
         {"supplier added", {}, [&] { return shownText(kv::purchasing::addSupplier(db, {QStringLiteral("乙")})); },

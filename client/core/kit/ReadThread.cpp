@@ -29,8 +29,10 @@ ReadResult readRows(const QSqlDatabase &db, const QString &sql, const QVariantLi
     ReadResult r;
     QSqlQuery q = kv::db::query(db);
     q.setForwardOnly(true);
-    if (!kv::db::exec(q, sql, binds, &r.error))
+    if (!kv::db::exec(q, sql, binds, &r.sqlError)) {
+        r.error = r.sqlError.text();
         return r;
+    }
     const QSqlRecord rec = q.record();
     const int nf = rec.count();
     for (int f = 0; f < nf; ++f) {
@@ -45,7 +47,8 @@ ReadResult readRows(const QSqlDatabase &db, const QString &sql, const QVariantLi
         ++r.rows;
     }
     if (q.lastError().isValid()) {
-        r.error = q.lastError().text();
+        r.sqlError = q.lastError();
+        r.error = r.sqlError.text();
         return r;
     }
     r.ok = true;
@@ -103,7 +106,7 @@ protected:
                     result = readRows(db, job.sql, job.binds);
                     // A stop meant for the read before this one may reach it:
                     // read once more unless this one was cancelled itself.
-                    if (!result.ok && kv::db::lastExecError().nativeErrorCode() == QString::number(kInterrupted)) {
+                    if (!result.ok && result.sqlError.nativeErrorCode() == QString::number(kInterrupted)) {
                         bool cancelled;
                         {
                             QMutexLocker lock(&m_shared->mutex);

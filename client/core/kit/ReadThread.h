@@ -11,6 +11,7 @@
 //   reads.cancel(t);   // the answer is dropped
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -25,6 +26,7 @@ namespace kv {
 struct ReadResult {
     bool ok = false;
     QString error;        // the driver's text when !ok
+    QSqlError sqlError;   // the statement's error when !ok (its number tells a stopped read)
     QStringList fields;   // names of the columns read
     QVector<int> fieldTypes; // their QMetaType ids
     QVector<QVariant> cells; // rows x fields, row after row (DECIMAL as text)
