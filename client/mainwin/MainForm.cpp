@@ -375,7 +375,7 @@ void TfrmMain::FormShow()
     Views->clearMemberLabels();
     Views->BtnhyxfClick();
     Views->Edthykh->setFocus();
-    QString error;
+    QSqlError error;
     kv::admin::BaseSettings settings;
     if (!kv::admin::readBaseSettings(DM->FDCon1, &settings, &error)) {
         QApplication::restoreOverrideCursor();
