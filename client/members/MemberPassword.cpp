@@ -85,10 +85,10 @@ std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hyk
     return !q.value(0).toString().isEmpty();
 }
 
-PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed)
+PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id, hypass from hyxx where hykh = ?"), {hykh}))
+    if (!kv::db::exec(q, QStringLiteral("select id, hypass from hyxx where hykh = ?"), {hykh}, error))
         return PasswordCheck::DbError;
     if (!q.next())
         return PasswordCheck::NoMember;

@@ -6,6 +6,7 @@
 // by its hash on the next successful check or save. A password is never
 // shown, exported or printed. Every member-password check uses these.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -28,8 +29,10 @@ std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hyk
 
 enum class PasswordCheck { Match, Mismatch, NoMember, DbError };
 // Reads the member's hypass afresh and compares `typed` (trimmed). On a
-// match of an old clear password the hash is stored in its place.
-PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed);
+// match of an old clear password the hash is stored in its place. DbError:
+// *error gets the read's error.
+PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed,
+                                  QSqlError *error = nullptr);
 
 // The password check before editing a member (and before a transfer): the
 // member's own password, or, while `loginOperator` is "系统管理员", that

@@ -38,6 +38,18 @@ bool inWriteTransaction(const QSqlDatabase &db, QString *error)
     return false;
 }
 
+std::optional<QString> takeBillNumber(const QSqlDatabase &db, const kv::bills::BillKind &kind, const QString &number,
+                                      QString *error)
+{
+    kv::db::Tx tx(db);
+    const kv::db::Result<QString> taken = kv::bills::BumpTakenBillNumber(tx, kind, number);
+    if (taken.ok())
+        return taken.value;
+    if (error)
+        *error = taken.isRefused() ? taken.refusal().text : taken.error().text();
+    return std::nullopt;
+}
+
 bool collided()
 {
     const QSqlError e = kv::db::lastExecError();
@@ -171,7 +183,7 @@ TailResult finishSlip(const QSqlDatabase &db, const SlipTail &t)
         return fail();
     // Paid now: the whole total (现付, even a total of 0) or the part agreed.
     if (t.way == kPayNow || t.part > Money()) {
-        const auto no = kv::bills::BumpTakenBillNumber(db, t.moneyKind, t.moneyNo, &err);
+        const auto no = takeBillNumber(db, t.moneyKind, t.moneyNo, &err);
         if (!no) {
             if (err == kv::bills::kDayFullText)
                 out.result = WriteResult::refuse(err, MsgIcon::Warning);
@@ -271,7 +283,7 @@ SettleDone settleSlip(const QSqlDatabase &db, const Settlement &s)
     if (s.amount > limit || s.amount < Money())
         return refuse(s.tooLargeText);
     const bool settled = limit - s.amount == Money();
-    const auto no = kv::bills::BumpTakenBillNumber(db, s.moneyKind, s.moneyNo, &err);
+    const auto no = takeBillNumber(db, s.moneyKind, s.moneyNo, &err);
     if (!no)
         return numberNotBooked<SettleDone>(err);
     const auto L = [](const char *c) { return QLatin1String(c); };

@@ -133,6 +133,12 @@ struct TailResult {
 };
 TailResult finishSlip(const QSqlDatabase &db, const SlipTail &t);
 
+// The number a posting writes (kv::bills::BumpTakenBillNumber) inside the
+// posting's transaction on `db`: nullopt with *error the refusal's text
+// (kDayFullText when the day's numbers are used up) or the read's error.
+std::optional<QString> takeBillNumber(const QSqlDatabase &db, const kv::bills::BillKind &kind, const QString &number,
+                                      QString *error);
+
 // A slip number that could not be booked: the day's numbers are used up
 // (refused), or the database failed.
 template <class R>

@@ -77,7 +77,7 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
                 MsgIcon::Error);
     }
 
-    const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kPurchaseReturn, slip.slipNo, &err);
+    const auto number = takeBillNumber(db, kv::bills::kPurchaseReturn, slip.slipNo, &err);
     if (!number)
         return numberNotBooked<ReturnPosted>(err);
     const QVariant when = dayValue(slip.date);

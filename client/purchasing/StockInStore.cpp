@@ -52,7 +52,7 @@ StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
         return failed<StockInPosted>(err);
     // The number after the goods: postings of the same goods run one after
     // the other, and the later one sees the number the earlier one took.
-    const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kStockIn, slip.slipNo, &err);
+    const auto number = takeBillNumber(db, kv::bills::kStockIn, slip.slipNo, &err);
     if (!number)
         return numberNotBooked<StockInPosted>(err);
     const QString day = slip.date.toString(QStringLiteral("yyyy-MM-dd"));

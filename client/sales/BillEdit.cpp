@@ -189,16 +189,15 @@ void Tfrmhyxf_sp_edit::BtnSaveClick()
     e.cashier = Edtczy->currentText();
     e.remark = Edtmemo->text();
     kv::WaitCursor wait;
-    const BillEditResult r = SaveBillPoints(shopDatabase(), e);
+    const kv::db::Result<Money> r = saveBillPoints(shopDatabase(), e);
     wait.restore();
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
+    if (r.isRefused()) {
+        const kv::db::Refusal &no = r.refusal();
+        showRefusal(this, refusal(no.text, no.icon, no.focus, no.caption));
         return;
     }
-    if (!r.ok()) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!kv::client::showOutcome(this, r))
         return;
-    }
     kv::info(this, QStringLiteral("修改成功！"), QStringLiteral("提醒"));
     kv::sales::memberChanged(Lblhykh->text().trimmed());
     accept();

@@ -1,9 +1,6 @@
 #include "client/sales/BillEditStore.h"
 
-#include "client/core/BillNumbers.h"
-#include "client/core/DbErrors.h"
 #include "client/sales/MemberReturnStore.h"
-#include "common/Db.h"
 
 #include <QSqlQuery>
 
@@ -22,54 +19,37 @@ std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e)
     return ratioRefusal(e.ratioText, kv::sales::kNoPointsText, focus);
 }
 
-BillEditResult SaveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e)
+kv::db::Result<Money> saveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e)
 {
-    BillEditResult result;
-    if ((result.refusal = checkBillPointsEdit(e))) {
-        result.outcome = BillEditOutcome::Refused;
-        return result;
-    }
+    if (const std::optional<Refusal> r = checkBillPointsEdit(e))
+        return kv::db::Outcome::refused(r->text, r->icon, r->focus, r->caption);
     const kv::sales::Ratio ratio = *parsePointsRatio(e.ratioText, kv::sales::kNoPointsText);
-    std::function<BillEditResult()> once = [&]() {
-        BillEditResult r;
-        kv::db::Transaction t(db);
-        if (!t.ok()) {
-            r.error = kv::client::transactionNotBegunText(db);
-            return r;
-        }
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("select id from xfxx where xfid = ? for update"), {e.xfid}, &r.error))
-            return r;
-        if (!q.next()) {
-            r.outcome = BillEditOutcome::BillGone;
-            r.refusal = refusal(QStringLiteral("没有找到消费单号为“%1”的消费记录！").arg(e.xfid), MsgIcon::Warning);
-            return r;
-        }
+    return kv::db::write(db, kBillPointsNotSavedText, [&](kv::db::Tx &tx) -> kv::db::Result<Money> {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select id from xfxx where xfid = ? for update"), {e.xfid}, &found))
+            return tx.failed();
+        if (!found)
+            return kv::db::Outcome::refused(QStringLiteral("没有找到消费单号为“%1”的消费记录！").arg(e.xfid),
+                                            MsgIcon::Warning);
         const qint64 bill = q.value(0).toLongLong();
         QList<QPair<qint64, Money>> lines;
-        if (!kv::db::exec(q, QStringLiteral("select id, hjje from xfsp where xfid = ? order by id for update"), {e.xfid},
-                          &r.error))
-            return r;
+        if (!tx.exec(q, QStringLiteral("select id, hjje from xfsp where xfid = ? order by id for update"), {e.xfid}))
+            return tx.failed();
         while (q.next())
             lines.append({q.value(0).toLongLong(), Money::fromVariant(q.value(1))});
+        kv::db::Result<Money> r;
         for (const auto &l : lines) {
             const Money points = kv::sales::pointsFor(l.second, ratio);
-            if (!kv::db::exec(q, QStringLiteral("update xfsp set sdjf = ? where xfid = ? and id = ?"),
-                              {points.toSqlVariant(), e.xfid, l.first}, &r.error))
-                return r;
-            r.points += points;
+            if (!tx.exec(q, QStringLiteral("update xfsp set sdjf = ? where xfid = ? and id = ?"),
+                         {points.toSqlVariant(), e.xfid, l.first}))
+                return tx.failed();
+            r.value += points;
         }
-        if (!kv::db::exec(q, QStringLiteral("update xfxx set czy = ?, bz = ?, jf_bl = ?, sdjf = ? where id = ?"),
-                          {e.cashier.trimmed(), e.remark.trimmed(), e.ratioText.trimmed(), r.points.toSqlVariant(), bill},
-                          &r.error))
-            return r;
-        if (!t.commit(&r.error))
-            return r;
-        r.outcome = BillEditOutcome::Saved;
+        if (!tx.exec(q, QStringLiteral("update xfxx set czy = ?, bz = ?, jf_bl = ?, sdjf = ? where id = ?"),
+                     {e.cashier.trimmed(), e.remark.trimmed(), e.ratioText.trimmed(), r.value.toSqlVariant(), bill}))
+            return tx.failed();
         return r;
-    };
-    return kv::bills::retryPosting<BillEditResult>(once, [](const BillEditResult &r) {
-        return r.outcome == BillEditOutcome::Failed && kv::db::isDeadlock(kv::db::lastExecError());
     });
 }
 

@@ -4,6 +4,7 @@
 // points from a ratio and the bill's cashier, remark, ratio and points. The
 // member's points and the points ledger stay as they are.
 #include "client/sales/GiftCommon.h"
+#include "common/WriteUnit.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -23,18 +24,12 @@ struct BillPointsEdit {
 // ratio a number above 0 or "不积分" (before anything is written).
 std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e);
 
-enum class BillEditOutcome { Saved, Refused, BillGone, Failed };
-struct BillEditResult {
-    BillEditOutcome outcome = BillEditOutcome::Failed;
-    std::optional<Refusal> refusal;
-    Money points; // the bill's new points
-    QString error;
-    bool ok() const { return outcome == BillEditOutcome::Saved; }
-};
+inline const QString kBillPointsNotSavedText = QStringLiteral("消费单的积分没有保存。");
 
-// The checks, then in one transaction (the bill row locked) each line's
-// points = its amount / ratio (0 for 不积分), and the bill's cashier, remark,
-// ratio text and points (the lines' sum).
-BillEditResult SaveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e);
+// The checks (refused with their message and box), then as one write unit
+// (the bill row locked) each line's points = its amount / ratio (0 for
+// 不积分), and the bill's cashier, remark, ratio text and points (the lines'
+// sum), which come back in `value`. Refused (a warning) when the bill is gone.
+kv::db::Result<Money> saveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e);
 
 } // namespace kv::gifts

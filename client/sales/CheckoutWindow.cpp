@@ -708,7 +708,7 @@ SaleRequest Tfrmhyxf::baseRequest(const QList<ScratchLine> &lines) const
     return req;
 }
 
-kv::report::Report Tfrmhyxf::receiptOf(const SaleResult &r, Money due, Money received, std::optional<Money> change,
+kv::report::Report Tfrmhyxf::receiptOf(const PostedSale &r, Money due, Money received, std::optional<Money> change,
                                        const QList<SaleLine> &lines) const
 {
     SalesSettings s;
@@ -734,35 +734,29 @@ kv::report::Report Tfrmhyxf::receiptOf(const SaleResult &r, Money due, Money rec
 }
 
 
-bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function<bool(const SaleResult &)> &askAgain,
-                    const std::function<kv::report::Report(const SaleResult &)> &receipt, bool print)
+bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function<bool(const PostedSale &)> &askAgain,
+                    const std::function<kv::report::Report(const PostedSale &)> &receipt, bool print)
 {
-    SaleResult r;
+    kv::db::Result<PostedSale> posted;
     for (int round = 0; round < 5; ++round) {
         {
             kv::WaitCursor wait;
-            r = postSale(database(), req);
+            posted = postSale(database(), req);
         }
-        if (r.status != SaleStatus::SplitChanged)
+        if (!posted.isRefused() || !posted.value.splitChanged)
             break;
         // The balance changed since the operator agreed: ask again.
         if (storedValueMember())
-            Lblknye->setText(r.balance.toDisplay());
-        if (!askAgain(r))
+            Lblknye->setText(posted.value.balance.toDisplay());
+        if (!askAgain(posted.value))
             return false;
-        req.agreedCard = r.split.card;
+        req.agreedCard = posted.value.split.card;
     }
-    switch (r.status) {
-    case SaleStatus::Posted:
-        break;
-    case SaleStatus::MemberRefused:
-    case SaleStatus::StockShort:
-    case SaleStatus::Failed:
-        showNotPosted(messageParent, r.refusal, r.error, r.sqlError);
+    if (posted.isRefused() && posted.value.splitChanged)
         return false;
-    case SaleStatus::SplitChanged:
+    if (!kv::client::showOutcome(messageParent, posted))
         return false;
-    }
+    const PostedSale &r = posted.value;
     // Booked: from here on nothing undoes or repeats the sale.
     m_posted = true;
     Lblxfdh->setText(r.xfid);
@@ -876,13 +870,13 @@ bool Tfrmhyxf::postDirect()
     req.agreedCard = splitPayment(Payment::Direct, stored, received, balance).card;
     return book(
         req, this,
-        [&](const SaleResult &r) {
+        [&](const PostedSale &r) {
             if (r.split.cashPaid && r.split.cardPaid)
                 return askShort(r.balance, received);
             return kv::ask(this, QStringLiteral("会员卡的余额已变为%1元，本次从储值卡中支付：%2元，是否确认？")
                                      .arg(r.balance.toDisplay(), r.split.card.toDisplay()));
         },
-        [&](const SaleResult &r) { return receiptOf(r, due, received, std::nullopt, req.lines); },
+        [&](const PostedSale &r) { return receiptOf(r, due, received, std::nullopt, req.lines); },
         CheckBox1->isChecked());
 }
 
@@ -905,7 +899,7 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
     const Money change = tendered - due;
     return book(
         req, dialog,
-        [&](const SaleResult &r) {
+        [&](const PostedSale &r) {
             if (r.split.cashPaid)
                 kv::warn(dialog, QStringLiteral("会员卡余额不足，现从充值卡中支付：%1元，另支付现金：%2元！")
                                      .arg(r.balance.toDisplay(), (due - r.balance).toEdit()),
@@ -914,7 +908,7 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
                                        .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), tendered.toEdit(),
                                             change.toDisplay()));
         },
-        [&](const SaleResult &r) { return receiptOf(r, due, tendered, change, req.lines); },
+        [&](const PostedSale &r) { return receiptOf(r, due, tendered, change, req.lines); },
         print);
 }
 

@@ -391,14 +391,11 @@ bool Tfrmjf_to_lp::SaveExchange()
     const QSqlDatabase db = shopDatabase();
     const QString hykh = Lblhykh->text().trimmed();
     kv::WaitCursor wait;
-    const ExchangeResult r = kv::gifts::SaveExchange(db, exchangeKey(), hykh, share::LoginOperator);
+    const kv::db::Result<Exchanged> r = saveExchange(db, exchangeKey(), hykh, share::LoginOperator);
     wait.restore();
-    if (r.outcome == ExchangeOutcome::Failed) {
-        kv::client::showDatabaseError(this, r.error);
-        return false;
-    }
-    if (!r.ok()) {
-        kv::warn(this, exchangeRefusalText(r));
+    if (!kv::client::showOutcome(this, r)) {
+        if (!r.isRefused())
+            return false;
         // Show what the refusal was measured against.
         QString err;
         if (const std::optional<QSqlRecord> m = findExchangeMember(db, hykh, &err); m && !m->isEmpty()

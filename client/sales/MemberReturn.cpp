@@ -460,17 +460,11 @@ void Tfrmhyth::BtnSaveClick()
     in.operatorName = share::LoginOperator;
     in.till = tillName();
     kv::WaitCursor wait;
-    const ReturnResult r = PostMemberReturn(shopDatabase(), scratch, in);
+    const kv::db::Result<ReturnPosted> r = postMemberReturn(shopDatabase(), scratch, in);
     wait.restore();
-    if (r.outcome == ReturnOutcome::Failed) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!kv::client::showOutcome(this, r))
         return;
-    }
-    if (!r.ok()) {
-        kv::warn(this, returnRefusalText(r));
-        return;
-    }
-    Lblxfdh->setText(r.number);
+    Lblxfdh->setText(r.value.number);
     kv::sales::memberChanged(in.hykh);
     accept();
 }

@@ -9,6 +9,7 @@
 #include "client/core/MemberLookup.h"
 #include "client/core/TillName.h"
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -55,9 +56,11 @@ struct MemberCard {
     bool expired(const QDateTime &now = QDateTime::currentDateTime()) const;
 };
 enum class ReadStatus { Found, NotFound, Failed };
-// Reads the member `hykh`. `forUpdate`: a locking read (inside a posting).
-ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error = nullptr,
-                          bool forUpdate = false);
+// Reads the member `hykh`.
+ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error = nullptr);
+// The same inside a posting's write unit, the row locked until the unit
+// ends; a failed read's error is kept in `tx`.
+ReadStatus lockMemberCard(kv::db::Tx &tx, const QString &hykh, MemberCard *card);
 
 // The discount rate of a discount-card level (hyzkk.zk); 1 when the level
 // is not in use or has no row. nullopt with *error on a failed read.
@@ -94,16 +97,12 @@ std::optional<Ratio> parseRatio(const QString &text);
 Money pointsFor(Money amount, const Ratio &ratio);
 
 // Appends an "增加积分" row of `points` to the points ledger (hyjfinfo).
-bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
-                     const QString &remark, QString *error = nullptr);
+bool addPointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
+                     const QString &remark);
 
 // Appends a "减少积分" row taking `points` (> 0) from the member: jf = -points.
-bool takePointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh,
-                      const QString &czy, const QString &remark, QString *error = nullptr);
-
-// Shows why a posting booked nothing: its refusal (a warning) when there
-// is one, else the database error.
-void showNotPosted(QWidget *parent, const QString &refusal, const QString &error, const QSqlError &sqlError);
+bool takePointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
+                      const QString &remark);
 
 // --- the main window's member panel ----------------------------------------------
 // The main window registers what brings its consumption view up to date

@@ -486,15 +486,14 @@ void Tfrmhychongzhi::BtnSaveClick()
     req.ratio = *ratio;
     req.memo = Edtbz->text();
     req.czy = share::LoginOperator;
-    TopUpResult r;
+    kv::db::Result<ToppedUp> posted;
     {
         kv::WaitCursor wait;
-        r = postTopUp(database(), req);
+        posted = postTopUp(database(), req);
     }
-    if (r.status != CardPostStatus::Posted) {
-        showNotPosted(this, r.refusal, r.error, r.sqlError);
+    if (!kv::client::showOutcome(this, posted))
         return;
-    }
+    const ToppedUp &r = posted.value;
     // Committed: the lists and the main window's panel show the stored figures.
     if (share::TopUpFromMainPanel || share::TopUpFromMemberList)
         kv::members::refreshMemberLists();

@@ -74,8 +74,9 @@ TEST_F(BillEditTest, RatioRewritesTheLinesAndTheBillOnly)
     for (const Case &c : cases) {
         BillPointsEdit e{QString::fromLatin1(c.xfid), QString::fromUtf8(c.ratio), QStringLiteral(" 收银员乙 "),
                          QStringLiteral(" 改过 ")};
-        const BillEditResult r = SaveBillPoints(db, e);
-        ASSERT_TRUE(r.ok()) << c.ratio << r.error.toStdString();
+        const kv::db::Result<Money> r = saveBillPoints(db, e);
+        ASSERT_TRUE(r.ok()) << c.ratio << r.error().text().toStdString();
+        EXPECT_EQ(r.value, c.bill) << c.ratio;
         EXPECT_EQ(linePoints(e.xfid), c.lines) << c.ratio;
         EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = ?"), {e.xfid}), c.bill) << c.ratio;
         EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = ?"), {e.xfid}).toString(),
@@ -100,16 +101,17 @@ TEST_F(BillEditTest, RefusalsBeforeAnythingIsWritten)
         {"abc", "甲", "输入的消费积分标准不合法！请检查。"},
     };
     for (const Case &c : cases) {
-        const BillEditResult r = SaveBillPoints(
+        const kv::db::Result<Money> r = saveBillPoints(
             db, {QStringLiteral("XF202405060002"), QString::fromUtf8(c.ratio), QString::fromUtf8(c.cashier), QString()});
-        ASSERT_TRUE(r.refusal) << c.message;
-        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.message));
+        ASSERT_TRUE(r.isRefused()) << c.message;
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.message));
     }
     EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060002'")).toString(),
               QStringLiteral("系统管理员"));
-    const BillEditResult gone =
-        SaveBillPoints(db, {QStringLiteral("XF209901010001"), QStringLiteral("10"), QStringLiteral("甲"), QString()});
-    EXPECT_EQ(gone.outcome, BillEditOutcome::BillGone);
+    const kv::db::Result<Money> gone =
+        saveBillPoints(db, {QStringLiteral("XF209901010001"), QStringLiteral("10"), QStringLiteral("甲"), QString()});
+    ASSERT_TRUE(gone.isRefused());
+    EXPECT_EQ(gone.refusal().text, QStringLiteral("没有找到消费单号为“XF209901010001”的消费记录！"));
 }
 
 TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)

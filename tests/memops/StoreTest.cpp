@@ -201,15 +201,16 @@ TEST_F(StoreTest, BillDeletionLocksAsASaleDoesAndNeverDeadlocksWithOne)
     // The sale goes on: its bill number, from the one its window showed
     // (the bill being deleted), then the goods.
     QString err;
-    const std::optional<QString> number = kv::bills::BumpTakenBillNumber(saleTill, kv::bills::kSale, bill, &err);
-    ASSERT_TRUE(number.has_value()) << err.toStdString();
-    EXPECT_EQ(*number, QStringLiteral("XF202403010002"));
+    kv::db::Tx numbering(saleTill);
+    const kv::db::Result<QString> number = kv::bills::BumpTakenBillNumber(numbering, kv::bills::kSale, bill);
+    ASSERT_TRUE(number.ok()) << number.error().text().toStdString();
+    EXPECT_EQ(number.value, QStringLiteral("XF202403010002"));
     {
         QSqlQuery q = kv::db::query(saleTill);
         ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update kcxx set kcsl = kcsl - 1 where bh = '001'"), {}, &err))
             << err.toStdString();
         ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into xfxx (xfid, hykh, xfje) values (?, '1001', 10)"),
-                                 {*number}, &err))
+                                 {number.value}, &err))
             << err.toStdString();
     }
     ASSERT_TRUE(sale.commit(&err)) << err.toStdString();
