@@ -31,6 +31,13 @@ QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence)
     return dayKey(kind, date) + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
 }
 
+bool isBillNumberOf(const BillKind &kind, const QString &number)
+{
+    const QString key = number.left(10);
+    return sequenceOf(number, key) != 0 && key.startsWith(QLatin1String(kind.prefix))
+           && QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd")).isValid();
+}
+
 QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate &date, QString *error)
 {
     const QString key = dayKey(kind, date);
@@ -48,11 +55,11 @@ QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate
 
 kv::db::Result<QString> BumpTakenBillNumber(kv::db::Tx &tx, const BillKind &kind, const QString &number)
 {
+    if (!isBillNumberOf(kind, number))
+        return kv::db::Outcome::refused(QStringLiteral("单据编号“%1”不正确！").arg(number), MsgIcon::Warning);
     const QString key = number.left(10);
     int seq = sequenceOf(number, key);
     const QDate date = QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd"));
-    if (seq == 0 || !key.startsWith(QLatin1String(kind.prefix)) || !date.isValid())
-        return kv::db::Outcome::refused(QStringLiteral("单据编号“%1”不正确！").arg(number), MsgIcon::Warning);
     // A locking read is a current read: it sees numbers that other tills
     // committed after this unit began, and it locks the key (or the gap
     // where it would go) until the unit ends.

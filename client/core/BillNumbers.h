@@ -40,6 +40,8 @@ inline const QString kDayFullText =
 
 // prefix + yyyymmdd + 4-digit sequence.
 QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence);
+// `number` is a number of `kind`: its prefix, a date and a sequence of 1 to 9999.
+bool isBillNumberOf(const BillKind &kind, const QString &number);
 
 // The number the next document of `kind` dated `date` gets: the day's first
 // number when the day has none, otherwise the number after the day's latest

@@ -19,6 +19,37 @@ std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e)
     return ratioRefusal(e.ratioText, kv::sales::kNoPointsText, focus);
 }
 
+std::optional<std::optional<StoredBill>> readStoredBill(const QSqlDatabase &db, const QString &xfid, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select xfrq, xfje, ysje, bz, czy, jf_bl from xfxx where xfid = ?"), {xfid},
+                      error))
+        return std::nullopt;
+    if (!q.next())
+        return std::optional<StoredBill>();
+    StoredBill b;
+    b.xfrq = q.value(0).toString();
+    b.xfje = Money::fromVariant(q.value(1));
+    b.ysje = Money::fromVariant(q.value(2));
+    b.bz = q.value(3).toString();
+    b.czy = q.value(4).toString();
+    b.ratioText = q.value(5).toString();
+    return std::optional<StoredBill>(b);
+}
+
+QString billLinesSql() { return QStringLiteral("select * from xfsp where xfid = ? order by id"); }
+
+std::optional<QStringList> cashierNames(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select czy from operator order by id"), {}, error))
+        return std::nullopt;
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
 kv::db::Result<Money> saveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e)
 {
     if (const std::optional<Refusal> r = checkBillPointsEdit(e))

@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,6 +24,21 @@ struct BillPointsEdit {
 // The save's checks in their order: ratio chosen, cashier chosen, then the
 // ratio a number above 0 or "不积分" (before anything is written).
 std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e);
+
+// A stored bill as the bill editor shows it.
+struct StoredBill {
+    QString xfrq, bz, czy, ratioText; // xfrq as stored ("yyyy-MM-dd hh:mm:ss"), jf_bl
+    Money xfje, ysje;
+};
+// The bill `xfid` as stored: nullopt with *error on a failed read; an
+// empty optional inside when there is no such bill.
+std::optional<std::optional<StoredBill>> readStoredBill(const QSqlDatabase &db, const QString &xfid,
+                                                        QString *error = nullptr);
+// The bill's lines for the editor's grid, every column (bound: the bill number).
+QString billLinesSql();
+// The cashiers the editor offers: every operator, in the order added;
+// nullopt with *error on a failed read.
+std::optional<QStringList> cashierNames(const QSqlDatabase &db, QString *error = nullptr);
 
 inline const QString kBillPointsNotSavedText = QStringLiteral("消费单的积分没有保存。");
 

@@ -169,6 +169,24 @@ std::optional<Money> creditedValue(const QSqlDatabase &db, bool countCard, const
     return creditFrom(q, found, countCard, level, amount, refusal);
 }
 
+QString topUpLevelNote(const QSqlDatabase &db, bool countCard, const QString &level)
+{
+    return kv::db::scalar(db,
+                          countCard ? QStringLiteral("select yhsm from hyjck where jckjb = ? order by id limit 1")
+                                    : QStringLiteral("select yhsm from hyczk where czkjb = ? order by id limit 1"),
+                          {level})
+        .toString();
+}
+
+std::optional<QString> findTopUpMember(const QSqlDatabase &db, const QString &text, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select hykh from hyxx where hykh = ? or pyjm = ? order by id limit 1"),
+                      {text, text}, error))
+        return std::nullopt;
+    return q.next() ? q.value(0).toString() : QString();
+}
+
 kv::db::Result<ToppedUp> postTopUp(const QSqlDatabase &db, const TopUpRequest &request)
 {
     if (request.amount < Money())

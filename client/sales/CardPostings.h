@@ -27,6 +27,14 @@ QString topUpRefusal(const MemberCard &m, bool discountFirst = false);
 std::optional<Money> creditedValue(const QSqlDatabase &db, bool countCard, const QString &level, Money amount,
                                    QString *refusal, QString *error = nullptr);
 
+// The note of a card level (yhsm of hyjck for a count card, of hyczk for a
+// stored-value card); empty when there is none or it cannot be read.
+QString topUpLevelNote(const QSqlDatabase &db, bool countCard, const QString &level);
+// The member typed into the top-up form: card number or pinyin initials,
+// the first by id. Empty when there is none; nullopt with *error on a
+// failed read.
+std::optional<QString> findTopUpMember(const QSqlDatabase &db, const QString &text, QString *error = nullptr);
+
 struct TopUpRequest {
     QString hykh;
     bool countCard = false; // 计次卡充值 (else 储值卡充值)

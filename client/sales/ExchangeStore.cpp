@@ -1,6 +1,5 @@
 #include "client/sales/ExchangeStore.h"
 
-#include "client/core/DbErrors.h"
 #include "common/Db.h"
 #include "common/StrUtil.h"
 
@@ -148,6 +147,8 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+const QString kPicksNotRestoredText = QStringLiteral("选取的兑换商品没有能放回列表，请重新选取！");
+
 // The picked lines as pending lines of the exchange, all or none.
 kv::db::Outcome writePending(const QSqlDatabase &db, const QList<PickedLine> &lines, const QString &key,
                              const QString &hykh)
@@ -167,21 +168,18 @@ kv::db::Outcome writePending(const QSqlDatabase &db, const QList<PickedLine> &li
 }
 
 // Puts picked lines back under their own ids (so in their order), all or none.
-bool restorePicked(const QSqlDatabase &scratch, const QList<PickedLine> &lines, QString *error)
+kv::db::Outcome restorePicked(const QSqlDatabase &scratch, const QList<PickedLine> &lines)
 {
-    kv::db::Transaction t(scratch);
-    if (!t.ok()) {
-        setError(error, kv::client::transactionNotBegunText(scratch));
-        return false;
-    }
-    QSqlQuery q = kv::db::query(scratch);
-    for (const PickedLine &l : lines)
-        if (!kv::db::exec(q,
-                          QStringLiteral("insert into templssp (id, spid, spmc, sptm, jhj, sl, zje) "
-                                         "values (?, ?, ?, ?, ?, ?, ?)"),
-                          {l.id, l.spid, l.spmc, l.sptm, l.jhj.toSql(), l.sl, l.zje.toSql()}, error))
-            return false;
-    return t.commit(error);
+    return kv::db::write(scratch, kPicksNotRestoredText, [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        for (const PickedLine &l : lines)
+            if (!tx.exec(q,
+                         QStringLiteral("insert into templssp (id, spid, spmc, sptm, jhj, sl, zje) "
+                                        "values (?, ?, ?, ?, ?, ?, ?)"),
+                         {l.id, l.spid, l.spmc, l.sptm, l.jhj.toSql(), l.sl, l.zje.toSql()}))
+                return tx.failed();
+        return kv::db::Outcome::done();
+    });
 }
 
 } // namespace
@@ -205,11 +203,10 @@ kv::db::Outcome transferPicked(const QSqlDatabase &db, const QSqlDatabase &scrat
     if (written.ok())
         return written;
     // Nothing reached the exchange: the picks go back to the list.
-    QString restoreErr;
-    if (!restorePicked(scratch, lines, &restoreErr))
-        return kv::db::Outcome::failed(written.error(),
-                                       written.what() + QStringLiteral("\r\r选取的兑换商品没有能放回列表，请重新选取！\r\r")
-                                           + restoreErr);
+    const kv::db::Outcome restored = restorePicked(scratch, lines);
+    if (!restored.ok())
+        return kv::db::Outcome::failed(written.error(), written.what() + QStringLiteral("\r\r") + restored.what() +
+                                                            QStringLiteral("\r\r") + restored.error().text());
     return written;
 }
 
@@ -256,6 +253,14 @@ std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &til
                       {currentKey, till}, error))
         return std::nullopt;
     return q.numRowsAffected();
+}
+
+std::optional<qint64> completedExchangeLines(const QSqlDatabase &db, const QString &hykh, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select count(*) from jifen where hykh = ? and czy <> ''"), {hykh}, error))
+        return std::nullopt;
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 std::optional<qint64> giftStock(const QSqlDatabase &db, const QString &spid, QString *error)

@@ -81,6 +81,10 @@ bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *err
 std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey,
                                       QString *error = nullptr);
 
+// The completed exchange lines of member `hykh` (those with an operator);
+// nullopt with *error on a failure.
+std::optional<qint64> completedExchangeLines(const QSqlDatabase &db, const QString &hykh, QString *error = nullptr);
+
 // The stock of a gift by number (the first gift of that number); nullopt
 // with *error on a failure, 0 when there is no such gift.
 std::optional<qint64> giftStock(const QSqlDatabase &db, const QString &spid, QString *error = nullptr);

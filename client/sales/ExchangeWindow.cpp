@@ -16,8 +16,8 @@
 #include "client/members/MemberPicker.h"
 #include "client/sales/ExchangeStore.h"
 #include "client/sales/GiftPicker.h"
+#include "client/sales/SaleReceipts.h"
 #include "client/sales/SalesWidgets.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QGridLayout>
@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -428,9 +427,9 @@ std::unique_ptr<kv::report::Report> Tfrmjf_to_lp::voucher()
     std::unique_ptr<kv::report::Report> rep = kv::report::loadTemplate(this, QStringLiteral("hyjfdh.rmf"));
     if (!rep)
         return rep;
-    const QSqlDatabase db = shopDatabase();
-    const QString company = kv::db::scalar(db, QStringLiteral("select gs_name from baseset limit 1")).toString();
-    rep->setMemo(QStringLiteral("Meo_Name"), company);
+    kv::sales::SalesSettings settings;
+    kv::sales::readSalesSettings(shopDatabase(), &settings);
+    rep->setMemo(QStringLiteral("Meo_Name"), settings.company);
     const QList<QPair<const char *, QLabel *>> memos{
         {"Meo_hykh", Lblhykh},   {"Meo_hyxm", Lblhyxm},     {"Meo_hyxb", Lblhyxb},   {"Meo_hyzt", Lblhyzt},
         {"Meo_bkrq", Lblbkrq},   {"Meo_dqrq", Lbldqrq},     {"Meo_hyjf", Lblhyjf},   {"Meo_ljxfje", Lblljxfje},
@@ -463,13 +462,12 @@ void Tfrmjf_to_lp::BtnjifenhistoryClick()
     }
     // Completed lines only: the records window lists no line still being entered.
     QString err;
-    const QVariant n = kv::db::scalar(shopDatabase(), QStringLiteral("select count(*) as hyxf_count from jifen where hykh = ? and czy <> ''"),
-                                      {Lblhykh->text().trimmed()}, &err);
-    if (!err.isEmpty()) {
+    const std::optional<qint64> n = completedExchangeLines(shopDatabase(), Lblhykh->text().trimmed(), &err);
+    if (!n) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (n.toLongLong() == 0) {
+    if (*n == 0) {
         kv::info(this, QStringLiteral("没有该会员的积分兑换记录！"));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "client/core/BillNumbers.h"
 #include "client/core/MemberLookup.h"
+#include "client/sales/SaleScratch.h"
 #include "common/Db.h"
 
 #include <QMap>
@@ -39,11 +40,7 @@ std::optional<Refusal> ratioRefusal(const QString &text, const QString &noPoints
 
 // --- lines ---------------------------------------------------------------------------------
 
-QString returnLinesSql()
-{
-    return QStringLiteral("select rowid as id, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz from tempxfsp "
-                          "where xfid_bak = ? order by rowid");
-}
+QString returnLinesSql() { return kv::sales::scratchLinesSql(); }
 
 namespace {
 std::optional<QList<ReturnLine>> readReturnLines(const QSqlDatabase &scratch, const QString &key, QSqlError *error)

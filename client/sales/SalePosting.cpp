@@ -56,19 +56,60 @@ QString marks(qsizetype n)
     return m;
 }
 
+// The cash-back rule of a stored-value card level (the level's first hyczk row).
+struct CashBackRule {
+    int kind = 0; // yhzl_type: 1 pays cash back for spending
+    Money step;   // ljxf
+    Money pay;    // yhje
+};
+
+// The member as the posting found it.
+struct LockedMember {
+    MemberCard card;
+    bool numberTaken = false; // a bill holds the number the window showed
+    CashBackRule rule;
+};
+
 // The member, locked: every figure the posting decides by comes from here.
-Outcome lockMember(Tx &tx, const SaleRequest &req, MemberCard *m)
+// The same read locks the bill row of the number the window showed, or the
+// gap where it would go, as the number check does, and reads the cash-back
+// rule of the member's stored-value level (without locking the level).
+Outcome lockMember(Tx &tx, const SaleRequest &req, LockedMember *locked)
 {
-    switch (lockMemberCard(tx, req.hykh, m)) {
-    case ReadStatus::Failed: return tx.failed();
-    case ReadStatus::NotFound: return refusedSale(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
-    case ReadStatus::Found: break;
-    }
-    if (m->hyzt != kStateUsable)
+    const QString rule = QStringLiteral("(select %1 from hyczk where czkjb = h.czk order by id limit 1)");
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q,
+                   QStringLiteral("select %1, x.id, %2, %3, %4 from hyxx h left join xfxx x on x.xfid = ? "
+                                  "where h.hykh = ? for update")
+                       .arg(memberCardColumns(QStringLiteral("h")), rule.arg(QLatin1String("yhzl_type")),
+                            rule.arg(QLatin1String("ljxf")), rule.arg(QLatin1String("yhje"))),
+                   {req.xfid, req.hykh}, &found))
+        return tx.failed();
+    if (!found)
+        return refusedSale(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
+    const int after = 18; // the member's columns
+    memberCardFrom(q, &locked->card);
+    locked->numberTaken = !q.value(after).isNull();
+    locked->rule = {q.value(after + 1).toInt(), Money::fromVariant(q.value(after + 2)),
+                    Money::fromVariant(q.value(after + 3))};
+    const MemberCard &m = locked->card;
+    if (m.hyzt != kStateUsable)
         return refusedSale(QStringLiteral("该会员卡不可用，不能消费！"));
-    if (m->expired(req.now))
+    if (m.expired(req.now))
         return refusedSale(QStringLiteral("该会员卡已过期，不能再消费！"));
     return Outcome::done();
+}
+
+// The bill number: the one the window showed when the member's read found
+// it free, else the next free one of its day.
+Result<QString> takeNumber(Tx &tx, const SaleRequest &req, const LockedMember &locked)
+{
+    if (locked.numberTaken || !kv::bills::isBillNumberOf(kv::bills::kSale, req.xfid))
+        return kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, req.xfid);
+    Result<QString> r;
+    r.value = req.xfid;
+    return r;
 }
 
 // The sale's units by goods number, in goods order (the order every
@@ -96,7 +137,8 @@ Outcome sumLines(const SaleRequest &req, GoodsUnits *goods, PostedSale *sale)
 // one read, goods by goods in goods order; a goods item whose stock does
 // not cover its units refuses the sale. The stock rows give up the units
 // oldest first, none below 0; what they do not hold is counted as sold on
-// the last one. *categories gets each goods item's category.
+// the last one. Both are changed in one statement. *categories gets each
+// goods item's category.
 Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *categories)
 {
     if (goods.units.isEmpty())
@@ -129,7 +171,7 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
                 g.rows.append({q.value(3).toLongLong(), q.value(4).toLongLong()});
         }
     }
-    QString stockCase, rowCase, soldCase, ids;
+    QString stockCase, rowCase, soldCase;
     QVariantList stockBinds, rowBinds, soldBinds, idBinds, goodsBinds;
     for (auto it = goods.units.cbegin(); it != goods.units.cend(); ++it) {
         const auto g = found.constFind(it.key());
@@ -155,17 +197,19 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
             left -= take;
         }
     }
-    // The rows are locked and checked: the changes are added to what is stored.
-    if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl - case bh%1 end where bh in (%2)")
-                     .arg(stockCase, marks(goodsBinds.size())),
-                 stockBinds + goodsBinds))
-        return tx.failed();
-    if (!idBinds.isEmpty()
-        && !tx.exec(QStringLiteral("update sprkinfo set rksl = case id%1 end, xfsl = xfsl + case id%2 end where id in (%3)")
-                        .arg(rowCase, soldCase, marks(idBinds.size())),
-                    rowBinds + soldBinds + idBinds))
-        return tx.failed();
-    return Outcome::done();
+    // The rows are locked and checked: the goods' stock falls by what is
+    // stored less the units (each goods row changed once, whatever number
+    // of its stock rows give units), the stock rows get their new figures.
+    const bool rows = !idBinds.isEmpty();
+    const QString sql =
+        rows ? QStringLiteral("update kcxx k left join sprkinfo s on s.spid = k.bh and s.id in (%1) "
+                              "set k.kcsl = k.kcsl - case k.bh%2 end, s.rksl = case s.id%3 end, "
+                              "s.xfsl = s.xfsl + case s.id%4 end where k.bh in (%5)")
+                   .arg(marks(idBinds.size()), stockCase, rowCase, soldCase, marks(goodsBinds.size()))
+             : QStringLiteral("update kcxx k set k.kcsl = k.kcsl - case k.bh%1 end where k.bh in (%2)")
+                   .arg(stockCase, marks(goodsBinds.size()));
+    const QVariantList binds = rows ? idBinds + stockBinds + rowBinds + soldBinds + goodsBinds : stockBinds + goodsBinds;
+    return tx.exec(sql, binds) ? Outcome::done() : tx.failed();
 }
 
 // The lines, in one statement.
@@ -195,30 +239,22 @@ struct MemberChange {
 };
 
 // The cash back of a stored-value card, from the locked spending and level.
-Outcome cashBack(Tx &tx, const MemberCard &m, Money amount, PostedSale *sale, MemberChange *change)
+void cashBack(const LockedMember &locked, Money amount, PostedSale *sale, MemberChange *change)
 {
-    if (!m.storedValueCard())
-        return Outcome::done();
-    QSqlQuery c = tx.query();
-    bool found = false;
-    if (!tx.select(c, QStringLiteral("select yhzl_type, ljxf, yhje from hyczk where czkjb = ? order by id limit 1"),
-                   {m.czk}, &found))
-        return tx.failed();
-    if (!found || c.value(0).toInt() != 1)
-        return Outcome::done();
-    const Money step = Money::fromVariant(c.value(1));
-    const Money pay = Money::fromVariant(c.value(2));
+    const MemberCard &m = locked.card;
+    if (!m.storedValueCard() || locked.rule.kind != 1)
+        return;
+    const Money step = locked.rule.step;
     const Money spending = m.ljxfje + amount;
     // A step of 0 or less gives no cash back.
     if (step <= Money() || spending <= Money())
-        return Outcome::done();
+        return;
     const qint64 times = spending.raw() / step.raw();
     if (times >= 1 && m.ljxfdhxj < spending) {
-        change->cashBack = pay;
+        change->cashBack = locked.rule.pay;
         change->nextLevel = step * (times + 1);
-        sale->cashBack = CashBack{pay, spending};
+        sale->cashBack = CashBack{locked.rule.pay, spending};
     }
-    return Outcome::done();
 }
 
 // The upgrade of a discount card by the points bands, from the locked points.
@@ -301,9 +337,10 @@ Outcome recordPoints(Tx &tx, const SaleRequest &req, const PostedSale &sale, con
 
 Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
 {
-    MemberCard m;
-    if (Outcome o = lockMember(tx, req, &m); !o.ok())
+    LockedMember locked;
+    if (Outcome o = lockMember(tx, req, &locked); !o.ok())
         return o;
+    const MemberCard &m = locked.card;
     PostedSale sale;
     sale.balance = m.knye;
     sale.split = splitPayment(req.payment, m.storedValueCard(), req.amount, m.knye);
@@ -313,7 +350,7 @@ Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
         changed.value.splitChanged = true;
         return changed;
     }
-    const Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, req.xfid);
+    const Result<QString> number = takeNumber(tx, req, locked);
     if (!number.ok())
         return number;
     sale.xfid = number.value;
@@ -328,8 +365,7 @@ Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
         return o;
     if (Outcome o = insertLines(tx, req, sale, when, categories); !o.ok())
         return o;
-    if (Outcome o = cashBack(tx, m, req.amount, &sale, &change); !o.ok())
-        return o;
+    cashBack(locked, req.amount, &sale, &change);
     if (Outcome o = upgrade(tx, m, &sale, &change); !o.ok())
         return o;
     if (Outcome o = bookMember(tx, req, sale, change); !o.ok())

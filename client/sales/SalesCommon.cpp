@@ -54,17 +54,23 @@ QSqlDatabase scratchDatabase(QString *error)
 
 bool MemberCard::expired(const QDateTime &now) const { return kv::lookup::expiredFromDay(dqrq, now); }
 
-namespace {
-const QString kMemberCardSql = QStringLiteral(
-    "select hykh, hyxm, hyxb, hyzt, zkk, czk, jck, hypass, dqrq, knye, sycs, hyjf, ljxfje, ljxfcs, ljczje, ljczcs, "
-    "ljxfdhxj, zdsj from hyxx where hykh = ?");
+QString memberCardColumns(const QString &alias)
+{
+    static const char *const columns[] = {"hykh",   "hyxm",   "hyxb",   "hyzt",   "zkk",    "czk",
+                                          "jck",    "hypass", "dqrq",   "knye",   "sycs",   "hyjf",
+                                          "ljxfje", "ljxfcs", "ljczje", "ljczcs", "ljxfdhxj", "zdsj"};
+    QStringList named;
+    for (const char *c : columns)
+        named << (alias.isEmpty() ? QString::fromLatin1(c) : alias + QLatin1Char('.') + QLatin1String(c));
+    return named.join(QStringLiteral(", "));
+}
 
-void memberCardFrom(const QSqlQuery &q, MemberCard *card)
+void memberCardFrom(const QSqlQuery &q, MemberCard *card, int first)
 {
     if (!card)
         return;
-    auto t = [&](int i) { return q.value(i).toString(); };
-    auto m = [&](int i) { return Money::fromVariant(q.value(i)); };
+    auto t = [&](int i) { return q.value(first + i).toString(); };
+    auto m = [&](int i) { return Money::fromVariant(q.value(first + i)); };
     card->hykh = t(0);
     card->hyxm = t(1);
     card->hyxb = t(2);
@@ -73,7 +79,7 @@ void memberCardFrom(const QSqlQuery &q, MemberCard *card)
     card->czk = t(5);
     card->jck = t(6);
     card->hypass = t(7);
-    card->dqrq = q.value(8);
+    card->dqrq = q.value(first + 8);
     card->knye = m(9);
     card->sycs = m(10);
     card->hyjf = m(11);
@@ -82,8 +88,12 @@ void memberCardFrom(const QSqlQuery &q, MemberCard *card)
     card->ljczje = m(14);
     card->ljczcs = m(15);
     card->ljxfdhxj = m(16);
-    card->zdsj = q.value(17).toInt() != 0;
+    card->zdsj = q.value(first + 17).toInt() != 0;
 }
+
+namespace {
+const QString kMemberCardSql =
+    QStringLiteral("select ") + memberCardColumns(QString()) + QStringLiteral(" from hyxx where hykh = ?");
 } // namespace
 
 ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error)

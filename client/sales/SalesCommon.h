@@ -61,6 +61,11 @@ ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCar
 // The same inside a posting's write unit, the row locked until the unit
 // ends; a failed read's error is kept in `tx`.
 ReadStatus lockMemberCard(kv::db::Tx &tx, const QString &hykh, MemberCard *card);
+// For a read of its own: the member columns of a hyxx row named `alias`
+// ("h.hykh, h.hyxm, ..."), and the member from those columns of `q`,
+// the first of them at `first`.
+QString memberCardColumns(const QString &alias);
+void memberCardFrom(const QSqlQuery &q, MemberCard *card, int first = 0);
 
 // The discount rate of a discount-card level (hyzkk.zk); 1 when the level
 // is not in use or has no row. nullopt with *error on a failed read.
