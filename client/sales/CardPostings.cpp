@@ -13,13 +13,11 @@ using kv::db::Outcome;
 using kv::db::Result;
 using kv::db::Tx;
 
-Outcome refusedCard(const QString &text) { return Outcome::refused(text, MsgIcon::Warning); }
-
 // A refusal that carries the member as stored.
 template <class T>
 Result<T> refusedWith(const QString &text, const MemberCard &before)
 {
-    Result<T> r = refusedCard(text);
+    Result<T> r = refusedPosting(text);
     r.value.before = before;
     return r;
 }
@@ -55,7 +53,7 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
     MemberCard before;
     switch (lockMemberCard(tx, req.hykh, &before)) {
     case ReadStatus::Failed: return tx.failed();
-    case ReadStatus::NotFound: return refusedCard(QStringLiteral("没有该会员资料！请检查。"));
+    case ReadStatus::NotFound: return refusedPosting(QStringLiteral("没有该会员资料！请检查。"));
     case ReadStatus::Found: break;
     }
     QString refusal = topUpRefusal(before);
@@ -105,7 +103,7 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
     MemberCard m;
     switch (lockMemberCard(tx, req.hykh, &m)) {
     case ReadStatus::Failed: return tx.failed();
-    case ReadStatus::NotFound: return refusedCard(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
+    case ReadStatus::NotFound: return refusedPosting(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
     case ReadStatus::Found: break;
     }
     if (m.hyzt != kStateUsable)
@@ -190,14 +188,14 @@ std::optional<QString> findTopUpMember(const QSqlDatabase &db, const QString &te
 kv::db::Result<ToppedUp> postTopUp(const QSqlDatabase &db, const TopUpRequest &request)
 {
     if (request.amount < Money())
-        return refusedCard(QStringLiteral("充值金额不能为负数！"));
+        return refusedPosting(QStringLiteral("充值金额不能为负数！"));
     return kv::db::write(db, kTopUpNotSavedText, [&](Tx &tx) { return topUpOnce(tx, request); });
 }
 
 kv::db::Result<CountUsed> postCountUse(const QSqlDatabase &db, const CountUseRequest &request)
 {
     if (request.uses <= Money())
-        return refusedCard(QStringLiteral("消费次数不能为零！"));
+        return refusedPosting(QStringLiteral("消费次数不能为零！"));
     return kv::db::write(db, kCountUseNotSavedText, [&](Tx &tx) { return countUseOnce(tx, request); });
 }
 

@@ -346,8 +346,6 @@ using kv::db::Outcome;
 using kv::db::Result;
 using kv::db::Tx;
 
-Outcome refusedExchange(const QString &text) { return Outcome::refused(text, MsgIcon::Warning); }
-
 Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, const QString &operatorName,
                                const ExchangeHook &hook)
 {
@@ -356,7 +354,7 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
     if (!tx.select(q, QStringLiteral("select hyjf from hyxx where hykh = ? for update"), {hykh}, &found))
         return tx.failed();
     if (!found)
-        return refusedExchange(kExchangeMemberGoneText);
+        return kv::sales::refusedPosting(kExchangeMemberGoneText);
     const Money points = moneyText(q.value(0));
 
     struct Line {
@@ -384,9 +382,9 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
         total += l.zjf;
     }
     if (lines.isEmpty())
-        return refusedExchange(kNoExchangeLinesText);
+        return kv::sales::refusedPosting(kNoExchangeLinesText);
     if (total > points)
-        return refusedExchange(kPointsShortText);
+        return kv::sales::refusedPosting(kPointsShortText);
     for (auto it = units.cbegin(); it != units.cend(); ++it) {
         if (!tx.exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id for update"), {it.key()}))
             return tx.failed();
@@ -394,10 +392,10 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
         while (q.next()) {
             any = true;
             if (intValue(q.value(0)) < it.value())
-                return refusedExchange(exchangeStockShortText(names.value(it.key())));
+                return kv::sales::refusedPosting(exchangeStockShortText(names.value(it.key())));
         }
         if (!any)
-            return refusedExchange(exchangeGiftGoneText(names.value(it.key())));
+            return kv::sales::refusedPosting(exchangeGiftGoneText(names.value(it.key())));
     }
     if (hook)
         hook();

@@ -236,8 +236,6 @@ using kv::db::Outcome;
 using kv::db::Result;
 using kv::db::Tx;
 
-Outcome refusedReturn(const QString &text) { return Outcome::refused(text, MsgIcon::Warning); }
-
 Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const ReturnInput &in, const ReturnHook &hook)
 {
     QSqlQuery q = tx.query();
@@ -245,7 +243,7 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
     if (!tx.select(q, QStringLiteral("select hykh from hyxx where hykh = ? for update"), {in.hykh}, &found))
         return tx.failed();
     if (!found)
-        return refusedReturn(kReturnMemberGoneText);
+        return kv::sales::refusedPosting(kReturnMemberGoneText);
     struct Goods {
         QVariant lbid;
         QString spmc, sptm, spgg, dw;
@@ -258,7 +256,7 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
                        {it.key()}, &found))
             return tx.failed();
         if (!found)
-            return refusedReturn(returnGoodsGoneText(it.key()));
+            return kv::sales::refusedPosting(returnGoodsGoneText(it.key()));
         it.value() = {q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                       q.value(4).toString()};
     }
@@ -335,7 +333,7 @@ kv::db::Result<ReturnPosted> postMemberReturn(const QSqlDatabase &db, const QSql
     if (!lines)
         return Outcome::failed(error, kReturnNotSavedText);
     if (lines->isEmpty())
-        return refusedReturn(kNoReturnLinesText);
+        return kv::sales::refusedPosting(kNoReturnLinesText);
     return kv::db::write(db, kReturnNotSavedText, [&](Tx &tx) { return returnOnce(tx, *lines, in, hook); });
 }
 

@@ -45,8 +45,6 @@ using kv::db::Outcome;
 using kv::db::Result;
 using kv::db::Tx;
 
-Outcome refusedSale(const QString &text) { return Outcome::refused(text, MsgIcon::Warning); }
-
 // "?, ?, ?" for n values.
 QString marks(qsizetype n)
 {
@@ -87,7 +85,7 @@ Outcome lockMember(Tx &tx, const SaleRequest &req, LockedMember *locked)
                    {req.xfid, req.hykh}, &found))
         return tx.failed();
     if (!found)
-        return refusedSale(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
+        return refusedPosting(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
     const int after = 18; // the member's columns
     memberCardFrom(q, &locked->card);
     locked->numberTaken = !q.value(after).isNull();
@@ -95,9 +93,9 @@ Outcome lockMember(Tx &tx, const SaleRequest &req, LockedMember *locked)
                     Money::fromVariant(q.value(after + 3))};
     const MemberCard &m = locked->card;
     if (m.hyzt != kStateUsable)
-        return refusedSale(QStringLiteral("该会员卡不可用，不能消费！"));
+        return refusedPosting(QStringLiteral("该会员卡不可用，不能消费！"));
     if (m.expired(req.now))
-        return refusedSale(QStringLiteral("该会员卡已过期，不能再消费！"));
+        return refusedPosting(QStringLiteral("该会员卡已过期，不能再消费！"));
     return Outcome::done();
 }
 
@@ -124,7 +122,7 @@ Outcome sumLines(const SaleRequest &req, GoodsUnits *goods, PostedSale *sale)
 {
     for (const SaleLine &l : req.lines) {
         if (l.sl <= 0)
-            return refusedSale(QStringLiteral("“%1”的消费数量不正确！").arg(l.spmc));
+            return refusedPosting(QStringLiteral("“%1”的消费数量不正确！").arg(l.spmc));
         goods->units[l.spid] += l.sl;
         goods->names.insert(l.spid, l.spmc);
         sale->quantity += l.sl;
@@ -176,7 +174,7 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
     for (auto it = goods.units.cbegin(); it != goods.units.cend(); ++it) {
         const auto g = found.constFind(it.key());
         if (g == found.cend() || g->kcsl < it.value())
-            return refusedSale(kStockShortText
+            return refusedPosting(kStockShortText
                                + QStringLiteral("\n\n商品：%1（%2）").arg(goods.names.value(it.key()), it.key()));
         categories->insert(it.key(), g->lbid);
         stockCase += QStringLiteral(" when ? then ?");

@@ -101,6 +101,12 @@ std::optional<Ratio> parseRatio(const QString &text);
 // amount / ratio (0 for 不积分), rounded once.
 Money pointsFor(Money amount, const Ratio &ratio);
 
+// A posting's refusal: its message in a warning box (caption 提示).
+inline kv::db::Outcome refusedPosting(const QString &text)
+{
+    return kv::db::Outcome::refused(text, MsgIcon::Warning);
+}
+
 // Appends an "增加积分" row of `points` to the points ledger (hyjfinfo).
 bool addPointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
                      const QString &remark);
