@@ -195,9 +195,14 @@ void Tfrmhyxf_jck::BtnokClick()
     }
     if (!kv::client::showOutcome(this, posted)) {
         // A use or top-up at another till may have changed the member: the
-        // refusal was measured against the stored figures it carries.
-        if (posted.isRefused() && !posted.value.before.hykh.isEmpty())
-            showMember(posted.value.before);
+        // refusal was measured against the stored figures it carries (read
+        // afresh when it was refused before reading them).
+        if (posted.isRefused()) {
+            if (posted.value.before.hykh.isEmpty())
+                showStoredMember();
+            else
+                showMember(posted.value.before);
+        }
         return;
     }
     const CountUsed &r = posted.value;
