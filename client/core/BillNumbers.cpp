@@ -24,34 +24,18 @@ int sequenceOf(const QString &number, const QString &key)
     return ok && n > 0 ? n : 0;
 }
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
-// The date and sequence of `number` when it is a number of `kind`.
-bool parseNumber(const BillKind &kind, const QString &number, QDate *date, int *seq)
-{
-    const QString key = number.left(10);
-    *seq = sequenceOf(number, key);
-    *date = QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd"));
-    return *seq != 0 && key.startsWith(QLatin1String(kind.prefix)) && date->isValid();
-}
-
-QString takenSql(const BillKind &kind)
-{
-    return QStringLiteral("select id from %1 where %2 = ? for update")
-        .arg(QLatin1String(kind.table), QLatin1String(kind.column));
-}
-
-QString badNumberText(const QString &number) { return QStringLiteral("单据编号“%1”不正确！").arg(number); }
-
 } // namespace
 
 QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence)
 {
     return dayKey(kind, date) + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
+}
+
+bool isBillNumberOf(const BillKind &kind, const QString &number)
+{
+    const QString key = number.left(10);
+    return sequenceOf(number, key) != 0 && key.startsWith(QLatin1String(kind.prefix))
+           && QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd")).isValid();
 }
 
 QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate &date, QString *error)
@@ -69,41 +53,18 @@ QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate
     return formatBillNumber(kind, date, qMin(seq + 1, kMaxSequence));
 }
 
-std::optional<QString> BumpTakenBillNumber(const QSqlDatabase &db, const BillKind &kind, const QString &number,
-                                           QString *error)
-{
-    QDate date;
-    int seq = 0;
-    if (!parseNumber(kind, number, &date, &seq)) {
-        setError(error, badNumberText(number));
-        return std::nullopt;
-    }
-    // A locking read is a current read: it sees numbers that other tills
-    // committed after this transaction began, and it locks the key (or the
-    // gap where it would go) until this transaction ends.
-    const QString sql = takenSql(kind);
-    for (; seq <= kMaxSequence; ++seq) {
-        const QString candidate = formatBillNumber(kind, date, seq);
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, sql, {candidate}, error))
-            return std::nullopt;
-        if (!q.next())
-            return candidate;
-    }
-    setError(error, kDayFullText);
-    return std::nullopt;
-}
-
 kv::db::Result<QString> BumpTakenBillNumber(kv::db::Tx &tx, const BillKind &kind, const QString &number)
 {
-    QDate date;
-    int seq = 0;
-    if (!parseNumber(kind, number, &date, &seq))
-        return kv::db::Outcome::refused(badNumberText(number), MsgIcon::Warning);
+    if (!isBillNumberOf(kind, number))
+        return kv::db::Outcome::refused(QStringLiteral("单据编号“%1”不正确！").arg(number), MsgIcon::Warning);
+    const QString key = number.left(10);
+    int seq = sequenceOf(number, key);
+    const QDate date = QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd"));
     // A locking read is a current read: it sees numbers that other tills
     // committed after this unit began, and it locks the key (or the gap
     // where it would go) until the unit ends.
-    const QString sql = takenSql(kind);
+    const QString sql = QStringLiteral("select id from %1 where %2 = ? for update")
+                            .arg(QLatin1String(kind.table), QLatin1String(kind.column));
     for (; seq <= kMaxSequence; ++seq) {
         const QString candidate = formatBillNumber(kind, date, seq);
         QSqlQuery q = tx.query();

@@ -10,6 +10,7 @@
 #include "client/core/share.h"
 #include "client/sales/CheckoutDialogs.h"
 #include "client/sales/PointsRules.h"
+#include "client/sales/SaleGoods.h"
 #include "client/sales/TopUpWindow.h"
 #include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -261,10 +261,7 @@ void Tfrmhyxf::reloadLines()
     if (!m_scratch)
         return;
     QString error;
-    if (!DBGridEh1->loadQuery(m_scratch->database(),
-                              QStringLiteral("select rowid as id, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz from "
-                                             "tempxfsp where xfid_bak = ? order by rowid"),
-                              {billKey()}, &error))
+    if (!DBGridEh1->loadQuery(m_scratch->database(), scratchLinesSql(), {billKey()}, &error))
         kv::error(this, error);
 }
 
@@ -393,33 +390,16 @@ void Tfrmhyxf::EdtspidKeyPress()
     }
     if (!m_scratch)
         return;
-    const QSqlDatabase db = database();
     QString error;
-    QString spid, spmc;
-    Money sj;
-    qint64 stock = 0;
-    bool found = false;
-    // The goods number first, then the barcode; the oldest stock row of the goods.
-    for (const char *column : {"s.spid", "s.sptm"}) {
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q,
-                          QStringLiteral("select s.spid, s.spmc, k.sj, k.kcsl from sprkinfo s join kcxx k on k.bh = s.spid "
-                                         "where %1 = ? order by s.id limit 1")
-                              .arg(QLatin1String(column)),
-                          {text}, &error)) {
-            kv::client::showDatabaseError(this, error);
-            return;
-        }
-        if (q.next()) {
-            spid = q.value(0).toString();
-            spmc = q.value(1).toString();
-            sj = Money::fromVariant(q.value(2));
-            stock = q.value(3).toLongLong();
-            found = true;
-            break;
-        }
+    SaleGoods goods;
+    const GoodsRead read = findEntryGoods(database(), text, &goods, &error);
+    if (read == GoodsRead::Failed) {
+        kv::client::showDatabaseError(this, error);
+        return;
     }
-    if (!found) {
+    const QString &spid = goods.spid;
+    const qint64 stock = goods.kcsl;
+    if (read == GoodsRead::NotFound) {
         kv::info(this, QStringLiteral("没有找到符合该条件的商品信息！"));
         Edtspid->clear();
         Edtspid->setFocus();
@@ -447,7 +427,7 @@ void Tfrmhyxf::EdtspidKeyPress()
         return;
     }
     // The goods entry always gives the member's discount.
-    const SaleLine line = lineFor(spid, spmc, sj, Money(), memberRate(), 1, *r, false);
+    const SaleLine line = lineFor(spid, goods.spmc, goods.sj, Money(), memberRate(), 1, *r, false);
     if (!m_scratch->append(billKey(), line, &error)) {
         kv::error(this, error);
         return;
@@ -468,12 +448,12 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
         return false;
     }
     QString error;
-    QSqlQuery q = kv::db::query(database());
-    if (!kv::db::exec(q, QStringLiteral("select spmc, sj, zdsj, kcsl from kcxx where bh = ?"), {spid}, &error)) {
+    SaleGoods goods;
+    if (readSaleGoods(database(), spid, &goods, &error) == GoodsRead::Failed) {
         kv::client::showDatabaseError(parent, error);
         return false;
     }
-    const qint64 stock = q.next() ? q.value(3).toLongLong() : 0;
+    const qint64 stock = goods.kcsl;
     if (stock <= 0) {
         kv::info(parent, kStockShortText);
         return false;
@@ -492,8 +472,7 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
         kv::warn(parent, kRatioInvalid);
         return false;
     }
-    const SaleLine line = lineFor(spid, q.value(0).toString(), Money::fromVariant(q.value(1)),
-                                  Money::fromVariant(q.value(2)), memberRate(), quantity, *r, keepLowest);
+    const SaleLine line = lineFor(spid, goods.spmc, goods.sj, goods.zdsj, memberRate(), quantity, *r, keepLowest);
     if (!m_scratch->append(billKey(), line, &error)) {
         kv::error(parent, error);
         return false;
@@ -708,7 +687,7 @@ SaleRequest Tfrmhyxf::baseRequest(const QList<ScratchLine> &lines) const
     return req;
 }
 
-kv::report::Report Tfrmhyxf::receiptOf(const SaleResult &r, Money due, Money received, std::optional<Money> change,
+kv::report::Report Tfrmhyxf::receiptOf(const PostedSale &r, Money due, Money received, std::optional<Money> change,
                                        const QList<SaleLine> &lines) const
 {
     SalesSettings s;
@@ -734,35 +713,29 @@ kv::report::Report Tfrmhyxf::receiptOf(const SaleResult &r, Money due, Money rec
 }
 
 
-bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function<bool(const SaleResult &)> &askAgain,
-                    const std::function<kv::report::Report(const SaleResult &)> &receipt, bool print)
+bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function<bool(const PostedSale &)> &askAgain,
+                    const std::function<kv::report::Report(const PostedSale &)> &receipt, bool print)
 {
-    SaleResult r;
+    kv::db::Result<PostedSale> posted;
     for (int round = 0; round < 5; ++round) {
         {
             kv::WaitCursor wait;
-            r = postSale(database(), req);
+            posted = postSale(database(), req);
         }
-        if (r.status != SaleStatus::SplitChanged)
+        if (!posted.isRefused() || !posted.value.splitChanged)
             break;
         // The balance changed since the operator agreed: ask again.
         if (storedValueMember())
-            Lblknye->setText(r.balance.toDisplay());
-        if (!askAgain(r))
+            Lblknye->setText(posted.value.balance.toDisplay());
+        if (!askAgain(posted.value))
             return false;
-        req.agreedCard = r.split.card;
+        req.agreedCard = posted.value.split.card;
     }
-    switch (r.status) {
-    case SaleStatus::Posted:
-        break;
-    case SaleStatus::MemberRefused:
-    case SaleStatus::StockShort:
-    case SaleStatus::Failed:
-        showNotPosted(messageParent, r.refusal, r.error, r.sqlError);
+    if (posted.isRefused() && posted.value.splitChanged)
         return false;
-    case SaleStatus::SplitChanged:
+    if (!kv::client::showOutcome(messageParent, posted))
         return false;
-    }
+    const PostedSale &r = posted.value;
     // Booked: from here on nothing undoes or repeats the sale.
     m_posted = true;
     Lblxfdh->setText(r.xfid);
@@ -878,13 +851,13 @@ bool Tfrmhyxf::postDirect()
     req.agreedCard = splitPayment(Payment::Direct, stored, received, balance).card;
     return book(
         req, this,
-        [&](const SaleResult &r) {
+        [&](const PostedSale &r) {
             if (r.split.cashPaid && r.split.cardPaid)
                 return askShort(r.balance, received);
             return kv::ask(this, QStringLiteral("会员卡的余额已变为%1元，本次从储值卡中支付：%2元，是否确认？")
                                      .arg(r.balance.toDisplay(), r.split.card.toDisplay()));
         },
-        [&](const SaleResult &r) { return receiptOf(r, due, received, std::nullopt, req.lines); },
+        [&](const PostedSale &r) { return receiptOf(r, due, received, std::nullopt, req.lines); },
         CheckBox1->isChecked());
 }
 
@@ -907,7 +880,7 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
     const Money change = tendered - due;
     return book(
         req, dialog,
-        [&](const SaleResult &r) {
+        [&](const PostedSale &r) {
             if (r.split.cashPaid)
                 kv::warn(dialog, QStringLiteral("会员卡余额不足，现从充值卡中支付：%1元，另支付现金：%2元！")
                                      .arg(r.balance.toDisplay(), (due - r.balance).toEdit()),
@@ -916,7 +889,7 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
                                        .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), tendered.toEdit(),
                                             change.toDisplay()));
         },
-        [&](const SaleResult &r) { return receiptOf(r, due, tendered, change, req.lines); },
+        [&](const PostedSale &r) { return receiptOf(r, due, tendered, change, req.lines); },
         print);
 }
 

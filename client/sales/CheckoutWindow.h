@@ -108,13 +108,14 @@ private:
     void buildUi();
     QString nextNumber();
     bool postDirect();
-    // Books the request; shows refusals; after a commit refreshes the main
-    // window, shows the cash back and upgrade, prints, and closes.
-    bool book(kv::sales::SaleRequest req, QWidget *messageParent, const std::function<bool(const kv::sales::SaleResult &)> &askAgain,
-              const std::function<kv::report::Report(const kv::sales::SaleResult &)> &receipt, bool print);
+    // Books the request; shows its refusal or failure; after a commit
+    // refreshes the main window, shows the cash back and upgrade, prints,
+    // and closes.
+    bool book(kv::sales::SaleRequest req, QWidget *messageParent, const std::function<bool(const kv::sales::PostedSale &)> &askAgain,
+              const std::function<kv::report::Report(const kv::sales::PostedSale &)> &receipt, bool print);
     kv::sales::SaleRequest baseRequest(const QList<kv::sales::ScratchLine> &lines) const;
     // The receipt of a booked sale; `change` only in the settlement dialog.
-    kv::report::Report receiptOf(const kv::sales::SaleResult &r, kv::Money due, kv::Money received,
+    kv::report::Report receiptOf(const kv::sales::PostedSale &r, kv::Money due, kv::Money received,
                                  std::optional<kv::Money> change, const QList<kv::sales::SaleLine> &lines) const;
 
     std::unique_ptr<kv::sales::ScratchLines> m_scratch;

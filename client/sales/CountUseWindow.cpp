@@ -190,18 +190,24 @@ void Tfrmhyxf_jck::BtnokClick()
     req.perUse = *Money::parse(Edtjfcs->currentText().trimmed());
     req.memo = Edtmemo->text();
     req.czy = share::LoginOperator;
-    CountUseResult r;
+    kv::db::Result<CountUsed> posted;
     {
         kv::WaitCursor wait;
-        r = postCountUse(database(), req);
+        posted = postCountUse(database(), req);
     }
-    if (r.status != CardPostStatus::Posted) {
-        showNotPosted(this, r.refusal, r.error, r.sqlError);
-        // A use or top-up at another till may have changed the member.
-        if (r.status == CardPostStatus::Refused)
-            showStoredMember();
+    if (!kv::client::showOutcome(this, posted)) {
+        // A use or top-up at another till may have changed the member: the
+        // refusal was measured against the stored figures it carries (read
+        // afresh when it was refused before reading them).
+        if (posted.isRefused()) {
+            if (posted.value.before.hykh.isEmpty())
+                showStoredMember();
+            else
+                showMember(posted.value.before);
+        }
         return;
     }
+    const CountUsed &r = posted.value;
     m_posted = true;
     Lblxfdh->setText(r.xfid);
     memberChanged(req.hykh);
@@ -236,8 +242,12 @@ void Tfrmhyxf_jck::BtnchongzhiClick()
 void Tfrmhyxf_jck::showStoredMember()
 {
     MemberCard m;
-    if (readMemberCard(database(), Lblhykh->text(), &m) != ReadStatus::Found)
-        return;
+    if (readMemberCard(database(), Lblhykh->text(), &m) == ReadStatus::Found)
+        showMember(m);
+}
+
+void Tfrmhyxf_jck::showMember(const MemberCard &m)
+{
     Lblljczcs->setText(wholeText(m.ljczcs));
     Lbljck->setText(m.jck);
     Lblhyzt->setText(m.hyzt);

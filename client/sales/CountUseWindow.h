@@ -6,6 +6,10 @@
 // card up without leaving the window.
 #include <QDialog>
 
+namespace kv::sales {
+struct MemberCard;
+}
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -42,6 +46,7 @@ protected:
 private:
     // The member's uses, visits, top-ups and state as stored.
     void showStoredMember();
+    void showMember(const kv::sales::MemberCard &m);
     bool m_shown = false;
     bool m_posted = false;
 };

@@ -15,8 +15,8 @@
 #include "client/members/MemberPicker.h"
 #include "client/sales/ExchangeStore.h"
 #include "client/sales/GiftPicker.h"
+#include "client/sales/SaleReceipts.h"
 #include "client/sales/SalesWidgets.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QGridLayout>
@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -390,14 +389,11 @@ bool Tfrmjf_to_lp::SaveExchange()
     const QSqlDatabase db = shopDatabase();
     const QString hykh = Lblhykh->text().trimmed();
     kv::WaitCursor wait;
-    const ExchangeResult r = kv::gifts::SaveExchange(db, exchangeKey(), hykh, share::LoginOperator);
+    const kv::db::Result<Exchanged> r = saveExchange(db, exchangeKey(), hykh, share::LoginOperator);
     wait.restore();
-    if (r.outcome == ExchangeOutcome::Failed) {
-        kv::client::showDatabaseError(this, r.error);
-        return false;
-    }
-    if (!r.ok()) {
-        kv::warn(this, exchangeRefusalText(r));
+    if (!kv::client::showOutcome(this, r)) {
+        if (!r.isRefused())
+            return false;
         // Show what the refusal was measured against.
         QString err;
         if (const std::optional<QSqlRecord> m = findExchangeMember(db, hykh, &err); m && !m->isEmpty()
@@ -430,9 +426,9 @@ std::unique_ptr<kv::report::Report> Tfrmjf_to_lp::voucher()
     std::unique_ptr<kv::report::Report> rep = kv::report::loadTemplate(this, QStringLiteral("hyjfdh.rmf"));
     if (!rep)
         return rep;
-    const QSqlDatabase db = shopDatabase();
-    const QString company = kv::db::scalar(db, QStringLiteral("select gs_name from baseset limit 1")).toString();
-    rep->setMemo(QStringLiteral("Meo_Name"), company);
+    kv::sales::SalesSettings settings;
+    kv::sales::readSalesSettings(shopDatabase(), &settings);
+    rep->setMemo(QStringLiteral("Meo_Name"), settings.company);
     const QList<QPair<const char *, QLabel *>> memos{
         {"Meo_hykh", Lblhykh},   {"Meo_hyxm", Lblhyxm},     {"Meo_hyxb", Lblhyxb},   {"Meo_hyzt", Lblhyzt},
         {"Meo_bkrq", Lblbkrq},   {"Meo_dqrq", Lbldqrq},     {"Meo_hyjf", Lblhyjf},   {"Meo_ljxfje", Lblljxfje},
@@ -465,13 +461,12 @@ void Tfrmjf_to_lp::BtnjifenhistoryClick()
     }
     // Completed lines only: the records window lists no line still being entered.
     QString err;
-    const QVariant n = kv::db::scalar(shopDatabase(), QStringLiteral("select count(*) as hyxf_count from jifen where hykh = ? and czy <> ''"),
-                                      {Lblhykh->text().trimmed()}, &err);
-    if (!err.isEmpty()) {
+    const std::optional<qint64> n = completedExchangeLines(shopDatabase(), Lblhykh->text().trimmed(), &err);
+    if (!n) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (n.toLongLong() == 0) {
+    if (*n == 0) {
         kv::info(this, QStringLiteral("没有该会员的积分兑换记录！"));
         return;
     }

@@ -345,13 +345,14 @@ bool Tfrmjf_to_lp_select::transfer()
 {
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    kv::WaitCursor wait;
-    if (!scratch.isValid() || !transferPicked(shopDatabase(), scratch, exchangeKey(), m_hykh, &err)) {
-        wait.restore();
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
         return false;
     }
-    return true;
+    kv::WaitCursor wait;
+    const kv::db::Outcome o = transferPicked(shopDatabase(), scratch, exchangeKey(), m_hykh);
+    wait.restore();
+    return kv::client::showOutcome(this, o);
 }
 
 void Tfrmjf_to_lp_select::done(int r)

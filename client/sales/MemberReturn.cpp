@@ -7,6 +7,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/sales/PointsRules.h"
+#include "client/sales/SaleGoods.h"
 #include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/WaitCursor.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -462,17 +462,11 @@ void Tfrmhyth::BtnSaveClick()
     in.operatorName = share::LoginOperator;
     in.till = tillName();
     kv::WaitCursor wait;
-    const ReturnResult r = PostMemberReturn(shopDatabase(), scratch, in);
+    const kv::db::Result<ReturnPosted> r = postMemberReturn(shopDatabase(), scratch, in);
     wait.restore();
-    if (r.outcome == ReturnOutcome::Failed) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!kv::client::showOutcome(this, r))
         return;
-    }
-    if (!r.ok()) {
-        kv::warn(this, returnRefusalText(r));
-        return;
-    }
-    Lblxfdh->setText(r.number);
+    Lblxfdh->setText(r.value.number);
     kv::sales::memberChanged(in.hykh);
     accept();
 }
@@ -643,12 +637,11 @@ Tfrmhyth_edit::Tfrmhyth_edit(Tfrmhyth *ret, const ReturnLine &line, QWidget *par
 
     Lblspmc->setText(line.spmc);
     Lblspid->setText(line.spid);
-    QSqlQuery q = kv::db::query(shopDatabase());
-    QString err;
-    if (kv::db::exec(q, QStringLiteral("select sptm, spgg, kcsl from kcxx where bh = ?"), {line.spid}, &err) && q.next()) {
-        Lblbarcode->setText(q.value(0).toString());
-        Lblspgg->setText(q.value(1).toString());
-        Lblkcsl->setText(QString::number(intValue(q.value(2))));
+    kv::sales::SaleGoods goods;
+    if (kv::sales::readSaleGoods(shopDatabase(), line.spid, &goods) == kv::sales::GoodsRead::Found) {
+        Lblbarcode->setText(goods.sptm);
+        Lblspgg->setText(goods.spgg);
+        Lblkcsl->setText(QString::number(goods.kcsl));
     }
     Lblydj->setText(line.dj.toDisplay());
     Lblyzk->setText(line.zk.toEdit());

@@ -13,6 +13,12 @@
 
 namespace kv::sales {
 
+// The lines of one bill for a grid (bound: the key): id (the rowid), spid,
+// spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz, in the order entered.
+QString scratchLinesSql();
+// The same with id, spmc, dj, sl, zk and hjje only (the goods picker).
+QString scratchPickedSql();
+
 struct ScratchLine {
     qint64 rowid = 0;
     SaleLine line;

@@ -9,6 +9,7 @@
 #include "client/core/MemberLookup.h"
 #include "client/core/TillName.h"
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -55,9 +56,16 @@ struct MemberCard {
     bool expired(const QDateTime &now = QDateTime::currentDateTime()) const;
 };
 enum class ReadStatus { Found, NotFound, Failed };
-// Reads the member `hykh`. `forUpdate`: a locking read (inside a posting).
-ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error = nullptr,
-                          bool forUpdate = false);
+// Reads the member `hykh`.
+ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error = nullptr);
+// The same inside a posting's write unit, the row locked until the unit
+// ends; a failed read's error is kept in `tx`.
+ReadStatus lockMemberCard(kv::db::Tx &tx, const QString &hykh, MemberCard *card);
+// For a read of its own: the member columns of a hyxx row named `alias`
+// ("h.hykh, h.hyxm, ..."), and the member from those columns of `q`,
+// the first of them at `first`.
+QString memberCardColumns(const QString &alias);
+void memberCardFrom(const QSqlQuery &q, MemberCard *card, int first = 0);
 
 // The discount rate of a discount-card level (hyzkk.zk); 1 when the level
 // is not in use or has no row. nullopt with *error on a failed read.
@@ -93,17 +101,19 @@ std::optional<Ratio> parseRatio(const QString &text);
 // amount / ratio (0 for 不积分), rounded once.
 Money pointsFor(Money amount, const Ratio &ratio);
 
+// A posting's refusal: its message in a warning box (caption 提示).
+inline kv::db::Outcome refusedPosting(const QString &text)
+{
+    return kv::db::Outcome::refused(text, MsgIcon::Warning);
+}
+
 // Appends an "增加积分" row of `points` to the points ledger (hyjfinfo).
-bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
-                     const QString &remark, QString *error = nullptr);
+bool addPointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
+                     const QString &remark);
 
 // Appends a "减少积分" row taking `points` (> 0) from the member: jf = -points.
-bool takePointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh,
-                      const QString &czy, const QString &remark, QString *error = nullptr);
-
-// Shows why a posting booked nothing: its refusal (a warning) when there
-// is one, else the database error.
-void showNotPosted(QWidget *parent, const QString &refusal, const QString &error, const QSqlError &sqlError);
+bool takePointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
+                      const QString &remark);
 
 // --- the main window's member panel ----------------------------------------------
 // The main window registers what brings its consumption view up to date

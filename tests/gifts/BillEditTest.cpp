@@ -6,6 +6,7 @@
 
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/sales/BillEdit.h"
+#include "client/core/DbErrors.h"
 #include "client/sales/BillEditStore.h"
 
 #include <QComboBox>
@@ -74,8 +75,9 @@ TEST_F(BillEditTest, RatioRewritesTheLinesAndTheBillOnly)
     for (const Case &c : cases) {
         BillPointsEdit e{QString::fromLatin1(c.xfid), QString::fromUtf8(c.ratio), QStringLiteral(" 收银员乙 "),
                          QStringLiteral(" 改过 ")};
-        const BillEditResult r = SaveBillPoints(db, e);
-        ASSERT_TRUE(r.ok()) << c.ratio << r.error.toStdString();
+        const kv::db::Result<Money> r = saveBillPoints(db, e);
+        ASSERT_TRUE(r.ok()) << c.ratio << r.error().text().toStdString();
+        EXPECT_EQ(r.value, c.bill) << c.ratio;
         EXPECT_EQ(linePoints(e.xfid), c.lines) << c.ratio;
         EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = ?"), {e.xfid}), c.bill) << c.ratio;
         EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = ?"), {e.xfid}).toString(),
@@ -100,16 +102,17 @@ TEST_F(BillEditTest, RefusalsBeforeAnythingIsWritten)
         {"abc", "甲", "输入的消费积分标准不合法！请检查。"},
     };
     for (const Case &c : cases) {
-        const BillEditResult r = SaveBillPoints(
+        const kv::db::Result<Money> r = saveBillPoints(
             db, {QStringLiteral("XF202405060002"), QString::fromUtf8(c.ratio), QString::fromUtf8(c.cashier), QString()});
-        ASSERT_TRUE(r.refusal) << c.message;
-        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.message));
+        ASSERT_TRUE(r.isRefused()) << c.message;
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.message));
     }
     EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060002'")).toString(),
               QStringLiteral("系统管理员"));
-    const BillEditResult gone =
-        SaveBillPoints(db, {QStringLiteral("XF209901010001"), QStringLiteral("10"), QStringLiteral("甲"), QString()});
-    EXPECT_EQ(gone.outcome, BillEditOutcome::BillGone);
+    const kv::db::Result<Money> gone =
+        saveBillPoints(db, {QStringLiteral("XF209901010001"), QStringLiteral("10"), QStringLiteral("甲"), QString()});
+    ASSERT_TRUE(gone.isRefused());
+    EXPECT_EQ(gone.refusal().text, QStringLiteral("没有找到消费单号为“XF209901010001”的消费记录！"));
 }
 
 TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)
@@ -182,9 +185,9 @@ TEST_F(BillEditTest, TheBillsOwnRatioUnchangedIsAlwaysAccepted)
     exec(QStringLiteral("update xfsp set sdjf = '3.5000' where xfid = 'XF202405060001'"));
     BillPointsEdit odd{QStringLiteral("XF202405060001"), QStringLiteral("旧标准"), QStringLiteral("收银员乙"),
                        QStringLiteral("新"), QStringLiteral("旧标准")};
-    BillEditResult r = SaveBillPoints(db, odd);
-    ASSERT_TRUE(r.ok()) << r.error.toStdString();
-    EXPECT_EQ(r.points, Money::fromInt(7));
+    kv::db::Result<Money> r = saveBillPoints(db, odd);
+    ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_EQ(r.value, Money::fromInt(7));
     EXPECT_EQ(value(QStringLiteral("select concat(czy, '|', bz, '|', jf_bl) from xfxx where xfid = 'XF202405060001'"))
                   .toString(),
               QStringLiteral("收银员乙|新|旧标准"));
@@ -193,18 +196,18 @@ TEST_F(BillEditTest, TheBillsOwnRatioUnchangedIsAlwaysAccepted)
               (QList<Money>{*Money::parse(QStringLiteral("3.5")), *Money::parse(QStringLiteral("3.5"))}));
     // A return's 不扣积分 unchanged: no points, as the return took none back.
     exec(QStringLiteral("update xfsp set sdjf = '-1.0000' where xfid = 'XF202405060002'"));
-    r = SaveBillPoints(db, {QStringLiteral("XF202405060002"), QStringLiteral(" 不扣积分 "), QStringLiteral("甲"),
+    r = saveBillPoints(db, {QStringLiteral("XF202405060002"), QStringLiteral(" 不扣积分 "), QStringLiteral("甲"),
                             QString(), QStringLiteral("不扣积分")});
-    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
     EXPECT_EQ(linePoints(QStringLiteral("XF202405060002")), QList<Money>{Money()});
     EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = 'XF202405060002'")).toString(),
               QStringLiteral("不扣积分"));
     // Another till set a ratio meanwhile: the old text is no longer the bill's own.
     exec(QStringLiteral("update xfxx set jf_bl = '10', czy = '丙' where xfid = 'XF202405060002'"));
-    r = SaveBillPoints(db, {QStringLiteral("XF202405060002"), QStringLiteral("不扣积分"), QStringLiteral("甲"),
+    r = saveBillPoints(db, {QStringLiteral("XF202405060002"), QStringLiteral("不扣积分"), QStringLiteral("甲"),
                             QString(), QStringLiteral("不扣积分")});
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("输入的消费积分标准不合法！请检查。"));
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_EQ(r.refusal().text, QStringLiteral("输入的消费积分标准不合法！请检查。"));
     EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060002'")).toString(), QStringLiteral("丙"));
     // Leaving the ratio box with the bill's own text says nothing.
     Tfrmhyxf_sp_edit w;

@@ -189,8 +189,8 @@ TEST_F(CardLevelsTest, RenamingOrDeletingALevelLeavesMembersOfOtherLevelsFree)
             topUp.amountText = QStringLiteral("10");
             topUp.ratio.none = true;
             topUp.czy = QStringLiteral("op2");
-            const kv::sales::TopUpResult r = kv::sales::postTopUp(other, topUp);
-            EXPECT_EQ(r.status, kv::sales::CardPostStatus::Posted) << r.error.toStdString() << r.refusal.toStdString();
+            const kv::db::Result<kv::sales::ToppedUp> r = kv::sales::postTopUp(other, topUp);
+            EXPECT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
             return written;
         });
         EXPECT_TRUE(held.ok()) << kv::client::outcomeText(held).toStdString();

@@ -477,16 +477,16 @@ TEST_F(MemberStoreTest, EditNeverTypesOverAPostingBookedMeanwhileAtAnotherTill)
     sale.czy = QStringLiteral("op2");
     sale.lines = {line};
     sale.amount = sale.due = Money::fromInt(30);
-    const kv::sales::SaleResult sold = kv::sales::postSale(second, sale);
-    ASSERT_EQ(sold.status, kv::sales::SaleStatus::Posted) << sold.error.toStdString() << sold.refusal.toStdString();
+    const kv::db::Result<kv::sales::PostedSale> sold = kv::sales::postSale(second, sale);
+    ASSERT_TRUE(sold.ok()) << sold.error().text().toStdString() << sold.refusal().text.toStdString();
     kv::sales::CountUseRequest use;
     use.xfid = QStringLiteral("XF202401150002");
     use.hykh = QStringLiteral("C1");
     use.uses = Money::fromInt(2);
     use.usesText = QStringLiteral("2");
     use.czy = QStringLiteral("op2");
-    const kv::sales::CountUseResult used = kv::sales::postCountUse(second, use);
-    ASSERT_EQ(used.status, kv::sales::CardPostStatus::Posted) << used.error.toStdString() << used.refusal.toStdString();
+    const kv::db::Result<kv::sales::CountUsed> used = kv::sales::postCountUse(second, use);
+    ASSERT_TRUE(used.ok()) << used.error().text().toStdString() << used.refusal().text.toStdString();
 
     struct Case {
         const char *name;

@@ -212,13 +212,12 @@ TEST_F(StoreTest, BillDeletionLocksAsASaleDoesAndNeverDeadlocksWithOne)
         EXPECT_TRUE(kvtest::waitForLockWait(db));
         // The sale goes on: its bill number, from the one its window showed
         // (the bill being deleted), then the goods.
-        QString err;
-        const std::optional<QString> number = kv::bills::BumpTakenBillNumber(tx.db(), kv::bills::kSale, bill, &err);
-        EXPECT_TRUE(number.has_value()) << err.toStdString();
-        EXPECT_EQ(number.value_or(QString()), QStringLiteral("XF202403010002"));
+        const kv::db::Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, bill);
+        EXPECT_TRUE(number.ok()) << shown(number);
+        EXPECT_EQ(number.value, QStringLiteral("XF202403010002"));
         if (!tx.exec(q, QStringLiteral("update kcxx set kcsl = kcsl - 1 where bh = '001'"))
             || !tx.exec(q, QStringLiteral("insert into xfxx (xfid, hykh, xfje) values (?, '1001', 10)"),
-                        {number.value_or(QString())}))
+                        {number.value}))
             return tx.failed();
         return Outcome::done();
     });

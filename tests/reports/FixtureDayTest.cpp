@@ -129,8 +129,8 @@ protected:
         r.lines = {l};
         r.amount = r.due = l.hjje;
         r.now = now;
-        const kv::sales::SaleResult res = kv::sales::postSale(db, r);
-        ASSERT_EQ(res.status, kv::sales::SaleStatus::Posted) << res.error.toStdString() << res.refusal.toStdString();
+        const kv::db::Result<kv::sales::PostedSale> res = kv::sales::postSale(db, r);
+        ASSERT_TRUE(res.ok()) << res.error().text().toStdString() << res.refusal().text.toStdString();
     }
 
     // The day, posting by posting.
@@ -181,13 +181,13 @@ protected:
         t.ratio = *kv::sales::parseRatio(QStringLiteral("10")); // 20 points, for the exchange
         t.czy = QStringLiteral("系统管理员");
         t.now = now;
-        ASSERT_EQ(kv::sales::postTopUp(db, t).status, kv::sales::CardPostStatus::Posted);
+        ASSERT_TRUE(kv::sales::postTopUp(db, t).ok());
         t.ratio = *kv::sales::parseRatio(QStringLiteral("不积分"));
         t.hykh = QStringLiteral("M3");
         t.countCard = true;
         t.amount = M("300");
         t.amountText = QStringLiteral("300");
-        ASSERT_EQ(kv::sales::postTopUp(db, t).status, kv::sales::CardPostStatus::Posted);
+        ASSERT_TRUE(kv::sales::postTopUp(db, t).ok());
         const kv::db::Outcome moved = kv::members::transferBalance(
             db, QStringLiteral("M2"), QStringLiteral("M4"), M("100"), QStringLiteral("100"), QStringLiteral("系统管理员"));
         ASSERT_TRUE(moved.ok()) << kv::client::outcomeText(moved).toStdString();
@@ -205,8 +205,8 @@ protected:
         u.perUse = M("1");
         u.czy = QStringLiteral("系统管理员");
         u.now = now;
-        const kv::sales::CountUseResult used = kv::sales::postCountUse(db, u);
-        ASSERT_EQ(used.status, kv::sales::CardPostStatus::Posted) << used.error.toStdString();
+        const kv::db::Result<kv::sales::CountUsed> used = kv::sales::postCountUse(db, u);
+        ASSERT_TRUE(used.ok()) << used.error().text().toStdString();
 
         // M1 brings one G1 back, refunded in cash.
         const QString till = QStringLiteral("TILL1");
@@ -221,8 +221,8 @@ protected:
         brought.ratioText = kv::gifts::kNoPointsBackText;
         brought.operatorName = QStringLiteral("系统管理员");
         brought.till = till;
-        const kv::gifts::ReturnResult brings = kv::gifts::PostMemberReturn(db, temp, brought);
-        ASSERT_TRUE(brings.ok()) << brings.error.toStdString() << kv::gifts::returnRefusalText(brings).toStdString();
+        const kv::db::Result<kv::gifts::ReturnPosted> brings = kv::gifts::postMemberReturn(db, temp, brought);
+        ASSERT_TRUE(brings.ok()) << brings.error().text().toStdString() << brings.refusal().text.toStdString();
 
         // M2 exchanges 15 points for a gift; M1's exchange is still open at
         // another till (its line has no operator yet).
@@ -230,14 +230,14 @@ protected:
             ASSERT_TRUE(kv::gifts::clearPicked(temp));
             ASSERT_TRUE(kv::gifts::addPicked(temp, {0, QStringLiteral("L1"), QStringLiteral("保温杯"), QStringLiteral("690"),
                                                     M("15"), 1, M("15")}));
-            QString err;
-            ASSERT_TRUE(kv::gifts::transferPicked(db, temp, key, QLatin1String(hykh), &err)) << err.toStdString();
+            const kv::db::Outcome moved = kv::gifts::transferPicked(db, temp, key, QLatin1String(hykh));
+            ASSERT_TRUE(moved.ok()) << moved.error().text().toStdString();
         };
         const QString exchange = kv::gifts::exchangeKey(kv::gifts::newExchangeId(), till);
         pick("M2", exchange);
-        const kv::gifts::ExchangeResult exchanged =
-            kv::gifts::SaveExchange(db, exchange, QStringLiteral("M2"), QStringLiteral("系统管理员"));
-        ASSERT_TRUE(exchanged.ok()) << exchanged.error.toStdString();
+        const kv::db::Result<kv::gifts::Exchanged> exchanged =
+            kv::gifts::saveExchange(db, exchange, QStringLiteral("M2"), QStringLiteral("系统管理员"));
+        ASSERT_TRUE(exchanged.ok()) << exchanged.error().text().toStdString() << exchanged.refusal().text.toStdString();
         pick("M1", kv::gifts::exchangeKey(QStringLiteral("2000-01-01 00:00:00"), QStringLiteral("TILL2")));
 
         // Other income and expense.

@@ -4,6 +4,7 @@
 #include "SalesFixture.h"
 #include "support/Shots.h"
 
+#include "client/core/BillNumbers.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/sales/CardPassword.h"
 #include "client/sales/CheckoutDialogs.h"
@@ -122,6 +123,31 @@ TEST_F(CheckoutWindowTest, ANewDateTakesTheLinesAlongAndTheSaleBooksThem)
     EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid='XF202402290001'")), M("18.6"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfsp where xfid='XF202402290001'")).toInt(), 2);
     EXPECT_EQ(w->result(), int(QDialog::Accepted));
+}
+
+// A day whose numbers are used up: the sale shows that, once, and not the
+// error of an earlier statement of the till; the window keeps the sale.
+TEST_F(CheckoutWindowTest, ADayWithoutFreeNumbersShowsItsOwnTextOnce)
+{
+    const QString last = QStringLiteral("XF") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                         QStringLiteral("9999");
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq) values (?, '0000', '2024-01-15 09:00:00')"), {last});
+    open(QStringLiteral("0000"));
+    EXPECT_EQ(w->Lblxfdh->text(), last);
+    enter(QStringLiteral("B02"));
+    QSqlQuery dup = kv::db::query(db);
+    ASSERT_FALSE(kv::db::exec(dup, QStringLiteral("insert into hyxx (hykh, hyxm, pyjm) values ('7001', '重复', 'CF')")));
+    ASSERT_TRUE(kv::db::isDuplicateKey(dup.lastError()));
+    rec->sink.clear();
+    w->BtnSaveClick();
+    const QStringList shown = texts();
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("是否确认？"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], kv::bills::kDayFullText);
+    EXPECT_NE(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 1) << "the line stays for another try";
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='B02'")).toInt(), 10);
 }
 
 TEST_F(CheckoutWindowTest, DirectSaleOnAShortCardAsksAndPrintsAfterTheCommit)

@@ -1,5 +1,6 @@
 // A write whose transaction cannot begin writes nothing and says so: our
-// sentence, then the driver's text. The connection is put in a state where
+// sentence, then the driver's text (a write unit's outcome as the till shows
+// it: the sentence naming what was not saved, then the driver's text). The connection is put in a state where
 // BEGIN is refused while plain statements still run (an XA transaction is
 // active on it), so a write that went on without its transaction would
 // leave its statements behind; the same connection reads what they did
@@ -32,6 +33,7 @@ struct StartCase {
     std::function<void()> seed;     // run before BEGIN is made to fail
     std::function<QString()> write; // the write; the error it reports
     const char *state;              // a query over what the write would change
+    QString sentence = kv::client::kTransactionNotBegunText; // how the error begins
 };
 
 // The text the till shows for a write unit's outcome.
@@ -162,7 +164,7 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
              r.amountText = QStringLiteral("50");
              r.ratio = *kv::sales::parseRatio(QStringLiteral("10"));
              r.czy = op;
-             return kv::sales::postTopUp(db, r).error;
+             return shownText(kv::sales::postTopUp(db, r));
          },
          "select concat(knye, '/', (select count(*) from chongzhi)) from hyxx where hykh = '1001'"},
         {"picks handed to the exchange",
@@ -171,12 +173,11 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
              ASSERT_TRUE(kv::gifts::addPicked(scratch, {0, "G9", "雨伞", "", Money::fromInt(10), 1, Money::fromInt(10)}));
          },
          [&] {
-             QString err;
-             kv::gifts::transferPicked(db, scratch, QStringLiteral("2024-05-06 09:00:00TILL1"), QStringLiteral("1001"),
-                                       &err);
+             const kv::db::Outcome o = kv::gifts::transferPicked(db, scratch, QStringLiteral("2024-05-06 09:00:00TILL1"),
+                                                                 QStringLiteral("1001"));
              // The picks are back in the list, to be handed over again.
              EXPECT_EQ(kv::gifts::pickedLines(scratch)->size(), 1);
-             return err;
+             return shownText(o);
          },
          "select count(*) from jifen"},
         {"exchange completed",
@@ -186,8 +187,8 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
              exec("insert into dhsp (spid, spmc, kcsl, dhjf) values ('G9', '雨伞', 5, 10)");
          },
          [&] {
-             return kv::gifts::SaveExchange(db, QStringLiteral("2024-05-06 09:00:00TILL1"), QStringLiteral("1001"), op)
-                 .error;
+             return shownText(
+                 kv::gifts::saveExchange(db, QStringLiteral("2024-05-06 09:00:00TILL1"), QStringLiteral("1001"), op));
          },
          "select concat(count(*), '/', (select hyjf from hyxx where hykh = '1001')) from jifen where czy <> ''"},
         {"bill points edited",
@@ -199,8 +200,8 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
                   "('XF201810080001', '2018-10-08 10:00:00', '1001', '001', '茶叶', 30, 1, 1, 30, 30, 3)");
          },
          [&] {
-             return kv::gifts::SaveBillPoints(db, {QStringLiteral("XF201810080001"), QStringLiteral("5"), op, QString()})
-                 .error;
+             return shownText(
+                 kv::gifts::saveBillPoints(db, {QStringLiteral("XF201810080001"), QStringLiteral("5"), op, QString()}));
          },
          "select concat(sdjf, '/', (select group_concat(sdjf) from xfsp)) from xfxx"},
         {"member return posted",
@@ -217,7 +218,7 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
              in.ratioText = QStringLiteral("10");
              in.operatorName = op;
              in.till = till;
-             return kv::gifts::PostMemberReturn(db, scratch, in).error;
+             return shownText(kv::gifts::postMemberReturn(db, scratch, in));
          },
          "select concat(count(*), '/', (select kcsl from kcxx where bh = '001')) from xfxx"},
     };
@@ -234,7 +235,7 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
         exec("xa end 'kvtest'");
         exec("xa rollback 'kvtest'");
         EXPECT_EQ(after, before) << "written without a transaction";
-        EXPECT_TRUE(error.startsWith(kv::client::kTransactionNotBegunText)) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(c.sentence + QStringLiteral("\r\r"))) << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("XAER_RMFAIL"))) << error.toStdString();
     }
 }
