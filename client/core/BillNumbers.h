@@ -14,8 +14,6 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
-#include <optional>
 
 namespace kv::bills {
 
@@ -58,19 +56,5 @@ QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate
 // free number left (kDayFullText) or `number` is not a number of `kind`;
 // failed, with the read's error, when a read fails.
 kv::db::Result<QString> BumpTakenBillNumber(kv::db::Tx &tx, const BillKind &kind, const QString &number);
-
-// Runs `once` (a whole posting, from its BEGIN to its COMMIT or rollback) up
-// to `tries` times while `retry(result)` says that it failed on a collision
-// with another till (see kv::db::isDuplicateKey, kv::db::isDeadlock); returns
-// the last result.
-template <class Result>
-Result retryPosting(const std::function<Result()> &once, const std::function<bool(const Result &)> &retry,
-                    int tries = 5)
-{
-    Result r = once();
-    for (int i = 1; i < tries && retry(r); ++i)
-        r = once();
-    return r;
-}
 
 } // namespace kv::bills

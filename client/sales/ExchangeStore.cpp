@@ -141,12 +141,6 @@ std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, Q
 
 namespace {
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
 const QString kPicksNotRestoredText = QStringLiteral("选取的兑换商品没有能放回列表，请重新选取！");
 
 // The picked lines as pending lines of the exchange, all or none.
@@ -210,17 +204,17 @@ kv::db::Outcome transferPicked(const QSqlDatabase &db, const QSqlDatabase &scrat
     return written;
 }
 
-bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error)
+kv::db::Outcome updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
-                      {sl, zjf.toSqlVariant(), id}, error))
-        return false;
-    if (!kv::db::foundRows(q)) {
-        setError(error, QStringLiteral("该兑换明细已不存在，请重新选择！"));
-        return false;
-    }
-    return true;
+    return kv::db::write(db, kPendingLineNotSavedText, [&](kv::db::Tx &tx) {
+        int found = 0;
+        if (!tx.exec(QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
+                     {sl, zjf.toSqlVariant(), id}, &found))
+            return tx.failed();
+        if (found == 0)
+            return kv::db::Outcome::refused(kPendingLineGoneText, MsgIcon::Warning);
+        return kv::db::Outcome::done();
+    });
 }
 
 bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error, bool *gone)
@@ -267,6 +261,14 @@ std::optional<qint64> giftStock(const QSqlDatabase &db, const QString &spid, QSt
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id"), {spid}, error))
+        return std::nullopt;
+    return q.next() ? intValue(q.value(0)) : 0;
+}
+
+std::optional<qint64> giftStockById(const QSqlDatabase &db, qint64 id, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where id = ?"), {id}, error))
         return std::nullopt;
     return q.next() ? intValue(q.value(0)) : 0;
 }

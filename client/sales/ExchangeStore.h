@@ -69,9 +69,12 @@ std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, Q
 inline const QString kPicksNotSavedText = QStringLiteral("选取的兑换商品没有保存。");
 kv::db::Outcome transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key,
                                const QString &hykh);
-// A pending line's new quantity and points; false unless exactly that
-// pending line was changed.
-bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error = nullptr);
+// A pending line's new quantity and points, in one write unit; refused
+// (kPendingLineGoneText) when the line is no longer pending (deleted at
+// another till, or the exchange completed) and nothing was changed.
+inline const QString kPendingLineNotSavedText = QStringLiteral("兑换明细没有保存。");
+inline const QString kPendingLineGoneText = QStringLiteral("该兑换明细已不存在，请重新选择！");
+kv::db::Outcome updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf);
 // *gone: the line was no longer pending (deleted at another till, or the
 // exchange completed) and nothing was deleted.
 bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error = nullptr, bool *gone = nullptr);
@@ -88,6 +91,8 @@ std::optional<qint64> completedExchangeLines(const QSqlDatabase &db, const QStri
 // The stock of a gift by number (the first gift of that number); nullopt
 // with *error on a failure, 0 when there is no such gift.
 std::optional<qint64> giftStock(const QSqlDatabase &db, const QString &spid, QString *error = nullptr);
+// The stock of the gift row `id` as stored now; 0 when the row is gone.
+std::optional<qint64> giftStockById(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
 
 // --- checks of the picker's dialogs -----------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "GiftFixture.h"
 
 #include "client/sales/ExchangeStore.h"
+#include "support/Outcomes.h"
 
 using namespace kv::gifts;
 using kv::Money;
@@ -306,10 +307,9 @@ TEST_F(ExchangeStoreTest, PendingLineEditsAndDeletes)
     pend(key, QStringLiteral("G01"), 1, "30", QStringLiteral("甲")); // completed: never edited again
     const qint64 open = count(QStringLiteral("select id from jifen where czy = ''"));
     const qint64 done = count(QStringLiteral("select id from jifen where czy = '甲'"));
-    QString err;
-    EXPECT_TRUE(updatePendingLine(db, open, 3, pts("90"), &err)) << err.toStdString();
-    EXPECT_TRUE(updatePendingLine(db, open, 3, pts("90"), &err)); // the same values again
-    EXPECT_FALSE(updatePendingLine(db, done, 3, pts("90"), &err));
+    EXPECT_EQ(kvtest::said(updatePendingLine(db, open, 3, pts("90"))), QString());
+    EXPECT_EQ(kvtest::said(updatePendingLine(db, open, 3, pts("90"))), QString()); // the same values again
+    EXPECT_EQ(kvtest::said(updatePendingLine(db, done, 3, pts("90"))), kPendingLineGoneText);
     EXPECT_EQ(count(QStringLiteral("select sl from jifen where id = ?"), {done}), 1);
     EXPECT_EQ(pendingPoints(db, key), pts("90"));
     EXPECT_TRUE(deletePendingLines(db, key));

@@ -7,6 +7,7 @@
 #include "client/core/kit/excel/Workbook.h"
 #include "client/sales/GiftImport.h"
 #include "client/sales/GiftStore.h"
+#include "support/Outcomes.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -73,12 +74,12 @@ protected:
         const GiftColumns cols = findGiftColumns(sheet);
         if (auto missing = missingGiftHeaders(cols))
             return *missing;
-        const GiftCheckResult check = checkGiftRows(db, sheet, cols);
-        if (check.refusal)
-            return *check.refusal;
-        EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
-        QString err;
-        EXPECT_TRUE(writeGiftRows(db, sheet, cols, &err)) << err.toStdString();
+        const kv::db::Outcome check = checkGiftRows(db, sheet, cols);
+        if (check.isRefused())
+            return check.refusal().text;
+        EXPECT_TRUE(check.ok()) << kvtest::said(check).toStdString();
+        const kv::db::Outcome written = writeGiftRows(db, sheet, cols);
+        EXPECT_TRUE(written.ok()) << kvtest::said(written).toStdString();
         return QString();
     }
 };

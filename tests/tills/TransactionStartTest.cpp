@@ -69,30 +69,26 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
          "select count(*) from jldw"},
         {"gift added", {},
          [&] {
-             return kv::gifts::addGift(db, {"G1", "保温杯", "BWB", "", "5", "30", ""}).error;
+             return shownText(kv::gifts::addGift(db, {"G1", "保温杯", "BWB", "", "5", "30", ""}));
          },
          "select count(*) from dhsp"},
         {"gift modified", [&] { exec("insert into dhsp (spid, spmc, kcsl, dhjf) values ('G2', '毛巾', 5, 20)"); },
          [&] {
              const qint64 id = value("select id from dhsp where spid = 'G2'").toLongLong();
-             return kv::gifts::modifyGift(db, {id, "G2", 5}, {"G2", "浴巾", "YJ", "", "5", "20", ""}).error;
+             return shownText(kv::gifts::modifyGift(db, {id, "G2", 5}, {"G2", "浴巾", "YJ", "", "5", "20", ""}));
          },
          "select group_concat(spmc) from dhsp"},
         {"points rule added", {},
          [&] {
              kv::sales::RuleSave s;
              s.value = Money::fromInt(10);
-             QString err;
-             kv::sales::saveRule(db, s, &err);
-             return err;
+             return shownText(kv::sales::saveRule(db, s));
          },
          "select count(*) from jfmoney"},
         {"points rule deleted", [&] { exec("insert into jfmoney (jfmoney, isselect) values (10, 1), (20, 0)"); },
          [&] {
-             QString err;
-             kv::sales::deleteRule(db, kv::sales::RuleFamily::Amount,
-                                   value("select id from jfmoney where jfmoney = 20").toInt(), &err);
-             return err;
+             return shownText(kv::sales::deleteRule(db, kv::sales::RuleFamily::Amount,
+                                                    value("select id from jfmoney where jfmoney = 20").toInt()));
          },
          "select count(*) from jfmoney"},
         {"card level added", {},
