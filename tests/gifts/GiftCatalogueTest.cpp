@@ -156,6 +156,37 @@ TEST_F(GiftCatalogueTest, ModifyChecksTheNumberOnlyWhenChangedAndKeepsAnExchange
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {towel}), 6);
 }
 
+// An exchange at another till lowers the stock while the modify dialog is
+// open: a stock typed over the shown one is refused, the list shows the
+// stock now stored, and saving again writes the typed stock over it.
+TEST_F(GiftCatalogueTest, WindowRefusesAStockChangedMeanwhileThenWritesOverTheStoredStock)
+{
+    const qint64 a = putGift(QStringLiteral("G01"), QStringLiteral("保温杯"), 10, QStringLiteral("30"));
+    Tfrmlpset w;
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.DBGridEh1->locate(QStringLiteral("id"), a));
+    share::GiftAddMode = false;
+    Tfrmlpset_add dlg(&w, &w);
+    QSqlDatabase other = openSecond();
+    QSqlQuery o = kv::db::query(other);
+    ASSERT_TRUE(kv::db::exec(o, QStringLiteral("update dhsp set kcsl = kcsl - 3 where id = ?"), {a}));
+
+    dlg.Edtkcsl->setText(QStringLiteral("20"));
+    dlg.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{kStockChangedText});
+    EXPECT_EQ(rec->sink.shown.last().icon, kv::MsgIcon::Warning);
+    EXPECT_EQ(w.DBGridEh1->currentText(QStringLiteral("kcsl")), QStringLiteral("7"));
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {a}), 7);
+    EXPECT_EQ(dlg.Edtkcsl->text(), QStringLiteral("20")); // the operator's figure stays for the next save
+
+    rec->sink.clear();
+    dlg.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("该商品资料修改成功！")});
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {a}), 20);
+    EXPECT_EQ(w.DBGridEh1->currentText(QStringLiteral("kcsl")), QStringLiteral("20"));
+}
+
 TEST_F(GiftCatalogueTest, SearchFiltersByEveryFilledField)
 {
     putGift(QStringLiteral("G01"), QStringLiteral("保温杯"), 5, QStringLiteral("30"));

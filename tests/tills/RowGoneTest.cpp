@@ -225,6 +225,22 @@ TEST_F(RowGoneTest, AModifyOrDeleteOfARowDeletedAtAnotherTillSaysSoAndReadsTheLi
          },
          "spid", "G2", "jifen", "spid", run([](QDialog *w) { static_cast<Tfrmjf_to_lp *>(w)->BtnDeleteSPClick(); }),
          "表格内没有要删除的明细商品！"},
+        {"exchange line modified",
+         [&] {
+             auto *w = static_cast<Tfrmjf_to_lp *>(window(new Tfrmjf_to_lp, {}));
+             w->Edthykh->setText(QStringLiteral("1001"));
+             w->EdthykhKeyPress();
+             exec("insert into dhsp (spid, spmc, kcsl, dhjf) values ('G1', '保温杯', 5, 10), ('G2', '毛巾', 5, 20)");
+             exec("insert into jifen (jfid, jfid_bak, hykh, spid, spmc, jf, sl, zjf, czy) values "
+                  "('2024-05-06 09:00:00', ?, '1001', 'G1', '保温杯', 10, 1, 10, ''), "
+                  "('2024-05-06 09:00:00', ?, '1001', 'G2', '毛巾', 20, 1, 20, '')",
+                  {w->exchangeKey(), w->exchangeKey()});
+             w->reloadLines();
+             return w;
+         },
+         "spid", "G2", "jifen", "spid",
+         edit([](QDialog *w) { static_cast<Tfrmjf_to_lp *>(w)->BtnEdtSPClick(); }, "Edtsl", "2", "Btnok"),
+         kv::gifts::kPendingLineGoneText},
     };
 
     for (const GoneCase &c : cases) {
