@@ -145,7 +145,7 @@ void Tfrmdatarestore::BackBtnClick()
                                       "软件在恢复前将备份了一次数据，备份文件\r存放在：\r\r")
                            + m_safety))
         return;
-    if (!restoreAllowed(this, m_db, m_cfg))
+    if (!restoreAllowed(this, m_db, m_cfg, m_hub))
         return;
 
     // The stored time box scales this restore's progress; the typed one is
@@ -202,8 +202,12 @@ void Tfrmdatarestore::BackBtnClick()
     ProgressBar1->setVisible(false);
 }
 
-bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg)
+bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg, const ClientHub *hub)
 {
+    if (hub && hub->registeredCount() > 0) {
+        kv::warn(parent, kRestoreRefusedClients);
+        return false;
+    }
     QString err;
     const int clients = connectedClientCount(db, &err);
     if (clients < 0) {
@@ -234,7 +238,7 @@ bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub)
 
 bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub, const DbToolConfig &cfg)
 {
-    if (!restoreAllowed(parent, db, cfg))
+    if (!restoreAllowed(parent, db, cfg, hub))
         return false;
     if (!AdminPasswordGate(parent, db, kRefuseRestore))
         return false;

@@ -1,18 +1,17 @@
 #pragma once
 // Reads the daily backup's settings (the baseset row) for the main
 // window's one-second timer on a thread of its own, with a connection of
-// its own: a database that does not answer holds that thread, never the
-// window, and the window can tell how long the read has waited. One read
-// at a time: a tick while a read waits asks for none.
+// its own (DbThread): a database that does not answer holds that thread,
+// never the window, and the window can tell how long the read has waited.
+// One read at a time: a tick while a read waits asks for none.
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
-class QThread;
-
 namespace kvs {
+
+class DbThread;
 
 class ScheduleReader : public QObject {
     Q_OBJECT
@@ -25,9 +24,9 @@ public:
 
     // Starts the read for the tick at `at`; false while a read waits.
     bool request(const QDateTime &at);
-    bool isWaiting() const { return m_waiting; }
+    bool isWaiting() const;
     // How long the waiting read has waited (0 when none waits).
-    qint64 waitingMs() const { return m_waiting ? m_since.elapsed() : 0; }
+    qint64 waitingMs() const;
 
     struct Result {
         QDateTime at;              // the tick the read was asked for
@@ -42,13 +41,7 @@ signals:
     void readDone(const kvs::ScheduleReader::Result &result);
 
 private:
-    class Worker;
-    void deliver(const Result &r);
-
-    QThread *m_thread = nullptr;
-    Worker *m_worker = nullptr;
-    QElapsedTimer m_since;
-    bool m_waiting = false;
+    DbThread *m_reads = nullptr;
 };
 
 } // namespace kvs

@@ -44,6 +44,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace kvs {
 
 namespace proto = kv::protocol;
@@ -119,6 +121,7 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
     connect(SSKServer, &ClientHub::clientsChanged, this, &TfrmServerMain::refreshClients);
     connect(SSKServer, &ClientHub::messageReceived, this, &TfrmServerMain::onMessage);
     connect(SSKServer, &ClientHub::databaseError, this, &TfrmServerMain::onDatabaseError);
+    connect(SSKServer, &ClientHub::listReadFailed, this, &TfrmServerMain::onListReadFailed);
     connect(SSKServer, &ClientHub::socketError, this,
             [this](ClientHub::SocketErrorKind k, const QString &) { onSocketError(int(k)); });
     connect(SSKServer, &ClientHub::listeningChanged, this, &TfrmServerMain::showListenState);
@@ -280,10 +283,12 @@ void TfrmServerMain::FormShow()
     m_panels[0]->setText(runningTimeText(0));
     if (!m_db.isOpen())
         return;   // nothing is listed, nothing listens
-    const kv::db::Outcome cleared = SSKServer->clearClientList();
-    if (!cleared.ok())
-        kv::error(this, failureText(QStringLiteral("清空上次运行留下的客户机列表失败！"), cleared.error()));
-    refreshClients();
+    // The list is shown once it is emptied.
+    SSKServer->clearClientList([this](const kv::db::Outcome &cleared) {
+        if (!cleared.ok())
+            queueHubBox(failureText(QStringLiteral("清空上次运行留下的客户机列表失败！"), cleared.error()),
+                        kv::MsgIcon::Error);
+    });
     const QString port = listenPortText();
     m_listenPort = port;
     m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 通信端口：") + port);
@@ -307,7 +312,7 @@ void TfrmServerMain::refreshClients()
 {
     QString ip, port, user;
     const bool hadSelection = selectedClient(&ip, &port, &user);
-    const QList<ClientHub::ClientRow> rows = SSKServer->clientRows();
+    const QList<ClientHub::ClientRow> rows = SSKServer->clientRows();   // read off this thread
     m_model->setRowCount(0);
     int keep = -1;
     for (const ClientHub::ClientRow &r : rows) {
@@ -510,7 +515,7 @@ void TfrmServerMain::DatabaseRestarted()
     m_dbState->setText(QStringLiteral("数据库服务曾意外停止，已于%1重新启动")
                            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
     m_dbState->setVisible(true);
-    refreshClients();
+    SSKServer->readClientList();
 }
 
 void TfrmServerMain::DatabaseRestartFailed(const QString &error)
@@ -537,6 +542,15 @@ void TfrmServerMain::onDatabaseError(const QSqlError &error)
         return;
     m_dbLostShown = true;
     queueHubBox(failure, kv::MsgIcon::Error);
+}
+
+void TfrmServerMain::onListReadFailed(const QSqlError &error)
+{
+    if (m_closing)
+        return;
+    const QString failure = failureText(kClientListReadFailed, error);
+    serverLog(failure);
+    showStatusNote(failure, kStatusNoteMs);
 }
 
 void TfrmServerMain::Menu_System_startClick()
@@ -569,11 +583,13 @@ void TfrmServerMain::Menu_System_closecurrentClick()
     }
     if (!kv::ask(this, QStringLiteral("是否要断开当前的客户端：") + user + QStringLiteral(" 吗？")))
         return;
-    const kv::db::Outcome deleted = SSKServer->DisConnectCurrent(ip, port);
-    if (!deleted.ok())
-        kv::error(this, failureText(QStringLiteral("断开客户端“%1”后没能把它从客户机列表中删去！").arg(user),
-                                    deleted.error()));
-    refreshClients();
+    // The list follows once the row is deleted.
+    SSKServer->DisConnectCurrent(ip, port, [this, user](const kv::db::Outcome &deleted) {
+        if (!deleted.ok())
+            queueHubBox(failureText(QStringLiteral("断开客户端“%1”后没能把它从客户机列表中删去！").arg(user),
+                                    deleted.error()),
+                        kv::MsgIcon::Error);
+    });
 }
 
 void TfrmServerMain::Menu_System_closeallClick()
@@ -584,10 +600,10 @@ void TfrmServerMain::Menu_System_closeallClick()
     }
     if (!kv::ask(this, QStringLiteral("是否要断开所有的客户端？")))
         return;
-    const kv::db::Outcome emptied = SSKServer->DisConnectAll();
-    if (!emptied.ok())
-        kv::error(this, failureText(kClientListClearFailed, emptied.error()));
-    refreshClients();
+    SSKServer->DisConnectAll([this](const kv::db::Outcome &emptied) {
+        if (!emptied.ok())
+            queueHubBox(failureText(kClientListClearFailed, emptied.error()), kv::MsgIcon::Error);
+    });
 }
 
 void TfrmServerMain::Menu_System_portsetClick()
@@ -609,7 +625,7 @@ void TfrmServerMain::Menu_DataBase_backupClick()
 {
     Tfrmdatabackup w(m_db, this);
     w.exec();
-    refreshClients();
+    SSKServer->readClientList();
 }
 
 void TfrmServerMain::Menu_DataBase_restoreClick()
@@ -694,13 +710,17 @@ void TfrmServerMain::closeEvent(QCloseEvent *e)
     m_closing = true;
     if (!m_forceExit)
         BackupOfferAtExit(this, m_db);
-    if (SSKServer->connectionCount() > 0) {
-        const kv::db::Outcome emptied = SSKServer->DisConnectAll();
-        if (!emptied.ok() && !m_forceExit)
-            kv::error(this, failureText(kClientListClearFailed, emptied.error()));
-    }
+    auto emptied = std::make_shared<kv::db::Outcome>();
+    if (SSKServer->connectionCount() > 0)
+        SSKServer->DisConnectAll([emptied](const kv::db::Outcome &o) { *emptied = o; });
     SSKServer->close();
     Timer1->stop();
+    // The list's writes finish while the window's events go on, within a
+    // time box; what the database has not answered by then is left to it.
+    if (!SSKServer->finishListWork(kExitListWaitMs))
+        serverLog(kClientListLeftAtExit);
+    if (!emptied->ok() && !m_forceExit)
+        kv::error(this, failureText(kClientListClearFailed, emptied->error()));
     if (m_tray)
         m_tray->hide();
     if (m_send)

@@ -41,6 +41,14 @@ void closeModalWindows();
 inline const QString kClientListWriteFailed = QStringLiteral("客户机列表没能写入数据库！");
 // What a failed emptying of the client list after "Disconnect" is called.
 inline const QString kClientListClearFailed = QStringLiteral("客户端都已断开，但客户机列表没能清空！");
+// What a failed read of the client list is called (log, status bar).
+inline const QString kClientListReadFailed = QStringLiteral("客户机列表没能从数据库读出，列表仍是上次读出的样子！");
+// What the exit logs when the database did not answer the last writes of the client list.
+inline const QString kClientListLeftAtExit =
+    QStringLiteral("退出时数据库没有及时响应，客户机列表没有写完，下次启动时清空。");
+// How long the exit waits for the client list to be written. A wait: a
+// write still running then completes or rolls back in the database.
+inline constexpr int kExitListWaitMs = 5000;
 // A read of the one-second timer that waits this long is shown as a
 // database that does not answer.
 inline constexpr int kDatabaseStallNoticeMs = 2000;
@@ -95,7 +103,8 @@ public:
     // the message of its kind, a send error only while sending a message.
     void onSocketError(int kind);
 
-    // Re-reads cstate into the grid and the count panel.
+    // Shows the client list as the hub last read it, in the grid and the
+    // count panel.
     void refreshClients();
     // Panel 2 after the listening socket opened or closed.
     void showListenState(bool listening);
@@ -131,6 +140,7 @@ private:
     // one open at a time, later ones wait.
     void queueHubBox(const QString &text, kv::MsgIcon icon);
     void onDatabaseError(const QSqlError &error);
+    void onListReadFailed(const QSqlError &error);
     void onScheduleRead(const ScheduleReader::Result &r);
     void showStatusNote(const QString &text, int ms = 0);
     void showDatabaseStalled(qint64 waitedMs);

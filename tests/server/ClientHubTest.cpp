@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace kvs;
 namespace proto = kv::protocol;
@@ -103,7 +104,16 @@ protected:
         p.received.clear();
         return p;
     }
+    // The list as the hub last read it.
     int rowCount() { return hub->clientCount(); }
+    // Starts one of the window's writes of the list and waits for its outcome.
+    kv::db::Outcome outcomeOf(const std::function<void(ClientHub::Done)> &start)
+    {
+        std::optional<kv::db::Outcome> got;
+        start([&](const kv::db::Outcome &o) { got = o; });
+        EXPECT_TRUE(waitFor([&] { return got.has_value() && hub->isIdle(); }));
+        return got.value_or(kv::db::Outcome::failedText(QStringLiteral("no outcome")));
+    }
     QStringList names()
     {
         QStringList out;
@@ -179,7 +189,8 @@ TEST_F(HubTest, ADroppedTillLosesItsRowAndStopsReachTheRightTill)
     ASSERT_TRUE(waitFor([&] { return rowCount() == 2; }));
     EXPECT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
 
-    ASSERT_TRUE(hub->DisConnectCurrent(QStringLiteral("127.0.0.1"), c.port()).ok());
+    ASSERT_TRUE(outcomeOf([&](ClientHub::Done done) { hub->DisConnectCurrent(QStringLiteral("127.0.0.1"), c.port(), done); })
+                    .ok());
     ASSERT_TRUE(waitFor([&] { return c.closed(); }));
     EXPECT_EQ(c.received, QByteArray("Disconnect"));
     EXPECT_TRUE(a.received.isEmpty());
@@ -189,7 +200,9 @@ TEST_F(HubTest, ADroppedTillLosesItsRowAndStopsReachTheRightTill)
     // A row whose till is gone is simply removed.
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into cstate values ('10.9.9.9','GHOST','4444',now())")));
-    EXPECT_TRUE(hub->DisConnectCurrent(QStringLiteral("10.9.9.9"), QStringLiteral("4444")).ok());
+    EXPECT_TRUE(outcomeOf([&](ClientHub::Done done) {
+                    hub->DisConnectCurrent(QStringLiteral("10.9.9.9"), QStringLiteral("4444"), done);
+                }).ok());
     EXPECT_EQ(names(), QStringList{QStringLiteral("A")});
 }
 
@@ -197,7 +210,7 @@ TEST_F(HubTest, DisconnectAllStopsEveryTillAndNewTillsAreListedAgain)
 {
     Peer &a = registered(QStringLiteral("A"));
     Peer &b = registered(QStringLiteral("B"));
-    ASSERT_TRUE(hub->DisConnectAll().ok());
+    ASSERT_TRUE(outcomeOf([&](ClientHub::Done done) { hub->DisConnectAll(done); }).ok());
     ASSERT_TRUE(waitFor([&] { return a.closed() && b.closed(); }));
     EXPECT_EQ(a.received, QByteArray("Disconnect"));
     EXPECT_EQ(b.received, QByteArray("Disconnect"));
@@ -285,6 +298,17 @@ public:
     }
 };
 
+// Runs a statement when the test ends, however it ends.
+struct UndoAtEnd {
+    QSqlDatabase db;
+    QString sql;
+    ~UndoAtEnd()
+    {
+        QSqlQuery q = kv::db::query(db);
+        kv::db::exec(q, sql);
+    }
+};
+
 class MainWindowTest : public HubTest {
 protected:
     void SetUp() override
@@ -314,13 +338,15 @@ protected:
         EXPECT_TRUE(peers.back()->connectTo(p));
         return *peers.back();
     }
+    // Connects and announces; waits for the echo and the row in the grid.
     Peer &till(const QString &name)
     {
         peers.push_back(std::make_unique<Peer>());
         Peer &p = *peers.back();
         EXPECT_TRUE(p.connectTo(listenPort));
+        const int before = gridRows();
         p.send(announce(name));
-        EXPECT_TRUE(waitFor([&] { return !p.received.isEmpty() && win->grid()->model()->rowCount() > 0; }));
+        EXPECT_TRUE(waitFor([&] { return !p.received.isEmpty() && gridRows() > before; })) << qPrintable(name);
         p.received.clear();
         return p;
     }
@@ -342,6 +368,8 @@ TEST_F(MainWindowTest, ShowClearsOldRowsAndListensOnTheStoredPort)
     win->show();
     EXPECT_TRUE(win->isListening());
     EXPECT_EQ(win->hub()->serverPort(), listenPort);
+    ASSERT_TRUE(waitFor([&] { return win->hub()->isIdle(); }));
+    EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from cstate")).toInt(), 0);
     EXPECT_EQ(gridRows(), 0);
     EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：0"));
     EXPECT_TRUE(win->panelText(2).startsWith(QStringLiteral("本机IP：")));
@@ -366,14 +394,14 @@ TEST_F(MainWindowTest, StopSelectedReachesTheTillOfTheSelectedRowAfterADrop)
     ASSERT_TRUE(waitFor([&] { return c.closed(); }));
     EXPECT_EQ(c.received, QByteArray("Disconnect"));
     EXPECT_TRUE(a.received.isEmpty());
-    EXPECT_EQ(gridRows(), 1);
+    ASSERT_TRUE(waitFor([&] { return gridRows() == 1; }));
     EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
 
     // Refusals: the port window while a till is connected; commands on an empty list.
     sink.clear();
     win->Menu_System_portsetClick();
     win->Menu_System_closeallClick();   // answered Yes
-    ASSERT_TRUE(waitFor([&] { return a.closed(); }));
+    ASSERT_TRUE(waitFor([&] { return a.closed() && gridRows() == 0; }));
     win->Menu_System_closecurrentClick();
     win->Menu_System_closeallClick();
     win->Menu_Message_sendClick();
@@ -414,14 +442,7 @@ TEST_F(MainWindowTest, FailedWritesOfTheClientListAreLoggedAndShownInTheStatusBa
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("create trigger cstate_refused before insert on cstate for each row "
                                                "signal sqlstate '45000' set message_text='cstate refused the row'")));
     // The harness keeps the table between tests: the trigger goes with this test.
-    struct DropTrigger {
-        QSqlDatabase db;
-        ~DropTrigger()
-        {
-            QSqlQuery q = kv::db::query(db);
-            kv::db::exec(q, QStringLiteral("drop trigger if exists cstate_refused"));
-        }
-    } dropTrigger{db};
+    const UndoAtEnd dropTrigger{db, QStringLiteral("drop trigger if exists cstate_refused")};
     for (int i = 0; i < 5; ++i) {
         Peer &p = newPeerOn(listenPort);
         const QByteArray req = announce(QStringLiteral("收银台%1").arg(i));
@@ -446,6 +467,31 @@ TEST_F(MainWindowTest, FailedWritesOfTheClientListAreLoggedAndShownInTheStatusBa
     }
     if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
         win->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-client-list-failed.png"));
+}
+
+TEST_F(MainWindowTest, AFailedReadOfTheListKeepsTheRowsShownAndIsLogged)
+{
+    win->show();
+    Peer &a = till(QStringLiteral("A"));
+    ASSERT_EQ(gridRows(), 1);
+    // The table is away while a text asks for the count.
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("rename table cstate to cstate_away")));
+    const UndoAtEnd putBack{db, QStringLiteral("rename table cstate_away to cstate")};
+    a.send("hello");
+    ASSERT_TRUE(waitFor([&] {
+        QFile log(serverLogPath());
+        return log.open(QIODevice::ReadOnly) && log.readAll().count('\n') == 1;
+    }));
+    QFile log(serverLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(line.mid(20, kClientListReadFailed.size()), kClientListReadFailed) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("cstate"))) << line.toStdString();   // the driver's text
+    EXPECT_TRUE(win->statusNote().startsWith(kClientListReadFailed)) << win->statusNote().toStdString();
+    EXPECT_EQ(gridRows(), 1);
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MainWindowTest, TheHubOpensOneBoxAtATime)

@@ -572,10 +572,10 @@ TEST_F(RestoreTest, AFailedRestoreFromTheMenuLeavesTheStatusBarTellingTheTruth)
     win.setQuitOnClose(false);
     win.show();
     ASSERT_TRUE(win.isListening());
-    // The window's own reads of the database hold no session that would
-    // count as a till's.
+    // The window's own work on the database (the timer's read, the list of
+    // tills emptied and read) holds no session that would count as a till's.
     win.tick(QDateTime::currentDateTime());
-    ASSERT_TRUE(MariaDbService::waitUntil([&] { return !win.scheduleReadWaiting(); }, 5000, 10));
+    ASSERT_TRUE(MariaDbService::waitUntil([&] { return !win.scheduleReadWaiting() && win.hub()->isIdle(); }, 5000, 10));
     EXPECT_EQ(otherDatabaseSessions(db, cfg), 0);
     const QString listening = win.panelText(2);
     EXPECT_TRUE(listening.endsWith(QStringLiteral(" 通信端口：") + QString::number(port))) << listening.toStdString();
