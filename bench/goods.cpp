@@ -125,12 +125,13 @@ int main(int argc, char **argv)
     checkMs = ms([&] {
         const Outcome o = checkGoodsImport(db, wb.sheet(0), &plan);
         if (!o.ok())
-            std::fprintf(stderr, "check: %s %s\n", qPrintable(o.refusal.text), qPrintable(o.error.text()));
+            std::fprintf(stderr, "check: %s %s\n", qPrintable(o.refusal().text), qPrintable(o.error().text()));
     });
     insertMs = ms([&] {
-        const Outcome o = runGoodsImport(db, plan, {}, &imported);
+        const Result<int> o = importGoods(db, plan, {});
         if (!o.ok())
-            std::fprintf(stderr, "import: %s %s\n", qPrintable(o.refusal.text), qPrintable(o.error.text()));
+            std::fprintf(stderr, "import: %s %s\n", qPrintable(o.refusal().text), qPrintable(o.error().text()));
+        imported = o.value;
     });
     // --- import: the floor: the bare read and bare inserts of the same rows ---------
     run(db, QStringLiteral("delete from kcxx"));

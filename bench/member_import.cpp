@@ -1,6 +1,6 @@
 // Member import of a 10,000-row .xlsx (all checks, pinyin initials, one
-// transaction) and points zeroing of 100,000 listed members in one
-// transaction, each beside its plain floor: reading the workbook alone and
+// write unit) and points zeroing of 100,000 listed members in one write
+// unit, each beside its plain floor: reading the workbook alone and
 // the bare multi-row INSERT of the same rows; the bare UPDATE (and log
 // INSERT ... SELECT) over the whole table.
 // Starts its own MariaDB the way the tests do.
@@ -95,7 +95,8 @@ qint64 bareInsert(const QSqlDatabase &db, const kv::WorkbookSheet &sheet)
 {
     QElapsedTimer t;
     t.start();
-    kv::db::Transaction tx(db);
+    QSqlDatabase tx = db; // a bare transaction
+    tx.transaction();
     const int last = sheet.lastRow();
     for (int start = 1; start <= last; start += 200) {
         const int end = qMin(last, start + 199);
@@ -120,7 +121,8 @@ qint64 bareInsert(const QSqlDatabase &db, const kv::WorkbookSheet &sheet)
 
 bool addMembers(const QSqlDatabase &db, int n)
 {
-    kv::db::Transaction tx(db);
+    QSqlDatabase tx = db;
+    tx.transaction();
     for (int start = 1; start <= n; start += 1000) {
         const int end = qMin(n, start + 999);
         QStringList marks;
@@ -184,10 +186,10 @@ int main(int argc, char **argv)
     }
     const qint64 readMs = t.elapsed();
     t.start();
-    const kv::members::ImportResult r = kv::members::importMembers(db, wb.sheet(0));
+    const kv::db::Result<int> r = kv::members::importMembers(db, wb.sheet(0));
     const qint64 importMs = t.elapsed();
-    if (r.outcome != kv::members::ImportResult::Imported) {
-        std::fprintf(stderr, "import failed: %s%s\n", qPrintable(r.message), qPrintable(r.error));
+    if (!r.ok()) {
+        std::fprintf(stderr, "import failed: %s%s\n", qPrintable(r.refusal().text), qPrintable(r.error().text()));
         return 1;
     }
     reset(db);
@@ -210,8 +212,9 @@ int main(int argc, char **argv)
             cards << q.value(0).toString();
     }
     t.start();
-    if (!kv::members::zeroCounter(db, kv::members::Counter::Points, cards, QStringLiteral("bench"), &err)) {
-        std::fprintf(stderr, "zeroing failed: %s\n", qPrintable(err));
+    const kv::db::Outcome zeroed = kv::members::zeroCounter(db, kv::members::Counter::Points, cards, QStringLiteral("bench"));
+    if (!zeroed.ok()) {
+        std::fprintf(stderr, "zeroing failed: %s\n", qPrintable(zeroed.error().text()));
         return 1;
     }
     const qint64 zeroMs = t.elapsed();
@@ -220,14 +223,15 @@ int main(int argc, char **argv)
     run(db, QStringLiteral("update hyxx set hyjf = id % 700"));
     t.start();
     {
-        kv::db::Transaction tx(db);
+        QSqlDatabase tx = db;
+        tx.transaction();
         run(db, QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) select now(), '减少积分', "
                                "-hyjf, hykh, 'bench', concat('会员《', hykh, '，', hyxm, '》积分清零') from hyxx"));
         run(db, QStringLiteral("update hyxx set hyjf = 0"));
         tx.commit();
     }
     const qint64 floorMs = t.elapsed();
-    std::printf("points zeroing, %lld listed members, one transaction\n", static_cast<long long>(cards.size()));
+    std::printf("points zeroing, %lld listed members, one write unit\n", static_cast<long long>(cards.size()));
     std::printf("  zeroCounter:                 %6lld ms  (%d log rows; target <= 10000 ms)\n",
                 static_cast<long long>(zeroMs), logged);
     std::printf("  floor: INSERT..SELECT + UPDATE: %4lld ms\n", static_cast<long long>(floorMs));

@@ -9,7 +9,7 @@
 //   Starts a private MariaDB the way the tests do. With KV_BENCH_DB set to
 //   "host:port:user:password" it uses that server's kvmember30 instead
 //   (its hyxx rows are replaced).
-#include "client/core/MemberLookup.h"
+#include "client/mainwin/MainLookup.h"
 #include "client/core/Pinyin.h"
 #include "common/Db.h"
 #include "support/TestDb.h"

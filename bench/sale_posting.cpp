@@ -152,8 +152,8 @@ int main(int argc, char **argv)
         t.restart();
         const auto r = kv::sales::postSale(db, req);
         ours.push_back(t.nsecsElapsed() / 1e6);
-        if (r.status != kv::sales::SaleStatus::Posted) {
-            std::fprintf(stderr, "sale not posted: %s %s\n", qPrintable(r.error), qPrintable(r.refusal));
+        if (!r.ok()) {
+            std::fprintf(stderr, "sale not posted: %s %s\n", qPrintable(r.error().text()), qPrintable(r.refusal().text));
             return 1;
         }
         // The floor: the bare writes of a sale in one transaction, no checks.
@@ -242,14 +242,15 @@ int main(int argc, char **argv)
                 while (run.elapsed() < seconds * 1000) {
                     auto req = saleOf(c, QStringLiteral("M000001"), {1, 2, 1});
                     const auto r = kv::sales::postSale(c, req);
-                    if (r.status == kv::sales::SaleStatus::Posted) {
+                    if (r.ok()) {
                         ++posted;
-                        card += r.split.card.raw();
-                        points += r.points.raw();
-                        units += r.quantity;
+                        card += r.value.split.card.raw();
+                        points += r.value.points.raw();
+                        units += r.value.quantity;
                     } else {
                         ++failed;
-                        std::fprintf(stderr, "till %d: %s %s\n", n, qPrintable(r.error), qPrintable(r.refusal));
+                        std::fprintf(stderr, "till %d: %s %s\n", n, qPrintable(r.error().text()),
+                                     qPrintable(r.refusal().text));
                     }
                 }
                 c.close();

@@ -142,49 +142,48 @@ int main(int argc, char **argv)
         for (int r = 0; r < runs; ++r) {
             const QString no = QStringLiteral("RK20181008%1").arg(r + 1, 4, 10, QLatin1Char('0'));
             const QList<SlipLine> lines = slipLines(rnd, goods);
-            if (!addPendingLines(db, kStockInLines, no, QStringLiteral("T1"), lines).ok)
+            if (!addPendingLines(db, kStockInLines, no, QStringLiteral("T1"), lines).ok())
                 return 1;
             StockInSlip slip{no, QStringLiteral("FK20181008%1").arg(r + 1, 4, 10, QLatin1Char('0')), day,
                              QStringLiteral("乙"), r % 2 ? kOnAccount : kPayNow, QString(), Money(),
                              QStringLiteral("T1"), QStringLiteral("op")};
             t.restart();
-            const StockInPosted p = PostStockInSlip(db, slip);
+            const Result<BookedSlip> p = postStockInSlip(db, slip);
             ours.push_back(t.nsecsElapsed() / 1e6);
-            if (!p.ok) {
-                std::fprintf(stderr, "posting failed: %s\n", qPrintable(p.error));
+            if (!p.ok()) {
+                std::fprintf(stderr, "posting failed: %s%s\n", qPrintable(p.refusal().text), qPrintable(p.error().text()));
                 return 1;
             }
             // The floor: the same writes (the lines already pending) as bare
             // statements: no locking reads, no checks, no number allocation.
             const QList<SlipLine> more = slipLines(rnd, goods);
             const QString fno = QStringLiteral("RK20181009%1").arg(r + 1, 4, 10, QLatin1Char('0'));
-            if (!addPendingLines(db, kStockInLines, fno, QStringLiteral("T1"), more).ok)
+            if (!addPendingLines(db, kStockInLines, fno, QStringLiteral("T1"), more).ok())
                 return 1;
             t.restart();
-            {
-                kv::db::Transaction tx(db);
+            kv::db::write(db, QString(), [&](kv::db::Tx &tx) {
                 for (const SlipLine &l : more) {
-                    run(db, QStringLiteral("update kcxx set kcsl = kcsl + ?, cbj = ?, zjjj = ?, zjjhrq = ? where bh = ?"),
-                        {l.values.quantity, l.values.price.toSqlVariant(), l.values.price.toSqlVariant(),
-                         QStringLiteral("2018-10-09"), l.spid});
-                    run(db, QStringLiteral("insert into sprkinfo (spid, ghs, rksl) values (?, '丙', ?) "
+                    tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ?, cbj = ?, zjjj = ?, zjjhrq = ? where bh = ?"),
+                            {l.values.quantity, l.values.price.toSqlVariant(), l.values.price.toSqlVariant(),
+                             QStringLiteral("2018-10-09"), l.spid});
+                    tx.exec(QStringLiteral("insert into sprkinfo (spid, ghs, rksl) values (?, '丙', ?) "
                                            "on duplicate key update rksl = rksl + VALUES(rksl)"),
-                        {l.spid, l.values.quantity});
-                    run(db, QStringLiteral("insert into spzhd (bj, djh, spid, sl, zje) values ('rk', ?, ?, ?, ?)"),
-                        {fno, l.spid, l.values.quantity, l.values.amount.toSqlVariant()});
+                            {l.spid, l.values.quantity});
+                    tx.exec(QStringLiteral("insert into spzhd (bj, djh, spid, sl, zje) values ('rk', ?, ?, ?, ?)"),
+                            {fno, l.spid, l.values.quantity, l.values.amount.toSqlVariant()});
                 }
-                run(db, QStringLiteral("update rkinfo set rkrq = '2018-10-09', czy = 'op', ghs = '丙' "
+                tx.exec(QStringLiteral("update rkinfo set rkrq = '2018-10-09', czy = 'op', ghs = '丙' "
                                        "where rkid_bak = ? and rkrq is null"),
-                    {fno + QStringLiteral("T1")});
-                run(db, QStringLiteral("insert into rkd (rkid, rkrq, ghs, yfje) values (?, '2018-10-09', '丙', 1)"), {fno});
-                run(db, QStringLiteral("insert into ghsyfyt (ghs, yfje) values ('丙', 1) "
+                        {fno + QStringLiteral("T1")});
+                tx.exec(QStringLiteral("insert into rkd (rkid, rkrq, ghs, yfje) values (?, '2018-10-09', '丙', 1)"), {fno});
+                tx.exec(QStringLiteral("insert into ghsyfyt (ghs, yfje) values ('丙', 1) "
                                        "on duplicate key update yfje = yfje + 1"));
-                tx.commit();
-            }
+                return kv::db::Outcome::done();
+            });
             floor.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("one till, %d-line slip, %d runs:\n", kLines, runs);
-        std::printf("  PostStockInSlip           median %7.2f ms   p90 %7.2f ms\n", median(ours), percentile90(ours));
+        std::printf("  postStockInSlip           median %7.2f ms   p90 %7.2f ms\n", median(ours), percentile90(ours));
         std::printf("  bare writes (floor)       median %7.2f ms   p90 %7.2f ms\n", median(floor), percentile90(floor));
 
         // Four tills at once on a small set of goods, so that they collide.
@@ -212,15 +211,15 @@ int main(int argc, char **argv)
                         qint64 qty = 0;
                         for (const SlipLine &l : lines)
                             qty += l.values.quantity;
-                        if (!addPendingLines(c, kStockInLines, no, tillName, lines).ok) {
+                        if (!addPendingLines(c, kStockInLines, no, tillName, lines).ok()) {
                             ++failures;
                             continue;
                         }
-                        const StockInPosted p = PostStockInSlip(
+                        const Result<BookedSlip> p = postStockInSlip(
                             c, {no, QStringLiteral("FK20181010%1").arg(s + 1, 4, 10, QLatin1Char('0')),
                                 QDate(2018, 10, 10), QStringLiteral("丙"), kOnAccount, QString(), Money(), tillName,
                                 QStringLiteral("op")});
-                        if (p.ok)
+                        if (p.ok())
                             booked += qty;
                         else
                             ++failures;

@@ -18,8 +18,8 @@
 //   --rebuild  generate the records again
 //   --only     the windows whose name contains TEXT (--skip: all but those)
 #include "client/core/Login.h"
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/OperatorPassword.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kvdata.h"

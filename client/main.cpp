@@ -18,7 +18,7 @@
 //                   to questions and OK otherwise.
 #include "client/admin/DailyReminderWindow.h"
 #include "client/core/CommandTable.h"
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/AppPaths.h"

@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 
 namespace kv::db {
 
@@ -73,8 +74,13 @@ QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error)
     db.setPassword(p.password);
     db.setDatabaseName(p.database);
     // A silent reconnect would lose the session's character set and any open
-    // transaction: a lost connection must surface as an error.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_RECONNECT=0"));
+    // transaction: a lost connection must surface as an error. An UPDATE
+    // reports the rows it found, changed or not (see foundRows()).
+    QString options = QStringLiteral("MYSQL_OPT_RECONNECT=0;CLIENT_FOUND_ROWS");
+    if (p.timeoutSecs > 0)
+        options += QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
+                       .arg(p.timeoutSecs);
+    db.setConnectOptions(options);
     if (!db.open()) {
         setError(error, db.lastError().text());
         return db;
@@ -131,7 +137,24 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *
     return ok;
 }
 
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error)
+{
+    const bool ok = exec(q, sql, binds, static_cast<QString *>(nullptr));
+    if (!ok && error)
+        *error = q.lastError();
+    return ok;
+}
+
 QSqlError lastExecError() { return lastFailure(); }
+
+bool foundRows(const QSqlQuery &q) { return q.numRowsAffected() > 0; }
+
+QString literal(const QSqlDatabase &db, const QString &value)
+{
+    QSqlField f(QStringLiteral("v"), QMetaType(QMetaType::QString));
+    f.setValue(value);
+    return db.driver()->formatValue(f);
+}
 
 QSqlQuery query(const QSqlDatabase &db)
 {
@@ -155,6 +178,19 @@ bool inTransaction(const QSqlDatabase &db)
     QMutexLocker lock(&g_txMutex);
     return g_tx.contains(db.connectionName());
 }
+
+namespace detail {
+bool markTransaction(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_txMutex);
+    if (g_tx.contains(db.connectionName()))
+        return false;
+    g_tx.insert(db.connectionName(), TxState());
+    return true;
+}
+
+void unmarkTransaction(const QSqlDatabase &db) { forgetTransaction(db.connectionName()); }
+} // namespace detail
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {

@@ -18,6 +18,9 @@ struct ConnParams {
     QString user;
     QString password;
     QString database = QStringLiteral("kvmember30");
+    // Seconds to wait for the connection and for each read and write of a
+    // statement; 0: the client library's defaults (no limit on reads).
+    int timeoutSecs = 0;
 };
 
 // Adds (or replaces) a QMYSQL connection named `name` with utf8 and opens it.
@@ -30,9 +33,20 @@ QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error
 // passed as Money::toSqlVariant(). The query reads DECIMAL as text
 // (HighPrecision). On failure returns false and sets *error to the driver's text.
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
+// The same, giving the statement's whole error (its number tells a
+// collision or a lost connection).
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error);
 // The error of the latest exec() that failed on this thread (to tell a
 // collision or a lost connection from other failures after the fact).
 QSqlError lastExecError();
+// Whether the UPDATE or DELETE just run on `q` found any row. An UPDATE
+// counts the rows it found, changed or not (the connections are opened so),
+// so a row saved with the values it already holds is found; none found
+// means the row is gone (deleted at another till after it was read).
+bool foundRows(const QSqlQuery &q);
+// `value` as a quoted string literal of the connection's driver, for the
+// statements that take no bound values (accounts, passwords).
+QString literal(const QSqlDatabase &db, const QString &value);
 // A new query on `db` with HighPrecision set.
 QSqlQuery query(const QSqlDatabase &db);
 // The first column of the first row, or an invalid QVariant.
@@ -58,8 +72,15 @@ private:
     bool m_done = false;
 };
 
-// True while `db` has a transaction begun by a Transaction object.
+// True while `db` has a transaction begun by a Transaction object or a
+// write unit (common/WriteUnit.h).
 bool inTransaction(const QSqlDatabase &db);
+
+namespace detail {
+// Marks `db` as having an open transaction; false when one is marked.
+bool markTransaction(const QSqlDatabase &db);
+void unmarkTransaction(const QSqlDatabase &db);
+} // namespace detail
 
 // MariaDB's error numbers of a failed statement.
 bool isDuplicateKey(const QSqlError &e);   // 1062: a unique key refused the row

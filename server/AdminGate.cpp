@@ -3,6 +3,7 @@
 #include "common/Cipher.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "server/ServerErrors.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -49,7 +50,7 @@ bool AdminPasswordGate(QWidget *parent, const QSqlDatabase &db, const QString &r
         kv::showMessage(parent, refusal, QStringLiteral("提示"), kv::MsgIcon::Error);
         return false;
     case AdminCheck::Error:
-        kv::error(parent, err);
+        kv::error(parent, failureText(QStringLiteral("读取系统管理员密码失败！"), err));
         return false;
     }
     return false;

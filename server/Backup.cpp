@@ -16,7 +16,7 @@ QString BackupSettings::folder() const
     return p;
 }
 
-bool readBackupSettings(const QSqlDatabase &db, BackupSettings *s, QString *error)
+bool readBackupSettings(const QSqlDatabase &db, BackupSettings *s, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q,
@@ -101,8 +101,12 @@ bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const ToolWatch
     if (!db.isOpen())
         return false;
     BackupSettings s;
-    if (!readBackupSettings(db, &s, error))
+    QSqlError readError;
+    if (!readBackupSettings(db, &s, &readError)) {
+        if (error)
+            *error = readError.text();
         return false;
+    }
     if (!backupInto(cfg, s.folder(), s.backupSeconds(), watch, file, error))
         return false;
     return recordLastBackDate(db, QDateTime::currentDateTime(), error);

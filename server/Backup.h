@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 namespace kvs {
@@ -34,7 +35,8 @@ struct BackupSettings {
     int restoreSeconds() const { return timeRestore > 0 ? timeRestore : kDefaultRestoreSeconds; }
 };
 
-bool readBackupSettings(const QSqlDatabase &db, BackupSettings *s, QString *error = nullptr);
+// False on a failed read (*error gets the statement's error).
+bool readBackupSettings(const QSqlDatabase &db, BackupSettings *s, QSqlError *error = nullptr);
 
 // "<home>/backup/", the folder the server creates at start.
 QString defaultBackupFolder();

@@ -4,6 +4,7 @@
 #include "server/Backup.h"
 #include "server/BackupUi.h"
 #include "server/DailyBackup.h"
+#include "server/ServerErrors.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -60,9 +61,9 @@ Tfrmdatabackup_set::Tfrmdatabackup_set(const QSqlDatabase &db, QWidget *parent) 
 void Tfrmdatabackup_set::FormShow()
 {
     BackupSettings s;
-    QString err;
+    QSqlError err;
     if (!readBackupSettings(m_db, &s, &err)) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("读取自动备份参数失败！"), err));
         return;
     }
     BackPathEdt->setText(s.folder());
@@ -87,7 +88,7 @@ void Tfrmdatabackup_set::BtnSaveClick()
     QString err;
     if (!saveAutoBackupSettings(m_db, folder, Chk_AutoBackUp->isChecked(), Chk_BackUP1->isChecked(),
                                 DT_BackUp1->time().toString(QStringLiteral("HH:mm:ss")), &err)) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("保存自动备份参数失败！"), err));
         return;
     }
     kv::info(this, QStringLiteral("自动备份参数设置成功！"));

@@ -2,14 +2,17 @@
 
 #include "common/Db.h"
 #include "common/InstallSettings.h"
+#include "server/BackupScan.h"
 #include "server/ServerDataModule.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,6 +57,7 @@ bool writeCredentials(const QTemporaryDir &dir, const DbToolConfig &cfg, QString
 
 struct ToolRun {
     QString program;
+    QString what;          // what the tool does, for its errors ("导出数据")
     QStringList args;      // after --defaults-extra-file
     QString inputFile;     // stdin, when set
     QString outputFile;    // stdout, when set (else discarded)
@@ -153,15 +157,15 @@ bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolWatch &watch
                     + QStringLiteral(" 没有运行完就被中断了。"));
     }
     errText += p.readAllStandardError();
+    // Our sentence first, then the tool's own lines.
+    const QString name = QFileInfo(run.program).fileName();
     if (p.exitStatus() != QProcess::NormalExit)
-        return fail(QStringLiteral("程序 ") + QFileInfo(run.program).fileName() + QStringLiteral(" 意外终止。")
-                    + QLatin1Char('\n') + toolMessage(errText));
+        return fail(QStringLiteral("程序 %1 %2时意外终止。").arg(name, run.what) + QLatin1Char('\n')
+                    + toolMessage(errText));
     if (p.exitCode() != 0) {
-        QString msg = toolMessage(errText);
-        if (msg.isEmpty())
-            msg = QStringLiteral("程序 ") + QFileInfo(run.program).fileName()
-                + QStringLiteral(" 返回错误代码 %1。").arg(p.exitCode());
-        return fail(msg);
+        const QString msg = toolMessage(errText);
+        return fail(QStringLiteral("程序 %1 %2时出错（错误代码 %3）").arg(name, run.what).arg(p.exitCode())
+                    + (msg.isEmpty() ? QStringLiteral("。") : QStringLiteral("：\n") + msg));
     }
     if (watch.progress)
         watch.progress(99);
@@ -252,6 +256,7 @@ bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, c
 
     ToolRun run;
     run.program = tool;
+    run.what = QStringLiteral("导出数据");
     run.args = {QStringLiteral("--single-transaction"), QStringLiteral("--routines"), QStringLiteral("--triggers"),
                 cfg.database};
     run.outputFile = part.fileName();
@@ -266,6 +271,41 @@ bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, c
         return fail(QStringLiteral("无法写入备份文件：") + file);
     part.setAutoRemove(false);
     return true;
+}
+
+bool helpOffersSandbox(const QByteArray &helpText)
+{
+    for (const QByteArray &line : helpText.split('\n')) {
+        const QByteArray l = line.trimmed();
+        if (l.startsWith("--sandbox") && (l.size() == 9 || l.at(9) == ' ' || l.at(9) == '\t'))
+            return true;
+    }
+    return false;
+}
+
+QString restoreClient(const DbToolConfig &cfg, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return QString();
+    };
+    const QString tool = findDbTool(cfg.binDir, {QStringLiteral("mariadb"), QStringLiteral("mysql")});
+    if (tool.isEmpty())
+        return fail(QStringLiteral("找不到数据库程序 mariadb，请安装 mariadb-client。"));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(tool, {QStringLiteral("--no-defaults"), QStringLiteral("--help")});
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return fail(QStringLiteral("无法运行数据库程序 %1：").arg(tool) + p.errorString());
+    }
+    if (!helpOffersSandbox(p.readAll()))
+        return fail(QStringLiteral("本机的数据库程序 %1 没有沙盒模式（--sandbox，MariaDB 10.11.8 起才有），"
+                                   "用它恢复数据不安全，请先升级数据库程序。")
+                        .arg(tool));
+    return tool;
 }
 
 QString restoreScratchName(const QString &database) { return database + QStringLiteral("_restore"); }
@@ -283,39 +323,103 @@ QString ident(const QString &name)
     return QLatin1Char('`') + n + QLatin1Char('`');
 }
 
-// True when a line of the dump begins a statement that chooses, creates or
-// drops a database: such a file could write outside the scratch database.
-bool switchesDatabase(const QString &file, QString *error)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("无法读取文件：") + file;
+// The account the command-line client loads a backup with: rights on the
+// scratch database only, a random password that is never shown or logged
+// (it reaches the client through the private option file), created for one
+// restore and dropped after it, also when the restore fails.
+class LoadAccount {
+public:
+    explicit LoadAccount(QSqlDatabase &db) : m_db(db) {}
+    ~LoadAccount() { drop(); }
+    LoadAccount(const LoadAccount &) = delete;
+    LoadAccount &operator=(const LoadAccount &) = delete;
+
+    // Creates the account and puts it into *tool. An administrator that may
+    // not create accounts (the settings' account of a database on another
+    // computer) leaves *tool as it is: its rights are those of the shop
+    // database and the restore's scratch databases only.
+    bool create(const QString &scratch, DbToolConfig *tool, QString *error)
+    {
+        dropLeftOvers();
+        QString host;
+        {
+            QSqlQuery q = kv::db::query(m_db);
+            if (!kv::db::exec(q, QStringLiteral("select substring_index(user(), '@', -1)"), {}, error) || !q.next())
+                return false;
+            host = q.value(0).toString();
+        }
+        const QString user = kLoadAccountPrefix + randomText(12, "0123456789abcdef");
+        const QString password = randomText(32, "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+        const QString account = kv::db::literal(m_db, user) + QLatin1Char('@') + kv::db::literal(m_db, host);
+        QSqlQuery q = kv::db::query(m_db);
+        // Only the password's hash reaches the server (and its binary log).
+        const QByteArray hash =
+            QCryptographicHash::hash(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1),
+                                     QCryptographicHash::Sha1)
+                .toHex()
+                .toUpper();
+        QSqlError refused;
+        if (!kv::db::exec(q, QStringLiteral("create user ") + account + QStringLiteral(" identified by password ")
+                                 + kv::db::literal(m_db, QLatin1Char('*') + QString::fromLatin1(hash)),
+                          {}, &refused)) {
+            if (error)
+                *error = refused.text();
+            // 1227: this account may not create accounts.
+            return refused.nativeErrorCode() == QLatin1String("1227");
+        }
+        m_account = account;
+        QString pattern = scratch;
+        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        if (!kv::db::exec(q,
+                          QStringLiteral("grant select, insert, update, delete, create, drop, alter, index, "
+                                         "lock tables, references on ")
+                              + ident(pattern) + QStringLiteral(".* to ") + account,
+                          {}, error))
+            return false;
+        tool->user = user;
+        tool->password = password;
         return true;
     }
-    static const char *const kStarts[] = {"USE ", "USE`", "USE\t", "CREATE DATABASE", "CREATE SCHEMA",
-                                          "DROP DATABASE", "DROP SCHEMA", "ALTER DATABASE", "ALTER SCHEMA"};
-    QByteArray buf(64 * 1024, Qt::Uninitialized);
-    bool atLineStart = true;
-    while (true) {
-        const qint64 n = f.readLine(buf.data(), buf.size());
-        if (n <= 0)
-            break;
-        if (atLineStart) {
-            const QByteArray head = QByteArray(buf.constData(), int(qMin<qint64>(n, 64))).trimmed().toUpper();
-            for (const char *s : kStarts) {
-                if (head.startsWith(s)) {
-                    if (error)
-                        *error = QStringLiteral("备份文件中含有切换或改动数据库的语句（%1），为了数据安全不能恢复！")
-                                     .arg(QString::fromUtf8(head.left(40)));
-                    return true;
-                }
-            }
-        }
-        atLineStart = buf.at(int(n) - 1) == '\n';
+
+    void drop()
+    {
+        if (m_account.isEmpty())
+            return;
+        QSqlQuery q = kv::db::query(m_db);
+        kv::db::exec(q, QStringLiteral("drop user if exists ") + m_account);
+        m_account.clear();
     }
-    return false;
-}
+
+private:
+    static QString randomText(int length, const char *alphabet)
+    {
+        const QByteArray chars(alphabet);
+        QString out;
+        for (int i = 0; i < length; ++i)
+            out += QLatin1Char(chars.at(int(QRandomGenerator::system()->bounded(quint32(chars.size())))));
+        return out;
+    }
+
+    // Accounts of a restore that the server's end cut short.
+    void dropLeftOvers()
+    {
+        QSqlQuery q = kv::db::query(m_db);
+        if (!kv::db::exec(q, QStringLiteral("select user, host from mysql.user where user like ?"),
+                          {QString(kLoadAccountPrefix).replace(QLatin1Char('_'), QStringLiteral("\\_"))
+                           + QLatin1Char('%')}))
+            return;   // not readable with this account: nothing of ours there
+        QStringList accounts;
+        while (q.next())
+            accounts << kv::db::literal(m_db, q.value(0).toString()) + QLatin1Char('@')
+                    + kv::db::literal(m_db, q.value(1).toString());
+        for (const QString &a : accounts)
+            kv::db::exec(q, QStringLiteral("drop user if exists ") + a);
+    }
+
+    inline static const QString kLoadAccountPrefix = QStringLiteral("kvload_");
+    QSqlDatabase &m_db;
+    QString m_account;
+};
 
 QStringList baseTables(const QSqlDatabase &db, const QString &schema, bool *ok, QString *error)
 {
@@ -387,16 +491,28 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
         run(db, QStringLiteral("drop database if exists ") + ident(scratch), nullptr);
     };
 
+    DbToolConfig loadCfg = cfg;
+    LoadAccount account(db);
+    if (!account.create(scratch, &loadCfg, &err)) {
+        dropScratch();
+        return fail(QStringLiteral("无法建立恢复用的数据库账户：") + err);
+    }
     ToolRun r;
     r.program = tool;
-    // Only statements for the scratch database are run.
-    r.args = {QStringLiteral("--one-database"), scratch};
+    r.what = QStringLiteral("载入备份文件");
+    // In its sandbox the client runs no command that reaches files or
+    // programs, reads no local file into a table, and runs only statements
+    // for the scratch database.
+    r.args = {QStringLiteral("--sandbox"), QStringLiteral("--local-infile=0"),
+              QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--one-database"), scratch};
     r.inputFile = file;
     r.scaleSecs = scaleSecs;
     ToolWatch inner = watch;
     if (watch.progress)
         inner.progress = [&](int p) { watch.progress(p < 0 ? -1 : qMin(95, p)); };
-    if (!runTool(cfg, r, inner, &err)) {
+    const bool ran = runTool(loadCfg, r, inner, &err);
+    account.drop();
+    if (!ran) {
         dropScratch();
         return fail(err);
     }
@@ -481,16 +597,16 @@ bool restoreDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs
             *error = why;
         return false;
     };
-    const QString tool = findDbTool(cfg.binDir, {QStringLiteral("mariadb"), QStringLiteral("mysql")});
+    QString why;
+    const QString tool = restoreClient(cfg, &why);
     if (tool.isEmpty())
-        return fail(QStringLiteral("找不到数据库程序 mariadb。"));
+        return fail(why);
     if (!QFileInfo(file).isFile())
         return fail(QStringLiteral("找不到文件：") + file);
     if (!isCompleteDump(file))
         return fail(QStringLiteral("备份文件不完整，为了数据安全不能恢复！"));
-    QString why;
-    if (switchesDatabase(file, &why))
-        return fail(why);
+    if (!scanBackupFileWaiting(file, &why))
+        return fail(QStringLiteral("备份文件不合法，为了数据安全不能恢复：") + why);
 
     bool ok = false;
     {

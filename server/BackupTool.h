@@ -83,13 +83,23 @@ bool isCompleteDump(const QString &file);
 bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, const ToolWatch &watch,
                   QString *error = nullptr);
 
+// True when a client's --help text offers its sandbox mode (--sandbox).
+bool helpOffersSandbox(const QByteArray &helpText);
+// The command-line client a restore loads a backup with: found and with
+// its sandbox mode. Empty with *error otherwise.
+QString restoreClient(const DbToolConfig &cfg, QString *error = nullptr);
+
 // Names of the scratch databases of a restore of `database`.
 QString restoreScratchName(const QString &database);
 QString restoreRetiredName(const QString &database);
 
 // Replaces the database with the contents of the dump `file`:
-//  1. the file must be a complete dump that switches to no other database;
-//  2. it is loaded into the empty scratch database (restoreScratchName);
+//  1. the client must have its sandbox mode (restoreClient); the file must
+//     be a complete dump and hold nothing but the statements of a dump of
+//     one database (scanBackupFile);
+//  2. it is loaded into the empty scratch database (restoreScratchName) by
+//     the client in its sandbox, under an account with rights on the
+//     scratch database only (created for the load, dropped after it);
 //  3. the scratch database must hold every table of the live one and the
 //     seed rows (walk-in customer, administrator, the settings row);
 //  4. in one RENAME TABLE statement the live tables move to the retired

@@ -6,6 +6,7 @@
 #include "server/Backup.h"
 #include "server/BackupSetWindow.h"
 #include "server/BackupUi.h"
+#include "server/ServerErrors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -87,9 +88,9 @@ void Tfrmdatabackup::setBusy(bool busy)
 void Tfrmdatabackup::FormShow()
 {
     BackupSettings s;
-    QString err;
+    QSqlError err;
     if (!readBackupSettings(m_db, &s, &err)) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("读取备份设置失败！"), err));
         return;
     }
     BackPathEdt->setText(s.folder());
@@ -135,9 +136,9 @@ void Tfrmdatabackup::BackBtnClick()
     // The stored time box scales this backup's progress; the typed one is
     // kept for the next backups. The dump is waited for until it ends.
     BackupSettings stored;
-    QString err;
-    if (!readBackupSettings(m_db, &stored, &err)) {
-        kv::error(this, err);
+    QSqlError readError;
+    if (!readBackupSettings(m_db, &stored, &readError)) {
+        kv::error(this, failureText(QStringLiteral("数据备份失败，读不到备份设置！"), readError));
         return;
     }
     const int typed = Edttime->text().trimmed().toInt();
@@ -147,6 +148,7 @@ void Tfrmdatabackup::BackBtnClick()
     ProgressBar1->setVisible(true);
     setBusy(true);
     QString file;
+    QString err;
     const bool ok = backupInto(m_cfg, folder, stored.backupSeconds(),
                                windowWatch(this, ProgressBar1, QStringLiteral("数据备份"), safetyCapSecs()), &file, &err)
         && recordManualBackup(m_db, folder, QDateTime::currentDateTime(), typed, &err);
@@ -154,7 +156,7 @@ void Tfrmdatabackup::BackBtnClick()
     if (!ok) {
         cursor.restore();
         ProgressBar1->setVisible(false);
-        kv::error(this, QStringLiteral("数据备份失败！\r\r") + err);
+        kv::error(this, failureText(QStringLiteral("数据备份失败！"), err));
         return;
     }
     if (!m_db.isOpen())
@@ -195,7 +197,7 @@ bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &
         return true;
     cursor.restore();
     if (!err.isEmpty())
-        kv::error(parent, QStringLiteral("数据备份失败！\r\r") + err);
+        kv::error(parent, failureText(QStringLiteral("数据备份失败！"), err));
     return false;
 }
 
@@ -209,12 +211,12 @@ void BackupOfferAtExit(QWidget *parent, const QSqlDatabase &db, const DbToolConf
     if (!db.isOpen())
         return;
     BackupSettings s;
-    QString err;
+    QSqlError err;
     if (!readBackupSettings(db, &s, &err)) {
         // Without the database there is nothing to back up; the main
         // window's status already says that it is gone.
-        if (!kv::db::isConnectionLost(kv::db::lastExecError()) && !kv::db::isConnectionLostText(err))
-            kv::error(parent, err);
+        if (!kv::db::isConnectionLost(err) && !kv::db::isConnectionLostText(err.text()))
+            kv::error(parent, failureText(QStringLiteral("读不到备份设置，退出前没有备份数据！"), err));
         return;
     }
     if (!s.exitBackHint)

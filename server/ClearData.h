@@ -2,6 +2,8 @@
 // Clearing chosen kinds of business data: records of a date range or whole
 // lists, all in one transaction (every chosen deletion or none). Runs
 // without a window.
+#include "common/WriteUnit.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -37,11 +39,14 @@ using ClearChoice = std::array<bool, ClearStepCount>;
 // Number of steps that take the date range.
 inline constexpr int kRangedClearSteps = 7;
 
+// What a failed clearing is called (the unit's sentence, and the window's).
+inline const QString kClearFailedText = QStringLiteral("数据清除失败，所有数据都没有改动！");
+
 // Deletes the chosen kinds; ranged kinds take the rows from `first` 00:00:00
 // up to (not including) the day after `last`. `progress` gets the step
-// number (1-16) after each step. Any error rolls everything back; false
-// with *error.
-bool clearBusinessData(const QSqlDatabase &db, const ClearChoice &choice, const QDate &first, const QDate &last,
-                       const std::function<void(int)> &progress = {}, QString *error = nullptr);
+// number (1-16) after each step. Any error rolls everything back: failed,
+// with the statement's error.
+kv::db::Outcome clearBusinessData(const QSqlDatabase &db, const ClearChoice &choice, const QDate &first,
+                                  const QDate &last, const std::function<void(int)> &progress = {});
 
 } // namespace kvs

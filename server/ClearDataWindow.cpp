@@ -4,6 +4,7 @@
 #include "server/AdminGate.h"
 #include "server/BackupUi.h"
 #include "server/Restore.h"
+#include "server/ServerErrors.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -133,7 +134,7 @@ void Tfrmdataclearall::BtnClearClick()
     QString err;
     const int clients = connectedClientCount(m_db, &err);
     if (clients < 0) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("数据清除没有开始，读不到已连接的客户机！"), err));
         return;
     }
     if (clients > 0
@@ -145,12 +146,12 @@ void Tfrmdataclearall::BtnClearClick()
     WaitCursor cursor;
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
-    const bool ok = clearBusinessData(m_db, choice(), DTP_From->date(), DTP_To->date(),
-                                      [this](int step) { ProgressBar1->setValue(step); }, &err);
+    const kv::db::Outcome cleared = clearBusinessData(m_db, choice(), DTP_From->date(), DTP_To->date(),
+                                                      [this](int step) { ProgressBar1->setValue(step); });
     cursor.restore();
-    if (!ok) {
+    if (!cleared.ok()) {
         ProgressBar1->setVisible(false);
-        kv::error(this, err);
+        kv::error(this, failureText(kClearFailedText, cleared.error()));
         return;
     }
     kv::info(this, QStringLiteral("数据清除成功！"));

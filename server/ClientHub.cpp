@@ -2,6 +2,8 @@
 
 #include "common/Db.h"
 #include "common/Protocol.h"
+#include "server/DbThread.h"
+#include "server/MariaDbService.h"
 
 #include <QHostAddress>
 #include <QPointer>
@@ -17,7 +19,66 @@ namespace proto = kv::protocol;
 namespace {
 // A till never sends this much in one text; more is handled at once.
 constexpr int kMaxPending = 256 * 1024;
+// Characters of cstate.Client_User.
+constexpr int kClientUserChars = 100;
+// How long a hub that goes waits for the list's work still queued.
+constexpr int kListSettleMs = 3000;
+
+// A till's name as its column holds it: longer names are cut, as the
+// tills' own text boxes cut what is typed.
+QString fitClientUser(QString name)
+{
+    if (name.size() > kClientUserChars) {
+        name.truncate(kClientUserChars);
+        if (name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return name;
+}
+
+using kv::db::Outcome;
+
+// Runs `step` on the thread's connection and, when that connection turns
+// out lost (the database was started again meanwhile), once more on a new
+// one. Each piece of the list's work may run twice: a till's row is found
+// by address and name, deleted by address and port, the list emptied whole.
+Outcome onLiveConnection(DbThread::Link &link, const std::function<Outcome(const QSqlDatabase &)> &step)
+{
+    const bool wasOpen = link.isOpen();
+    for (int attempt = 0;; ++attempt) {
+        QSqlError openError;
+        const QSqlDatabase db = link.open(&openError);
+        if (!db.isOpen())
+            return Outcome::failed(openError);
+        const Outcome o = step(db);
+        if (!o.connectionLost())
+            return o;
+        link.drop();
+        if (!wasOpen || attempt > 0)
+            return o;
+    }
+}
+
+Outcome readRows(const QSqlDatabase &db, const QString &table, QList<ClientHub::ClientRow> *rows)
+{
+    QSqlQuery q = kv::db::query(db);
+    QSqlError error;
+    if (!kv::db::exec(q, QStringLiteral("select Client_IP, Client_User, Client_Port, Client_InTime from %1").arg(table),
+                      {}, &error))
+        return Outcome::failed(error);
+    rows->clear();
+    while (q.next())
+        rows->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDateTime()});
+    return Outcome::done();
+}
 } // namespace
+
+struct ClientHub::ListWork {
+    Outcome written;
+    bool read = false;
+    Outcome readOutcome;
+    QList<ClientRow> rows;
+};
 
 struct ClientHub::Conn {
     QPointer<QTcpSocket> socket;
@@ -35,6 +96,9 @@ ClientHub::ClientHub(QObject *parent) : QObject(parent), m_server(new QTcpServer
 
 ClientHub::~ClientHub()
 {
+    // No events are handled here: answers still on their way are dropped.
+    if (m_list)
+        m_list->finish(kListSettleMs);
     for (Conn *c : std::as_const(m_conns)) {
         if (c->socket) {
             c->socket->disconnect(this);
@@ -60,23 +124,89 @@ ClientHub::SocketErrorKind ClientHub::kindOf(QAbstractSocket::SocketError error)
     }
 }
 
-void ClientHub::setDatabase(const QSqlDatabase &db) { m_connName = db.connectionName(); }
+void ClientHub::setDatabase(const QSqlDatabase &db)
+{
+    if (m_list) {
+        m_list->finish(kListSettleMs);
+        delete m_list;
+        m_list = nullptr;
+    }
+    if (db.isValid())
+        m_list = new DbThread(db, QStringLiteral("clients"), 0, this);
+}
 
-QSqlDatabase ClientHub::database() const { return QSqlDatabase::database(m_connName, false); }
+bool ClientHub::isIdle() const { return !m_list || m_list->pending() == 0; }
+
+bool ClientHub::finishListWork(int waitMs)
+{
+    if (!m_list)
+        return true;
+    MariaDbService::waitUntil([this] { return m_list->pending() == 0; }, waitMs, 10);
+    return m_list->finish(0);
+}
+
+void ClientHub::postList(std::function<Outcome(kv::db::Tx &, const QString &)> write, ReadAfter read,
+                         std::function<void(const Outcome &)> written)
+{
+    if (!m_list) {
+        // No database behind the hub: nothing is listed.
+        if (written)
+            written(Outcome::done());
+        return;
+    }
+    const QString table = m_list->table(QStringLiteral("cstate"));
+    m_list->post(
+        [write = std::move(write), read, table](DbThread::Link &link) {
+            ListWork w;
+            if (write)
+                w.written = onLiveConnection(link, [&](const QSqlDatabase &db) {
+                    return kv::db::write(db, QString(), [&](kv::db::Tx &tx) { return write(tx, table); });
+                });
+            // Not after a lost connection: the read would only fail again.
+            w.read = read == ReadAfter::Always ? !w.written.connectionLost() : w.written.ok();
+            if (w.read)
+                w.readOutcome = onLiveConnection(link, [&](const QSqlDatabase &db) { return readRows(db, table, &w.rows); });
+            return w;
+        },
+        [this, written = std::move(written)](const ListWork &w) {
+            if (written)
+                written(w.written);
+            if (!w.read)
+                return;
+            if (!w.readOutcome.ok()) {
+                emit listReadFailed(w.readOutcome.error());
+                return;
+            }
+            m_rows = w.rows;
+            emit clientsChanged();
+        });
+}
+
+void ClientHub::readClientList() { postList({}, ReadAfter::Always, {}); }
 
 bool ClientHub::listen(quint16 port, QString *error)
 {
-    if (m_server->isListening())
+    const bool was = m_server->isListening();
+    if (was)
         m_server->close();
     if (!m_server->listen(QHostAddress::AnyIPv4, port)) {
         if (error)
             *error = m_server->errorString();
+        if (was)
+            emit listeningChanged(false);
         return false;
     }
+    emit listeningChanged(true);
     return true;
 }
 
-void ClientHub::close() { m_server->close(); }
+void ClientHub::close()
+{
+    const bool was = m_server->isListening();
+    m_server->close();
+    if (was)
+        emit listeningChanged(false);
+}
 
 bool ClientHub::isListening() const { return m_server->isListening(); }
 
@@ -138,87 +268,85 @@ void ClientHub::onDisconnected(Conn *c)
         c->pending += c->socket->readAll();
     flushPending(c);
     m_conns.removeAll(c);
-    QString err;
-    if (!deleteRow(c->ip, c->port, &err))
-        emit databaseError(err);
+    deleteRow(c->ip, c->port);
     if (c->socket) {
         c->socket->disconnect(this);
         c->quiet->disconnect(this);
         c->socket->deleteLater();   // also deletes the quiet timer
     }
     delete c;
-    emit clientsChanged();
 }
 
 void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
 {
     const QString text = proto::serverTrim(proto::decode(bytes));
-    QSqlDatabase db = database();
     switch (proto::classifyOnServer(text)) {
-    case proto::Kind::ConnectRequest: {
+    case proto::Kind::ConnectRequest:
         // The echo comes first, before the database is touched.
-        QString err;
-        sendOn(c, text, &err);
+        sendOn(c, text, nullptr);
         c->registered = true;
-        const QString name = proto::clientNameOf(text);
-        kv::db::Transaction tx(db);
-        QSqlQuery q = kv::db::query(db);
-        bool ok = kv::db::exec(q, QStringLiteral("select count(*) from cstate where Client_IP=? and Client_User=?"),
-                               {c->ip, name}, &err)
-                  && q.next();
-        if (ok) {
-            const bool known = q.value(0).toInt() > 0;
-            QSqlQuery w = kv::db::query(db);
-            if (known)
-                ok = kv::db::exec(w,
-                                  QStringLiteral("update cstate set Client_Port=?, Client_InTime=? "
-                                                 "where Client_IP=? and Client_User=?"),
-                                  {c->port, QDateTime::currentDateTime(), c->ip, name}, &err);
-            else
-                ok = kv::db::exec(w,
-                                  QStringLiteral("insert into cstate (Client_IP, Client_User, Client_Port, "
-                                                 "Client_InTime) values (?, ?, ?, ?)"),
-                                  {c->ip, name, c->port, QDateTime::currentDateTime()}, &err);
-        }
-        if (ok)
-            ok = tx.commit(&err);
-        if (!ok) {
-            tx.rollback();
-            emit databaseError(err);
-        }
+        registerClient(c, fitClientUser(proto::clientNameOf(text)));
         break;
-    }
-    case proto::Kind::Close: {
+    case proto::Kind::Close:
+        // A failed close leaves the count as it was.
         c->registered = false;
-        QString err;
-        if (!deleteRow(c->ip, c->port, &err)) {
-            emit databaseError(err);
-            return;   // the count is not refreshed after a failed close
-        }
+        deleteRow(c->ip, c->port);
         break;
-    }
     case proto::Kind::Message:
         emit messageReceived(text, QDateTime::currentDateTime());
+        readClientList();
         break;
     default:
+        readClientList();   // the count, as after every text
         break;
     }
-    emit clientsChanged();
 }
 
-bool ClientHub::deleteRow(const QString &ip, const QString &port, QString *error)
+void ClientHub::registerClient(const Conn *c, const QString &name)
 {
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        return true;
-    kv::db::Transaction tx(db);
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from cstate where Client_IP=? and Client_Port=?"), {ip, port}, error)
-        || !tx.commit(error)) {
-        tx.rollback();
-        return false;
-    }
-    return true;
+    const QString ip = c->ip;
+    const QString port = c->port;
+    const QDateTime at = QDateTime::currentDateTime();   // when the till announced itself
+    postList(
+        [ip, port, name, at](kv::db::Tx &tx, const QString &table) {
+            QSqlQuery q = tx.query();
+            bool row = false;
+            if (!tx.select(q, QStringLiteral("select count(*) from %1 where Client_IP=? and Client_User=?").arg(table),
+                           {ip, name}, &row))
+                return tx.failed();
+            const bool known = row && q.value(0).toInt() > 0;
+            const bool ok = known
+                ? tx.exec(QStringLiteral("update %1 set Client_Port=?, Client_InTime=? where Client_IP=? and Client_User=?")
+                              .arg(table),
+                          {port, at, ip, name})
+                : tx.exec(QStringLiteral("insert into %1 (Client_IP, Client_User, Client_Port, Client_InTime) "
+                                         "values (?, ?, ?, ?)")
+                              .arg(table),
+                          {ip, name, port, at});
+            return ok ? Outcome::done() : tx.failed();
+        },
+        ReadAfter::Always,
+        [this](const Outcome &o) {
+            if (!o.ok())
+                emit databaseError(o.error());
+        });
+}
+
+void ClientHub::deleteRow(const QString &ip, const QString &port, Done done)
+{
+    postList(
+        [ip, port](kv::db::Tx &tx, const QString &table) {
+            if (!tx.exec(QStringLiteral("delete from %1 where Client_IP=? and Client_Port=?").arg(table), {ip, port}))
+                return tx.failed();
+            return Outcome::done();
+        },
+        ReadAfter::IfWritten,
+        [this, done = std::move(done)](const Outcome &o) {
+            if (done)
+                done(o);
+            else if (!o.ok())
+                emit databaseError(o.error());
+        });
 }
 
 ClientHub::Conn *ClientHub::findConn(const QString &ip, const QString &port) const
@@ -248,21 +376,6 @@ bool ClientHub::sendOn(Conn *c, const QString &text, QString *error)
     return true;
 }
 
-QList<ClientHub::ClientRow> ClientHub::clientRows(QString *error) const
-{
-    QList<ClientRow> rows;
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        return rows;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select Client_IP, Client_User, Client_Port, Client_InTime from cstate"), {},
-                      error))
-        return rows;
-    while (q.next())
-        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toDateTime()});
-    return rows;
-}
-
 int ClientHub::registeredCount() const
 {
     int n = 0;
@@ -272,28 +385,22 @@ int ClientHub::registeredCount() const
     return n;
 }
 
-int ClientHub::clientCount(QString *error) const
+void ClientHub::clearClientList(Done done)
 {
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        return 0;
-    const QVariant v = kv::db::scalar(db, QStringLiteral("select count(*) as client_sum from cstate"), {}, error);
-    return v.isValid() ? v.toInt() : -1;
+    postList(
+        [](kv::db::Tx &tx, const QString &table) {
+            QSqlQuery q = tx.query();
+            bool row = false;
+            if (!tx.select(q, QStringLiteral("select count(*) from %1").arg(table), {}, &row))
+                return tx.failed();
+            if (row && q.value(0).toInt() > 0 && !tx.exec(QStringLiteral("delete from %1").arg(table)))
+                return tx.failed();
+            return Outcome::done();
+        },
+        ReadAfter::Always, std::move(done));
 }
 
-bool ClientHub::clearClientList(QString *error)
-{
-    QSqlDatabase db = database();
-    const int n = clientCount(error);
-    if (n < 0)
-        return false;
-    if (n == 0)
-        return true;
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from cstate"), {}, error);
-}
-
-bool ClientHub::DisConnectCurrent(const QString &ip, const QString &port, QString *error)
+void ClientHub::DisConnectCurrent(const QString &ip, const QString &port, Done done)
 {
     if (Conn *c = findConn(ip, port)) {
         QPointer<QTcpSocket> s = c->socket;
@@ -302,12 +409,10 @@ bool ClientHub::DisConnectCurrent(const QString &ip, const QString &port, QStrin
             s->disconnectFromHost();   // sends what is queued, then closes
     }
     // A row whose till already dropped is simply removed.
-    const bool ok = deleteRow(ip, port, error);
-    emit clientsChanged();
-    return ok;
+    deleteRow(ip, port, done ? std::move(done) : Done([](const Outcome &) {}));
 }
 
-bool ClientHub::DisConnectAll(QString *error)
+void ClientHub::DisConnectAll(Done done)
 {
     const QList<Conn *> conns = m_conns;   // closing may remove entries
     for (Conn *c : conns) {
@@ -318,24 +423,18 @@ bool ClientHub::DisConnectAll(QString *error)
         if (s)
             s->disconnectFromHost();
     }
-    QSqlDatabase db = database();
-    bool ok = true;
-    if (db.isOpen()) {
-        kv::db::Transaction tx(db);
-        QSqlQuery q = kv::db::query(db);
-        QString err;
-        ok = kv::db::exec(q, QStringLiteral("delete from cstate"), {}, &err) && tx.commit(&err);
-        if (!ok) {
-            tx.rollback();
+    postList(
+        [](kv::db::Tx &tx, const QString &table) {
+            if (!tx.exec(QStringLiteral("delete from %1").arg(table)))
+                return tx.failed();
+            return Outcome::done();
+        },
+        ReadAfter::Always,
+        [done = std::move(done)](const Outcome &o) {
             // The database is gone: the connections are closed all the same.
-            if (kv::db::isConnectionLost(kv::db::lastExecError()) || kv::db::isConnectionLostText(err))
-                ok = true;
-            else if (error)
-                *error = err;
-        }
-    }
-    emit clientsChanged();
-    return ok;
+            if (done)
+                done(o.connectionLost() ? Outcome::done() : o);
+        });
 }
 
 bool ClientHub::sendToClient(const QString &ip, const QString &port, const QString &text, QString *error)
@@ -354,8 +453,8 @@ bool ClientHub::broadcast(const QString &text, QString *error)
 {
     bool ok = true;
     QString err;
-    const QList<ClientRow> rows = clientRows(&err);
-    for (const ClientRow &r : rows) {
+    // The tills of the list as shown.
+    for (const ClientRow &r : std::as_const(m_rows)) {
         if (Conn *c = findConn(r.ip, r.port)) {
             if (!sendOn(c, text, &err))
                 ok = false;

@@ -8,18 +8,33 @@
 // row reaches that row's till even after other connections dropped. A text
 // that TCP splits is collected until a short quiet gap before it is handled
 // (the wire has no terminator). Listens on IPv4 so addresses read "a.b.c.d".
+//
+// The work of the list in cstate (a till's row written, deleted, the list
+// emptied, read and counted) runs on a thread of its own with a connection
+// of its own (DbThread), one piece after the other in the order the texts
+// and commands came: a database that does not answer holds none of the
+// tills' texts and none of the window's events. The echo and "Disconnect"
+// go out at once; the list follows when the database has answered, and
+// clientsChanged() says so.
+#include "common/WriteUnit.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QAbstractSocket>
 #include <QString>
+
+#include <functional>
 
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
 namespace kvs {
+
+class DbThread;
 
 class ClientHub : public QObject {
     Q_OBJECT
@@ -37,12 +52,17 @@ public:
         QDateTime inTime;
     };
 
+    // The outcome of a write of the list that the window asked for.
+    using Done = std::function<void(const kv::db::Outcome &outcome)>;
+
     explicit ClientHub(QObject *parent = nullptr);
+    // Waits a few seconds, handling no events, for the list's work still
+    // queued; what is left then is left as finishListWork() leaves it.
     ~ClientHub() override;
 
-    // The connection that holds table cstate.
+    // The connection whose server, account and database hold table cstate
+    // (its settings are copied; the list's work has a connection of its own).
     void setDatabase(const QSqlDatabase &db);
-    QSqlDatabase database() const;
 
     bool listen(quint16 port, QString *error = nullptr);
     void close();
@@ -56,33 +76,52 @@ public:
     // counted from the connections (needs no database).
     int registeredCount() const;
 
-    // The rows of cstate in the order the tills registered.
-    QList<ClientRow> clientRows(QString *error = nullptr) const;
-    // The number of rows of cstate; -1 on a database error.
-    int clientCount(QString *error = nullptr) const;
-    // Empties cstate (rows left by an earlier run).
-    bool clearClientList(QString *error = nullptr);
+    // The rows of cstate as last read, in the order the tills registered.
+    QList<ClientRow> clientRows() const { return m_rows; }
+    // Their number.
+    int clientCount() const { return int(m_rows.size()); }
+    // Reads cstate again; clientsChanged() when read.
+    void readClientList();
+    // No work of the list waits for the database.
+    bool isIdle() const;
+    // At exit: waits up to `waitMs` for the list's work, the events going
+    // on; then what has not started is dropped (nothing of it written) and
+    // a write still running is left to complete or roll back in the
+    // database. No work of the list runs after it. False when work was left.
+    bool finishListWork(int waitMs);
 
+    // The writes of cstate below run after the work before them; `done`
+    // gets the outcome (a failure carries the statement's error, the
+    // caller names what failed). clientsChanged() follows a write that was done.
+
+    // Empties cstate (rows left by an earlier run).
+    void clearClientList(Done done = {});
     // Sends "Disconnect" to the till of the row (address, port), closes its
     // connection and deletes the row.
-    bool DisConnectCurrent(const QString &ip, const QString &port, QString *error = nullptr);
+    void DisConnectCurrent(const QString &ip, const QString &port, Done done = {});
     // Sends "Disconnect" to every connection, closes them and empties cstate
     // (with the database gone only the connections: the list is emptied at
-    // the next start).
-    bool DisConnectAll(QString *error = nullptr);
+    // the next start, and the outcome is done).
+    void DisConnectAll(Done done = {});
     // Sends a text to the till of the row (address, port).
     bool sendToClient(const QString &ip, const QString &port, const QString &text, QString *error = nullptr);
-    // Sends a text to every registered till; false when any send failed.
+    // Sends a text to every till of the list as last read; false when any
+    // send failed.
     bool broadcast(const QString &text, QString *error = nullptr);
 
 signals:
-    // cstate may have changed: refresh the list and the count.
+    // cstate was read again: clientRows() holds its rows for the list and the count.
     void clientsChanged();
     // A till's "MSG" text (trimmed, whole) and when it arrived.
     void messageReceived(const QString &text, const QDateTime &at);
-    // A database error while handling a till's text.
-    void databaseError(const QString &text);
+    // A write of the list for a till's text (its announcement, "Close", its
+    // dropped connection) failed: the statement's error.
+    void databaseError(const QSqlError &error);
+    // Reading cstate failed: the rows stay as last read.
+    void listReadFailed(const QSqlError &error);
     void socketError(kvs::ClientHub::SocketErrorKind kind, const QString &text);
+    // The listening socket opened or closed.
+    void listeningChanged(bool listening);
 
 private:
     struct Conn;
@@ -94,11 +133,24 @@ private:
     void SSKServerClientRead(Conn *c, const QByteArray &bytes);
     Conn *findConn(const QString &ip, const QString &port) const;
     bool sendOn(Conn *c, const QString &text, QString *error);
-    bool deleteRow(const QString &ip, const QString &port, QString *error);
+    // What a piece of the list's work does after its write.
+    enum class ReadAfter { Always, IfWritten };
+    struct ListWork;
+    // Queues `write` (none when empty) as one write unit, then the read of
+    // cstate; `written` gets the write's outcome here.
+    void postList(std::function<kv::db::Outcome(kv::db::Tx &, const QString &table)> write, ReadAfter read,
+                  std::function<void(const kv::db::Outcome &)> written);
+    // Records the till of `c` by its name in cstate (a new row, or the
+    // known one with this connection's port and time).
+    void registerClient(const Conn *c, const QString &name);
+    // Deletes the row (address, port); a failure is a till's (`done` empty)
+    // or the window's.
+    void deleteRow(const QString &ip, const QString &port, Done done = {});
 
     QTcpServer *m_server = nullptr;
     QList<Conn *> m_conns;
-    QString m_connName;
+    DbThread *m_list = nullptr;
+    QList<ClientRow> m_rows;
     int m_quietMs = 50;
 };
 

@@ -5,6 +5,7 @@
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
 #include "server/ClientHub.h"
+#include "server/ServerErrors.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -156,7 +157,7 @@ bool TfrmServerRecvMsg::saveMessages(const QDateTime &now, QString *path, QStrin
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = f.fileName() + QStringLiteral("：") + f.errorString();
         return false;
     }
     QByteArray bytes;
@@ -164,7 +165,7 @@ bool TfrmServerRecvMsg::saveMessages(const QDateTime &now, QString *path, QStrin
         bytes += l.toUtf8() + '\n';
     if (f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
-            *error = f.errorString();
+            *error = f.fileName() + QStringLiteral("：") + f.errorString();
         return false;
     }
     if (path)
@@ -177,7 +178,7 @@ bool TfrmServerRecvMsg::loadMessages(const QString &path, QString *error)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = f.fileName() + QStringLiteral("：") + f.errorString();
         return false;
     }
     const QByteArray bytes = f.readAll();
@@ -201,7 +202,7 @@ void TfrmServerRecvMsg::BtnSaveClick()
     }
     QString err;
     if (!saveMessages(QDateTime::currentDateTime(), nullptr, &err)) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("保存消息失败！"), err));
         return;
     }
     kv::info(this, QStringLiteral("消息保存完毕！"), QStringLiteral("提醒"));
@@ -216,7 +217,7 @@ void TfrmServerRecvMsg::BtnOpenClick()
         return;
     QString err;
     if (!loadMessages(file, &err))
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("打开原有消息失败！"), err));
 }
 
 void TfrmServerRecvMsg::BtnCloseClick() { hide(); }

@@ -84,9 +84,16 @@ RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, 
         w.progress = [report, from, to](int p) { report(p < 0 ? -1 : from + p * (to - from) / 100); };
         return w;
     };
+    // A client that cannot load the file safely refuses before the safety dump.
+    if (restoreClient(cfg, error).isEmpty())
+        return RestoreStage::NotStarted;
     BackupSettings s;
-    if (!readBackupSettings(db, &s, error))
+    QSqlError readError;
+    if (!readBackupSettings(db, &s, &readError)) {
+        if (error)
+            *error = readError.text();
         return RestoreStage::SafetyDump;
+    }
     report(20);
     if (!dumpDatabase(cfg, safetyFile, s.backupSeconds(), stage(20, 60), error))
         return RestoreStage::SafetyDump;

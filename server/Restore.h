@@ -14,6 +14,8 @@ namespace kvs {
 inline const QString kRestoreRefusedClients =
     QStringLiteral("数据恢复将断开所有与服务器连接的客户端，\r\r请先断开才能恢复数据！");
 inline const QString kRestoreBadFile = QStringLiteral("准备恢复的备份数据文件可能不合法，为了数据安全不能恢复！");
+// The start of a refusal before anything of the restore ran.
+inline const QString kRestoreNotStarted = QStringLiteral("数据恢复没有开始，当前数据没有改动！\r\r");
 
 // Rows of cstate (registered tills); -1 on a database error.
 int connectedClientCount(const QSqlDatabase &db, QString *error = nullptr);
@@ -28,6 +30,7 @@ bool hasBackupFileName(const QString &path);
 // Why a restore stopped.
 enum class RestoreStage {
     Done,
+    NotStarted,   // the command-line client cannot load it safely: nothing ran
     SafetyDump,   // the safety dump failed: nothing was restored
     Restore,      // the restore failed before its swap: the live data is as it was
     Record        // restored, but the baseset row could not be written

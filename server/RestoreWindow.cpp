@@ -3,10 +3,12 @@
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
 #include "server/AdminGate.h"
+#include "server/BackupScan.h"
 #include "server/Backup.h"
 #include "server/BackupUi.h"
 #include "server/ClientHub.h"
 #include "server/Restore.h"
+#include "server/ServerErrors.h"
 
 #include <QDate>
 #include <QFileDialog>
@@ -88,9 +90,9 @@ void Tfrmdatarestore::setBusy(bool busy)
 void Tfrmdatarestore::FormShow()
 {
     BackupSettings s;
-    QString err;
+    QSqlError err;
     if (!readBackupSettings(m_db, &s, &err)) {
-        kv::error(this, err);
+        kv::error(this, failureText(QStringLiteral("读取恢复所需时间失败！"), err));
         return;
     }
     Edttime->setText(QString::number(s.restoreSeconds()));
@@ -118,22 +120,43 @@ void Tfrmdatarestore::BackBtnClick()
         RestorePathEdt->setFocus();
         return;
     }
+    // The client and the file's contents, before anything runs.
+    {
+        WaitCursor cursor;
+        setBusy(true);
+        QString why;
+        const bool clientReady = !restoreClient(m_cfg, &why).isEmpty();
+        const bool fileReady = clientReady && scanBackupFileWaiting(file, &why);
+        setBusy(false);
+        cursor.restore();
+        if (!clientReady) {
+            kv::error(this, kRestoreNotStarted + why);
+            return;
+        }
+        if (!fileReady) {
+            kv::showMessage(this, kRestoreBadFile + QStringLiteral("\r\r") + why, QStringLiteral("提示"),
+                            kv::MsgIcon::Error);
+            RestorePathEdt->setFocus();
+            return;
+        }
+    }
     m_safety = safetyDumpPath(QDate::currentDate());
     if (!kv::ask(this, QStringLiteral("数据恢复会覆盖您当前的数据，数据恢复后请重新登陆软件！为\r保证您的数据安全，"
                                       "软件在恢复前将备份了一次数据，备份文件\r存放在：\r\r")
                            + m_safety))
         return;
-    if (!restoreAllowed(this, m_db, m_cfg))
+    if (!restoreAllowed(this, m_db, m_cfg, m_hub))
         return;
 
     // The stored time box scales this restore's progress; the typed one is
     // stored with the restore and applies to the next one.
     const int typed = Edttime->text().trimmed().toInt();
     WaitCursor cursor;
+    const bool wasListening = m_hub && m_hub->isListening();
+    const quint16 port = wasListening ? m_hub->serverPort() : 0;
     if (m_hub) {
-        QString err;
-        m_hub->DisConnectAll(&err);
-        m_hub->close();   // no till connects until the next start
+        m_hub->DisConnectAll();
+        m_hub->close();   // no till connects while the data is replaced
     }
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(10);
@@ -147,33 +170,48 @@ void Tfrmdatarestore::BackBtnClick()
     if (!m_db.isOpen())
         m_db.open();
     cursor.restore();
-    switch (stage) {
-    case RestoreStage::Done:
+    if (stage == RestoreStage::Done || stage == RestoreStage::Record) {
+        // The data is the backup's: the server ends, the tills log in again.
         ProgressBar1->setValue(100);
         m_restored = true;
-        kv::info(this, QStringLiteral("数据恢复成功，请重新登陆软件！"));
+        if (stage == RestoreStage::Done)
+            kv::info(this, QStringLiteral("数据恢复成功，请重新登陆软件！"));
+        else
+            kv::error(this, failureText(QStringLiteral("数据已经恢复，但没能记下这次恢复的时间，请重新登陆软件！"), err));
         accept();
         return;
-    case RestoreStage::SafetyDump:
-        kv::error(this, QStringLiteral("恢复前备份当前数据失败，为了数据安全，没有恢复数据！\r\r") + err);
-        break;
-    case RestoreStage::Restore:
-        kv::error(this, QStringLiteral("数据恢复失败，当前数据没有改动！\r\r") + err
-                            + QStringLiteral("\r\r恢复前的数据已备份在：\r") + m_safety);
-        break;
-    case RestoreStage::Record:
-        kv::error(this, err);
-        break;
     }
+    // The data is as it was: the tills may connect again before the
+    // result is shown.
+    QString listenError;
+    if (wasListening && !m_hub->listen(port, &listenError))
+        listenError = failureText(QStringLiteral("服务器端没能重新在端口%1上接受客户机的连接，请重新启动服务器端！")
+                                      .arg(port),
+                                  listenError);
+    QString text;
+    if (stage == RestoreStage::NotStarted)
+        text = kRestoreNotStarted + err;
+    else if (stage == RestoreStage::SafetyDump)
+        text = failureText(QStringLiteral("恢复前备份当前数据失败，为了数据安全，没有恢复数据！"), err);
+    else
+        text = failureText(QStringLiteral("数据恢复失败，当前数据没有改动！"), err)
+            + QStringLiteral("\r\r恢复前的数据已备份在：\r") + m_safety;
+    if (!listenError.isEmpty())
+        text += QStringLiteral("\r\r") + listenError;
+    kv::error(this, text);
     ProgressBar1->setVisible(false);
 }
 
-bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg)
+bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg, const ClientHub *hub)
 {
+    if (hub && hub->registeredCount() > 0) {
+        kv::warn(parent, kRestoreRefusedClients);
+        return false;
+    }
     QString err;
     const int clients = connectedClientCount(db, &err);
     if (clients < 0) {
-        kv::error(parent, err);
+        kv::error(parent, failureText(kRestoreNotStarted + QStringLiteral("读不到已连接的客户机。"), err));
         return false;
     }
     if (clients > 0) {
@@ -182,7 +220,7 @@ bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig 
     }
     const int sessions = otherDatabaseSessions(db, cfg, &err);
     if (sessions < 0) {
-        kv::error(parent, err);
+        kv::error(parent, failureText(kRestoreNotStarted + QStringLiteral("数不出客户机的数据库连接。"), err));
         return false;
     }
     if (sessions > 0) {
@@ -200,7 +238,7 @@ bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub)
 
 bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub, const DbToolConfig &cfg)
 {
-    if (!restoreAllowed(parent, db, cfg))
+    if (!restoreAllowed(parent, db, cfg, hub))
         return false;
     if (!AdminPasswordGate(parent, db, kRefuseRestore))
         return false;

@@ -57,7 +57,9 @@ bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub);
 bool OpenRestoreWindow(QWidget *parent, const QSqlDatabase &db, ClientHub *hub, const DbToolConfig &cfg);
 
 // The refusal while tills are connected or hold sessions; false (after
-// showing why) when the restore must not run.
-bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg);
+// showing why) when the restore must not run. With `hub`, a till that
+// announced itself counts before its row is in cstate (the list is written
+// off the window's thread).
+bool restoreAllowed(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &cfg, const ClientHub *hub = nullptr);
 
 } // namespace kvs

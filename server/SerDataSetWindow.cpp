@@ -3,6 +3,7 @@
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "server/ServerDataModule.h"
+#include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
 
 #include <QApplication>
@@ -159,7 +160,7 @@ void TfrmSerData_Set::BtnConnectClick()
     else if (text.contains(QLatin1String("10051")) || text.contains(QLatin1String("(101")))
         kv::warn(this, QStringLiteral("网络暂时不通，请检查！"));
     else
-        kv::error(this, text);
+        kv::error(this, failureText(QStringLiteral("连接数据库失败！"), text));
 }
 
 void TfrmSerData_Set::BtnSaveInIClick()

@@ -10,15 +10,17 @@
 #include "server/DatabaseWatch.h"
 #include "server/MariaDbService.h"
 #include "server/SerDataSetWindow.h"
+#include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
-#include <QSqlField>
 #include <QSqlQuery>
 
 namespace kvs {
+
+using kv::db::literal;
 
 TDM *DM = nullptr;
 
@@ -27,14 +29,6 @@ const QString TDM::kConnName = QStringLiteral("kvserver_FDCon1");
 namespace {
 
 const QString kSetupConn = QStringLiteral("kvserver_setup");
-
-// A string literal for statements that cannot take bound values (accounts).
-QString literal(const QSqlDatabase &db, const QString &value)
-{
-    QSqlField f(QStringLiteral("v"), QMetaType(QMetaType::QString));
-    f.setValue(value);
-    return db.driver()->formatValue(f);
-}
 
 bool run(QSqlDatabase &db, const QString &sql, QString *error)
 {
@@ -64,12 +58,16 @@ bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *erro
                                + QLatin1Char(' ') + changes,
                    error);
     };
-    // The name index of the member lookup (see the hyxx block of the
-    // script), and the indexes the sums of a period read alone (xfxx, xfsp).
-    // A database that has them already is left as it is.
+    // The name index of the member lookup and the card-level indexes (see
+    // the hyxx block of the script), and the indexes the sums of a period
+    // read alone (xfxx, xfsp). A database that has them already is left as
+    // it is.
     return alter("hyxx", QStringLiteral("add column if not exists `hyxm_other` VARCHAR(50) AS "
                                         "(IF(`hyxm` REGEXP '[^一-龥]', `hyxm`, NULL)) PERSISTENT INVISIBLE, "
-                                        "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`)"))
+                                        "add key if not exists `ix_hyxx_hyxm_other` (`hyxm_other`), "
+                                        "add key if not exists `ix_hyxx_zkk` (`zkk`), "
+                                        "add key if not exists `ix_hyxx_czk` (`czk`), "
+                                        "add key if not exists `ix_hyxx_jck` (`jck`)"))
            && alter("xfxx", QStringLiteral("drop key if exists `ix_xfxx_xfrq`, drop key if exists `ix_xfxx_czy_xfrq`, "
                                            "add key if not exists `ix_xfxx_xfrq_sums` "
                                            "(`xfrq`, `czy`, `xj`, `czk`, `xfje`, `sdjf`), "
@@ -299,7 +297,7 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
             return fail(QStringLiteral("设置文件中的 Stage 值不是有效的数字：") + s.stage);
         LocalDbMode = stage == 1;
         if (!openDatabase(LocalDbMode, DbServerHost, &err))
-            return fail(err);
+            return fail(failureText(QStringLiteral("连接数据库失败！"), err));
         m_watch->start();
         return true;
     }

@@ -12,7 +12,9 @@
 #include "server/DatabaseWatch.h"
 #include "server/MessageWindows.h"
 #include "server/RestoreWindow.h"
+#include "server/ScheduleReader.h"
 #include "server/ServerApp.h"
+#include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
 #include "server/SettingsWindows.h"
 
@@ -41,6 +43,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace kvs {
 
@@ -117,8 +121,10 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
     connect(SSKServer, &ClientHub::clientsChanged, this, &TfrmServerMain::refreshClients);
     connect(SSKServer, &ClientHub::messageReceived, this, &TfrmServerMain::onMessage);
     connect(SSKServer, &ClientHub::databaseError, this, &TfrmServerMain::onDatabaseError);
+    connect(SSKServer, &ClientHub::listReadFailed, this, &TfrmServerMain::onListReadFailed);
     connect(SSKServer, &ClientHub::socketError, this,
             [this](ClientHub::SocketErrorKind k, const QString &) { onSocketError(int(k)); });
+    connect(SSKServer, &ClientHub::listeningChanged, this, &TfrmServerMain::showListenState);
 
     DBGServer = new QTableView(this);
     m_model = new QStandardItemModel(0, 4, this);
@@ -169,7 +175,12 @@ TfrmServerMain::TfrmServerMain(const QSqlDatabase &db, QWidget *parent) : QMainW
     buildMenus();
     buildTray();
 
+    if (m_db.isValid()) {
+        m_schedule = new ScheduleReader(m_db, this);
+        connect(m_schedule, &ScheduleReader::readDone, this, &TfrmServerMain::onScheduleRead);
+    }
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TfrmServerMain::Timer1Timer);
     Timer1->start();
@@ -272,19 +283,26 @@ void TfrmServerMain::FormShow()
     m_panels[0]->setText(runningTimeText(0));
     if (!m_db.isOpen())
         return;   // nothing is listed, nothing listens
-    QString err;
-    if (!SSKServer->clearClientList(&err))
-        kv::error(this, err);
-    refreshClients();
+    // The list is shown once it is emptied.
+    SSKServer->clearClientList([this](const kv::db::Outcome &cleared) {
+        if (!cleared.ok())
+            queueHubBox(failureText(QStringLiteral("清空上次运行留下的客户机列表失败！"), cleared.error()),
+                        kv::MsgIcon::Error);
+    });
     const QString port = listenPortText();
+    m_listenPort = port;
     m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 通信端口：") + port);
     quint16 p = 0;
     if (!isValidPort(port, &p)) {
+        showListenState(false);
         kv::error(this, kPortRangeText + QStringLiteral("（") + port + QStringLiteral("）"));
         return;
     }
+    QString err;
     if (!SSKServer->listen(p, &err)) {
-        kv::error(this, err);
+        showListenState(false);
+        kv::error(this, failureText(QStringLiteral("服务器端无法在端口%1上接受客户机的连接，客户机暂时不能连接！").arg(port),
+                                    err));
         return;
     }
     m_panels[1]->setText(kClientCountCaption + QStringLiteral("0"));
@@ -294,7 +312,7 @@ void TfrmServerMain::refreshClients()
 {
     QString ip, port, user;
     const bool hadSelection = selectedClient(&ip, &port, &user);
-    const QList<ClientHub::ClientRow> rows = SSKServer->clientRows();
+    const QList<ClientHub::ClientRow> rows = SSKServer->clientRows();   // read off this thread
     m_model->setRowCount(0);
     int keep = -1;
     for (const ClientHub::ClientRow &r : rows) {
@@ -338,18 +356,82 @@ void TfrmServerMain::tick(const QDateTime &now)
 {
     if (ServerStartTime.isValid())
         m_panels[0]->setText(runningTimeText(ServerStartTime.secsTo(now)));
+    if (!m_db.isOpen() || !m_schedule) {
+        m_lastTick = now;
+        return;
+    }
+    // The read runs on the reader's thread; a read still waiting is a
+    // database that does not answer, and no further read is asked for.
+    if (m_schedule->isWaiting()) {
+        if (m_schedule->waitingMs() >= kDatabaseStallNoticeMs)
+            showDatabaseStalled(m_schedule->waitingMs());
+        return;
+    }
+    m_schedule->request(now);
+}
+
+void TfrmServerMain::onScheduleRead(const ScheduleReader::Result &r)
+{
+    if (r.answered)
+        clearDatabaseStalled();
+    else
+        showDatabaseStalled(0);
+    // The daily backup's time is looked for between the tick of the
+    // previous read and the tick of this one.
     const QDateTime previous = m_lastTick;
-    m_lastTick = now;
-    if (!m_db.isOpen())
+    m_lastTick = r.at;
+    if (!r.ok || !r.autoBackup)
         return;
-    QSqlQuery q = kv::db::query(m_db);
-    if (!kv::db::exec(q, QStringLiteral("select auto_backup, auto_backup_time from baseset limit 1")) || !q.next())
-        return;
-    if (!q.value(0).toBool())
-        return;
-    if (dailyBackupDue(previous, now, parseBackupTime(q.value(1).toString()), m_lastAutoBackup)) {
-        m_lastAutoBackup = now.date();
+    if (dailyBackupDue(previous, r.at, parseBackupTime(r.autoBackupTime), m_lastAutoBackup)) {
+        m_lastAutoBackup = r.at.date();
         emit autoBackupDue();
+    }
+}
+
+bool TfrmServerMain::scheduleReadWaiting() const { return m_schedule && m_schedule->isWaiting(); }
+
+QString TfrmServerMain::statusNote() const { return statusBar()->currentMessage(); }
+
+void TfrmServerMain::showStatusNote(const QString &text, int ms)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    statusBar()->setToolTip(shown);
+    shown = statusBar()->fontMetrics().elidedText(shown, Qt::ElideRight, statusBar()->width() - 16);
+    statusBar()->showMessage(shown, ms);
+}
+
+void TfrmServerMain::showDatabaseStalled(qint64 waitedMs)
+{
+    if (!m_stallSince.isValid())
+        m_stallSince = QDateTime::currentDateTime().addMSecs(-waitedMs);
+    const qint64 secs = qMax<qint64>(1, m_stallSince.secsTo(QDateTime::currentDateTime()));
+    showStatusNote(QStringLiteral("数据库已经%1秒没有响应，请检查数据库服务！").arg(secs));
+}
+
+void TfrmServerMain::clearDatabaseStalled()
+{
+    if (!m_stallSince.isValid())
+        return;
+    m_stallSince = QDateTime();
+    statusBar()->clearMessage();
+    statusBar()->setToolTip(QString());
+}
+
+void TfrmServerMain::showListenState(bool listening)
+{
+    // Where the tills reach the server, and whether they can.
+    if (listening) {
+        m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 通信端口：")
+                             + QString::number(SSKServer->serverPort()));
+        m_panels[2]->setStyleSheet(QString());
+        m_panels[2]->setToolTip(QString());
+    } else {
+        m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 端口") + m_listenPort
+                             + QStringLiteral("未监听"));
+        m_panels[2]->setStyleSheet(QStringLiteral("color: #c00000;"));
+        m_panels[2]->setToolTip(QStringLiteral("服务器端没有在这个端口上接受客户机的连接，客户机暂时不能连接"));
     }
 }
 
@@ -359,7 +441,17 @@ void TfrmServerMain::onMessage(const QString &text, const QDateTime &at)
 {
     if (m_recv)
         m_recv->appendMessage(text, at);
-    m_pendingBoxes << proto::serverMessageBoxText(text);
+    queueHubBox(proto::serverMessageBoxText(text), kv::MsgIcon::Information);
+}
+
+void TfrmServerMain::queueHubBox(const QString &text, kv::MsgIcon icon)
+{
+    // An error already waiting is not queued twice (many tills, one cause).
+    if (icon == kv::MsgIcon::Error)
+        for (const PendingBox &b : std::as_const(m_pendingBoxes))
+            if (b.text == text)
+                return;
+    m_pendingBoxes.append({text, icon});
     // Shown from the event loop, one box at a time: boxes never nest.
     QTimer::singleShot(0, this, &TfrmServerMain::showPendingBoxes);
 }
@@ -369,8 +461,11 @@ void TfrmServerMain::showPendingBoxes()
     if (m_showingBox)
         return;
     m_showingBox = true;
-    while (!m_pendingBoxes.isEmpty())
-        kv::info(this, m_pendingBoxes.takeFirst());
+    while (!m_pendingBoxes.isEmpty()) {
+        const PendingBox b = m_pendingBoxes.takeFirst();
+        kv::showMessage(this, b.text,
+                        b.icon == kv::MsgIcon::Error ? QStringLiteral("错误") : QStringLiteral("提示"), b.icon);
+    }
     m_showingBox = false;
 }
 
@@ -379,16 +474,16 @@ void TfrmServerMain::onSocketError(int kind)
     switch (ClientHub::SocketErrorKind(kind)) {
     case ClientHub::SocketErrorKind::Send:
         if (bSendError)
-            kv::error(this, QStringLiteral("服务器端发送消息失败!"));
+            queueHubBox(QStringLiteral("服务器端发送消息失败!"), kv::MsgIcon::Error);
         break;
     case ClientHub::SocketErrorKind::Receive:
-        kv::error(this, QStringLiteral("接收消息失败!"));
+        queueHubBox(QStringLiteral("接收消息失败!"), kv::MsgIcon::Error);
         break;
     case ClientHub::SocketErrorKind::Connect:
-        kv::error(this, QStringLiteral("连接失败!"));
+        queueHubBox(QStringLiteral("连接失败!"), kv::MsgIcon::Error);
         break;
     case ClientHub::SocketErrorKind::Lookup:
-        kv::error(this, QStringLiteral("查找失败!"));
+        queueHubBox(QStringLiteral("查找失败!"), kv::MsgIcon::Error);
         break;
     default:
         break;
@@ -420,7 +515,7 @@ void TfrmServerMain::DatabaseRestarted()
     m_dbState->setText(QStringLiteral("数据库服务曾意外停止，已于%1重新启动")
                            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
     m_dbState->setVisible(true);
-    refreshClients();
+    SSKServer->readClientList();
 }
 
 void TfrmServerMain::DatabaseRestartFailed(const QString &error)
@@ -432,20 +527,30 @@ void TfrmServerMain::DatabaseRestartFailed(const QString &error)
     kv::error(this, QStringLiteral("数据库服务意外停止，重新启动没有成功：\r\r") + error);
 }
 
-void TfrmServerMain::onDatabaseError(const QString &text)
+void TfrmServerMain::onDatabaseError(const QSqlError &error)
 {
     if (m_closing)
         return;   // the exit goes on without the database
-    const bool lost = kv::db::isConnectionLost(kv::db::lastExecError()) || kv::db::isConnectionLostText(text);
-    if (!lost) {
-        kv::error(this, text);
-        return;
-    }
-    // One box until the database is back; the status bar keeps saying it.
-    if (m_dbLostShown)
+    // A write of the client list that failed for a till: logged and shown
+    // in the status bar, never a box for each till.
+    const bool lost = kv::db::isConnectionLost(error) || kv::db::isConnectionLostText(error.text());
+    const QString failure = failureText(kClientListWriteFailed, error);
+    serverLog(failure);
+    showStatusNote(failure, kStatusNoteMs);
+    // A lost database: one box until it is back.
+    if (!lost || m_dbLostShown)
         return;
     m_dbLostShown = true;
-    kv::error(this, kDatabaseLostText + QStringLiteral("\r\r") + text);
+    queueHubBox(failure, kv::MsgIcon::Error);
+}
+
+void TfrmServerMain::onListReadFailed(const QSqlError &error)
+{
+    if (m_closing)
+        return;
+    const QString failure = failureText(kClientListReadFailed, error);
+    serverLog(failure);
+    showStatusNote(failure, kStatusNoteMs);
 }
 
 void TfrmServerMain::Menu_System_startClick()
@@ -478,10 +583,13 @@ void TfrmServerMain::Menu_System_closecurrentClick()
     }
     if (!kv::ask(this, QStringLiteral("是否要断开当前的客户端：") + user + QStringLiteral(" 吗？")))
         return;
-    QString err;
-    if (!SSKServer->DisConnectCurrent(ip, port, &err))
-        kv::error(this, err);
-    refreshClients();
+    // The list follows once the row is deleted.
+    SSKServer->DisConnectCurrent(ip, port, [this, user](const kv::db::Outcome &deleted) {
+        if (!deleted.ok())
+            queueHubBox(failureText(QStringLiteral("断开客户端“%1”后没能把它从客户机列表中删去！").arg(user),
+                                    deleted.error()),
+                        kv::MsgIcon::Error);
+    });
 }
 
 void TfrmServerMain::Menu_System_closeallClick()
@@ -492,10 +600,10 @@ void TfrmServerMain::Menu_System_closeallClick()
     }
     if (!kv::ask(this, QStringLiteral("是否要断开所有的客户端？")))
         return;
-    QString err;
-    if (!SSKServer->DisConnectAll(&err))
-        kv::error(this, err);
-    refreshClients();
+    SSKServer->DisConnectAll([this](const kv::db::Outcome &emptied) {
+        if (!emptied.ok())
+            queueHubBox(failureText(kClientListClearFailed, emptied.error()), kv::MsgIcon::Error);
+    });
 }
 
 void TfrmServerMain::Menu_System_portsetClick()
@@ -517,7 +625,7 @@ void TfrmServerMain::Menu_DataBase_backupClick()
 {
     Tfrmdatabackup w(m_db, this);
     w.exec();
-    refreshClients();
+    SSKServer->readClientList();
 }
 
 void TfrmServerMain::Menu_DataBase_restoreClick()
@@ -602,13 +710,17 @@ void TfrmServerMain::closeEvent(QCloseEvent *e)
     m_closing = true;
     if (!m_forceExit)
         BackupOfferAtExit(this, m_db);
-    if (SSKServer->connectionCount() > 0) {
-        QString err;
-        if (!SSKServer->DisConnectAll(&err) && !m_forceExit)
-            kv::error(this, err);
-    }
+    auto emptied = std::make_shared<kv::db::Outcome>();
+    if (SSKServer->connectionCount() > 0)
+        SSKServer->DisConnectAll([emptied](const kv::db::Outcome &o) { *emptied = o; });
     SSKServer->close();
     Timer1->stop();
+    // The list's writes finish while the window's events go on, within a
+    // time box; what the database has not answered by then is left to it.
+    if (!SSKServer->finishListWork(kExitListWaitMs))
+        serverLog(kClientListLeftAtExit);
+    if (!emptied->ok() && !m_forceExit)
+        kv::error(this, failureText(kClientListClearFailed, emptied->error()));
     if (m_tray)
         m_tray->hide();
     if (m_send)

@@ -3,10 +3,15 @@
 // the status bar (running time, client count, address and port), the
 // listening socket, the tray icon, the one-second timer (running time and
 // the daily backup) and the menus of every server function.
+#include "common/MessageBox.h"
+#include "server/ScheduleReader.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QMainWindow>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringList>
 
 class QAction;
@@ -31,6 +36,24 @@ QString localIpAddress();
 // Closes the open modal windows and message boxes, topmost first (a box
 // closes with its escape answer, "No" for a question).
 void closeModalWindows();
+
+// What a failed write of the client list is called (log, status bar).
+inline const QString kClientListWriteFailed = QStringLiteral("客户机列表没能写入数据库！");
+// What a failed emptying of the client list after "Disconnect" is called.
+inline const QString kClientListClearFailed = QStringLiteral("客户端都已断开，但客户机列表没能清空！");
+// What a failed read of the client list is called (log, status bar).
+inline const QString kClientListReadFailed = QStringLiteral("客户机列表没能从数据库读出，列表仍是上次读出的样子！");
+// What the exit logs when the database did not answer the last writes of the client list.
+inline const QString kClientListLeftAtExit =
+    QStringLiteral("退出时数据库没有及时响应，客户机列表没有写完，下次启动时清空。");
+// How long the exit waits for the client list to be written. A wait: a
+// write still running then completes or rolls back in the database.
+inline constexpr int kExitListWaitMs = 5000;
+// A read of the one-second timer that waits this long is shown as a
+// database that does not answer.
+inline constexpr int kDatabaseStallNoticeMs = 2000;
+// How long a failure stays in the status bar.
+inline constexpr int kStatusNoteMs = 60000;
 
 class TfrmServerMain : public QMainWindow {
     Q_OBJECT
@@ -80,8 +103,16 @@ public:
     // the message of its kind, a send error only while sending a message.
     void onSocketError(int kind);
 
-    // Re-reads cstate into the grid and the count panel.
+    // Shows the client list as the hub last read it, in the grid and the
+    // count panel.
     void refreshClients();
+    // Panel 2 after the listening socket opened or closed.
+    void showListenState(bool listening);
+    // True while the timer's database read waits for its answer.
+    bool scheduleReadWaiting() const;
+    // The status bar's message (a database that does not answer, a failed
+    // write of the client list); empty when none is shown.
+    QString statusNote() const;
     // The selected row's address, port and name; false when there is no row.
     bool selectedClient(QString *ip, QString *port, QString *user) const;
     void selectRow(int row);
@@ -105,7 +136,15 @@ private:
     void buildTray();
     void onMessage(const QString &text, const QDateTime &at);
     void showPendingBoxes();
-    void onDatabaseError(const QString &text);
+    // Boxes of the tills' hub (messages, socket errors, a lost database):
+    // one open at a time, later ones wait.
+    void queueHubBox(const QString &text, kv::MsgIcon icon);
+    void onDatabaseError(const QSqlError &error);
+    void onListReadFailed(const QSqlError &error);
+    void onScheduleRead(const ScheduleReader::Result &r);
+    void showStatusNote(const QString &text, int ms = 0);
+    void showDatabaseStalled(qint64 waitedMs);
+    void clearDatabaseStalled();
 
     QSqlDatabase m_db;
     ClientHub *SSKServer = nullptr;
@@ -144,7 +183,14 @@ private:
     bool m_closing = false;
     bool m_inExitSequence = false;   // closeEvent is running (its questions may be open)
     bool m_showingBox = false;
-    QStringList m_pendingBoxes;
+    struct PendingBox {
+        QString text;
+        kv::MsgIcon icon;
+    };
+    QList<PendingBox> m_pendingBoxes;
+    ScheduleReader *m_schedule = nullptr;
+    QDateTime m_stallSince;
+    QString m_listenPort;
     QDateTime m_lastTick;
     QDate m_lastAutoBackup;
     QString m_ip;

@@ -7,7 +7,8 @@
 // database folders data/ and mysql/, backup/ and the message logs.
 //
 // Start order: single-instance guard (a second start asks the first to
-// show itself and exits with code 0 before touching any file or process),
+// show itself, says so on stderr and exits with code 0 before touching any
+// file or process),
 // splash, data module (MariaDB instance and connection), main window, the
 // two message windows, event loop. At exit the tills are told
 // "Disconnect" and the database instance is stopped and waited for.
@@ -82,6 +83,9 @@ int main(int argc, char *argv[])
     kv::SingleInstanceGuard guard(kv::paths::programBaseName());
     if (!guard.CheckSingleInstance()) {
         guard.ReleaseInstanceMutex();
+        // Scripts that start the server tell this apart from a failed start.
+        std::fprintf(stderr, "kvmemberser: another copy is already running for this user; "
+                             "it has been asked to show its window.\n");
         return 0;
     }
     kv::paths::init(app.arguments());

@@ -1,13 +1,10 @@
 #include "client/admin/AdminCommon.h"
 
 #include "client/core/kvdata.h"
-#include "common/Db.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QWidget>
 
 namespace kv::admin {
@@ -17,27 +14,9 @@ QSqlDatabase database()
     return DM ? DM->FDCon1 : QSqlDatabase();
 }
 
-WriteResult updateLockedRow(const QSqlDatabase &db, const QString &lockSql, const QVariantList &lockBinds,
-                            const QString &updateSql, const QVariantList &updateBinds, QString *error)
+kv::db::Outcome rowGone(const QString &text)
 {
-    kv::db::Transaction t(db);
-    if (!t.ok()) {
-        if (error)
-            *error = db.lastError().text().trimmed().isEmpty() ? QStringLiteral("数据库没有连接")
-                                                               : db.lastError().text();
-        return WriteResult::Failed;
-    }
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, lockSql, lockBinds, error))
-        return WriteResult::Failed;
-    if (!q.next())
-        return WriteResult::Missing;
-    q.finish();
-    if (!kv::db::exec(q, updateSql, updateBinds, error))
-        return WriteResult::Failed;
-    if (!t.commit(error))
-        return WriteResult::Failed;
-    return WriteResult::Ok;
+    return kv::db::Outcome::refused(text, kv::MsgIcon::Error, QString(), QStringLiteral("错误"));
 }
 
 void digitsOnly(QLineEdit *edit, int maxDigits)

@@ -1,9 +1,10 @@
 #pragma once
 // Values and small services shared by the administration windows and their
 // write code: the shop database the windows work on, the super user's name,
-// the result of a write that must touch one existing row, and a statement
-// with its bound values.
+// the refusal of a write whose row is gone, and a statement with its bound
+// values.
 #include "client/core/FormHelpers.h"
+#include "common/WriteUnit.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -23,24 +24,15 @@ inline const QString kSuperUser = QStringLiteral("系统管理员");
 // The data module's connection (DM->FDCon1).
 QSqlDatabase database();
 
-// A write aimed at one row.
-enum class WriteResult {
-    Ok,       // written (or already holding the values)
-    Missing,  // the row is gone (deleted at another till)
-    Failed,   // the database refused or could not be reached; see the error text
-};
+// The refusal of a write whose row is gone (deleted at another till since
+// the window read it): `text` as an error box (caption 错误).
+kv::db::Outcome rowGone(const QString &text);
 
 // A where-condition or a whole statement with its values, bound in order.
 struct Statement {
     QString sql;
     QVariantList binds;
 };
-
-// Locks the row that `lockSql` selects (a "select ... for update" of at most
-// one row), then runs `updateSql`, in one transaction (joined when one is
-// open). Missing when the lock finds no row.
-WriteResult updateLockedRow(const QSqlDatabase &db, const QString &lockSql, const QVariantList &lockBinds,
-                            const QString &updateSql, const QVariantList &updateBinds, QString *error);
 
 // Digits only (plus editing keys) in a line edit, at most `maxDigits`.
 void digitsOnly(QLineEdit *edit, int maxDigits);

@@ -2,11 +2,13 @@
 
 #include "client/admin/AdminCommon.h"
 #include "client/admin/DailyReminders.h"
+#include "client/admin/Reminders.h"
 #include "client/admin/SettingsStore.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/Rights.h"
+#include "client/core/kit/ReadThread.h"
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
@@ -176,6 +178,7 @@ Tfrmmrsjtx_alert::Tfrmmrsjtx_alert(QWidget *parent) : QDialog(parent)
 
 Tfrmmrsjtx_alert::~Tfrmmrsjtx_alert()
 {
+    m_reads.reset(); // before the grids its answers fill
     if (frmmrsjtx_alert == this)
         frmmrsjtx_alert = nullptr;
 }
@@ -210,7 +213,7 @@ void Tfrmmrsjtx_alert::FormShow()
     frmmrsjtx_alert = this;
     kv::WaitCursor wait;
     BaseSettings s;
-    QString error;
+    QSqlError error;
     if (!readBaseSettings(database(), &s, &error)) {
         wait.restore();
         kv::client::showDatabaseError(this, error);
@@ -228,26 +231,58 @@ void Tfrmmrsjtx_alert::FormShow()
 
 bool Tfrmmrsjtx_alert::openPage(int page)
 {
-    Statement s;
-    QString error;
-    switch (page) {
-    case 0:
-        if (!dueEventsStatement(database(), Today, &s, &error)) {
-            kv::client::showDatabaseError(this, error);
-            return false;
-        }
-        break;
-    case 1: s = expiredCardsStatement(Today); break;
-    case 2: s = lowBalanceStatement(Edtknye->text(), Edtsycs->text()); break;
-    case 3: s = birthdaysStatement(Today, Edtsrtx_ts->text().trimmed().toInt()); break;
-    default: return false;
-    }
-    if (!gridOf(page)->loadQuery(database(), s.sql, s.binds, &error)) {
-        kv::client::showDatabaseError(this, error);
+    if (page < 0 || page > 3)
         return false;
+    if (!m_reads)
+        m_reads = std::make_unique<kv::ReadThread>(database());
+    if (m_reading[page])
+        m_reads->cancel(m_reading[page]);
+    switch (page) {
+    case 0: {
+        // The lead times of the lunar birthday reminders first, then the events.
+        const Statement lead = lunarLeadTimesStatement();
+        m_reading[0] = m_reads->read(lead.sql, lead.binds, [this](kv::ReadResult &r) {
+            m_reading[0] = 0;
+            if (!r.ok) {
+                pageFailed(0, r.error);
+                return;
+            }
+            QList<int> leadTimes;
+            for (int i = 0; i < r.rows; ++i)
+                leadTimes << r.value(i, 0).toInt();
+            readPage(0, dueEventsStatement(Today, leadTimes));
+        });
+        break;
+    }
+    case 1: readPage(1, expiredCardsStatement(Today)); break;
+    case 2: readPage(2, lowBalanceStatement(Edtknye->text(), Edtsycs->text())); break;
+    default: readPage(3, birthdaysStatement(Today, Edtsrtx_ts->text().trimmed().toInt())); break;
     }
     return true;
 }
+
+void Tfrmmrsjtx_alert::readPage(int page, const Statement &s)
+{
+    m_reading[page] = m_reads->read(s.sql, s.binds, [this, page](kv::ReadResult &r) {
+        m_reading[page] = 0;
+        if (!r.ok) {
+            pageFailed(page, r.error);
+            return;
+        }
+        gridOf(page)->loadRows(r);
+    });
+}
+
+void Tfrmmrsjtx_alert::pageFailed(int page, const QString &error)
+{
+    // One message for a failure the other pages share.
+    m_reads->cancelAll();
+    std::fill(std::begin(m_reading), std::end(m_reading), 0);
+    gridOf(page)->clear();
+    kv::client::showDatabaseError(this, error);
+}
+
+bool Tfrmmrsjtx_alert::isReading() const { return m_reads && !m_reads->isIdle(); }
 
 void Tfrmmrsjtx_alert::PageControl1Change()
 {
@@ -322,14 +357,16 @@ void Tfrmmrsjtx_alert::FormClose()
     if (m_closed || !m_shown)
         return;
     m_closed = true;
+    if (m_reads)
+        m_reads->cancelAll();
     // The boxes' leave rules first: an emptied box is never stored.
     Edtknye->setText(thresholdBoxLeft(Edtknye->text()));
     Edtsycs->setText(thresholdBoxLeft(Edtsycs->text()));
     Edtsrtx_ts->setText(daysBoxLeft(Edtsrtx_ts->text()));
-    QString error;
-    if (!saveDailyReminderSettings(database(), Chkmrtx_alert->isChecked(), Edtknye->text().trimmed().toInt(),
-                                   Edtsycs->text().trimmed().toInt(), Edtsrtx_ts->text().trimmed().toInt(), &error))
-        kv::client::showDatabaseError(this, error);
+    kv::client::showOutcome(this, saveDailyReminderSettings(database(), Chkmrtx_alert->isChecked(),
+                                                            Edtknye->text().trimmed().toInt(),
+                                                            Edtsycs->text().trimmed().toInt(),
+                                                            Edtsrtx_ts->text().trimmed().toInt()));
     if (frmmrsjtx_alert == this)
         frmmrsjtx_alert = nullptr;
 }
@@ -406,9 +443,13 @@ void createDailyReminderWindow()
     if (g_startup)
         return;
     g_startupShown = false;
-    g_startup = new Tfrmmrsjtx_alert(frmMain);
-    if (frmMain && frmMain->Timer3)
-        QObject::connect(frmMain->Timer3, &QTimer::timeout, frmMain, [] { showDailyRemindersAtStart(frmMain); });
+    kv::client::MainWindowHooks *main = kv::client::mainWindow();
+    g_startup = new Tfrmmrsjtx_alert(main ? main->widget() : nullptr);
+    if (main && main->setUpTimer())
+        QObject::connect(main->setUpTimer(), &QTimer::timeout, main->widget(), [] {
+            kv::client::MainWindowHooks *m = kv::client::mainWindow();
+            showDailyRemindersAtStart(m ? m->widget() : nullptr);
+        });
 }
 
 bool showDailyRemindersAtStart(QWidget *owner)

@@ -8,12 +8,17 @@
 // one-shot timer shows it once, when baseset.mrsjtx_alert is on and the
 // logged-in operator holds the right xtgl_mrtx (else nothing is shown). The
 // menu opens a window of its own.
+//
+// The four lists are read on a connection of their own, away from the
+// window's thread: the window shows at once and each page fills in when
+// its rows have been read.
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -23,6 +28,10 @@ class QTabWidget;
 
 namespace kv {
 class DataGrid;
+class ReadThread;
+namespace admin {
+struct Statement;
+}
 }
 
 class Tfrmmrsjtx_alert : public QDialog {
@@ -53,8 +62,11 @@ public:
     QPushButton *Btnexit = nullptr;
 
     kv::DataGrid *activeGrid() const;
-    // Re-runs one page's list (0..3); false on a failed read (shown).
+    // Re-runs one page's list (0..3) in the background (false for another
+    // page number); a failed read is shown when it comes back.
     bool openPage(int page);
+    // A page's list is still being read.
+    bool isReading() const;
 
 public slots:
     void FormShow();
@@ -74,6 +86,10 @@ protected:
 
 private:
     kv::DataGrid *gridOf(int page) const;
+    void readPage(int page, const kv::admin::Statement &statement);
+    void pageFailed(int page, const QString &error);
+    std::unique_ptr<kv::ReadThread> m_reads;
+    int m_reading[4] = {0, 0, 0, 0}; // the read of each page, 0 when none
     bool m_shown = false;
     bool m_closed = false;
 };

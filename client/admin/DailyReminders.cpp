@@ -17,16 +17,13 @@ constexpr int kMaxDays = 366;
 
 } // namespace
 
-bool dueEventsStatement(const QSqlDatabase &db, const QDate &today, Statement *statement, QString *error)
+Statement dueEventsStatement(const QDate &today, const QList<int> &lunarLeadTimes)
 {
-    Statement due;
-    if (!dueTodayCondition(db, today, &due, error))
-        return false;
-    *statement = {QStringLiteral("select sjtx.id, sjtx.hykh, hyxx.hyxm, sjtx.txfsmc, sjtx.txsjmc, sjtx.txnr, "
-                                 "hyxx.mobile, sjtx.sflx from sjtx, hyxx where ")
-                      + due.sql + QStringLiteral(" and sjtx.hykh = hyxx.hykh order by sjtx.id desc"),
-                  due.binds};
-    return true;
+    const Statement due = dueTodayConditionFor(today, lunarLeadTimes);
+    return {QStringLiteral("select sjtx.id, sjtx.hykh, hyxx.hyxm, sjtx.txfsmc, sjtx.txsjmc, sjtx.txnr, "
+                           "hyxx.mobile, sjtx.sflx from sjtx, hyxx where ")
+                + due.sql + QStringLiteral(" and sjtx.hykh = hyxx.hykh order by sjtx.id desc"),
+            due.binds};
 }
 
 Statement expiredCardsStatement(const QDate &today)

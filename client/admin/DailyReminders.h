@@ -20,7 +20,9 @@
 
 namespace kv::admin {
 
-bool dueEventsStatement(const QSqlDatabase &db, const QDate &today, Statement *statement, QString *error = nullptr);
+// The events due today, for the lead times of the lunar birthday reminders
+// (lunarLeadTimesStatement()).
+Statement dueEventsStatement(const QDate &today, const QList<int> &lunarLeadTimes);
 Statement expiredCardsStatement(const QDate &today);
 Statement lowBalanceStatement(const QString &balanceBelow, const QString &usesBelow);
 Statement birthdaysStatement(const QDate &today, int days);

@@ -3,6 +3,7 @@
 #include "client/core/OperatorPassword.h"
 #include "client/core/Rights.h"
 #include "common/Db.h"
+#include "common/WriteUnit.h"
 #include "common/StrUtil.h"
 
 #include <QSqlQuery>
@@ -132,18 +133,12 @@ const QStringList &RightCaptions()
     return captions;
 }
 
-bool listOperators(const QSqlDatabase &db, QList<OperatorRow> *rows, QString *error)
+Statement operatorListStatement()
 {
-    rows->clear();
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id, czy from operator order by id"), {}, error))
-        return false;
-    while (q.next())
-        rows->append({q.value(0).toLongLong(), q.value(1).toString()});
-    return true;
+    return {QStringLiteral("select id, czy from operator order by id"), {}};
 }
 
-ReadResult readRights(const QSqlDatabase &db, qint64 id, QVector<bool> *rights, QString *error)
+bool readRights(const QSqlDatabase &db, qint64 id, QVector<bool> *rights, QSqlError *error)
 {
     const QStringList &columns = kv::rights::RightColumns();
     rights->fill(false, columns.size());
@@ -153,22 +148,20 @@ ReadResult readRights(const QSqlDatabase &db, qint64 id, QVector<bool> *rights, 
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select %1 from operator where id = ?").arg(quoted.join(QLatin1Char(','))),
                       {id}, error))
-        return ReadResult::Failed;
+        return false;
     if (!q.next())
-        return ReadResult::Missing;
+        return true;
     for (int i = 0; i < columns.size(); ++i)
         (*rights)[i] = !q.value(i).isNull() && q.value(i).toInt() != 0;
-    return ReadResult::Ok;
+    return true;
 }
 
-WriteResult writeRights(const QSqlDatabase &db, qint64 id, const QVector<bool> &rights, QString *error)
+kv::db::Outcome writeRights(const QSqlDatabase &db, qint64 id, const QVector<bool> &rights)
 {
+    const QString what = QStringLiteral("操作员权限没有保存。");
     const QStringList &columns = kv::rights::RightColumns();
-    if (rights.size() != columns.size()) {
-        if (error)
-            *error = QStringLiteral("权限数目不符");
-        return WriteResult::Failed;
-    }
+    if (rights.size() != columns.size())
+        return kv::db::Outcome::failedText(QStringLiteral("权限数目不符"), what);
     QStringList sets;
     QVariantList binds;
     for (int i = 0; i < columns.size(); ++i) {
@@ -176,10 +169,20 @@ WriteResult writeRights(const QSqlDatabase &db, qint64 id, const QVector<bool> &
         binds << (rights.at(i) ? 1 : 0);
     }
     binds << id;
-    return updateLockedRow(db, QStringLiteral("select id from operator where id = ? and czy <> ? for update"),
-                           {id, kSuperUser},
-                           QStringLiteral("update operator set %1 where id = ?").arg(sets.join(QStringLiteral(", "))),
-                           binds, error);
+    const QString update = QStringLiteral("update operator set %1 where id = ?").arg(sets.join(QStringLiteral(", ")));
+    return kv::db::write(db, what, [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select czy from operator where id = ? for update"), {id}, &found))
+            return tx.failed();
+        if (!found)
+            return rowGone(kOperatorGoneText);
+        if (q.value(0).toString() == kSuperUser)
+            return kv::db::Outcome::refused(kNoGrantToSuperUserText, kv::MsgIcon::Warning);
+        if (!tx.exec(update, binds))
+            return tx.failed();
+        return kv::db::Outcome::done();
+    });
 }
 
 bool passwordStorable(const QString &password)
@@ -187,73 +190,97 @@ bool passwordStorable(const QString &password)
     return decipherOperatorPassword(encipherOperatorPassword(password)) == password;
 }
 
-AddOperator addOperator(const QSqlDatabase &db, const QString &name, const QString &password, QString *error)
+kv::db::Outcome addOperator(const QSqlDatabase &db, const QString &name, const QString &password)
 {
+    using kv::db::Outcome;
     const QString czy = name.trimmed();
     const QString pass = password.trimmed();
+    const QString nameBox = QStringLiteral("UserEdt");
+    const QString passwordBox = QStringLiteral("PassEdt");
     if (czy.isEmpty())
-        return AddOperator::EmptyName;
+        return Outcome::refused(QStringLiteral("请填写操作员名！"), kv::MsgIcon::Information, nameBox);
     if (kv::CountSubstring(czy, QStringLiteral("'")) > 0)
-        return AddOperator::QuoteInName;
+        return Outcome::refused(QStringLiteral("操作员名称中不能出现引号！"), kv::MsgIcon::Information, nameBox);
     if (pass.isEmpty())
-        return AddOperator::EmptyPassword;
+        return Outcome::refused(QStringLiteral("请填写该操作员的登陆密码！"), kv::MsgIcon::Information, passwordBox);
     if (!passwordStorable(pass))
-        return AddOperator::UnstorablePassword;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select czy from operator where czy = ?"), {czy}, error))
-        return AddOperator::Failed;
-    if (q.next())
-        return AddOperator::Duplicate;
-    q.finish();
-    // Two tills adding the same name at once: the unique key refuses the second.
-    if (!kv::db::exec(q, QStringLiteral("insert into operator (czy, pass) values (?, ?)"),
-                      {czy, encipherOperatorPassword(pass)}, error))
-        return kv::db::isDuplicateKey(kv::db::lastExecError()) ? AddOperator::Duplicate : AddOperator::Failed;
-    return AddOperator::Ok;
+        return Outcome::refused(kUnstorablePasswordText, kv::MsgIcon::Warning, passwordBox);
+    const QString stored = encipherOperatorPassword(pass);
+    // Two tills adding the same name at once: the unique key refuses the
+    // second, whose unit then runs again and finds the name taken.
+    return kv::db::write(db, QStringLiteral("操作员没有添加。"), [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        bool taken = false;
+        if (!tx.select(q, QStringLiteral("select czy from operator where czy = ?"), {czy}, &taken))
+            return tx.failed();
+        if (taken)
+            return Outcome::refused(kOperatorNameTakenText, kv::MsgIcon::Error, nameBox, QStringLiteral("提醒"));
+        if (!tx.exec(QStringLiteral("insert into operator (czy, pass) values (?, ?)"), {czy, stored}))
+            return tx.failed();
+        return Outcome::done();
+    });
 }
 
-DeleteOperator deleteOperator(const QSqlDatabase &db, qint64 id, const QString &name,
-                              const QString &loginOperator, QString *error)
+kv::db::Outcome operatorDeletable(const QString &name, const QString &loginOperator)
 {
+    using kv::db::Outcome;
     if (name == loginOperator)
-        return DeleteOperator::LoggedIn;
+        return Outcome::refused(QStringLiteral("不能删除当前登陆操作员！"), kv::MsgIcon::Warning);
     if (name == kSuperUser)
-        return DeleteOperator::SuperUser;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from operator where id = ? and czy = ? and czy <> ? and czy <> ?"),
-                      {id, name, kSuperUser, loginOperator}, error))
-        return DeleteOperator::Failed;
-    return q.numRowsAffected() == 1 ? DeleteOperator::Ok : DeleteOperator::Missing;
+        return Outcome::refused(QStringLiteral("不能删除超级用户——系统管理员！"), kv::MsgIcon::Warning);
+    return Outcome::done();
 }
 
-ChangePassword changePassword(const QSqlDatabase &db, const QString &name, const QString &oldPassword,
-                              const QString &newPassword, const QString &confirmation, QString *error)
+kv::db::Outcome deleteOperator(const QSqlDatabase &db, qint64 id, const QString &name, const QString &loginOperator)
 {
+    using kv::db::Outcome;
+    Outcome deletable = operatorDeletable(name, loginOperator);
+    if (!deletable.ok())
+        return deletable;
+    return kv::db::write(db, QStringLiteral("操作员没有删除。"), [&](kv::db::Tx &tx) {
+        int deleted = 0;
+        if (!tx.exec(QStringLiteral("delete from operator where id = ? and czy = ? and czy <> ? and czy <> ?"),
+                     {id, name, kSuperUser, loginOperator}, &deleted))
+            return tx.failed();
+        // Deleted at another till since the list was read.
+        if (deleted != 1)
+            return Outcome::refused(kNoOperatorToDeleteText);
+        return Outcome::done();
+    });
+}
+
+kv::db::Outcome changePassword(const QSqlDatabase &db, const QString &name, const QString &oldPassword,
+                               const QString &newPassword, const QString &confirmation)
+{
+    using kv::db::Outcome;
     const QString czy = name.trimmed();
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select pass from operator where czy = ?"), {czy}, error))
-        return ChangePassword::Failed;
-    if (!q.next())
-        return ChangePassword::Missing;
-    if (decipherOperatorPassword(q.value(0).toString()) != oldPassword.trimmed())
-        return ChangePassword::WrongOld;
-    q.finish();
     const QString pass = newPassword.trimmed();
-    if (pass.isEmpty())
-        return ChangePassword::EmptyNew;
-    if (confirmation.trimmed().isEmpty())
-        return ChangePassword::EmptyConfirm;
-    if (pass != confirmation.trimmed())
-        return ChangePassword::Mismatch;
-    if (!passwordStorable(pass))
-        return ChangePassword::UnstorablePassword;
-    switch (updateLockedRow(db, QStringLiteral("select id from operator where czy = ? for update"), {czy},
-                            QStringLiteral("update operator set pass = ? where czy = ?"),
-                            {encipherOperatorPassword(pass), czy}, error)) {
-    case WriteResult::Ok: return ChangePassword::Ok;
-    case WriteResult::Missing: return ChangePassword::Missing;
-    default: return ChangePassword::Failed;
-    }
+    const QString confirmed = confirmation.trimmed();
+    return kv::db::write(db, QStringLiteral("操作员密码没有修改。"), [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select pass from operator where czy = ? for update"), {czy}, &found))
+            return tx.failed();
+        if (!found)
+            return rowGone(kOperatorGoneText);
+        if (decipherOperatorPassword(q.value(0).toString()) != oldPassword.trimmed())
+            return Outcome::refused(kWrongOldPasswordText, kv::MsgIcon::Warning, QStringLiteral("Edtoldpass"),
+                                    QStringLiteral("出错了"));
+        if (pass.isEmpty())
+            return Outcome::refused(QStringLiteral("请输入要修改的新密码！"), kv::MsgIcon::Information,
+                                    QStringLiteral("Edtnewpass1"));
+        if (confirmed.isEmpty())
+            return Outcome::refused(QStringLiteral("请输入确认密码！"), kv::MsgIcon::Information,
+                                    QStringLiteral("Edtnewpass2"));
+        if (pass != confirmed)
+            return Outcome::refused(QStringLiteral("两次输入的密码不一致！"), kv::MsgIcon::Warning,
+                                    QStringLiteral("Edtnewpass1"));
+        if (!passwordStorable(pass))
+            return Outcome::refused(kUnstorablePasswordText, kv::MsgIcon::Warning, QStringLiteral("Edtnewpass1"));
+        if (!tx.exec(QStringLiteral("update operator set pass = ? where czy = ?"), {encipherOperatorPassword(pass), czy}))
+            return tx.failed();
+        return Outcome::done();
+    });
 }
 
 } // namespace kv::admin

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -30,56 +31,46 @@ const QList<RightGroup> &RightGroups();
 const QStringList &RightCaptions();
 
 // --- operators -------------------------------------------------------------
-struct OperatorRow {
-    qint64 id = 0;
-    QString czy;
-};
-// Every operator, in creation order.
-bool listOperators(const QSqlDatabase &db, QList<OperatorRow> *rows, QString *error = nullptr);
+// The operator list of the windows: id and czy, in creation order.
+Statement operatorListStatement();
 
-enum class ReadResult { Ok, Missing, Failed };
-// The operator's rights in the order of RightColumns(); a NULL reads false.
-ReadResult readRights(const QSqlDatabase &db, qint64 id, QVector<bool> *rights, QString *error = nullptr);
+// The operator's rights in the order of RightColumns(); a NULL reads false,
+// and so does every right of an operator that is gone. False on a failed
+// read (*error gets its error).
+bool readRights(const QSqlDatabase &db, qint64 id, QVector<bool> *rights, QSqlError *error = nullptr);
 // Writes all 102 right columns of the operator with `id` in one statement.
-// The super user's row is never written (Missing).
-WriteResult writeRights(const QSqlDatabase &db, qint64 id, const QVector<bool> &rights,
-                        QString *error = nullptr);
+// Refused for the super user's row and for an operator that is gone
+// (kOperatorGoneText).
+kv::db::Outcome writeRights(const QSqlDatabase &db, qint64 id, const QVector<bool> &rights);
 
-// Adding an operator; checks in the order of the enum.
-enum class AddOperator {
-    Ok,
-    EmptyName,        // "请填写操作员名！"
-    QuoteInName,      // "操作员名称中不能出现引号！"
-    EmptyPassword,    // "请填写该操作员的登陆密码！"
-    UnstorablePassword, // the password has characters the stored form cannot hold
-    Duplicate,        // "操作员名称重复，请检查！" (also from the unique key)
-    Failed,
-};
-// Name and password are trimmed; the password is stored enciphered.
-AddOperator addOperator(const QSqlDatabase &db, const QString &name, const QString &password,
-                        QString *error = nullptr);
+// Adds an operator. Name and password are trimmed; the password is stored
+// enciphered. Refused, in this order: an empty name, a name with a quote,
+// an empty password, a password the stored form cannot keep, a name that
+// is taken (also when another till took it meanwhile); the refusal focuses
+// UserEdt or PassEdt.
+kv::db::Outcome addOperator(const QSqlDatabase &db, const QString &name, const QString &password);
 
-enum class DeleteOperator { Ok, LoggedIn, SuperUser, Missing, Failed };
-// Deletes the operator with `id` and name `name` unless it is the one
-// logged in (`loginOperator`) or the super user.
-DeleteOperator deleteOperator(const QSqlDatabase &db, qint64 id, const QString &name,
-                              const QString &loginOperator, QString *error = nullptr);
+// The refusals of deleting operator `name` that come before the question:
+// the one logged in (`loginOperator`), then the super user; done otherwise.
+kv::db::Outcome operatorDeletable(const QString &name, const QString &loginOperator);
+// Deletes the operator with `id` and name `name`. Refused as by
+// operatorDeletable(), and for an operator that is already gone
+// (kNoOperatorToDeleteText).
+kv::db::Outcome deleteOperator(const QSqlDatabase &db, qint64 id, const QString &name, const QString &loginOperator);
 
-// Changing a password; checks in the order of the enum.
-enum class ChangePassword {
-    Ok,
-    WrongOld,         // "输入的旧密码错误，您无权修改！"
-    EmptyNew,         // "请输入要修改的新密码！"
-    EmptyConfirm,     // "请输入确认密码！"
-    Mismatch,         // "两次输入的密码不一致！"
-    UnstorablePassword,
-    Missing,          // the operator no longer exists
-    Failed,
-};
-// All texts trimmed; the old one must equal the stored password.
-ChangePassword changePassword(const QSqlDatabase &db, const QString &name, const QString &oldPassword,
-                              const QString &newPassword, const QString &confirmation,
-                              QString *error = nullptr);
+// Changes the password of operator `name`; all texts trimmed, the old one
+// must equal the stored password. Refused, in this order: a wrong old
+// password, an empty new one, an empty confirmation, a confirmation that
+// differs, a password the stored form cannot keep; and an operator that is
+// gone (kOperatorGoneText). The refusal focuses the box it concerns.
+kv::db::Outcome changePassword(const QSqlDatabase &db, const QString &name, const QString &oldPassword,
+                               const QString &newPassword, const QString &confirmation);
+
+inline const QString kNoGrantToSuperUserText = QStringLiteral("不能给超级用户——系统管理员授权！");
+inline const QString kOperatorNameTakenText = QStringLiteral("操作员名称重复，请检查！");
+inline const QString kWrongOldPasswordText = QStringLiteral("输入的旧密码错误，您无权修改！");
+inline const QString kNoOperatorToDeleteText = QStringLiteral("没有要删除的操作员！");
+inline const QString kOperatorGoneText = QStringLiteral("该操作员已被删除（可能在其它电脑上），操作没有保存！");
 
 // The password survives the stored form (code page 936) unchanged.
 bool passwordStorable(const QString &password);

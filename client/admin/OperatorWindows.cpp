@@ -26,8 +26,6 @@ using namespace kv::admin;
 
 namespace {
 
-const QString kMissingOperatorText = QStringLiteral("该操作员已被删除（可能在其它电脑上），操作没有保存！");
-
 void showText(QWidget *parent, const QString &text, const QString &caption, kv::MsgIcon icon)
 {
     kv::showMessage(parent, text, caption, icon);
@@ -45,8 +43,9 @@ kv::DataGrid *operatorGrid(QWidget *parent)
 
 bool loadOperators(QWidget *window, kv::DataGrid *grid)
 {
+    const Statement s = operatorListStatement();
     QString error;
-    if (!grid->loadQuery(database(), QStringLiteral("select id, czy from operator order by id"), {}, &error)) {
+    if (!grid->loadQuery(database(), s.sql, s.binds, &error)) {
         kv::client::showDatabaseError(window, error);
         return false;
     }
@@ -144,10 +143,8 @@ void Tfrmsetquanxian::LoadOperatorRights()
     }
     kv::WaitCursor wait;
     QVector<bool> rights;
-    QString error;
-    const ReadResult r = readRights(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(),
-                                    &rights, &error);
-    if (r == ReadResult::Failed) {
+    QSqlError error;
+    if (!readRights(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &rights, &error)) {
         wait.restore();
         kv::client::showDatabaseError(this, error);
     }
@@ -200,29 +197,21 @@ void Tfrmsetquanxian::BitBtn1Click()
     }
     const QString name = DBGridEh1->currentText(QStringLiteral("czy"));
     if (name == kSuperUser) {
-        showText(this, QStringLiteral("不能给超级用户——系统管理员授权！"), QStringLiteral("提示"),
-                 kv::MsgIcon::Warning);
+        showText(this, kNoGrantToSuperUserText, QStringLiteral("提示"), kv::MsgIcon::Warning);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要给操作员【") + name + QStringLiteral("】授权吗？")))
         return;
     kv::WaitCursor wait;
-    QString error;
-    const WriteResult r = writeRights(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(),
-                                      checkedRights(), &error);
+    const kv::db::Outcome o =
+        writeRights(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), checkedRights());
     wait.restore();
-    switch (r) {
-    case WriteResult::Ok:
+    if (kv::client::showOutcome(this, o)) {
         showText(this, QStringLiteral("该操作员授权成功！"), QStringLiteral("提醒"), kv::MsgIcon::Information);
-        break;
-    case WriteResult::Missing:
-        kv::error(this, kMissingOperatorText);
+    } else if (o.isRefused()) {
+        // The operator is gone: so is its row in the list.
         fillList();
         LoadOperatorRights();
-        break;
-    case WriteResult::Failed:
-        kv::client::showDatabaseError(this, error);
-        break;
     }
 }
 
@@ -287,36 +276,10 @@ void Tfrmsetquanxian_add::FormShow()
 
 void Tfrmsetquanxian_add::AddBtnClick()
 {
-    QString error;
-    const AddOperator r = addOperator(database(), UserEdt->text(), PassEdt->text(), &error);
-    switch (r) {
-    case AddOperator::EmptyName:
-        showText(this, QStringLiteral("请填写操作员名！"), QStringLiteral("提示"), kv::MsgIcon::Information);
-        UserEdt->setFocus();
+    if (!kv::client::savedTextsStorable(this))
         return;
-    case AddOperator::QuoteInName:
-        showText(this, QStringLiteral("操作员名称中不能出现引号！"), QStringLiteral("提示"), kv::MsgIcon::Information);
-        UserEdt->setFocus();
+    if (!kv::client::showOutcome(this, addOperator(database(), UserEdt->text(), PassEdt->text())))
         return;
-    case AddOperator::EmptyPassword:
-        showText(this, QStringLiteral("请填写该操作员的登陆密码！"), QStringLiteral("提示"),
-                 kv::MsgIcon::Information);
-        PassEdt->setFocus();
-        return;
-    case AddOperator::UnstorablePassword:
-        showText(this, kUnstorablePasswordText, QStringLiteral("提示"), kv::MsgIcon::Warning);
-        PassEdt->setFocus();
-        return;
-    case AddOperator::Duplicate:
-        showText(this, QStringLiteral("操作员名称重复，请检查！"), QStringLiteral("提醒"), kv::MsgIcon::Error);
-        UserEdt->setFocus();
-        return;
-    case AddOperator::Failed:
-        kv::client::showDatabaseError(this, error);
-        return;
-    case AddOperator::Ok:
-        break;
-    }
     const QString name = UserEdt->text().trimmed();
     loadOperators(this, DBGridEh1);
     DBGridEh1->locate(QStringLiteral("czy"), name);
@@ -329,29 +292,21 @@ void Tfrmsetquanxian_add::AddBtnClick()
 void Tfrmsetquanxian_add::DeleteBtnClick()
 {
     if (DBGridEh1->currentRow() < 0) {
-        showText(this, QStringLiteral("没有要删除的操作员！"), QStringLiteral("提示"), kv::MsgIcon::Information);
+        showText(this, kNoOperatorToDeleteText, QStringLiteral("提示"), kv::MsgIcon::Information);
         return;
     }
     const QString name = DBGridEh1->currentText(QStringLiteral("czy"));
-    if (name == share::LoginOperator) {
-        showText(this, QStringLiteral("不能删除当前登陆操作员！"), QStringLiteral("提示"), kv::MsgIcon::Warning);
+    if (!kv::client::showOutcome(this, operatorDeletable(name, share::LoginOperator)))
         return;
-    }
-    if (name == kSuperUser) {
-        showText(this, QStringLiteral("不能删除超级用户——系统管理员！"), QStringLiteral("提示"),
-                 kv::MsgIcon::Warning);
-        return;
-    }
     if (!kv::ask(this, QStringLiteral("确实要删除操作员〖") + name + QStringLiteral("〗吗？")))
         return;
-    QString error;
-    const DeleteOperator r = deleteOperator(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(),
-                                            name, share::LoginOperator, &error);
-    if (r == DeleteOperator::Failed) {
-        kv::client::showDatabaseError(this, error);
+    const kv::db::Outcome o =
+        deleteOperator(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), name,
+                       share::LoginOperator);
+    // Deleted at another till since the list was read: said so, and the row
+    // leaves the list as well.
+    if (!kv::client::showOutcome(this, o) && o.isFailed())
         return;
-    }
-    // Deleted here or already at another till: the row leaves the list.
     loadOperators(this, DBGridEh1);
 }
 
@@ -401,40 +356,10 @@ Tfrmsetquanxian_edit::Tfrmsetquanxian_edit(QWidget *parent) : QDialog(parent)
 
 void Tfrmsetquanxian_edit::BtnOkClick()
 {
-    QString error;
-    const ChangePassword r = changePassword(database(), EdtName->text(), Edtoldpass->text(), Edtnewpass1->text(),
-                                            Edtnewpass2->text(), &error);
-    switch (r) {
-    case ChangePassword::WrongOld:
-        showText(this, QStringLiteral("输入的旧密码错误，您无权修改！"), QStringLiteral("出错了"),
-                 kv::MsgIcon::Warning);
-        Edtoldpass->setFocus();
+    const kv::db::Outcome o = changePassword(database(), EdtName->text(), Edtoldpass->text(), Edtnewpass1->text(),
+                                             Edtnewpass2->text());
+    if (!kv::client::showOutcome(this, o))
         return;
-    case ChangePassword::EmptyNew:
-        showText(this, QStringLiteral("请输入要修改的新密码！"), QStringLiteral("提示"), kv::MsgIcon::Information);
-        Edtnewpass1->setFocus();
-        return;
-    case ChangePassword::EmptyConfirm:
-        showText(this, QStringLiteral("请输入确认密码！"), QStringLiteral("提示"), kv::MsgIcon::Information);
-        Edtnewpass2->setFocus();
-        return;
-    case ChangePassword::Mismatch:
-        showText(this, QStringLiteral("两次输入的密码不一致！"), QStringLiteral("提示"), kv::MsgIcon::Warning);
-        Edtnewpass1->setFocus();
-        return;
-    case ChangePassword::UnstorablePassword:
-        showText(this, kUnstorablePasswordText, QStringLiteral("提示"), kv::MsgIcon::Warning);
-        Edtnewpass1->setFocus();
-        return;
-    case ChangePassword::Missing:
-        kv::error(this, kMissingOperatorText);
-        return;
-    case ChangePassword::Failed:
-        kv::client::showDatabaseError(this, error);
-        return;
-    case ChangePassword::Ok:
-        break;
-    }
     showText(this, QStringLiteral("操作员密码修改成功！请牢记新密码。"), QStringLiteral("提示"),
              kv::MsgIcon::Information);
     accept();

@@ -4,11 +4,9 @@
 #include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/MemberLookup.h"
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPrint.h"
-#include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
@@ -26,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -52,20 +49,6 @@ QComboBox *numberList(QWidget *parent, const char *name, int last)
 void info(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("提示"))
 {
     kv::showMessage(parent, text, caption, kv::MsgIcon::Information);
-}
-
-// The member lookup of the add window: card number, pinyin initials or name
-// containing the text; every member for an empty text.
-Statement memberLookup(const QString &typed)
-{
-    const QString text = typed.trimmed();
-    const QString sql = QStringLiteral("select hykh, hyxm, birthday, birth_type, mobile from hyxx");
-    if (text.isEmpty())
-        return {sql + QStringLiteral(" order by id"), {}};
-    const QString p = kv::lookup::containsPattern(text);
-    return {sql + QStringLiteral(" where (hykh like ? escape '!') or (pyjm like ? escape '!') or "
-                                 "(hyxm like ? escape '!') order by id"),
-            {p, p, p}};
 }
 
 } // namespace
@@ -186,25 +169,23 @@ void Tfrmsjtx::TBtnEditClick()
            MemberBirthday{v("birthday").toString(), v("birth_type").toString()}, v("mobile").toString(),
            v("txzt").toInt(), v("txnr").toString(), v("lxjg").toString(), v("txfs").toInt(), v("txsj").toString(),
            v("txsjmc").toString(), v("birthday_ts"));
-    if (w.exec() == QDialog::Accepted || w.writeResult() == WriteResult::Missing)
+    if (w.exec() == QDialog::Accepted || w.reminderGone())
         reloadList();
 }
 
 void Tfrmsjtx::TBtnDeleteClick()
 {
     if (DBGridEh1->currentRow() < 0) {
-        info(this, QStringLiteral("没有要删除的事件提醒！"));
+        info(this, kNoReminderToDeleteText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前事件提醒记录吗？")))
         return;
-    QString error;
-    const WriteResult r = deleteReminder(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &error);
-    if (r == WriteResult::Failed) {
-        kv::client::showDatabaseError(this, error);
+    const kv::db::Outcome o = deleteReminder(database(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong());
+    // Deleted at another till since the list was read: said so, and it
+    // leaves the list as well.
+    if (!kv::client::showOutcome(this, o) && o.isFailed())
         return;
-    }
-    // Deleted here, or already at another till: it leaves the list either way.
     reloadList();
 }
 
@@ -450,6 +431,8 @@ void TReminderEditor::focusRefused(ReminderFocus f)
 
 void TReminderEditor::BtnOkClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const ReminderInput in = input();
     const ReminderRefusal r = checkReminder(in);
     if (!r.text.isEmpty()) {
@@ -505,7 +488,7 @@ void Tfrmsjtx_add::keyPressEvent(QKeyEvent *event)
 
 int Tfrmsjtx_add::lookup(QString *error)
 {
-    const Statement s = memberLookup(Edthykh->text());
+    const Statement s = reminderMemberLookup(Edthykh->text());
     if (!m_found->loadQuery(database(), s.sql, s.binds, error))
         return -1;
     return m_found->rowCount();
@@ -570,11 +553,10 @@ void Tfrmsjtx_add::BtnClearClick()
 
 bool Tfrmsjtx_add::save(const ReminderInput &in)
 {
-    QString error;
-    if (!insertReminder(database(), in, &m_savedId, &error)) {
-        kv::client::showDatabaseError(this, error);
+    const kv::db::Result<qint64> r = insertReminder(database(), in);
+    if (!kv::client::showOutcome(this, r))
         return false;
-    }
+    m_savedId = r.value;
     if (m_list)
         m_list->reloadList();
     return true;
@@ -612,7 +594,7 @@ Tfrmsjtx_add_search::Tfrmsjtx_add_search(Tfrmsjtx_add *owner)
     DBGridEh1->setFooter(QStringLiteral("hyxm"), kv::FooterKind::Count);
     DBGridEh1->setToolTip(QStringLiteral("双击会员所在栏进行选取！"));
     // The rows the add window's lookup found.
-    const Statement s = memberLookup(owner->Edthykh->text());
+    const Statement s = reminderMemberLookup(owner->Edthykh->text());
     QString error;
     if (!DBGridEh1->loadQuery(database(), s.sql, s.binds, &error))
         kv::client::showDatabaseError(owner, error);
@@ -699,18 +681,13 @@ void Tfrmsjtx_edit::fill(const QString &hykh, const QString &hyxm, const MemberB
 
 bool Tfrmsjtx_edit::save(const ReminderInput &in)
 {
-    QString error;
-    m_result = updateReminder(database(), m_id, in, &error);
-    switch (m_result) {
-    case WriteResult::Ok:
+    const kv::db::Outcome o = updateReminder(database(), m_id, in);
+    if (kv::client::showOutcome(this, o))
         return true;
-    case WriteResult::Missing:
-        kv::error(this, QStringLiteral("该事件提醒已被删除（可能在其它电脑上），修改没有保存！"));
+    // Deleted at another till: nothing is left to edit.
+    if (o.isRefused()) {
+        m_gone = true;
         reject();
-        return false;
-    case WriteResult::Failed:
-        kv::client::showDatabaseError(this, error);
-        return false;
     }
     return false;
 }

@@ -186,14 +186,15 @@ public:
               const QString &mobile, int txzt, const QString &txnr, const QString &lxjg, int txfs,
               const QString &txsj, const QString &txsjmc, const QVariant &birthdayTs);
 
-    kv::admin::WriteResult writeResult() const { return m_result; }
+    // The reminder was deleted at another till when it was to be saved.
+    bool reminderGone() const { return m_gone; }
 
 protected:
     bool save(const kv::admin::ReminderInput &in) override;
 
 private:
     qint64 m_id;
-    kv::admin::WriteResult m_result = kv::admin::WriteResult::Failed;
+    bool m_gone = false;
 };
 
 class Tfrmsjtx_search : public QDialog {

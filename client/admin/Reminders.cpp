@@ -3,6 +3,7 @@
 #include "client/admin/Lunar.h"
 #include "client/core/MemberLookup.h"
 #include "common/Db.h"
+#include "common/WriteUnit.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -204,44 +205,73 @@ EncodedReminder encodeReminder(const ReminderInput &in, const QDate &today)
     return e;
 }
 
-bool insertReminder(const QSqlDatabase &db, const ReminderInput &in, qint64 *id, QString *error, const QDate &today)
+namespace {
+QVariant leadTime(const EncodedReminder &e)
+{
+    return e.birthday_ts.isNull() ? QVariant(QMetaType::fromType<int>()) : e.birthday_ts;
+}
+} // namespace
+
+kv::db::Result<qint64> insertReminder(const QSqlDatabase &db, const ReminderInput &in, const QDate &today)
 {
     const EncodedReminder e = encodeReminder(in, today);
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q,
-                      QStringLiteral("insert into sjtx (hykh, txlx, txfs, txfsmc, txsj, txsjmc, txnr, txzt, sflx, "
-                                     "birthday_ts) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-                      {in.hykh.trimmed(), e.txlx, e.txfs, e.txfsmc, e.txsj, e.txsjmc, in.content.trimmed(),
-                       ContactStateNames().at(0),
-                       e.birthday_ts.isNull() ? QVariant(QMetaType::fromType<int>()) : e.birthday_ts},
-                      error))
-        return false;
-    if (id)
-        *id = q.lastInsertId().toLongLong();
-    return true;
+    return kv::db::write(db, QStringLiteral("事件提醒没有保存。"), [&](kv::db::Tx &tx) -> kv::db::Result<qint64> {
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q,
+                     QStringLiteral("insert into sjtx (hykh, txlx, txfs, txfsmc, txsj, txsjmc, txnr, txzt, sflx, "
+                                    "birthday_ts) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
+                     {in.hykh.trimmed(), e.txlx, e.txfs, e.txfsmc, e.txsj, e.txsjmc, in.content.trimmed(),
+                      ContactStateNames().at(0), leadTime(e)}))
+            return tx.failed();
+        kv::db::Result<qint64> r = kv::db::Outcome::done();
+        r.value = q.lastInsertId().toLongLong();
+        return r;
+    });
 }
 
-WriteResult updateReminder(const QSqlDatabase &db, qint64 id, const ReminderInput &in, QString *error,
-                           const QDate &today)
+kv::db::Outcome updateReminder(const QSqlDatabase &db, qint64 id, const ReminderInput &in, const QDate &today)
 {
     const EncodedReminder e = encodeReminder(in, today);
     const int state = qBound(0, in.contactState, 1);
-    return updateLockedRow(
-        db, QStringLiteral("select id from sjtx where id = ? for update"), {id},
-        QStringLiteral("update sjtx set txlx = ?, txfs = ?, txfsmc = ?, txsj = ?, txsjmc = ?, txnr = ?, txzt = ?, "
-                       "sflx = ?, lxjg = ?, birthday_ts = ? where id = ?"),
-        {e.txlx, e.txfs, e.txfsmc, e.txsj, e.txsjmc, in.content.trimmed(), state,
-         ContactStateNames().at(state).trimmed(), in.contactResult.trimmed(),
-         e.birthday_ts.isNull() ? QVariant(QMetaType::fromType<int>()) : e.birthday_ts, id},
-        error);
+    return kv::db::write(db, QStringLiteral("事件提醒的修改没有保存。"), [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select id from sjtx where id = ? for update"), {id}, &found))
+            return tx.failed();
+        if (!found)
+            return rowGone(kReminderGoneText);
+        if (!tx.exec(QStringLiteral("update sjtx set txlx = ?, txfs = ?, txfsmc = ?, txsj = ?, txsjmc = ?, txnr = ?, "
+                                    "txzt = ?, sflx = ?, lxjg = ?, birthday_ts = ? where id = ?"),
+                     {e.txlx, e.txfs, e.txfsmc, e.txsj, e.txsjmc, in.content.trimmed(), state,
+                      ContactStateNames().at(state).trimmed(), in.contactResult.trimmed(), leadTime(e), id}))
+            return tx.failed();
+        return kv::db::Outcome::done();
+    });
 }
 
-WriteResult deleteReminder(const QSqlDatabase &db, qint64 id, QString *error)
+kv::db::Outcome deleteReminder(const QSqlDatabase &db, qint64 id)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from sjtx where id = ?"), {id}, error))
-        return WriteResult::Failed;
-    return q.numRowsAffected() == 1 ? WriteResult::Ok : WriteResult::Missing;
+    return kv::db::write(db, QStringLiteral("事件提醒没有删除。"), [&](kv::db::Tx &tx) {
+        int deleted = 0;
+        if (!tx.exec(QStringLiteral("delete from sjtx where id = ?"), {id}, &deleted))
+            return tx.failed();
+        // Deleted at another till since the list was read.
+        if (deleted != 1)
+            return kv::db::Outcome::refused(kNoReminderToDeleteText);
+        return kv::db::Outcome::done();
+    });
+}
+
+Statement reminderMemberLookup(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    const QString sql = QStringLiteral("select hykh, hyxm, birthday, birth_type, mobile from hyxx");
+    if (text.isEmpty())
+        return {sql + QStringLiteral(" order by id"), {}};
+    const QString p = kv::lookup::containsPattern(text);
+    return {sql + QStringLiteral(" where (hykh like ? escape '!') or (pyjm like ? escape '!') or "
+                                 "(hyxm like ? escape '!') order by id"),
+            {p, p, p}};
 }
 
 Statement reminderListStatement(const Statement &condition)
@@ -256,7 +286,15 @@ Statement reminderListStatement(const Statement &condition)
     return {sql, condition.binds};
 }
 
-bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *condition, QString *error)
+Statement lunarLeadTimesStatement()
+{
+    return {QStringLiteral("select distinct %1 from sjtx, hyxx where sjtx.txfs = 1 and "
+                           "sjtx.hykh = hyxx.hykh and hyxx.birth_type = ?")
+                .arg(kTsColumn),
+            {kLunar}};
+}
+
+Statement dueTodayConditionFor(const QDate &today, const QList<int> &lunarLeadTimes)
 {
     const QString md = monthDayOf(today);
     QString sql = QStringLiteral(
@@ -266,17 +304,9 @@ bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *co
     QVariantList binds = {md, today.toString(QStringLiteral("yyyy-MM-dd")), md, md};
 
     // Lunar birthdays: the lunar date that lies the reminder's lead time ahead.
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q,
-                      QStringLiteral("select distinct %1 from sjtx, hyxx where sjtx.txfs = 1 and "
-                                     "sjtx.hykh = hyxx.hykh and hyxx.birth_type = ?")
-                          .arg(kTsColumn),
-                      {kLunar}, error))
-        return false;
     QStringList pairs;
     QVariantList pairBinds;
-    while (q.next()) {
-        const int ts = q.value(0).toInt();
+    for (const int ts : lunarLeadTimes) {
         const QString lunar = lunarMonthDay(today.addDays(ts));
         if (lunar.isEmpty())
             continue;
@@ -292,7 +322,19 @@ bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *co
     sql += QStringLiteral(" or (sjtx.txfs = 2 and substr(sjtx.txsj, ?, 1) = '1')"
                           " or (sjtx.txfs = 3 and cast(sjtx.txsj as signed) = ?))");
     binds << (today.dayOfWeek() % 7) + 1 << today.day();
-    *condition = {sql, binds};
+    return {sql, binds};
+}
+
+bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *condition, QString *error)
+{
+    const Statement lead = lunarLeadTimesStatement();
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, lead.sql, lead.binds, error))
+        return false;
+    QList<int> leadTimes;
+    while (q.next())
+        leadTimes << q.value(0).toInt();
+    *condition = dueTodayConditionFor(today, leadTimes);
     return true;
 }
 

@@ -80,13 +80,24 @@ struct EncodedReminder {
 // `today`: the date a birthday reminder is computed from.
 EncodedReminder encodeReminder(const ReminderInput &in, const QDate &today = QDate::currentDate());
 
-// Inserts a new reminder (not contacted); *id gets its id.
-bool insertReminder(const QSqlDatabase &db, const ReminderInput &in, qint64 *id = nullptr,
-                    QString *error = nullptr, const QDate &today = QDate::currentDate());
-// Updates the reminder with `id` (kind, times, content, contact state and result).
-WriteResult updateReminder(const QSqlDatabase &db, qint64 id, const ReminderInput &in, QString *error = nullptr,
-                           const QDate &today = QDate::currentDate());
-WriteResult deleteReminder(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
+// Inserts a new reminder (not contacted); the value is its id.
+kv::db::Result<qint64> insertReminder(const QSqlDatabase &db, const ReminderInput &in,
+                                      const QDate &today = QDate::currentDate());
+// Updates the reminder with `id` (kind, times, content, contact state and
+// result). Refused (kReminderGoneText) when it is gone.
+kv::db::Outcome updateReminder(const QSqlDatabase &db, qint64 id, const ReminderInput &in,
+                               const QDate &today = QDate::currentDate());
+// Deletes the reminder with `id`. Refused (kNoReminderToDeleteText) when it
+// is already gone.
+kv::db::Outcome deleteReminder(const QSqlDatabase &db, qint64 id);
+
+inline const QString kReminderGoneText = QStringLiteral("该事件提醒已被删除（可能在其它电脑上），修改没有保存！");
+inline const QString kNoReminderToDeleteText = QStringLiteral("没有要删除的事件提醒！");
+
+// The members the add window's lookup finds for the typed text: card
+// number, pinyin initials or name containing it; every member for an empty
+// text. Fields hykh, hyxm, birthday, birth_type, mobile.
+Statement reminderMemberLookup(const QString &typed);
 
 // The list: reminders joined to their members, newest first, with the
 // fields of the list window; `condition` (may be empty) before the join.
@@ -96,6 +107,10 @@ Statement reminderListStatement(const Statement &condition = {});
 // lunar birthday reminders; false on a failed read.
 bool dueTodayCondition(const QSqlDatabase &db, const QDate &today, Statement *condition,
                        QString *error = nullptr);
+// The same in two steps: the lead times of the lunar birthday reminders
+// (one per row), and the condition for the lead times read.
+Statement lunarLeadTimesStatement();
+Statement dueTodayConditionFor(const QDate &today, const QList<int> &lunarLeadTimes);
 
 // The search window's bases, in the order of its list.
 enum class ReminderBasis { CardNo, Name, Contacted, Kind, Content, Result, Time };

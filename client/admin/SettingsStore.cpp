@@ -1,6 +1,6 @@
 #include "client/admin/SettingsStore.h"
 
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -11,17 +11,22 @@ namespace kv::admin {
 
 namespace {
 
-bool update(const QSqlDatabase &db, const QString &sets, const QVariantList &binds, QString *error)
+// One page's columns of the settings row; `what` names the page's settings
+// that were not saved.
+kv::db::Outcome update(const QSqlDatabase &db, const QString &what, const QString &sets, const QVariantList &binds)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("update baseset set ") + sets, binds, error);
+    return kv::db::write(db, what, [&](kv::db::Tx &tx) {
+        if (!tx.exec(QStringLiteral("update baseset set ") + sets, binds))
+            return tx.failed();
+        return kv::db::Outcome::done();
+    });
 }
 
 int flag(bool on) { return on ? 1 : 0; }
 
 } // namespace
 
-bool readBaseSettings(const QSqlDatabase &db, BaseSettings *s, QString *error)
+bool readBaseSettings(const QSqlDatabase &db, BaseSettings *s, QSqlError *error)
 {
     *s = BaseSettings();
     QSqlQuery q = kv::db::query(db);
@@ -67,14 +72,13 @@ bool readBaseSettings(const QSqlDatabase &db, BaseSettings *s, QString *error)
     return true;
 }
 
-bool saveReceiptSettings(const QSqlDatabase &db, const BaseSettings &s, QString *error)
+kv::db::Outcome saveReceiptSettings(const QSqlDatabase &db, const BaseSettings &s)
 {
-    return update(db,
+    return update(db, QStringLiteral("小票打印设置没有保存。"),
                   QStringLiteral("isprintxiaopiao = ?, printtitle = ?, printtitle2 = ?, printend1 = ?, printend2 = ?, "
                                  "print_name = ?"),
                   {flag(s.isprintxiaopiao), s.printtitle, s.printtitle2, s.printend1, s.printend2,
-                   s.print_name.trimmed()},
-                  error);
+                   s.print_name.trimmed()});
 }
 
 LengthCheck checkNumberLengths(const QString &goodsLength, const QString &cardLength)
@@ -100,14 +104,13 @@ QString lengthBoxLeft(const QString &text)
     return text.trimmed().isEmpty() ? QStringLiteral("4") : text;
 }
 
-bool saveOtherSettings(const QSqlDatabase &db, const BaseSettings &s, QString *error)
+kv::db::Outcome saveOtherSettings(const QSqlDatabase &db, const BaseSettings &s)
 {
-    return update(db,
+    return update(db, QStringLiteral("其它参数没有保存。"),
                   QStringLiteral("softname = ?, spid_length = ?, hyid_length = ?, is_auto_spid = ?, is_auto_hykh = ?, "
                                  "hyxf_money_select = ?, DownZdsj = ?, mrsjtx_alert = ?, mrtx_show_index = ?"),
                   {s.softname.trimmed(), s.spid_length, s.hyid_length, flag(s.is_auto_spid), flag(s.is_auto_hykh),
-                   flag(s.hyxf_money_select), flag(s.DownZdsj), flag(s.mrsjtx_alert), s.mrtx_show_index},
-                  error);
+                   flag(s.hyxf_money_select), flag(s.DownZdsj), flag(s.mrsjtx_alert), s.mrtx_show_index});
 }
 
 ReaderCheck checkReaderSettings(int portIndex, const QString &baudText, int *baud)
@@ -124,28 +127,30 @@ ReaderCheck checkReaderSettings(int portIndex, const QString &baudText, int *bau
     return ReaderCheck::Ok;
 }
 
-bool saveCardReaderSettings(const QSqlDatabase &db, bool on, int port, int baud, QString *error)
+kv::db::Outcome saveCardReaderSettings(const QSqlDatabase &db, bool on, int port, int baud)
 {
-    return update(db, QStringLiteral("Is_IC_Read = ?, IC_Ckh = ?, IC_Btl = ?"), {flag(on), port, baud}, error);
+    return update(db, QStringLiteral("IC卡设置参数没有保存。"), QStringLiteral("Is_IC_Read = ?, IC_Ckh = ?, IC_Btl = ?"),
+                  {flag(on), port, baud});
 }
 
-bool saveCompanyInfo(const QSqlDatabase &db, const QString &name, const QString &fr, const QString &dh,
-                     const QString &dz, QString *error)
+kv::db::Outcome saveCompanyInfo(const QSqlDatabase &db, const QString &name, const QString &fr, const QString &dh,
+                                const QString &dz)
 {
-    return update(db, QStringLiteral("gs_name = ?, gs_fr = ?, gs_dh = ?, gs_dz = ?"),
-                  {name.trimmed(), fr.trimmed(), dh.trimmed(), dz.trimmed()}, error);
+    return update(db, QStringLiteral("公司信息没有保存。"), QStringLiteral("gs_name = ?, gs_fr = ?, gs_dh = ?, gs_dz = ?"),
+                  {name.trimmed(), fr.trimmed(), dh.trimmed(), dz.trimmed()});
 }
 
-bool saveDailyReminderSettings(const QSqlDatabase &db, bool alert, int knye, int sycs, int srtx, QString *error)
+kv::db::Outcome saveDailyReminderSettings(const QSqlDatabase &db, bool alert, int knye, int sycs, int srtx)
 {
-    return update(db, QStringLiteral("mrsjtx_alert = ?, mrtx_knye = ?, mrtx_sycs = ?, mrtx_srtx = ?"),
-                  {flag(alert), knye, sycs, srtx}, error);
+    return update(db, QStringLiteral("每日提醒设置没有保存。"),
+                  QStringLiteral("mrsjtx_alert = ?, mrtx_knye = ?, mrtx_sycs = ?, mrtx_srtx = ?"),
+                  {flag(alert), knye, sycs, srtx});
 }
 
 void updateMainCaption(const QString &softname, const QString &companyName)
 {
-    if (frmMain)
-        frmMain->setWindowTitle(TfrmMain::captionOf(softname.trimmed(), companyName));
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->showCaption(softname.trimmed(), companyName);
 }
 
 } // namespace kv::admin

@@ -3,7 +3,10 @@
 // settings windows writes only its own columns (several tills and windows
 // write the row: the daily reminders, the card reader's switch-off), so a
 // save never overwrites what another page or another till stored.
+#include "common/WriteUnit.h"
+
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 namespace kv::admin {
@@ -37,10 +40,10 @@ struct BaseSettings {
 
 // Reads the row (NULL booleans read false, NULL numbers 0). False on a
 // failed read; a missing row reads as all defaults.
-bool readBaseSettings(const QSqlDatabase &db, BaseSettings *s, QString *error = nullptr);
+bool readBaseSettings(const QSqlDatabase &db, BaseSettings *s, QSqlError *error = nullptr);
 
 // The receipt page: print box, the four lines as typed, the printer trimmed.
-bool saveReceiptSettings(const QSqlDatabase &db, const BaseSettings &s, QString *error = nullptr);
+kv::db::Outcome saveReceiptSettings(const QSqlDatabase &db, const BaseSettings &s);
 
 // The other page's two number lengths, as typed.
 enum class LengthCheck { Ok, GoodsZero, GoodsTooLong, CardZero, CardTooLong };
@@ -50,24 +53,23 @@ LengthCheck checkNumberLengths(const QString &goodsLength, const QString &cardLe
 QString lengthBoxLeft(const QString &text);
 // The other page: software name trimmed, the lengths, the four boxes, the
 // start page of the daily reminders.
-bool saveOtherSettings(const QSqlDatabase &db, const BaseSettings &s, QString *error = nullptr);
+kv::db::Outcome saveOtherSettings(const QSqlDatabase &db, const BaseSettings &s);
 
 // The reader page's port index and baud text, as the window holds them.
 enum class ReaderCheck { Ok, BadPort, BadBaud };
 constexpr int kMaxBaud = 4000000;
 ReaderCheck checkReaderSettings(int portIndex, const QString &baudText, int *baud = nullptr);
-bool saveCardReaderSettings(const QSqlDatabase &db, bool on, int port, int baud, QString *error = nullptr);
+kv::db::Outcome saveCardReaderSettings(const QSqlDatabase &db, bool on, int port, int baud);
 
 // The company: all four trimmed; the name must not be empty.
-bool saveCompanyInfo(const QSqlDatabase &db, const QString &name, const QString &fr, const QString &dh,
-                     const QString &dz, QString *error = nullptr);
+kv::db::Outcome saveCompanyInfo(const QSqlDatabase &db, const QString &name, const QString &fr, const QString &dh,
+                                const QString &dz);
 
 // The daily reminders' start box and thresholds.
-bool saveDailyReminderSettings(const QSqlDatabase &db, bool alert, int knye, int sycs, int srtx,
-                               QString *error = nullptr);
+kv::db::Outcome saveDailyReminderSettings(const QSqlDatabase &db, bool alert, int knye, int sycs, int srtx);
 
 // The main window's caption after a save: software name, four blanks and
-// the company in brackets (TfrmMain::captionOf); nothing without a main window.
+// the company in brackets; nothing without a main window.
 void updateMainCaption(const QString &softname, const QString &companyName);
 
 } // namespace kv::admin

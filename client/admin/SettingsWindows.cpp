@@ -121,6 +121,7 @@ QWidget *Tfrmsystemset::buildReceiptPage()
 
     const QSqlDatabase db = database();
     kv::client::limitToColumn(CmbPrinters, db, QStringLiteral("baseset"), QStringLiteral("print_name"));
+    kv::client::setBoxCaption(CmbPrinters, QStringLiteral("默认打印机"));
     kv::client::limitToColumn(Edttitle_1, db, QStringLiteral("baseset"), QStringLiteral("printtitle"));
     kv::client::limitToColumn(Edttitle_2, db, QStringLiteral("baseset"), QStringLiteral("printtitle2"));
     kv::client::limitToColumn(Edtend_1, db, QStringLiteral("baseset"), QStringLiteral("printend1"));
@@ -235,7 +236,7 @@ void Tfrmsystemset::FormShow()
     m_shown = true;
     PageControl1->setCurrentIndex(0);
     BaseSettings s;
-    QString error;
+    QSqlError error;
     if (!readBaseSettings(database(), &s, &error))
         kv::client::showDatabaseError(this, error);
     const Printers printers = installedPrinters();
@@ -273,6 +274,8 @@ void Tfrmsystemset::FormShow()
 
 void Tfrmsystemset::BtnXiaoPiao_SaveClick()
 {
+    if (!kv::client::savedTextsStorable(BtnXiaoPiao_Save->parentWidget()))
+        return;
     BaseSettings s;
     s.isprintxiaopiao = Chk_Select_Pos_Printer->isChecked();
     s.printtitle = Edttitle_1->text();
@@ -280,11 +283,8 @@ void Tfrmsystemset::BtnXiaoPiao_SaveClick()
     s.printend1 = Edtend_1->text();
     s.printend2 = Edtend_2->text();
     s.print_name = CmbPrinters->currentText();
-    QString error;
-    if (!saveReceiptSettings(database(), s, &error)) {
-        kv::client::showDatabaseError(this, error);
+    if (!kv::client::showOutcome(this, saveReceiptSettings(database(), s)))
         return;
-    }
     kv::showMessage(this, QStringLiteral("小票打印及相关参数保存成功！"), QStringLiteral("成功"),
                     kv::MsgIcon::Information);
 }
@@ -312,6 +312,8 @@ bool Tfrmsystemset::eventFilter(QObject *watched, QEvent *event)
 
 void Tfrmsystemset::BitBtn3Click()
 {
+    if (!kv::client::savedTextsStorable(BitBtn3->parentWidget()))
+        return;
     spid_len_EdtExit();
     hyid_len_EdtExit();
     auto refuse = [this](const char *text, QLineEdit *focus) {
@@ -335,14 +337,11 @@ void Tfrmsystemset::BitBtn3Click()
     s.DownZdsj = ChkIsZdsj->isChecked();
     s.mrsjtx_alert = Chkmrtx_alert->isChecked();
     s.mrtx_show_index = qMax(0, Cmbmrtx_show_index->currentIndex());
-    QString error;
-    if (!saveOtherSettings(database(), s, &error)) {
-        kv::client::showDatabaseError(this, error);
+    if (!kv::client::showOutcome(this, saveOtherSettings(database(), s)))
         return;
-    }
     kv::showMessage(this, QStringLiteral("其它参数保存成功！"), QStringLiteral("提示"), kv::MsgIcon::Information);
     BaseSettings now;
-    if (readBaseSettings(database(), &now, &error))
+    if (readBaseSettings(database(), &now))
         updateMainCaption(s.softname, now.gs_name);
 }
 
@@ -391,11 +390,9 @@ void Tfrmsystemset::Btn_IC_SaveClick()
         Cmbbtl->setFocus();
         return;
     }
-    QString error;
-    if (!saveCardReaderSettings(database(), Chk_IC_Read->isChecked(), Cmbckh->currentIndex(), baud, &error)) {
-        kv::client::showDatabaseError(this, error);
+    if (!kv::client::showOutcome(this, saveCardReaderSettings(database(), Chk_IC_Read->isChecked(),
+                                                              Cmbckh->currentIndex(), baud)))
         return;
-    }
     kv::showMessage(this, QStringLiteral("IC卡设置参数保存成功！"), QStringLiteral("提醒"), kv::MsgIcon::Information);
 }
 
@@ -462,7 +459,7 @@ void Tfrmgsxx::FormShow()
 {
     m_shown = true;
     BaseSettings s;
-    QString error;
+    QSqlError error;
     if (!readBaseSettings(database(), &s, &error))
         kv::client::showDatabaseError(this, error);
     GsNameEdt->setText(s.gs_name);
@@ -473,20 +470,19 @@ void Tfrmgsxx::FormShow()
 
 void Tfrmgsxx::SureBtnClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (GsNameEdt->text().trimmed().isEmpty()) {
         kv::showMessage(this, QStringLiteral("请输入公司名称！"), QStringLiteral("提醒"), kv::MsgIcon::Warning);
         GsNameEdt->setFocus();
         return;
     }
-    QString error;
-    if (!saveCompanyInfo(database(), GsNameEdt->text(), FrEdt->text(), PhoneEdt->text(), AddressEdt->text(),
-                         &error)) {
-        kv::client::showDatabaseError(this, error);
+    if (!kv::client::showOutcome(
+            this, saveCompanyInfo(database(), GsNameEdt->text(), FrEdt->text(), PhoneEdt->text(), AddressEdt->text())))
         return;
-    }
     kv::showMessage(this, QStringLiteral("公司信息修改成功！"), QStringLiteral("成功"), kv::MsgIcon::Information);
     BaseSettings now;
-    if (readBaseSettings(database(), &now, &error))
+    if (readBaseSettings(database(), &now))
         updateMainCaption(now.softname, GsNameEdt->text().trimmed());
     accept();
 }

@@ -19,8 +19,7 @@ struct ReadShared {
     QMutex mutex;
     QWaitCondition ended;
     int endedJob = 0;         // the latest job whose result is below
-    kv::GridRows rows;
-    QString error;
+    kv::ReadResult rows;
     std::atomic<int> running{0};   // job whose statement is on the server now
     std::atomic<int> cancelled{0}; // jobs up to this one are not wanted
     std::atomic<qint64> connectionId{0};
@@ -61,28 +60,27 @@ public:
 
     void run(const ReadJob &job)
     {
-        kv::GridRows rows;
-        QString error;
-        if (m_shared->cancelled.load() < job.id && open(job, &error)) {
+        kv::ReadResult rows;
+        if (m_shared->cancelled.load() < job.id && open(job, &rows.error)) {
             m_shared->running = job.id;
             // The reader cancels either before this test (the job is skipped)
             // or after it (it stops the statement on the server).
             if (m_shared->cancelled.load() < job.id) {
                 QSqlQuery q = kv::db::query(m_db);
-                q.setForwardOnly(true);
-                if ((job.prelude.isEmpty() || kv::db::exec(q, job.prelude, {}, &error))
-                    && m_shared->cancelled.load() < job.id && kv::db::exec(q, job.sql, job.binds, &error))
-                    rows = kv::GridRows::read(q);
+                if ((job.prelude.isEmpty() || kv::db::exec(q, job.prelude, {}, &rows.sqlError))
+                    && m_shared->cancelled.load() < job.id)
+                    rows = kv::readRows(m_db, job.sql, job.binds);
+                else
+                    rows.error = rows.sqlError.text();
             }
             m_shared->running = 0;
             if (m_shared->cancelled.load() >= job.id)
-                rows = kv::GridRows(); // not wanted any more
+                rows = kv::ReadResult(); // not wanted any more
         }
         {
             QMutexLocker lock(&m_shared->mutex);
             m_shared->endedJob = job.id;
             m_shared->rows = std::move(rows);
-            m_shared->error = error;
             m_shared->ended.wakeAll();
         }
         Q_EMIT ended(job.id);
@@ -238,21 +236,19 @@ void BackgroundReader::delivered(int job)
 
 void BackgroundReader::deliver()
 {
-    kv::GridRows rows;
-    QString error;
+    kv::ReadResult rows;
     {
         QMutexLocker lock(&m_shared->mutex);
         if (m_shared->endedJob != m_job)
             return;
         rows = std::move(m_shared->rows);
-        m_shared->rows = kv::GridRows();
-        error = m_shared->error;
+        m_shared->rows = kv::ReadResult();
     }
     m_busy = false;
     Done done = std::move(m_done);
     m_done = Done();
     if (done)
-        done(rows, error);
+        done(rows);
 }
 
 void BackgroundReader::setTestPrelude(Purpose purpose, const QString &sql)

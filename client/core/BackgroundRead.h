@@ -7,10 +7,10 @@
 // returns is dropped.
 //
 //   reader->start(shopDb(), "select count(*), sum(hjje) from xfsp where ...", binds,
-//                 [this](const kv::GridRows &rows, const QString &error) { ... });
+//                 [this](kv::ReadResult &rows) { ... });
 //   reader->waitForResult(250);   // a short wait on the window's thread: the rows
 //                                 // are handed over at once when they came in time
-#include "client/core/kit/grid/GridRows.h"
+#include "client/core/kit/ReadThread.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -30,9 +30,9 @@ struct ReadShared;
 class BackgroundReader : public QObject {
     Q_OBJECT
 public:
-    // Called on the reader's thread with the rows, or with the driver's
-    // text when the statement failed (rows then not valid).
-    using Done = std::function<void(const kv::GridRows &rows, const QString &error)>;
+    // Called on the reader's thread with the rows, or with the error when
+    // the statement failed (rows.ok false).
+    using Done = std::function<void(kv::ReadResult &rows)>;
 
     // What a read is for, as the tests' statement before it tells them apart.
     enum class Purpose { Rows, Totals };

@@ -24,17 +24,18 @@ int sequenceOf(const QString &number, const QString &key)
     return ok && n > 0 ? n : 0;
 }
 
-void setError(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-}
-
 } // namespace
 
 QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence)
 {
     return dayKey(kind, date) + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
+}
+
+bool isBillNumberOf(const BillKind &kind, const QString &number)
+{
+    const QString key = number.left(10);
+    return sequenceOf(number, key) != 0 && key.startsWith(QLatin1String(kind.prefix))
+           && QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd")).isValid();
 }
 
 QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate &date, QString *error)
@@ -52,35 +53,31 @@ QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate
     return formatBillNumber(kind, date, qMin(seq + 1, kMaxSequence));
 }
 
-std::optional<QString> BumpTakenBillNumber(const QSqlDatabase &db, const BillKind &kind, const QString &number,
-                                           QString *error)
+kv::db::Result<QString> BumpTakenBillNumber(kv::db::Tx &tx, const BillKind &kind, const QString &number)
 {
+    if (!isBillNumberOf(kind, number))
+        return kv::db::Outcome::refused(QStringLiteral("单据编号“%1”不正确！").arg(number), MsgIcon::Warning);
     const QString key = number.left(10);
     int seq = sequenceOf(number, key);
-    if (seq == 0 || !key.startsWith(QLatin1String(kind.prefix))) {
-        setError(error, QStringLiteral("单据编号“%1”不正确！").arg(number));
-        return std::nullopt;
-    }
     const QDate date = QDate::fromString(key.mid(2), QStringLiteral("yyyyMMdd"));
-    if (!date.isValid()) {
-        setError(error, QStringLiteral("单据编号“%1”不正确！").arg(number));
-        return std::nullopt;
-    }
     // A locking read is a current read: it sees numbers that other tills
-    // committed after this transaction began, and it locks the key (or the
-    // gap where it would go) until this transaction ends.
+    // committed after this unit began, and it locks the key (or the gap
+    // where it would go) until the unit ends.
     const QString sql = QStringLiteral("select id from %1 where %2 = ? for update")
                             .arg(QLatin1String(kind.table), QLatin1String(kind.column));
     for (; seq <= kMaxSequence; ++seq) {
         const QString candidate = formatBillNumber(kind, date, seq);
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, sql, {candidate}, error))
-            return std::nullopt;
-        if (!q.next())
-            return candidate;
+        QSqlQuery q = tx.query();
+        bool taken = false;
+        if (!tx.select(q, sql, {candidate}, &taken))
+            return tx.failed();
+        if (!taken) {
+            kv::db::Result<QString> r;
+            r.value = candidate;
+            return r;
+        }
     }
-    setError(error, kDayFullText);
-    return std::nullopt;
+    return kv::db::Outcome::refused(kDayFullText, MsgIcon::Warning);
 }
 
 } // namespace kv::bills

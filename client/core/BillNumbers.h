@@ -3,17 +3,17 @@
 // a four-digit sequence that starts again at 0001 every day ("RK201810080002").
 //
 // A window shows NextBillNumber() in its label; the posting allocates the
-// number it really writes with BumpTakenBillNumber() inside its transaction
+// number it really writes with BumpTakenBillNumber() inside its write unit
 // (a locking read, so a number committed by another till in the meantime is
 // seen), and every number column has a unique key. A posting that still
 // collides with another till (duplicate key, or a deadlock between the two
-// locking reads) is run again as a whole by retryPosting().
+// locking reads) is run again as a whole by its write unit.
+#include "common/WriteUnit.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 
-#include <functional>
-#include <optional>
 
 namespace kv::bills {
 
@@ -38,6 +38,8 @@ inline const QString kDayFullText =
 
 // prefix + yyyymmdd + 4-digit sequence.
 QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence);
+// `number` is a number of `kind`: its prefix, a date and a sequence of 1 to 9999.
+bool isBillNumberOf(const BillKind &kind, const QString &number);
 
 // The number the next document of `kind` dated `date` gets: the day's first
 // number when the day has none, otherwise the number after the day's latest
@@ -47,26 +49,12 @@ QString formatBillNumber(const BillKind &kind, const QDate &date, int sequence);
 QString NextBillNumber(const QSqlDatabase &db, const BillKind &kind, const QDate &date,
                        QString *error = nullptr);
 
-// Inside the posting's transaction, before the first row carrying the
+// Inside the posting's write unit, before the first row carrying the
 // number is written: `number` when no row holds it, otherwise the next free
 // number of the same day (current reads, locking the key range so another
-// till cannot take it before this transaction ends). nullopt with *error
-// set when a read fails or the day has no free number left (kDayFullText).
-std::optional<QString> BumpTakenBillNumber(const QSqlDatabase &db, const BillKind &kind,
-                                           const QString &number, QString *error = nullptr);
-
-// Runs `once` (a whole posting, from its BEGIN to its COMMIT or rollback) up
-// to `tries` times while `retry(result)` says that it failed on a collision
-// with another till (see kv::db::isDuplicateKey, kv::db::isDeadlock); returns
-// the last result.
-template <class Result>
-Result retryPosting(const std::function<Result()> &once, const std::function<bool(const Result &)> &retry,
-                    int tries = 5)
-{
-    Result r = once();
-    for (int i = 1; i < tries && retry(r); ++i)
-        r = once();
-    return r;
-}
+// till cannot take it before the unit ends). Refused when the day has no
+// free number left (kDayFullText) or `number` is not a number of `kind`;
+// failed, with the read's error, when a read fails.
+kv::db::Result<QString> BumpTakenBillNumber(kv::db::Tx &tx, const BillKind &kind, const QString &number);
 
 } // namespace kv::bills

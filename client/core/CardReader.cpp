@@ -352,10 +352,13 @@ CardReaderSettings ReadCardReaderSettings(const QSqlDatabase &db)
     return s;
 }
 
-bool SwitchCardReaderOff(const QSqlDatabase &db, QString *error)
+db::Outcome SwitchCardReaderOff(const QSqlDatabase &db)
 {
-    QSqlQuery q = db::query(db);
-    return db::exec(q, QStringLiteral("update baseset set Is_IC_Read = ?"), {0}, error);
+    return db::write(db, QStringLiteral("IC卡读卡器的设置没有取消。"), [](db::Tx &tx) {
+        if (!tx.exec(QStringLiteral("update baseset set Is_IC_Read = ?"), {0}))
+            return tx.failed();
+        return db::Outcome::done();
+    });
 }
 
 QString CardReaderCaptionSuffix() { return QStringLiteral("  --按F2键读IC卡"); }
@@ -375,9 +378,9 @@ bool OpenCardReader(QWidget *window, const QSqlDatabase &db, CardReaderOpen how)
             reader.beep();
         return true;
     }
-    QString error;
-    if (!SwitchCardReaderOff(db, &error))
-        qWarning("card reader setting could not be switched off: %s", qUtf8Printable(error));
+    const db::Outcome off = SwitchCardReaderOff(db);
+    if (!off.ok())
+        qWarning("%s %s", qUtf8Printable(off.what()), qUtf8Printable(off.error().text()));
     showMessage(window,
                 QStringLiteral("IC卡读卡器没有连接或当前串口被占用，为了不影响软件\r\r运行速度，现在取消支持IC卡读卡器功能！"),
                 QStringLiteral("提醒"), MsgIcon::Warning);

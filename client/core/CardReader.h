@@ -21,6 +21,8 @@
 //
 // A reader that types the card number like a keyboard (most USB readers)
 // needs none of this: the number arrives in the focused box.
+#include "common/WriteUnit.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMetaObject>
@@ -177,7 +179,7 @@ struct CardReaderSettings {
 };
 CardReaderSettings ReadCardReaderSettings(const QSqlDatabase &db);
 // Stores Is_IC_Read = 0 in `baseset`.
-bool SwitchCardReaderOff(const QSqlDatabase &db, QString *error = nullptr);
+kv::db::Outcome SwitchCardReaderOff(const QSqlDatabase &db);
 
 // Caption suffix of a window whose reader is open.
 QString CardReaderCaptionSuffix();

@@ -1,12 +1,15 @@
 #pragma once
 // Text boxes take at most as many characters as the column they are saved
-// to holds (read once per connection from the database's own description).
+// to holds (read once per connection from the database's own description),
+// and a window saves no text its column cannot store: every box tied to a
+// column here is checked by savedTextsStorable() before the window writes.
 #include <QSqlDatabase>
 #include <QString>
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QWidget;
 
 namespace kv::client {
 
@@ -23,5 +26,32 @@ void limitToColumn(QPlainTextEdit *edit, const QSqlDatabase &db, const QString &
 int maxLengthOf(const QPlainTextEdit *edit);
 // Forgets what was read (tests that change the schema).
 void clearColumnLimits();
+
+// --- characters the database cannot hold -------------------------------------
+// The shop's database stores text in a character set of up to three bytes a
+// character: characters outside the Basic Multilingual Plane (emoji and the
+// like) cannot be stored. True when every character of `text` can.
+bool storableText(const QString &text);
+// True when code page 936 (the protocol's, on the way to the server) has
+// every character of `text`.
+bool codePage936Text(const QString &text);
+// "【<caption>】中含有不能保存的字符（如表情符号），请修改！"
+QString unstorableTextMessage(const QString &caption);
+// An import's reason for refusing a row, after "…第<n>行":
+// "的<column>中含有不能保存的字符（如表情符号），不能导入！"
+QString unstorableCellReason(const QString &column);
+// The box's caption as the window shows it: the label tied to it or beside
+// it (above it when none is beside it), without blanks, "&" and the colon;
+// the caption given by setBoxCaption() when one was set.
+QString boxCaption(const QWidget *box);
+void setBoxCaption(QWidget *box, const QString &caption);
+// A box whose text goes to the server as a name (the till's, the server's):
+// savedTextsStorable() also requires code page 936 of it.
+void requireCodePage936(QWidget *box);
+// The check a window runs before it writes: the first box (in the window's
+// tab order) tied to a column by limitToColumn() or marked by
+// requireCodePage936() whose text cannot be kept gets the message (caption
+// "提示") and the focus; false then, and the window writes nothing.
+bool savedTextsStorable(QWidget *window);
 
 } // namespace kv::client

@@ -2,6 +2,9 @@
 
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "common/WriteUnit.h"
+
+#include <QWidget>
 
 namespace kv::client {
 
@@ -36,6 +39,14 @@ QString databaseErrorText(const QSqlError &e)
     return text.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + text;
 }
 
+QString transactionNotBegunText(const QSqlDatabase &db)
+{
+    QString driver = db.lastError().text().trimmed();
+    if (driver.isEmpty() && !db.isOpen())
+        driver = kDatabaseLostText;
+    return driver.isEmpty() ? kTransactionNotBegunText : kTransactionNotBegunText + QStringLiteral("\r\r") + driver;
+}
+
 void showDatabaseError(QWidget *parent, const QSqlError &e)
 {
     show(parent, databaseErrorText(e), kv::db::isConnectionLost(e));
@@ -43,19 +54,54 @@ void showDatabaseError(QWidget *parent, const QSqlError &e)
 
 QString databaseErrorText(const QString &errorText)
 {
-    const QSqlError last = kv::db::lastExecError();
-    if (last.isValid() && last.text() == errorText)
-        return databaseErrorText(last);
     const QString text = errorText.trimmed();
-    if (!kv::db::isConnectionLostText(text))
-        return text;
-    return text.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + text;
+    return kv::db::isConnectionLostText(text) ? kDatabaseLostText + QStringLiteral("\r\r") + text : text;
 }
 
 void showDatabaseError(QWidget *parent, const QString &errorText)
 {
     const QString text = databaseErrorText(errorText);
     show(parent, text, text.startsWith(kDatabaseLostText));
+}
+
+bool showOutcome(QWidget *window, const kv::db::Outcome &o)
+{
+    switch (o.status()) {
+    case kv::db::Outcome::Status::Done:
+        return true;
+    case kv::db::Outcome::Status::Refused: {
+        const kv::db::Refusal &r = o.refusal();
+        showMessage(window, r.text, r.caption, r.icon);
+        if (window && !r.focus.isEmpty())
+            if (QWidget *w = window->findChild<QWidget *>(r.focus))
+                w->setFocus();
+        return false;
+    }
+    case kv::db::Outcome::Status::Failed:
+        show(window, outcomeText(o), o.connectionLost());
+        return false;
+    }
+    return false;
+}
+
+QString outcomeText(const kv::db::Outcome &o)
+{
+    switch (o.status()) {
+    case kv::db::Outcome::Status::Done:
+        return QString();
+    case kv::db::Outcome::Status::Refused:
+        return o.refusal().text;
+    case kv::db::Outcome::Status::Failed: {
+        const QString driver = o.error().text().trimmed();
+        QString text = driver;
+        if (o.connectionLost())
+            text = driver.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + driver;
+        if (!o.what().isEmpty())
+            text = text.isEmpty() ? o.what() : o.what() + QStringLiteral("\r\r") + text;
+        return text;
+    }
+    }
+    return QString();
 }
 
 } // namespace kv::client

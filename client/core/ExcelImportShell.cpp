@@ -45,6 +45,13 @@ QString chooseExcelFile(QWidget *parent, const ExcelFileChooser &chooser)
                                         QStringLiteral("Excel文件 (*.xls *.xlsx)"));
 }
 
+void showChosenWorkbook(QLineEdit *pathBox, QLabel *hint, QProgressBar *progress, const QString &path)
+{
+    pathBox->setText(path);
+    hint->setText(QStringLiteral("导入进度："));
+    progress->setValue(0);
+}
+
 bool loadWorkbook(QWidget *parent, const QString &path, kv::Workbook *book)
 {
     kv::WaitCursor wait;

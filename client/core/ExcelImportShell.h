@@ -41,6 +41,11 @@ using FileOpener = std::function<bool(const QString &path)>;
 // and .xlsx files, or `chooser` when it is set. Empty when cancelled.
 QString chooseExcelFile(QWidget *parent, const ExcelFileChooser &chooser);
 
+// A workbook was chosen: its path goes into the path box, and the caption
+// of the progress bar reads "导入进度：" again (a refusal of the data of an
+// earlier file no longer applies), the bar at 0.
+void showChosenWorkbook(QLineEdit *pathBox, QLabel *hint, QProgressBar *progress, const QString &path);
+
 // Reads `path` into `book` under the hourglass; a file that cannot be read
 // is shown (its reason in an error box) and gives false.
 bool loadWorkbook(QWidget *parent, const QString &path, kv::Workbook *book);

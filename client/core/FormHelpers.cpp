@@ -204,4 +204,64 @@ void refillKeepingText(QComboBox *box, const QStringList &items)
     box->setEditText(text);
 }
 
+QString WholeNumber::refusal(const QString &notWholeText) const
+{
+    return status == Status::TooLarge ? tooLargeNumberText(max) : notWholeText;
+}
+
+WholeNumber readWholeNumber(const QString &text, qint64 max, bool negative)
+{
+    WholeNumber n;
+    n.max = max;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return n;
+    const bool minus = negative && t.startsWith(QLatin1Char('-'));
+    const QStringView digits = QStringView(t).mid(minus ? 1 : 0);
+    n.status = WholeNumber::Status::NotWhole;
+    if (digits.isEmpty())
+        return n;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return n;
+    // Digits only: a number, whatever its size.
+    bool ok = false;
+    const qint64 v = digits.toLongLong(&ok);
+    if (!ok || v > max) {
+        n.status = WholeNumber::Status::TooLarge;
+        return n;
+    }
+    n.status = WholeNumber::Status::Ok;
+    n.value = minus ? -v : v;
+    return n;
+}
+
+QString tooLargeNumberText(qint64 max)
+{
+    return QStringLiteral("输入的数字太大！不能超过%1，请检查。").arg(max);
+}
+
+bool focusOnClosingButton(const QWidget *window)
+{
+    const auto *b = qobject_cast<const QPushButton *>(QApplication::focusWidget());
+    if (!b || b->window() != window)
+        return false;
+    const QString n = b->objectName();
+    for (const char *word : {"close", "exit", "cancel"})
+        if (n.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void setTabChain(const QList<QWidget *> &controls)
+{
+    for (int i = 0; i < controls.size(); ++i) {
+        QWidget *w = controls.at(i);
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            w->setFocusPolicy(Qt::StrongFocus);
+        if (i > 0)
+            QWidget::setTabOrder(controls.at(i - 1), w);
+    }
+}
+
 } // namespace kv::client

@@ -1,6 +1,7 @@
 #pragma once
 // Small behaviours shared by the client's windows.
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,29 @@ bool isEnterKey(const QKeyEvent *event);
 // The message of a box whose text is no amount of money.
 inline const QString kNotMoneyText = QStringLiteral("输入的不是货币型数据！请检查。");
 
+// --- whole-number boxes --------------------------------------------------------
+// What a whole-number box holds: nothing, a whole number within the box's
+// range, a number too large for the box, or no whole number at all.
+struct WholeNumber {
+    enum class Status { Blank, Ok, TooLarge, NotWhole };
+    Status status = Status::Blank;
+    qint64 value = 0;
+    qint64 max = 0; // the largest number the box takes
+    bool ok() const { return status == Status::Ok; }
+    bool tooLarge() const { return status == Status::TooLarge; }
+    // The message refusing the text: ours for a number too large for the
+    // box, else `notWholeText` (the box's own).
+    QString refusal(const QString &notWholeText) const;
+};
+// The largest whole number of the INT columns.
+constexpr qint64 kMaxIntColumn = 2147483647;
+// Reads the trimmed `text` of a whole-number box taking 0 to `max` (and
+// down to -`max` with `negative`): digits only, a leading "-" when negative
+// numbers are taken.
+WholeNumber readWholeNumber(const QString &text, qint64 max = kMaxIntColumn, bool negative = false);
+// "输入的数字太大！不能超过<max>，请检查。"
+QString tooLargeNumberText(qint64 max);
+
 // --- controls of the input windows -------------------------------------------
 // A push button with its object name.
 QPushButton *namedButton(QWidget *parent, const QString &text, const char *name);
@@ -74,5 +98,12 @@ QAction *addToolAction(QToolBar *bar, const QString &text, const char *name, con
 // Puts `items` into a drop-down in place of its list, with no item chosen
 // and the text it showed kept.
 void refillKeepingText(QComboBox *box, const QStringList &items);
+// True when the focus has just gone from a box of `window` to a button of it
+// that closes the window (取消, 关闭, 退出: a "close", "exit" or "cancel"
+// button): the box's leaving check does not run then.
+bool focusOnClosingButton(const QWidget *window);
+// Tab goes through `controls` in this order (the order the window shows
+// them); each of them takes the focus by Tab.
+void setTabChain(const QList<QWidget *> &controls);
 
 } // namespace kv::client

@@ -1,7 +1,7 @@
 #include "client/core/LiKai.h"
 
 #include "client/core/FormHelpers.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/OperatorForm.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
@@ -53,8 +53,8 @@ void Tfrmlikai::SureBtnClick()
                                              QStringLiteral("请输入正确的登陆密码解除锁定！")))
         return;
     share::ReturnFromLock = true;
-    if (frmMain)
-        frmMain->show();
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->widget()->show();
     m_leaving = true;
     accept();
 }
@@ -62,7 +62,7 @@ void Tfrmlikai::SureBtnClick()
 void Tfrmlikai::CloseBtnClick()
 {
     if (DM) {
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
         if (DM->isDatabaseOpen())
             DM->FDCon1.close();
         DM->sendCloseNotice();
@@ -88,6 +88,6 @@ void Tfrmlikai::closeEvent(QCloseEvent *event)
 void Tfrmlikai::done(int result)
 {
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
     QDialog::done(result);
 }

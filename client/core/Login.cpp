@@ -3,7 +3,7 @@
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/LoginNetSet.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/OperatorForm.h"
 #include "client/core/TillName.h"
 #include "client/core/kvdata.h"
@@ -69,6 +69,11 @@ void Tfrmlogin::showEvent(QShowEvent *event)
         if (!QDir().mkpath(path))
             kv::error(this, QStringLiteral("Unable to create directory \"%1\"").arg(path));
     }
+    // The till is normally connected by now: the operators are listed and
+    // the password's Enter confirms at once, not only after the first tick.
+    // The first operator is chosen; the keys go to the password box.
+    Timer1Timer();
+    PasswordEdt->setFocus();
 }
 
 void Tfrmlogin::Timer1Timer()
@@ -79,12 +84,12 @@ void Tfrmlogin::Timer1Timer()
         setWindowTitle(kWaitingCaption);
         return;
     }
-    const bool haveNames = UserCmb->count() > 0;
-    UserCmb->setEnabled(haveNames);
-    SureBtn->setEnabled(haveNames);
     setWindowTitle(kConnectedCaption);
     if (UserCmb->count() == 0)
         kv::client::fillOperatorList(UserCmb);
+    const bool haveNames = UserCmb->count() > 0;
+    UserCmb->setEnabled(haveNames);
+    SureBtn->setEnabled(haveNames);
 }
 
 void Tfrmlogin::SureBtnClick()
@@ -96,8 +101,8 @@ void Tfrmlogin::SureBtnClick()
         return;
     share::LoginOperator = name.trimmed();
     share::LoginOk = true;
-    if (frmMain)
-        frmMain->showMaximized();
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->widget()->showMaximized();
     accept();
 }
 
@@ -137,7 +142,7 @@ void Tfrmlogin::done(int result)
         m_closed = true;
         Timer1->stop();
         if (DM)
-            DM->FDQuery9.finish();
+            DM->closeScratchQuery();
         if (!share::LoginOk) {
             if (DM)
                 DM->sendCloseNotice();

@@ -1,5 +1,6 @@
 #include "client/core/LoginNetSet.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/TillName.h"
 #include "client/core/kvdata.h"
@@ -43,6 +44,10 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent)
     EdtTillName->setObjectName(QStringLiteral("EdtTillName"));
     EdtTillName->setMaxLength(kv::client::kTillNameMaxLength);
     EdtTillName->setToolTip(QStringLiteral("每台收银电脑的名称不能相同，默认为电脑名"));
+    // Both names travel to the server in its code page.
+    kv::client::requireCodePage936(EdtServerName);
+    kv::client::requireCodePage936(EdtTillName);
+    kv::client::setBoxCaption(EdtTillName, QStringLiteral("本机名称"));
     CheckBox1 = new QCheckBox(QStringLiteral("本机就是服务器电脑"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     BtnConnect = new QPushButton(QStringLiteral("连接(&C)"), this);
@@ -68,14 +73,13 @@ Tfrmlogin_net_set::Tfrmlogin_net_set(QWidget *parent)
     main->setSizeConstraint(QLayout::SetFixedSize);
     EdtServerName->setMinimumWidth(300);
 
+    // Tab and Enter go through the controls in the order shown.
+    const QList<QWidget *> chain{EdtServerName, EdtPort, CheckBox1, EdtTillName, BtnConnect, BtnSaveInI, BtnExit};
+    kv::client::setTabChain(chain);
     kv::client::selectAllOnClick(EdtServerName);
     kv::client::selectAllOnClick(EdtPort);
     kv::client::noDefaultButtons(this);
-    // Enter moves the focus to the next control.
-    for (QWidget *w : {static_cast<QWidget *>(EdtServerName), static_cast<QWidget *>(EdtPort),
-                       static_cast<QWidget *>(CheckBox1), static_cast<QWidget *>(EdtTillName),
-                       static_cast<QWidget *>(BtnConnect),
-                       static_cast<QWidget *>(BtnSaveInI), static_cast<QWidget *>(BtnExit)})
+    for (QWidget *w : chain)
         kv::client::onEnter(w, [this] { focusNextChild(); });
 
     connect(CheckBox1, &QCheckBox::clicked, this, &Tfrmlogin_net_set::CheckBox1Click);
@@ -160,6 +164,8 @@ void Tfrmlogin_net_set::BtnConnectClick()
 
 void Tfrmlogin_net_set::BtnSaveInIClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     QString error;
     if (!TDM::writeSettings(EdtServerName->text().trimmed(), EdtPort->text().trimmed(),
                             CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"), &error)

@@ -3,7 +3,6 @@
 #include "client/core/FormHelpers.h"
 #include "client/core/OperatorPassword.h"
 #include "client/core/kvdata.h"
-#include "common/Db.h"
 #include "common/MessageBox.h"
 
 #include <QComboBox>
@@ -53,16 +52,18 @@ OperatorFormParts buildOperatorForm(QDialog *dialog, bool bannerLink, const QStr
     main->addLayout(body);
     main->setSizeConstraint(QLayout::SetFixedSize);
     noDefaultButtons(dialog);
+    setTabChain({operatorField, p.password, p.sure, p.cancel});
     return p;
 }
 
 bool fillOperatorList(QComboBox *list)
 {
-    if (!DM || !DM->isDatabaseOpen()
-        || !kv::db::exec(DM->FDQuery9, QStringLiteral("select czy from operator order by id")))
+    if (!DM || !DM->isDatabaseOpen())
         return false;
-    while (DM->FDQuery9.next())
-        list->addItem(DM->FDQuery9.value(0).toString());
+    QStringList names;
+    if (!readOperatorNames(DM->scratchQuery(), &names))
+        return false;
+    list->addItems(names);
     if (list->count() > 0)
         list->setCurrentIndex(0);
     return true;

@@ -26,6 +26,16 @@ QString decipherOperatorPassword(const QString &stored)
     return kv::Decrypt8Bit(stored, operatorPassPhrase());
 }
 
+bool readOperatorNames(QSqlQuery &q, QStringList *names)
+{
+    names->clear();
+    if (!kv::db::exec(q, QStringLiteral("select czy from operator order by id")))
+        return false;
+    while (q.next())
+        *names << q.value(0).toString();
+    return true;
+}
+
 std::optional<QString> operatorPassword(const QSqlDatabase &db, const QString &name)
 {
     if (!db.isOpen())

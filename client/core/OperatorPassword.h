@@ -1,10 +1,12 @@
 #pragma once
 // Checking an operator's password against table `operator` (column `pass`,
 // the operator-password cipher). Used by the login, the lock screen and the
-// operator change.
+// operator change, which also offer the operators by name.
 #include <QByteArray>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kv::client {
@@ -21,6 +23,11 @@ QByteArray operatorPassPhrase();
 // A password as operator.pass holds it, and back.
 QString encipherOperatorPassword(const QString &plain);
 QString decipherOperatorPassword(const QString &stored);
+// The operators' names in the order of the table, read through `q` (the
+// login windows use the data module's scratch query); false when the read
+// fails.
+bool readOperatorNames(QSqlQuery &q, QStringList *names);
+
 // True when `plain` is the installation's initial administrator password.
 bool isInitialAdminPassword(const QString &plain);
 

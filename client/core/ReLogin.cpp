@@ -1,7 +1,7 @@
 #include "client/core/ReLogin.h"
 
 #include "client/core/FormHelpers.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/OperatorForm.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
@@ -58,11 +58,12 @@ void Tfrmrelogin::SureBtnClick()
         return;
     share::LoginOperator = name.trimmed();
     accept();
-    if (frmMain)
-        frmMain->setStatusPanelText(0, QStringLiteral("当前操作员：") + share::LoginOperator);
+    kv::client::MainWindowHooks *main = kv::client::mainWindow();
+    if (main)
+        main->showOperator(share::LoginOperator);
     share::ReturnFromLock = false;
-    if (frmMain)
-        frmMain->show();
+    if (main)
+        main->widget()->show();
 }
 
 void Tfrmrelogin::BitBtn1Click() { reject(); }
@@ -70,6 +71,6 @@ void Tfrmrelogin::BitBtn1Click() { reject(); }
 void Tfrmrelogin::done(int result)
 {
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
     QDialog::done(result);
 }

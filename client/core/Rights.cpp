@@ -110,10 +110,8 @@ bool OperatorHasRight(const QString &right, QWidget *parent)
     }
     if (!column.isEmpty() && DM) {
         // FDQuery9 is the data module's scratch query; it stays open.
-        if (!DM->FDQuery9.driver() || DM->FDQuery9.driver() != DM->FDCon1.driver())
-            DM->FDQuery9 = kv::db::query(DM->FDCon1);
         QString error;
-        if (kv::rights::readRight(DM->FDQuery9, column, share::LoginOperator, &error))
+        if (kv::rights::readRight(DM->scratchQuery(), column, share::LoginOperator, &error))
             return true;
         if (!error.isEmpty()) {
             kv::client::showDatabaseError(parent, error);

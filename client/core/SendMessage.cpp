@@ -81,7 +81,7 @@ void TfrmSendMessage::BtnSendMsgClick()
         return;
     }
     // Sent only when the socket is connected and took the whole text.
-    const bool sent = DM && DM->sendText(kv::protocol::clientMessage(DM->localHostName(), text));
+    const bool sent = DM && DM->sendText(kv::protocol::clientMessage(DM->announcedName(), text));
     if (!sent)
         kv::warn(this, QStringLiteral("消息发送失败！"), QStringLiteral("提示"));
     else

@@ -1,8 +1,9 @@
 #include "client/core/kvdata.h"
 
 #include "client/core/LoginNetSet.h"
-#include "client/core/MainForm.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/share.h"
+#include "client/core/TillName.h"
 #include "common/AppPaths.h"
 #include "common/Cipher.h"
 #include "common/IniFile.h"
@@ -15,7 +16,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QMetaObject>
 #include <QTcpSocket>
 #include <QTimer>
@@ -187,12 +187,12 @@ void TDM::sendCloseNotice()
         CSKClient->waitForBytesWritten(1000);
 }
 
-QString TDM::localHostName() const { return QHostInfo::localHostName(); }
+QString TDM::announcedName() const { return kv::client::tillName(); }
 
 void TDM::CSKClientConnect()
 {
     share::SocketConnected = true;
-    const QString host = localHostName();
+    const QString name = announcedName();
     if (m_fromSettingsFile) {
         QString server, stage;
         if (readSettings(&server, nullptr, &stage)) {
@@ -200,7 +200,7 @@ void TDM::CSKClientConnect()
             share::ConnectStage = stage;
         }
     }
-    m_announcement = kv::protocol::connectRequest(host, share::ServerName, share::ConnectStage);
+    m_announcement = kv::protocol::connectRequest(name, share::ServerName, share::ConnectStage);
     sendText(m_announcement);
 }
 
@@ -287,6 +287,15 @@ bool TDM::connectDatabase(QString *error)
     return true;
 }
 
+QSqlQuery &TDM::scratchQuery()
+{
+    if (!FDQuery9.driver() || FDQuery9.driver() != FDCon1.driver())
+        FDQuery9 = kv::db::query(FDCon1);
+    return FDQuery9;
+}
+
+void TDM::closeScratchQuery() { FDQuery9.finish(); }
+
 void TDM::closeDatabase()
 {
     FDQuery9 = QSqlQuery();
@@ -297,8 +306,8 @@ void TDM::closeDatabase()
 void TDM::handleDisconnectOrder()
 {
     share::ServerEnded = true;
-    if (frmMain)
-        frmMain->close();
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->widget()->close();
     sendCloseNotice();
     kv::info(nullptr, QStringLiteral("服务器端已经中止您的使用！程序将退出！"), QStringLiteral("提示"));
     share::endProgram();

@@ -32,7 +32,15 @@ public:
     QSqlDatabase FDCon1;   // the shop database, opened on the server's echo
     QSqlDatabase FDCon2;   // temp.mdb, opened by openScratchDatabase()
     QTcpSocket *CSKClient = nullptr;
-    QSqlQuery FDQuery9;    // scratch query of every window (on FDCon1)
+    QSqlQuery FDQuery9;    // scratch query of every window (on FDCon1): see scratchQuery()
+
+    // FDQuery9 as its readers take it: made afresh on FDCon1 when it is not
+    // bound to that connection (never made, or reset), so a reader never
+    // runs on a query without a database.
+    QSqlQuery &scratchQuery();
+    // Closes FDQuery9 (a window that used it, closing): it stays bound to
+    // FDCon1 and usable.
+    void closeScratchQuery();
 
     // The shop database connection (FDCon1).
     QSqlDatabase db() const { return FDCon1; }
@@ -68,8 +76,10 @@ public:
     bool sendText(const QString &text);
     // Sends "Close" when the socket is connected and pushes it out.
     void sendCloseNotice();
-    // The local computer's host name, as the announcement carries it.
-    QString localHostName() const;
+    // The name the till announces itself with and signs its messages with:
+    // its till name (kv::client::tillName()), so that two tills on one
+    // computer are two rows of the server's list.
+    QString announcedName() const;
     // The announcement sent on the current connection (empty before connect).
     QString announcement() const { return m_announcement; }
     // Parameters of the last database connection attempt (never logged).

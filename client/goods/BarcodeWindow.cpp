@@ -5,7 +5,6 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/goods/CategoryWidgets.h"
 #include "client/goods/GoodsLists.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QComboBox>
@@ -18,7 +17,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -72,7 +70,7 @@ Tfrmprintbarcode::Tfrmprintbarcode(QWidget *parent) : QDialog(parent)
         {QStringLiteral("tmselect"), QStringLiteral("打印条码"), 62, ColumnKind::Bool, Qt::AlignCenter},
         {QStringLiteral("bh"), QStringLiteral("商品编号"), 90},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 80},
         {QStringLiteral("dw"), QStringLiteral("单位"), 56},
         {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 76, ColumnKind::Int},
@@ -171,35 +169,13 @@ bool Tfrmprintbarcode::readLabels(QList<LabelItem> *items)
 {
     items->clear();
     const QStringList ticked(m_ticks.begin(), m_ticks.end());
-    const bool byNumber = Rad1->isChecked();
-    struct Row {
-        int id;
-        LabelItem item;
-    };
-    QList<Row> rows;
-    QSqlQuery q = kv::db::query(shopDb());
-    for (int from = 0; from < ticked.size(); from += 500) {
-        const QStringList part = ticked.mid(from, 500);
-        QStringList marks;
-        QVariantList binds;
-        for (const QString &bh : part) {
-            marks << QStringLiteral("?");
-            binds << bh;
-        }
-        QString sql = QStringLiteral("select id, bh, sptm, spmc from kcxx where bh in (%1)").arg(marks.join(QLatin1Char(',')));
-        if (!byNumber)
-            sql += QStringLiteral(" and sptm is not null and trim(sptm) <> ''");
-        QString err;
-        if (!kv::db::exec(q, sql, binds, &err)) {
-            kv::client::showDatabaseError(this, err);
-            return false;
-        }
-        while (q.next())
-            rows.append({q.value(0).toInt(), {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}});
+    QSqlError err;
+    const auto labels = labelItems(shopDb(), ticked, !Rad1->isChecked(), &err);
+    if (!labels) {
+        kv::client::showDatabaseError(this, err);
+        return false;
     }
-    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
-    for (const Row &r : rows)
-        items->append(r.item);
+    *items = *labels;
     return true;
 }
 

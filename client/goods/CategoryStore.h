@@ -58,26 +58,37 @@ std::optional<QString> findCategoryName(const QSqlDatabase &db, const QString &t
 // xfsp.lbid.
 std::optional<int> nextCategoryId(const QSqlDatabase &db, QSqlError *error = nullptr);
 
+// How many rows the category table holds (the root included); nullopt
+// with *error on a failed read.
+std::optional<int> categoryCount(const QSqlDatabase &db, QSqlError *error = nullptr);
+// The name of the category `id`; an empty text when there is none; nullopt
+// with *error on a failed read.
+std::optional<QString> categoryNameById(const QSqlDatabase &db, int id, QSqlError *error = nullptr);
+
+// What the operator is told was not written when a write below fails.
+inline const QString kCategoryNotSavedText = QStringLiteral("商品类别没有保存。");
+inline const QString kCategoryNotDeletedText = QStringLiteral("商品类别没有删除。");
+
 // Adds `name` under the category named `parentName` (the root, id 0, for a
 // first-level category; 0 as well when no category has that name) and
-// marks the parent as having children. A name used anywhere in the tree is
-// refused ("所填写的商品类别名称已经存在！请检查。", caption 重复, error
-// icon, focus "Edtlbmc"). `newId` gets the id.
-Outcome addCategory(const QSqlDatabase &db, const QString &name, const QString &pyjm, const QString &parentName,
-                    int *newId = nullptr);
+// marks the parent as having children: done with the new id. A name used
+// anywhere in the tree is refused ("所填写的商品类别名称已经存在！请检查。",
+// caption 重复, error icon, focus "Edtlbmc").
+Result<int> addCategory(const QSqlDatabase &db, const QString &name, const QString &pyjm, const QString &parentName);
+// The same as part of a larger write unit.
+Result<int> addCategory(Tx &tx, const QString &name, const QString &pyjm, const QString &parentName);
 // Renames the category `oldName`; the duplicate check runs only when the
 // name changes. Goods refer to categories by id and are not touched.
 Outcome renameCategory(const QSqlDatabase &db, const QString &oldName, const QString &newName, const QString &pyjm);
 // Whether the category `name` may be deleted: not the root
 // ("【所有类别】为系统默认，不能被删除！") and no child in the database
-// (kCategoryHasChildrenText), both caption 错误, error icon. `lock` (inside a
-// transaction) locks the row and the range of its children; `id` and
-// `parentId` get the row's. The window asks this before its question.
-Outcome checkCategoryDeletable(const QSqlDatabase &db, const QString &name, bool lock = false, int *id = nullptr,
-                               int *parentId = nullptr);
+// (kCategoryHasChildrenText), both caption 错误, error icon. The window
+// asks this before its question.
+Outcome checkCategoryDeletable(const QSqlDatabase &db, const QString &name);
 // Deletes the category `name` unless the database holds a child of it;
 // the parent loses its mark when this was its last child. Goods filed in
-// it keep the id.
+// it keep the id. The row and the range of its children are locked for
+// the checks.
 Outcome deleteCategory(const QSqlDatabase &db, const QString &name);
 
 } // namespace kv::goods

@@ -7,7 +7,6 @@
 #include "client/core/share.h"
 #include "client/goods/CategoryWidgets.h"
 #include "common/StrUtil.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QGridLayout>
@@ -79,13 +78,13 @@ void Tfrmsplb::EdtsearchChange()
 
 bool Tfrmsplb::anyCategory(const QString &noneText)
 {
-    QString err;
-    const QVariant n = kv::db::scalar(shopDb(), QStringLiteral("select count(*) from splb"), {}, &err);
-    if (!err.isEmpty()) {
+    QSqlError err;
+    const std::optional<int> n = categoryCount(shopDb(), &err);
+    if (!n) {
         kv::client::showDatabaseError(this, err);
         return false;
     }
-    if (n.toInt() == 0) {
+    if (*n == 0) {
         kv::info(this, noneText);
         return false;
     }
@@ -133,7 +132,7 @@ void Tfrmsplb::BtnDeletelbClick()
     // at another till since the tree was read counts too.
     const Outcome check = checkCategoryDeletable(shopDb(), name);
     if (!check.ok()) {
-        showOutcome(this, check);
+        kv::client::showOutcome(this, check);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除商品类别名称【%1】吗？").arg(name)))
@@ -142,7 +141,7 @@ void Tfrmsplb::BtnDeletelbClick()
     const Outcome o = deleteCategory(shopDb(), name);
     wait.restore();
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     TreeView1->removeSelected();
@@ -204,6 +203,8 @@ void Tfrmsplb_add::EdtlbmcChange()
 
 void Tfrmsplb_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString name = Edtlbmc->text().trimmed();
     const QString pyjm = Edtpyjm->text().trimmed();
     if (name.isEmpty()) {
@@ -221,7 +222,7 @@ void Tfrmsplb_add::BtnSaveClick()
                             : renameCategory(shopDb(), share::OldCategoryName, name, pyjm);
     wait.restore();
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     if (m_add) {

@@ -4,10 +4,10 @@
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/kvdata.h"
-#include "common/Db.h"
 #include "common/Money.h"
 #include "common/WaitCursor.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/goods/PickListStore.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,69 +18,14 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTimer>
 
 namespace kv::goods {
 
 QSqlDatabase shopDb() { return DM ? DM->db() : QSqlDatabase(); }
-
-Outcome Outcome::refused(const QString &text, MsgIcon icon, const QString &focus, const QString &caption)
-{
-    Outcome o;
-    o.status = Refused;
-    o.refusal.text = text;
-    o.refusal.icon = icon;
-    o.refusal.focus = focus;
-    o.refusal.caption = caption;
-    return o;
-}
-
-Outcome Outcome::failed(const QSqlError &e)
-{
-    Outcome o;
-    o.status = Failed;
-    o.error = e;
-    return o;
-}
-
-Outcome Outcome::failedLast(const QString &errorText)
-{
-    const QSqlError last = kv::db::lastExecError();
-    if (last.isValid() && last.text() == errorText)
-        return failed(last);
-    return failed(QSqlError(QString(), errorText, QSqlError::UnknownError));
-}
-
-Outcome inTransaction(const QSqlDatabase &db, const std::function<Outcome()> &body)
-{
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return Outcome::failed(db.lastError());
-    const Outcome o = body();
-    if (!o.ok())
-        return o;
-    QString err;
-    if (!t.commit(&err))
-        return Outcome::failedLast(err);
-    return Outcome::done();
-}
-
-void showOutcome(QWidget *window, const Outcome &o)
-{
-    if (o.status == Outcome::Failed) {
-        kv::client::showDatabaseError(window, o.error);
-        return;
-    }
-    if (o.status != Outcome::Refused)
-        return;
-    showMessage(window, o.refusal.text, o.refusal.caption, o.refusal.icon);
-    if (window && !o.refusal.focus.isEmpty())
-        if (QWidget *w = window->findChild<QWidget *>(o.refusal.focus))
-            w->setFocus();
-}
 
 namespace {
 
@@ -112,12 +57,18 @@ private:
 class FocusOutWatch : public QObject {
 public:
     FocusOutWatch(QWidget *w, std::function<void()> f) : QObject(w), m_f(std::move(f)) {}
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::FocusOut) {
             const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
-            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason && r != Qt::OtherFocusReason)
-                QTimer::singleShot(0, this, [this] { m_f(); });
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason && r != Qt::OtherFocusReason) {
+                QPointer<QWidget> box = static_cast<QWidget *>(o);
+                QTimer::singleShot(0, this, [this, box] {
+                    // 取消 or Esc closes the window without checking its boxes.
+                    if (box && box->isVisible() && !kv::client::focusOnClosingButton(box->window()))
+                        m_f();
+                });
+            }
         }
         return false;
     }
@@ -233,10 +184,17 @@ QLabel *valueLabel(QWidget *parent, const char *name)
 void fillUnitAndSpecBoxes(QWidget *window, QComboBox *units, QComboBox *specs)
 {
     const QSqlDatabase db = shopDb();
-    QString err;
-    if ((units && !fillComboBox(units, db, QStringLiteral("select dwmc from jldw order by id"), &err))
-        || (specs && !fillComboBox(specs, db, QStringLiteral("select ggmc from ggdw order by id"), &err)))
-        kv::client::showDatabaseError(window, err);
+    QSqlError err;
+    for (const auto &[box, kind] : {std::pair{units, &unitsKind()}, std::pair{specs, &specsKind()}}) {
+        if (!box)
+            continue;
+        const std::optional<QStringList> names = pickNames(db, *kind, &err);
+        if (!names) {
+            kv::client::showDatabaseError(window, err);
+            return;
+        }
+        kv::client::refillKeepingText(box, *names);
+    }
 }
 
 bool loadGrid(QWidget *window, kv::DataGrid *grid, const QString &sql, const QVariantList &binds)
@@ -248,18 +206,6 @@ bool loadGrid(QWidget *window, kv::DataGrid *grid, const QString &sql, const QVa
     wait.restore();
     kv::client::showDatabaseError(window, err);
     return false;
-}
-
-bool fillComboBox(QComboBox *box, const QSqlDatabase &db, const QString &sql, QString *error)
-{
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, sql, {}, error))
-        return false;
-    QStringList items;
-    while (q.next())
-        items << q.value(0).toString();
-    kv::client::refillKeepingText(box, items);
-    return true;
 }
 
 } // namespace kv::goods

@@ -1,9 +1,10 @@
 #pragma once
 // What the goods windows and their write code share: the shop database,
-// the outcome of a write (done, refused with a message, failed in the
-// database), fixed texts, and the key filters of number boxes.
+// the outcome of a write (kv::db::Outcome), fixed texts, and the key
+// filters of number boxes.
 #include "client/core/FormHelpers.h"
 #include "common/MessageBox.h"
+#include "common/WriteUnit.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -37,38 +38,12 @@ using kv::client::kNotMoneyText;
 // The shop database of the data module (invalid when there is none).
 QSqlDatabase shopDb();
 
-// A refused input: the message box and the box that gets the focus (a
-// name of the window's own, such as "Edtspbh"; empty for none).
-struct Refusal {
-    QString text;
-    QString caption = QStringLiteral("提示");
-    MsgIcon icon = MsgIcon::Information;
-    QString focus;
-};
-
-// The outcome of a write sequence or of a check that reads the database.
-struct Outcome {
-    enum Status { Done, Refused, Failed };
-    Status status = Done;
-    Refusal refusal;   // Refused
-    QSqlError error;   // Failed: the driver's error
-    bool ok() const { return status == Done; }
-
-    static Outcome done() { return {}; }
-    static Outcome refused(const QString &text, MsgIcon icon, const QString &focus = QString(),
-                           const QString &caption = QStringLiteral("提示"));
-    static Outcome failed(const QSqlError &e);
-    // The error of the latest failed kv::db::exec() (or a plain text).
-    static Outcome failedLast(const QString &errorText);
-};
-
-// Runs `body` in one transaction (joined when one is open) and commits it
-// when the body is done; a refused or failed body rolls it back.
-Outcome inTransaction(const QSqlDatabase &db, const std::function<Outcome()> &body);
-
-// Shows a refusal or a failure (nothing for Done); puts the focus on the
-// child of `window` named by the refusal.
-void showOutcome(QWidget *window, const Outcome &o);
+// What a write sequence or a check that reads the database came to (done,
+// refused with a message and the box to focus, failed in the database);
+// windows show it with kv::client::showOutcome.
+using kv::db::Outcome;
+using kv::db::Result;
+using kv::db::Tx;
 
 // --- number boxes --------------------------------------------------------
 // The text reads as an amount of money (no thousands separators).
@@ -113,10 +88,6 @@ QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name
 void fillUnitAndSpecBoxes(QWidget *window, QComboBox *units, QComboBox *specs);
 // Loads `grid` under the hourglass; a failed read is shown and gives false.
 bool loadGrid(QWidget *window, kv::DataGrid *grid, const QString &sql, const QVariantList &binds = {});
-
-// Fills an editable drop-down with the first column of `sql` (no binds),
-// keeping its text. False (the box left as it was) on a failed read.
-bool fillComboBox(QComboBox *box, const QSqlDatabase &db, const QString &sql, QString *error = nullptr);
 
 template <class W>
 QAction *toolAction(QToolBar *bar, W *window, const char *text, const char *name, void (W::*slot)(), const char *hint)

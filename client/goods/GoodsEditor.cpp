@@ -216,6 +216,8 @@ void Tfrmspzl_add::EdtkcxxExit() { countBoxExit(Edtkcxx); }
 
 void Tfrmspzl_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QSqlDatabase db = shopDb();
     GoodsInput in;
     in.bh = Edtspbh->text();
@@ -232,18 +234,13 @@ void Tfrmspzl_add::BtnSaveClick()
     in.kcxx = Edtkcxx->text();
     in.bz = Edtbz->text();
     GoodsRecord r;
-    Outcome o = checkGoodsInput(db, in, &r);
-    if (!o.ok()) {
-        showOutcome(this, o);
+    if (!kv::client::showOutcome(this, checkGoodsInput(db, in, &r)))
         return;
-    }
     kv::WaitCursor wait;
-    o = m_add ? insertGoods(db, r) : updateGoods(db, m_oldNumber, r);
+    const Outcome saved = m_add ? addGoods(db, r) : updateGoods(db, m_oldNumber, r);
     wait.restore();
-    if (!o.ok()) {
-        showOutcome(this, o);
+    if (!kv::client::showOutcome(this, saved))
         return;
-    }
     Q_EMIT goodsSaved(r.bh);
     if (!m_add) {
         m_oldNumber = r.bh;

@@ -1,5 +1,6 @@
 #include "client/goods/GoodsImport.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/goods/CategoryStore.h"
@@ -90,6 +91,20 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
     const int first = qMax(0, sheet.firstRow()) + 1;
     const int last = sheet.lastRow();
     auto cell = [&](int col, int row) { return col < 0 ? QString() : sheet.text(row, col).trimmed(); };
+
+    // Texts the database cannot hold, in the sheet's column order.
+    QList<const Heading *> texts;
+    for (const Heading &h : kHeadings)
+        if (cols.*h.field >= 0)
+            texts << &h;
+    std::sort(texts.begin(), texts.end(),
+              [&](const Heading *a, const Heading *b) { return cols.*a->field < cols.*b->field; });
+    for (const Heading *h : texts)
+        for (int row = first; row <= last; ++row)
+            if (!kv::client::storableText(cell(cols.*h->field, row)))
+                return Outcome::refused(
+                    importRowMessage(row, QStringLiteral("行") + kv::client::unstorableCellReason(QString::fromUtf8(h->names[0]))),
+                    MsgIcon::Warning);
 
     // The checked columns in their order on the sheet.
     QList<const ColumnCheck *> order;
@@ -189,13 +204,11 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
     return Outcome::done();
 }
 
-Outcome runGoodsImport(const QSqlDatabase &db, const GoodsImportPlan &plan, const std::function<void(int)> &progress,
-                       int *imported)
+Result<int> importGoods(const QSqlDatabase &db, const GoodsImportPlan &plan, const std::function<void(int)> &progress)
 {
-    if (imported)
-        *imported = 0;
-    const Outcome o = inTransaction(db, [&] {
-        QSqlQuery q = kv::db::query(db);
+    return kv::db::write(db, kGoodsNotImportedText, [&](Tx &tx) -> Result<int> {
+        // One statement prepared once for every row.
+        QSqlQuery q = tx.query();
         if (!q.prepare(QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, jj, sj, "
                                       "zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)")))
             return Outcome::failed(q.lastError());
@@ -214,13 +227,10 @@ Outcome runGoodsImport(const QSqlDatabase &db, const GoodsImportPlan &plan, cons
             if (progress)
                 progress(i);
         }
-        return Outcome::done();
+        Result<int> done;
+        done.value = int(plan.rows.size());
+        return done;
     });
-    if (!o.ok())
-        return o;
-    if (imported)
-        *imported = plan.rows.size();
-    return Outcome::done();
 }
 
 } // namespace kv::goods

@@ -2,13 +2,13 @@
 // The goods import from the first sheet of an .xls or .xlsx workbook,
 // without a window: the headings of the sheet's first row name the columns
 // (in any order, other columns ignored), the whole sheet is checked before
-// anything is written, then every row becomes a goods item in one
-// transaction, or none does.
+// anything is written, then every row becomes a goods item in one write
+// unit, or none does.
 //
 //     kv::Workbook wb; wb.load(path);
 //     GoodsImportPlan plan;
 //     Outcome o = checkGoodsImport(db, wb.sheet(0), &plan);   // row-numbered refusals
-//     if (o.ok()) o = runGoodsImport(db, plan, progress, &count);
+//     if (o.ok()) { Result<int> n = importGoods(db, plan, progress); ... }
 #include "client/goods/GoodsStore.h"
 
 #include <QList>
@@ -47,13 +47,13 @@ struct GoodsImportPlan {
 // A sheet without data rows gives Done with an empty plan.
 Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, GoodsImportPlan *plan);
 
-// The import phase: one transaction, one kcxx row per record with stock 0.
-// `progress` (may be empty) gets the index of each record written. A goods
-// number taken meanwhile by another till rolls everything back and is
-// refused with the row's duplicate message. `imported` gets the number of
-// goods items written.
-Outcome runGoodsImport(const QSqlDatabase &db, const GoodsImportPlan &plan,
-                       const std::function<void(int)> &progress, int *imported);
+// The import phase: one write unit, one kcxx row per record with stock 0;
+// done with the number of goods items written. `progress` (may be empty)
+// gets the index of each record written. A goods number taken meanwhile by
+// another till rolls everything back and is refused with the row's
+// duplicate message.
+Result<int> importGoods(const QSqlDatabase &db, const GoodsImportPlan &plan, const std::function<void(int)> &progress);
+inline const QString kGoodsNotImportedText = QStringLiteral("商品资料没有导入。");
 
 // "要导入的EXCEL数据中，第<row>" + suffix.
 QString importRowMessage(int rowIndex, const QString &suffix);

@@ -1,5 +1,6 @@
 #include "client/goods/GoodsImportWindow.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/ExcelImportShell.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/goods/GoodsImport.h"
@@ -112,7 +113,7 @@ void Tfrmspzl_in_excel::BitBtn1Click()
     const QString file = kv::client::chooseExcelFile(this, chooserSlot());
     if (file.isEmpty())
         return;
-    Edtexcelpath->setText(file);
+    kv::client::showChosenWorkbook(Edtexcelpath, Lblhint, ProgressBar1, file);
     int last = 0;
     if (!readCount(&last))
         return;
@@ -150,33 +151,32 @@ void Tfrmspzl_in_excel::BtnokClick()
     Lblhint->setText(QStringLiteral("正在检查要导入数据的完整性，请耐心等待..."));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     GoodsImportPlan plan;
-    Outcome o = checkGoodsImport(shopDb(), sheet, &plan);
-    if (!o.ok()) {
+    const Outcome checked = checkGoodsImport(shopDb(), sheet, &plan);
+    if (!checked.ok()) {
         wait.restore();
         Lblhint->setText(QStringLiteral("准备导入的数据不正确，请检查..."));
         ProgressBar1->setValue(0);
-        showOutcome(this, o);
+        kv::client::showOutcome(this, checked);
         return;
     }
     Lblhint->setText(QStringLiteral("导入进度："));
     ProgressBar1->setRange(0, qMax(1, int(plan.rows.size())));
-    int imported = 0;
     QElapsedTimer repaint;
     repaint.start();
-    o = runGoodsImport(shopDb(), plan, [&](int i) {
+    const Result<int> imported = importGoods(shopDb(), plan, [&](int i) {
         if (repaint.elapsed() > 100 || i + 1 == plan.rows.size()) {
             ProgressBar1->setValue(i + 1);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             repaint.restart();
         }
-    }, &imported);
+    });
     wait.restore();
-    if (!o.ok()) {
+    if (!imported.ok()) {
         ProgressBar1->setValue(0);
-        showOutcome(this, o);
+        kv::client::showOutcome(this, imported);
         return;
     }
-    kv::info(this, QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(imported), QStringLiteral("提醒"));
+    kv::info(this, QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(imported.value), QStringLiteral("提醒"));
     resetForm();
 }
 

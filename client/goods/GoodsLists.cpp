@@ -1,11 +1,14 @@
 #include "client/goods/GoodsLists.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/goods/CategoryStore.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace kv::goods {
 
@@ -90,16 +93,17 @@ Outcome goodsSearchFilter(const QSqlDatabase &db, const GoodsSearch &s, Filter *
     const QString value = s.stockValue.trimmed();
     static const QStringList operators{QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<"),
                                        QStringLiteral(">="), QStringLiteral("<=")};
-    bool valueOk = false;
-    const qlonglong stock = value.toLongLong(&valueOk);
+    const kv::client::WholeNumber stockValue = kv::client::readWholeNumber(value, kv::client::kMaxIntColumn, true);
+    const bool valueOk = stockValue.ok();
+    const qlonglong stock = stockValue.value;
     if (!op.isEmpty() && !operators.contains(op))
         return Outcome::refused(QStringLiteral("请选择库存数量的比较方式！"), MsgIcon::Information,
                                 QStringLiteral("Cmbtiaojian"));
     if (!op.isEmpty() && value.isEmpty())
         return Outcome::refused(QStringLiteral("请输入库存数量！"), MsgIcon::Information, QStringLiteral("Edtvalue"));
     if (!op.isEmpty() && !valueOk)
-        return Outcome::refused(QStringLiteral("输入的不是整数型数据！请检查。"), MsgIcon::Information,
-                                QStringLiteral("Edtvalue"));
+        return Outcome::refused(stockValue.refusal(QStringLiteral("输入的不是整数型数据！请检查。")),
+                                MsgIcon::Information, QStringLiteral("Edtvalue"));
     f.addText(QStringLiteral("k.bh"), s.bh, s.exact);
     f.addText(QStringLiteral("k.spmc"), s.spmc, s.exact);
     f.addText(QStringLiteral("k.pyjm"), s.pyjm, s.exact);
@@ -194,6 +198,38 @@ Outcome statsSearchFilter(const QSqlDatabase &db, const StatsSearch &s, Filter *
     }
     *out = f;
     return Outcome::done();
+}
+
+std::optional<QList<LabelItem>> labelItems(const QSqlDatabase &db, const QStringList &numbers, bool withBarcode,
+                                           QSqlError *error)
+{
+    struct Row {
+        int id;
+        LabelItem item;
+    };
+    QList<Row> rows;
+    QSqlQuery q = kv::db::query(db);
+    for (int from = 0; from < numbers.size(); from += 500) {
+        const QStringList part = numbers.mid(from, 500);
+        QStringList marks;
+        QVariantList binds;
+        for (const QString &bh : part) {
+            marks << QStringLiteral("?");
+            binds << bh;
+        }
+        QString sql = QStringLiteral("select id, bh, sptm, spmc from kcxx where bh in (%1)").arg(marks.join(QLatin1Char(',')));
+        if (withBarcode)
+            sql += QStringLiteral(" and sptm is not null and trim(sptm) <> ''");
+        if (!kv::db::exec(q, sql, binds, error))
+            return std::nullopt;
+        while (q.next())
+            rows.append({q.value(0).toInt(), {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.id < b.id; });
+    QList<LabelItem> items;
+    for (const Row &r : rows)
+        items.append(r.item);
+    return items;
 }
 
 } // namespace kv::goods

@@ -4,9 +4,12 @@
 // list and the stock statistics. What the operator typed is always bound;
 // "contains" patterns escape % and _.
 #include "client/goods/GoodsCommon.h"
+#include "client/goods/LabelSheet.h"
 
 #include <QDate>
+#include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -86,5 +89,11 @@ struct StatsSearch {
 // Number, name and size (规格) contain the texts; a category is its
 // exact name's id (0 when there is none, which lists nothing).
 Outcome statsSearchFilter(const QSqlDatabase &db, const StatsSearch &s, Filter *out);
+
+// The labels of the goods numbered `numbers`, in id order; with
+// `withBarcode` only the goods that have a barcode. nullopt with *error on
+// a failed read.
+std::optional<QList<LabelItem>> labelItems(const QSqlDatabase &db, const QStringList &numbers, bool withBarcode,
+                                           QSqlError *error = nullptr);
 
 } // namespace kv::goods

@@ -1,5 +1,6 @@
 #include "client/goods/GoodsStore.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/ColumnLimits.h"
 #include "common/Db.h"
 #include "common/StrUtil.h"
@@ -28,14 +29,11 @@ bool allDigits(const QString &s)
     return true;
 }
 
-// The failure of the latest statement as an outcome: a duplicate goods
-// number becomes the refusal, anything else the driver's error.
-Outcome lastFailure()
+// A failed statement: a goods number another till took meanwhile (the
+// unique key) becomes the duplicate refusal, anything else the failure.
+Outcome numberFailure(const Tx &tx)
 {
-    const QSqlError e = kv::db::lastExecError();
-    if (kv::db::isDuplicateKey(e))
-        return duplicateNumberRefusal();
-    return Outcome::failed(e);
+    return kv::db::isDuplicateKey(tx.error()) ? duplicateNumberRefusal() : tx.failed();
 }
 
 } // namespace
@@ -70,15 +68,13 @@ NumberProposal NextGoodsNumber(const QSqlDatabase &db)
 {
     NumberProposal p;
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select spid_length from baseset limit 1"))) {
+    if (!kv::db::exec(q, QStringLiteral("select spid_length from baseset limit 1"), {}, &p.error)) {
         p.readOk = false;
-        p.error = kv::db::lastExecError();
         return p;
     }
     const int length = q.next() ? q.value(0).toInt() : 1;
-    if (!kv::db::exec(q, QStringLiteral("select bh from kcxx order by id desc limit 1"))) {
+    if (!kv::db::exec(q, QStringLiteral("select bh from kcxx order by id desc limit 1"), {}, &p.error)) {
         p.readOk = false;
-        p.error = kv::db::lastExecError();
         return p;
     }
     std::optional<QString> last;
@@ -139,13 +135,11 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
     struct CountBox { const QString *text; int *value; const char *name; };
     const CountBox counts[] = {{&in.kcsx, &r.kcsx, "Edtkcsx"}, {&in.kcxx, &r.kcxx, "Edtkcxx"}};
     for (const CountBox &c : counts) {
-        const QString t = c.text->trimmed();
-        bool ok = true;
-        const int v = t.isEmpty() ? 0 : t.toInt(&ok);
-        if (!ok)
-            return Outcome::refused(QStringLiteral("输入的不是整数型数据！请检查。"), MsgIcon::Error,
+        const kv::client::WholeNumber n = kv::client::readWholeNumber(*c.text, kv::client::kMaxIntColumn, true);
+        if (!n.ok() && n.status != kv::client::WholeNumber::Status::Blank)
+            return Outcome::refused(n.refusal(QStringLiteral("输入的不是整数型数据！请检查。")), MsgIcon::Error,
                                     QLatin1String(c.name));
-        *c.value = v;
+        *c.value = int(n.value);
     }
 
     if (record)
@@ -153,112 +147,160 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
     return Outcome::done();
 }
 
-Outcome lockGoodsRow(const QSqlDatabase &db, const QString &bh, int *id)
+std::optional<bool> goodsNumberTaken(const QSqlDatabase &db, const QString &bh, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id from kcxx where bh = ? for update"), {bh}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (!q.next())
+    if (!kv::db::exec(q, QStringLiteral("select 1 from kcxx where bh = ? limit 1"), {bh}, error))
+        return std::nullopt;
+    return q.next();
+}
+
+Result<int> lockGoodsRow(Tx &tx, const QString &bh)
+{
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, QStringLiteral("select id from kcxx where bh = ? for update"), {bh}, &found))
+        return tx.failed();
+    if (!found)
         return Outcome::refused(kGoodsGoneText, MsgIcon::Warning);
-    *id = q.value(0).toInt();
+    Result<int> r;
+    r.value = q.value(0).toInt();
+    return r;
+}
+
+Result<int> addGoods(Tx &tx, const GoodsRecord &r)
+{
+    QSqlQuery q = tx.query();
+    if (!tx.exec(q, QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, "
+                                   "jj, sj, zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
+                 {r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx, r.jj.toSqlVariant(),
+                  r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz}))
+        return numberFailure(tx);
+    Result<int> added;
+    added.value = q.lastInsertId().toInt();
+    return added;
+}
+
+Result<int> addGoods(const QSqlDatabase &db, const GoodsRecord &r)
+{
+    return kv::db::write(db, kGoodsNotSavedText, [&](Tx &tx) { return addGoods(tx, r); });
+}
+
+namespace {
+
+Outcome update(Tx &tx, const QString &oldNumber, const GoodsRecord &r)
+{
+    // The row being changed, locked until the end: exactly one must exist.
+    const Result<int> locked = lockGoodsRow(tx, oldNumber);
+    if (!locked.ok())
+        return locked;
+    const int id = locked.value;
+    QSqlQuery q = tx.query();
+    if (r.bh != oldNumber) {
+        bool taken = false;
+        if (!tx.select(q, QStringLiteral("select 1 from kcxx where bh = ? and id <> ? lock in share mode"), {r.bh, id},
+                       &taken))
+            return tx.failed();
+        if (taken)
+            return duplicateNumberRefusal();
+    }
+
+    // The copies held by the purchasing and sales tables.
+    const QVariantList copies{r.bh, r.spmc, r.sptm, r.spgg, r.dw, oldNumber};
+    const char *cascade[] = {
+        "update rkinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
+        "update sprkinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
+        "update spzhd set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
+        "update thinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
+    };
+    for (const char *sql : cascade)
+        if (!tx.exec(QLatin1String(sql), copies))
+            return numberFailure(tx);
+    if (!tx.exec(QStringLiteral("update xfsp set spid = ?, spmc = ?, lbid = ? where spid = ?"),
+                 {r.bh, r.spmc, r.lbid, oldNumber}))
+        return numberFailure(tx);
+    if (!tx.exec(QStringLiteral("update kcxx set bh = ?, spmc = ?, lbid = ?, sptm = ?, pyjm = ?, spgg = ?, "
+                                "dw = ?, kcsx = ?, kcxx = ?, jj = ?, sj = ?, zdsj = ?, bz = ? where id = ?"),
+                 {r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx, r.jj.toSqlVariant(),
+                  r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz, id}))
+        return numberFailure(tx);
     return Outcome::done();
 }
 
-Outcome insertGoods(const QSqlDatabase &db, const GoodsRecord &r, int *newId)
+// The deletion's checks; with `lock` the row is locked and its id given.
+Result<int> deletable(Tx &tx, const QString &number, bool lock)
 {
-    int id = 0;
-    const Outcome o = inTransaction(db, [&] {
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, "
-                                            "jj, sj, zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"),
-                          {r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx, r.jj.toSqlVariant(),
-                           r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz}))
-            return lastFailure();
-        id = q.lastInsertId().toInt();
-        return Outcome::done();
-    });
-    if (!o.ok())
-        return o;
-    if (newId)
-        *newId = id;
-    return Outcome::done();
-}
-
-Outcome updateGoods(const QSqlDatabase &db, const QString &oldNumber, const GoodsRecord &r)
-{
-    return inTransaction(db, [&] {
-        // The row being changed, locked until the end: exactly one must exist.
-        int id = 0;
-        const Outcome locked = lockGoodsRow(db, oldNumber, &id);
-        if (!locked.ok())
-            return locked;
-        QSqlQuery q = kv::db::query(db);
-        if (r.bh != oldNumber) {
-            if (!kv::db::exec(q, QStringLiteral("select 1 from kcxx where bh = ? and id <> ? lock in share mode"),
-                              {r.bh, id}))
-                return Outcome::failed(kv::db::lastExecError());
-            if (q.next())
-                return duplicateNumberRefusal();
-        }
-
-        // The copies held by the purchasing and sales tables.
-        const QVariantList copies{r.bh, r.spmc, r.sptm, r.spgg, r.dw, oldNumber};
-        const char *cascade[] = {
-            "update rkinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
-            "update sprkinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
-            "update spzhd set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
-            "update thinfo set spid = ?, spmc = ?, sptm = ?, spgg = ?, dw = ? where spid = ?",
-        };
-        for (const char *sql : cascade)
-            if (!kv::db::exec(q, QLatin1String(sql), copies))
-                return lastFailure();
-        if (!kv::db::exec(q, QStringLiteral("update xfsp set spid = ?, spmc = ?, lbid = ? where spid = ?"),
-                          {r.bh, r.spmc, r.lbid, oldNumber}))
-            return lastFailure();
-        if (!kv::db::exec(q, QStringLiteral("update kcxx set bh = ?, spmc = ?, lbid = ?, sptm = ?, pyjm = ?, spgg = ?, "
-                                            "dw = ?, kcsx = ?, kcxx = ?, jj = ?, sj = ?, zdsj = ?, bz = ? where id = ?"),
-                          {r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx, r.jj.toSqlVariant(),
-                           r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz, id}))
-            return lastFailure();
-        return Outcome::done();
-    });
-}
-
-Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number, bool lock, int *id)
-{
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id, kcsl from kcxx where bh = ?") + (lock ? QStringLiteral(" for update")
-                                                                                          : QString()),
-                      {number}))
-        return Outcome::failed(kv::db::lastExecError());
-    if (!q.next())
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, QStringLiteral("select id, kcsl from kcxx where bh = ?") + (lock ? QStringLiteral(" for update")
+                                                                                     : QString()),
+                   {number}, &found))
+        return tx.failed();
+    if (!found)
         return Outcome::refused(kGoodsGoneText, MsgIcon::Warning);
-    if (id)
-        *id = q.value(0).toInt();
+    Result<int> r;
+    r.value = q.value(0).toInt();
     if (q.value(1).toLongLong() != 0)
         return Outcome::refused(kGoodsInUseText, MsgIcon::Warning);
     for (const char *table : {"sprkinfo", "rkinfo", "spzhd", "thinfo", "xfsp"}) {
-        if (!kv::db::exec(q, QStringLiteral("select 1 from %1 where spid = ? limit 1").arg(QLatin1String(table)),
-                          {number}))
-            return Outcome::failed(kv::db::lastExecError());
-        if (q.next())
+        if (!tx.select(q, QStringLiteral("select 1 from %1 where spid = ? limit 1").arg(QLatin1String(table)), {number},
+                       &found))
+            return tx.failed();
+        if (found)
             return Outcome::refused(kGoodsInUseText, MsgIcon::Warning);
     }
-    return Outcome::done();
+    return r;
+}
+
+// Sets columns of the goods row `bh`, locked first (refused when it is gone).
+Outcome updateGoodsRow(const QSqlDatabase &db, const QString &what, const QString &bh, const QString &assignments,
+                       QVariantList binds)
+{
+    return kv::db::write(db, what, [&](Tx &tx) {
+        const Result<int> locked = lockGoodsRow(tx, bh);
+        if (!locked.ok())
+            return static_cast<Outcome>(locked);
+        QVariantList all = binds;
+        all << locked.value;
+        if (!tx.exec(QStringLiteral("update kcxx set %1 where id = ?").arg(assignments), all))
+            return tx.failed();
+        return Outcome::done();
+    });
+}
+
+} // namespace
+
+Outcome updateGoods(const QSqlDatabase &db, const QString &oldNumber, const GoodsRecord &r)
+{
+    return kv::db::write(db, kGoodsNotSavedText, [&](Tx &tx) { return update(tx, oldNumber, r); });
+}
+
+Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number)
+{
+    return kv::db::write(db, kGoodsNotDeletedText,
+                         [&](Tx &tx) { return static_cast<Outcome>(deletable(tx, number, false)); });
 }
 
 Outcome deleteGoods(const QSqlDatabase &db, const QString &number)
 {
-    return inTransaction(db, [&] {
-        int id = 0;
-        const Outcome check = checkGoodsDeletable(db, number, true, &id);
+    return kv::db::write(db, kGoodsNotDeletedText, [&](Tx &tx) {
+        const Result<int> check = deletable(tx, number, true);
         if (!check.ok())
-            return check;
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("delete from kcxx where id = ?"), {id}))
-            return Outcome::failed(kv::db::lastExecError());
+            return static_cast<Outcome>(check);
+        if (!tx.exec(QStringLiteral("delete from kcxx where id = ?"), {check.value}))
+            return tx.failed();
         return Outcome::done();
     });
+}
+
+Outcome updateStockLimits(const QSqlDatabase &db, const QString &bh, int upper, int lower)
+{
+    return updateGoodsRow(db, kStockLimitsNotSavedText, bh, QStringLiteral("kcsx = ?, kcxx = ?"), {upper, lower});
+}
+
+Outcome updateCostPrice(const QSqlDatabase &db, const QString &bh, Money cbj)
+{
+    return updateGoodsRow(db, kCostPriceNotSavedText, bh, QStringLiteral("cbj = ?"), {cbj.toSqlVariant()});
 }
 
 } // namespace kv::goods

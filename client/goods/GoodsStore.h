@@ -8,13 +8,15 @@
 // A goods number is unique: the unique key on kcxx.bh backs every check,
 // and a duplicate key reported by the database gives the same refusal as
 // the check ("该商品编号已存在！请重新输入。", caption "商品编号重复").
-// Every write joins a transaction already open on the connection (so a
-// stock-in slip can add a goods item and its first line together).
+// Every write is one write unit; adding a goods row also comes as a piece
+// of a larger unit (a stock-in slip adds a goods item and its first line
+// together).
 #include "client/goods/CategoryStore.h"
 #include "client/goods/GoodsCommon.h"
 #include "common/Money.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -73,15 +75,25 @@ struct GoodsInput {
 // failed read.
 Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecord *record);
 
-// Adds one goods item with stock 0. Refused with the duplicate-number
-// message when the number is taken (also when another till took it a
-// moment ago). `newId` gets the row's id.
-// Locks the goods row numbered `bh` inside the open transaction; refused
-// with kGoodsGoneText when it is gone.
-Outcome lockGoodsRow(const QSqlDatabase &db, const QString &bh, int *id);
-Outcome insertGoods(const QSqlDatabase &db, const GoodsRecord &r, int *newId = nullptr);
+// Whether a goods item numbered `bh` exists; nullopt with *error on a
+// failed read.
+std::optional<bool> goodsNumberTaken(const QSqlDatabase &db, const QString &bh, QSqlError *error = nullptr);
 
-// Changes the goods item numbered `oldNumber`, in one transaction: the
+// What the operator is told was not written when a write below fails.
+inline const QString kGoodsNotSavedText = QStringLiteral("商品资料没有保存。");
+inline const QString kGoodsNotDeletedText = QStringLiteral("商品资料没有删除。");
+
+// Adds one goods item with stock 0: done with the row's id. Refused with
+// the duplicate-number message when the number is taken (also when
+// another till took it a moment ago).
+Result<int> addGoods(const QSqlDatabase &db, const GoodsRecord &r);
+// The same as part of a larger write unit.
+Result<int> addGoods(Tx &tx, const GoodsRecord &r);
+// Locks the goods row numbered `bh` inside the unit: done with its id;
+// refused with kGoodsGoneText when it is gone.
+Result<int> lockGoodsRow(Tx &tx, const QString &bh);
+
+// Changes the goods item numbered `oldNumber`, in one write unit: the
 // lines of rkinfo, sprkinfo, spzhd and thinfo get the new number, name,
 // barcode, size (规格) and unit; xfsp lines the new number, name and
 // category; then the kcxx row every column but the stock. The row is
@@ -94,12 +106,19 @@ inline const QString kGoodsGoneText = QStringLiteral("该商品资料已被其�
 
 // Whether the goods item numbered `number` may be deleted: refused when it
 // no longer exists, has stock or has any purchasing, return or sales line
-// ("该商品已有业务记录，不能删除！"). `lock` (inside a transaction) locks its
-// row; `id` gets the row's id. The window asks this before its question.
-Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number, bool lock = false, int *id = nullptr);
+// ("该商品已有业务记录，不能删除！"). The window asks this before its question.
+Outcome checkGoodsDeletable(const QSqlDatabase &db, const QString &number);
 // Deletes the goods item numbered `number` after the same checks, made
 // again on the locked row.
 Outcome deleteGoods(const QSqlDatabase &db, const QString &number);
 inline const QString kGoodsInUseText = QStringLiteral("该商品已有业务记录，不能删除！");
+
+// Writes the two stock limits of the goods item `bh` and nothing else
+// (the row locked first; refused with kGoodsGoneText when it is gone).
+Outcome updateStockLimits(const QSqlDatabase &db, const QString &bh, int upper, int lower);
+inline const QString kStockLimitsNotSavedText = QStringLiteral("库存警戒值没有保存。");
+// Writes the cost price of the goods item `bh` (likewise).
+Outcome updateCostPrice(const QSqlDatabase &db, const QString &bh, Money cbj);
+inline const QString kCostPriceNotSavedText = QStringLiteral("成本价没有保存。");
 
 } // namespace kv::goods

@@ -11,7 +11,6 @@
 #include "client/core/share.h"
 #include "client/goods/CategoryWidgets.h"
 #include "client/goods/GoodsEditor.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QAction>
@@ -43,7 +42,7 @@ QList<kv::GridColumn> goodsColumns()
     return {
         {QStringLiteral("bh"), QStringLiteral("商品编号"), 80},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 90},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 90}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70, ColumnKind::Text, centre},
         {QStringLiteral("dw"), QStringLiteral("单位"), 46, ColumnKind::Text, centre},
         {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 66, ColumnKind::Int, centre},
@@ -194,13 +193,13 @@ void Tfrmspzl::openEditor(bool add)
         r.kcsx = DBGridEh1->currentValue(QStringLiteral("kcsx")).toInt();
         r.kcxx = DBGridEh1->currentValue(QStringLiteral("kcxx")).toInt();
         r.lbid = DBGridEh1->currentValue(QStringLiteral("lbid")).toInt();
-        QString err;
-        category = kv::db::scalar(shopDb(), QStringLiteral("select lb_name from splb where id = ?"), {r.lbid}, &err)
-                       .toString();
-        if (!err.isEmpty()) {
+        QSqlError err;
+        const std::optional<QString> name = categoryNameById(shopDb(), r.lbid, &err);
+        if (!name) {
             kv::client::showDatabaseError(this, err);
             return;
         }
+        category = *name;
     }
     kv::commands::openWindow(QStringLiteral("Tfrmspzl_add"), this, [&](QDialog *d) {
         auto *editor = qobject_cast<Tfrmspzl_add *>(d);
@@ -250,7 +249,7 @@ void Tfrmspzl::TBtnDeleteClick()
     // Goods in use are refused before the question.
     const Outcome check = checkGoodsDeletable(shopDb(), bh);
     if (!check.ok()) {
-        showOutcome(this, check);
+        kv::client::showOutcome(this, check);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除商品【%1】吗？").arg(name)))
@@ -259,7 +258,7 @@ void Tfrmspzl::TBtnDeleteClick()
     const Outcome o = deleteGoods(shopDb(), bh);
     wait.restore();
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     reloadList();
@@ -408,7 +407,7 @@ void Tfrmspzl_search::BtnSearchClick()
     Filter f;
     const Outcome o = goodsSearchFilter(shopDb(), s, &f);
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     if (m_list && !m_list->loadList(f))

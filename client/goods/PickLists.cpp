@@ -7,8 +7,6 @@
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
-#include "common/Db.h"
-#include "common/StrUtil.h"
 #include "common/WaitCursor.h"
 
 #include <QAction>
@@ -16,127 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace kv::goods {
 
-const PickListKind &unitsKind()
-{
-    static const PickListKind k{
-        "jldw", "dwmc", "计量单位设置", "计量单位名称", 200, "双击单位所在栏进行修改，单击列表头进行排序！",
-        "Edtjldw", "计量单位名称：", "新增计量单位名称", "修改计量单位名称",
-        "请填写计量单位名称！", "计量单位名称中不能出现引号！",
-        "添加的计量单位名称重复！", "提醒", MsgIcon::Information,
-        "所修改的计量单位名称重复！", "提醒", MsgIcon::Information,
-        "没有要修改的计量单位数据！", "没有要删除的计量单位数据！", "确实要删除计量单位〖%1〗吗？",
-        "EdtSearchStr", "计量单位名称：", "BtnSave",
-        "计量单位资料", "表格内没有要导出的计量单位名称数据！", &share::UnitAddMode};
-    return k;
-}
-
-const PickListKind &specsKind()
-{
-    static const PickListKind k{
-        "ggdw", "ggmc", "商品规格名称设置", "商品规格名称", 250, "双击商品规格所在栏进行修改，单击列表头进行排序！",
-        "Edtggmc", "规格名称：", "新增商品规格名称", "修改商品规格名称",
-        "请填写商品规格名称！", "规格名称中不能出现引号！",
-        "商品规格名称重复！请检查。", "提示", MsgIcon::Error,
-        "商品规格名称重复！请检查。", "提示", MsgIcon::Error,
-        "没有要修改的商品规格数据！", "没有要删除的商品规格数据！", "确实要删除商品规格〖%1〗吗？",
-        "Edtggmc", "规格名称：", "BtnSearch",
-        "商品规格资料", "表格内没有要导出的商品规格数据！", &share::SpecAddMode};
-    return k;
-}
-
 namespace {
-
 QString u(const char *s) { return QString::fromUtf8(s); }
-
-Outcome checkName(const PickListKind &k, const QString &name)
-{
-    if (name.isEmpty())
-        return Outcome::refused(u(k.emptyText), MsgIcon::Information, u(k.editBox));
-    if (CountSubstring(name, QStringLiteral("'")) > 0)
-        return Outcome::refused(u(k.quoteText), MsgIcon::Information, u(k.editBox));
-    return Outcome::done();
-}
-
-Outcome duplicate(const PickListKind &k, bool add)
-{
-    return add ? Outcome::refused(u(k.duplicateAddText), k.duplicateAddIcon, u(k.editBox), u(k.duplicateAddCaption))
-               : Outcome::refused(u(k.duplicateEditText), k.duplicateEditIcon, u(k.editBox),
-                                  u(k.duplicateEditCaption));
-}
-
-Outcome writeFailure(const PickListKind &k, bool add)
-{
-    const QSqlError e = kv::db::lastExecError();
-    return kv::db::isDuplicateKey(e) ? duplicate(k, add) : Outcome::failed(e);
-}
-
 } // namespace
-
-Outcome addPickName(const QSqlDatabase &db, const PickListKind &k, const QString &typed)
-{
-    const QString name = typed.trimmed();
-    Outcome o = checkName(k, name);
-    if (!o.ok())
-        return o;
-    return inTransaction(db, [&] {
-        QSqlQuery q = kv::db::query(db);
-        const QString table = QLatin1String(k.table), column = QLatin1String(k.column);
-        if (!kv::db::exec(q, QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, column), {name})
-            || !q.next())
-            return Outcome::failed(kv::db::lastExecError());
-        if (q.value(0).toInt() > 0)
-            return duplicate(k, true);
-        if (!kv::db::exec(q, QStringLiteral("insert into %1 (%2) values (?)").arg(table, column), {name}))
-            return writeFailure(k, true);
-        return Outcome::done();
-    });
-}
-
-Outcome renamePickName(const QSqlDatabase &db, const PickListKind &k, int id, const QString &oldName,
-                       const QString &typed)
-{
-    const QString name = typed.trimmed();
-    Outcome o = checkName(k, name);
-    if (!o.ok())
-        return o;
-    return inTransaction(db, [&] {
-        QSqlQuery q = kv::db::query(db);
-        const QString table = QLatin1String(k.table), column = QLatin1String(k.column);
-        if (name != oldName) {
-            if (!kv::db::exec(q, QStringLiteral("select count(*) from %1 where %2 = ? and id <> ?").arg(table, column),
-                              {name, id})
-                || !q.next())
-                return Outcome::failed(kv::db::lastExecError());
-            if (q.value(0).toInt() > 0)
-                return duplicate(k, false);
-        }
-        if (!kv::db::exec(q, QStringLiteral("update %1 set %2 = ? where id = ?").arg(table, column), {name, id}))
-            return writeFailure(k, false);
-        return Outcome::done();
-    });
-}
-
-Outcome deletePickName(const QSqlDatabase &db, const PickListKind &k, int id)
-{
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(k.table)), {id}))
-        return Outcome::failed(kv::db::lastExecError());
-    return Outcome::done();
-}
-
-QString pickListSql(const PickListKind &k, bool search)
-{
-    const QString table = QLatin1String(k.table), column = QLatin1String(k.column);
-    if (search)
-        return QStringLiteral("select id, %2 from %1 where %2 like ? escape '!' order by id").arg(table, column);
-    return QStringLiteral("select id, %2 from %1 order by id").arg(table, column);
-}
 
 // --- PickListWindow --------------------------------------------------------------
 
@@ -207,8 +92,9 @@ void PickListWindow::TBtnDeleteClick()
         return;
     const Outcome o = deletePickName(shopDb(), m_kind, DBGridEh1->currentValue(QStringLiteral("id")).toInt());
     if (!o.ok()) {
-        showOutcome(this, o);
-        return;
+        kv::client::showOutcome(this, o);
+        if (!isGoneRefusal(m_kind, o))
+            return;
     }
     loadList();
 }
@@ -268,13 +154,21 @@ void PickNameDialog::FormShow()
 
 void PickNameDialog::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     kv::WaitCursor wait;
     const Outcome o = m_add ? addPickName(shopDb(), m_kind, Edtname->text())
                             : renamePickName(shopDb(), m_kind, m_id, m_oldName, Edtname->text());
     wait.restore();
     if (!o.ok()) {
-        showOutcome(this, o);
-        if (o.status == Outcome::Failed)
+        kv::client::showOutcome(this, o);
+        if (isGoneRefusal(m_kind, o)) {
+            if (m_list)
+                m_list->loadList();
+            reject();
+            return;
+        }
+        if (o.isFailed())
             Edtname->setFocus();
         return;
     }

@@ -1,14 +1,11 @@
 #pragma once
-// The two pick lists of the goods forms, units of measure (jldw.dwmc) and
-// size names (规格, ggdw.ggmc): one implementation for both, told
-// apart by a description of each list's table, texts and window names.
-// Names are unique in their table (a unique key backs the check), stored
-// trimmed and hold no single quote. Goods keep their own copies of the
-// text, so renaming or deleting an entry changes no goods item.
+// The windows of the two pick lists of the goods forms, units of measure
+// and size names (规格): one implementation for both, told apart by the
+// list's description (client/goods/PickListStore.h).
 //
 // Windows: Tfrmjldw / Tfrmjldw_add / Tfrmjldw_search (units) and
 // Tfrmggmc / Tfrmggmc_add / Tfrmggmc_search (sizes, 规格).
-#include "client/goods/GoodsCommon.h"
+#include "client/goods/PickListStore.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -25,37 +22,6 @@ class DataGrid;
 }
 
 namespace kv::goods {
-
-struct PickListKind {
-    const char *table, *column;
-    const char *listCaption, *columnTitle;
-    int columnWidth;
-    const char *hint;
-    const char *editBox, *editLabel, *addCaption, *editCaption;
-    const char *emptyText, *quoteText;
-    const char *duplicateAddText, *duplicateAddCaption;
-    MsgIcon duplicateAddIcon;
-    const char *duplicateEditText, *duplicateEditCaption;
-    MsgIcon duplicateEditIcon;
-    const char *nothingToModify, *nothingToDelete, *deleteQuestion; // question: %1 = the name
-    const char *searchBox, *searchLabel, *searchButton;
-    const char *exportFile, *exportEmpty;
-    bool *addMode; // the opener flag (share::UnitAddMode, share::SpecAddMode)
-};
-
-const PickListKind &unitsKind();
-const PickListKind &specsKind();
-
-// Checks a name (trimmed: empty, single quote) and adds it; a name already
-// in the table is refused with the list's duplicate message.
-Outcome addPickName(const QSqlDatabase &db, const PickListKind &k, const QString &name);
-// Renames the entry `id` (its name now `oldName`); the duplicate check
-// runs only when the name changes.
-Outcome renamePickName(const QSqlDatabase &db, const PickListKind &k, int id, const QString &oldName,
-                       const QString &newName);
-Outcome deletePickName(const QSqlDatabase &db, const PickListKind &k, int id);
-// Every entry in id order, or those whose name contains `text`.
-QString pickListSql(const PickListKind &k, bool search);
 
 // --- windows ---------------------------------------------------------------------
 

@@ -9,7 +9,6 @@
 #include "client/core/kit/grid/GridPrint.h"
 #include "client/goods/CategoryStore.h"
 #include "client/goods/GoodsStore.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QAction>
@@ -22,43 +21,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace kv::goods;
-
-namespace kv::goods {
-
-namespace {
-// Sets columns of the goods row `bh`, locked first (refused when it is gone).
-Outcome updateGoodsRow(const QSqlDatabase &db, const QString &bh, const QString &assignments, QVariantList binds)
-{
-    return inTransaction(db, [&] {
-        int id = 0;
-        const Outcome locked = lockGoodsRow(db, bh, &id);
-        if (!locked.ok())
-            return locked;
-        binds << id;
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("update kcxx set %1 where id = ?").arg(assignments), binds))
-            return Outcome::failed(kv::db::lastExecError());
-        return Outcome::done();
-    });
-}
-} // namespace
-
-Outcome updateStockLimits(const QSqlDatabase &db, const QString &bh, int upper, int lower)
-{
-    return updateGoodsRow(db, bh, QStringLiteral("kcsx = ?, kcxx = ?"), {upper, lower});
-}
-
-Outcome updateCostPrice(const QSqlDatabase &db, const QString &bh, Money cbj)
-{
-    return updateGoodsRow(db, bh, QStringLiteral("cbj = ?"), {cbj.toSqlVariant()});
-}
-
-} // namespace kv::goods
 
 namespace {
 
@@ -99,7 +65,7 @@ Tfrmspzl_alert::Tfrmspzl_alert(QWidget *parent) : QDialog(parent)
     DBGridEh1->setColumns({
         {QStringLiteral("bh"), QStringLiteral("商品编号"), 80},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 90},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 90}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
         {QStringLiteral("lb_name"), QStringLiteral("商品类别"), 70},
         {QStringLiteral("dw"), QStringLiteral("单位"), 46},
@@ -218,18 +184,18 @@ void Tfrmspzl_alert_edit::BtnSaveClick()
         Edtkcxx->setFocus();
         return;
     }
-    bool okUpper = false, okLower = false;
-    const int u = upper.toInt(&okUpper), l = lower.toInt(&okLower);
-    if (!okUpper || !okLower) {
-        kv::error(this, QStringLiteral("输入的不是整数型数据！请检查。"));
-        (okUpper ? Edtkcxx : Edtkcsx)->setFocus();
+    const kv::client::WholeNumber u = kv::client::readWholeNumber(upper, kv::client::kMaxIntColumn, true);
+    const kv::client::WholeNumber l = kv::client::readWholeNumber(lower, kv::client::kMaxIntColumn, true);
+    if (!u.ok() || !l.ok()) {
+        kv::error(this, (u.ok() ? l : u).refusal(QStringLiteral("输入的不是整数型数据！请检查。")));
+        (u.ok() ? Edtkcxx : Edtkcsx)->setFocus();
         return;
     }
     kv::WaitCursor wait;
-    const Outcome o = updateStockLimits(shopDb(), Lblspid->text(), u, l);
+    const Outcome o = updateStockLimits(shopDb(), Lblspid->text(), int(u.value), int(l.value));
     wait.restore();
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     kv::info(this, QStringLiteral("库存警戒数值修改成功！"), QStringLiteral("提醒"));
@@ -302,7 +268,7 @@ void Tfrmspzl_alert_search::BtnSearchClick()
     Filter f;
     const Outcome o = alertSearchFilter(shopDb(), s, &f);
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     if (m_list && !m_list->loadList(f))
@@ -350,7 +316,7 @@ Tfrmkctj::Tfrmkctj(QWidget *parent) : QDialog(parent)
     DBGridEh1->setColumns({
         {QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 100},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 100}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 66},
         {QStringLiteral("lb_name"), QStringLiteral("商品类别"), 74},
         {QStringLiteral("cbj"), QStringLiteral("成本价"), 66, ColumnKind::Money},
@@ -413,7 +379,7 @@ void Tfrmkctj::BtntongjiClick()
     Filter f;
     const Outcome o = statsSearchFilter(shopDb(), s, &f);
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     loadList(f);
@@ -519,7 +485,7 @@ void Tfrmkctj_cbj::BtnSureClick()
     const Outcome o = updateCostPrice(shopDb(), Lblspid->text(), *kv::Money::parse(t));
     wait.restore();
     if (!o.ok()) {
-        showOutcome(this, o);
+        kv::client::showOutcome(this, o);
         return;
     }
     if (m_list)

@@ -20,13 +20,6 @@ namespace kv {
 class DataGrid;
 }
 
-namespace kv::goods {
-// Writes the two stock limits of the goods item `bh` and nothing else.
-Outcome updateStockLimits(const QSqlDatabase &db, const QString &bh, int upper, int lower);
-// Writes the cost price of the goods item `bh`.
-Outcome updateCostPrice(const QSqlDatabase &db, const QString &bh, Money cbj);
-} // namespace kv::goods
-
 class Tfrmspzl_alert : public QDialog {
     Q_OBJECT
 public:

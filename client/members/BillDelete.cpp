@@ -2,9 +2,11 @@
 
 #include "client/members/MemberCommon.h"
 #include "common/Db.h"
+#include "common/WriteUnit.h"
 #include "common/StrUtil.h"
 
 #include <QSqlError>
+#include <QMap>
 #include <QSqlQuery>
 
 namespace kv::members {
@@ -15,91 +17,85 @@ QString billDeleteRemark(const QString &xfid, Money points)
         + QStringLiteral("】个积分");
 }
 
-QString billDeleteRefusalText(BillDeleteOutcome outcome)
+kv::db::Result<BillDeletion> deleteBill(kv::db::Tx &tx, const QString &xfid, const QString &operatorName)
 {
-    switch (outcome) {
-    case BillDeleteOutcome::NotFound: return QStringLiteral("该消费记录已不存在，可能已被删除！");
-    case BillDeleteOutcome::CountCard: return QStringLiteral("计次卡消费不能被删除！");
-    case BillDeleteOutcome::Return: return QStringLiteral("会员退货单不能被删除！");
-    default: return QString();
-    }
-}
-
-BillDeleteResult deleteBill(const QSqlDatabase &db, const QString &xfid, const QString &operatorName)
-{
-    BillDeleteResult r;
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        r.error = db.lastError().text();
-        return r;
-    }
-    auto exec = [&](QSqlQuery &q, const QString &sql, const QVariantList &binds) {
-        q = kv::db::query(db);
-        return kv::db::exec(q, sql, binds, &r.error);
-    };
-    QSqlQuery q;
-    // The bill first, locked: a second deletion waits here and then finds nothing.
-    if (!exec(q, QStringLiteral("select id, hykh, xfje, sdjf, czk from xfxx where xfid = ? for update"), {xfid}))
-        return r;
-    if (!q.next()) {
-        r.outcome = BillDeleteOutcome::NotFound;
-        return r;
-    }
-    const qint64 billId = q.value(0).toLongLong();
-    r.hykh = q.value(1).toString();
-    const Money xfje = Money::fromVariant(q.value(2));
-    const Money sdjf = Money::fromVariant(q.value(3));
-    const Money cardPart = Money::fromVariant(q.value(4));
-    if (xfje < Money()) {
-        r.outcome = BillDeleteOutcome::Return;
-        return r;
-    }
+    using R = kv::db::Result<BillDeletion>;
+    R r;
+    QSqlQuery q = tx.query();
+    // The locks in the order of a sale: the member, the bill, then the goods
+    // in ascending number. The bill's member is read first (a plain read,
+    // everything else is read under the locks) to know which member row to
+    // lock.
+    bool found = false;
+    if (!tx.select(q, QStringLiteral("select hykh from xfxx where xfid = ?"), {xfid}, &found))
+        return tx.failed();
+    if (!found)
+        return kv::db::Outcome::refused(kBillGoneText, MsgIcon::Warning);
+    r.value.hykh = q.value(0).toString();
 
     // The card kind as the member holds it now.
-    if (!exec(q, QStringLiteral("select id, zkk, czk, jck from hyxx where hykh = ? for update"), {r.hykh}))
-        return r;
-    const bool member = q.next();
+    if (!tx.select(q, QStringLiteral("select id, zkk, czk, jck from hyxx where hykh = ? for update"), {r.value.hykh},
+                   &found))
+        return tx.failed();
+    const bool member = found;
     const qint64 memberId = member ? q.value(0).toLongLong() : 0;
     const QString zkk = member ? q.value(1).toString() : QString();
     const QString czk = member ? q.value(2).toString() : QString();
     const QString jck = member ? q.value(3).toString() : QString();
-    if (kv::lookup::cardInUse(jck)) {
-        r.outcome = BillDeleteOutcome::CountCard;
-        return r;
-    }
 
-    if (!exec(q, QStringLiteral("delete from xfxx where id = ?"), {billId}))
-        return r;
-    if (q.numRowsAffected() != 1) {
-        r.outcome = BillDeleteOutcome::NotFound;
-        return r;
+    // The bill, locked: a second deletion waits here and then finds nothing.
+    if (!tx.select(q, QStringLiteral("select id, hykh, xfje, sdjf, czk from xfxx where xfid = ? for update"), {xfid},
+                   &found))
+        return tx.failed();
+    if (!found)
+        return kv::db::Outcome::refused(kBillGoneText, MsgIcon::Warning);
+    if (q.value(1).toString() != r.value.hykh) {
+        // The member's card number changed meanwhile: lock the member again.
+        R moved = kv::db::Outcome::refused(
+            QStringLiteral("该消费记录的会员卡号已被其它操作修改，请刷新后重试！"), MsgIcon::Warning);
+        moved.value.hykh = r.value.hykh;
+        moved.value.memberMoved = true;
+        return moved;
     }
+    const qint64 billId = q.value(0).toLongLong();
+    const Money xfje = Money::fromVariant(q.value(2));
+    const Money sdjf = Money::fromVariant(q.value(3));
+    const Money cardPart = Money::fromVariant(q.value(4));
+    if (xfje < Money())
+        return kv::db::Outcome::refused(kReturnBillText, MsgIcon::Warning);
+    if (kv::lookup::cardInUse(jck))
+        return kv::db::Outcome::refused(kCountCardBillText, MsgIcon::Warning);
 
-    // Stock back from the bill's own lines (every line, whatever its category).
-    if (!exec(q, QStringLiteral("select spid, sum(sl) from xfsp where xfid = ? group by spid"), {xfid}))
-        return r;
-    struct Line {
-        QString spid;
-        qint64 sl;
-    };
-    QList<Line> lines;
+    int deleted = 0;
+    if (!tx.exec(QStringLiteral("delete from xfxx where id = ?"), {billId}, &deleted))
+        return tx.failed();
+    if (deleted != 1)
+        return kv::db::Outcome::refused(kBillGoneText, MsgIcon::Warning);
+
+    // Stock back from the bill's own lines (every line, whatever its
+    // category), read as stored now and locked until they go.
+    if (!tx.exec(q, QStringLiteral("select spid, sum(sl) from xfsp where xfid = ? group by spid for update"), {xfid}))
+        return tx.failed();
+    // Goods in the order a sale locks them.
+    QMap<QString, qint64> perGoods;
     while (q.next())
-        lines.append({q.value(0).toString(), q.value(1).toLongLong()});
-    for (const Line &l : lines) {
-        QSqlQuery u;
-        if (!exec(u, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.sl, l.spid}))
-            return r;
+        perGoods[q.value(0).toString()] += q.value(1).toLongLong();
+    for (auto it = perGoods.cbegin(); it != perGoods.cend(); ++it) {
+        const QString &spid = it.key();
+        const qint64 sl = it.value();
+        if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {sl, spid}))
+            return tx.failed();
         // The quantity goes back into the goods' newest stock row, as a
         // member return puts it back (the sale took it oldest first).
-        if (!exec(u, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),
-                  {l.spid}))
-            return r;
-        if (u.next()) {
-            const qint64 row = u.value(0).toLongLong();
-            if (!exec(u, QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
-                      {l.sl, l.sl, row}))
-                return r;
-        }
+        QSqlQuery u = tx.query();
+        bool stocked = false;
+        if (!tx.select(u, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),
+                       {spid}, &stocked))
+            return tx.failed();
+        if (stocked
+            && !tx.exec(QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
+                        {sl, sl, u.value(0).toLongLong()}))
+            return tx.failed();
     }
 
     if (member) {
@@ -117,21 +113,28 @@ BillDeleteResult deleteBill(const QSqlDatabase &db, const QString &xfid, const Q
             sql = QStringLiteral("update hyxx set hyjf = hyjf - ?, sycs = sycs + ?, ljxfcs = ljxfcs - 1 where id = ?");
             binds = {sdjf.toSqlVariant(), xfje.toSqlVariant(), memberId};
         }
-        QSqlQuery u;
-        if (!exec(u, sql, binds))
-            return r;
+        if (!tx.exec(sql, binds))
+            return tx.failed();
     }
 
-    QSqlQuery ins;
-    if (!exec(ins, QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, ?, ?, ?, ?, ?)"),
-              {kv::nowText(), QStringLiteral("减少积分"), (-sdjf).toSqlVariant(), r.hykh, operatorName,
-               billDeleteRemark(xfid, sdjf)}))
-        return r;
-    if (!exec(q, QStringLiteral("delete from xfsp where xfid = ?"), {xfid}))
-        return r;
-    if (!tx.commit(&r.error))
-        return r;
-    r.outcome = BillDeleteOutcome::Deleted;
+    if (!tx.exec(QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, ?, ?, ?, ?, ?)"),
+                 {kv::nowText(), QStringLiteral("减少积分"), (-sdjf).toSqlVariant(), r.value.hykh, operatorName,
+                  billDeleteRemark(xfid, sdjf)}))
+        return tx.failed();
+    if (!tx.exec(QStringLiteral("delete from xfsp where xfid = ?"), {xfid}))
+        return tx.failed();
+    return r;
+}
+
+kv::db::Result<BillDeletion> deleteBill(const QSqlDatabase &db, const QString &xfid, const QString &operatorName)
+{
+    kv::db::Result<BillDeletion> r;
+    for (int run = 0; run < kv::db::kWriteTries; ++run) {
+        r = kv::db::write(db, QStringLiteral("消费记录没有删除。"),
+                          [&](kv::db::Tx &tx) { return deleteBill(tx, xfid, operatorName); });
+        if (!(r.isRefused() && r.value.memberMoved))
+            break;
+    }
     return r;
 }
 

@@ -10,7 +10,6 @@
 #include "client/members/MemberOps.h"
 #include "client/members/MemberPassword.h"
 #include "client/members/MemberPicker.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QComboBox>
@@ -281,11 +280,11 @@ void Tfrmhyzt_set::BtnSaveClick()
                  QStringLiteral("设置会员状态")))
         return;
     kv::WaitCursor wait;
-    const StateResult r = setMemberState(database(), hykh, choice);
+    const kv::db::Result<QString> r = setMemberState(database(), hykh, choice);
     wait.restore();
-    if (!writeDone(this, r, Cmbzhuangtai))
+    if (!kv::client::showOutcome(this, r))
         return;
-    Lblhyzt->setText(r.stored);
+    Lblhyzt->setText(r.value);
     refreshMemberLists();
     kv::info(this, QStringLiteral("会员状态设置成功！"));
     BtnclearhyxxClick();
@@ -375,6 +374,8 @@ bool Tfrmhyhk_bk::EdtgbfExit()
 
 void Tfrmhyhk_bk::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString oldNo = Lblhykh->text();
     if (oldNo.isEmpty()) {
         kv::info(this, QStringLiteral("请先选择要换卡或补卡的会员资料！"));
@@ -399,21 +400,21 @@ void Tfrmhyhk_bk::BtnSaveClick()
     }
     const QSqlDatabase db = database();
     if (newNo != oldNo) {
-        QString err;
-        const QVariant n = kv::db::scalar(db, QStringLiteral("select count(*) from hyxx where hykh = ?"), {newNo}, &err);
-        if (!n.isValid()) {
-            kv::client::showDatabaseError(this, err);
+        QSqlError error;
+        const std::optional<bool> taken = cardNumberTaken(db, newNo, &error);
+        if (!taken) {
+            kv::client::showDatabaseError(this, error);
             return;
         }
-        if (n.toInt() > 0) {
+        if (*taken) {
             showRefusal(this, cardNumberTakenRefusal(newNo));
-            EdtNewHykh->setFocus();
             return;
         }
     }
-    switch (checkMemberPassword(db, oldNo, Edtoldpass->text())) {
+    QSqlError error;
+    switch (checkMemberPassword(db, oldNo, Edtoldpass->text(), &error)) {
     case PasswordCheck::Match: break;
-    case PasswordCheck::DbError: kv::client::showDatabaseError(this, kv::db::lastExecError()); return;
+    case PasswordCheck::DbError: kv::client::showDatabaseError(this, error); return;
     case PasswordCheck::NoMember: kv::warn(this, QStringLiteral("该会员资料已不存在！")); return;
     case PasswordCheck::Mismatch:
         kv::warn(this, QStringLiteral("旧卡的会员密码错误，不能换卡或补卡！"), QStringLiteral("提醒"));
@@ -431,13 +432,13 @@ void Tfrmhyhk_bk::BtnSaveClick()
                            + QStringLiteral("〗元，是否确认？")))
         return;
     kv::WaitCursor wait;
-    const CardChangeResult r =
+    const kv::db::Result<QString> r =
         changeCard(db, {oldNo, newNo, Edtnewpass->text().trimmed(), fee}, share::LoginOperator);
     wait.restore();
-    if (!writeDone(this, r, r.refusal && r.refusal->focus == Focus::CardNo ? EdtNewHykh : nullptr))
+    if (!kv::client::showOutcome(this, r))
         return;
     refreshMemberLists();
-    kv::info(this, QStringLiteral("会员【") + r.hyxm + QStringLiteral("】更换的新会员卡号为〖") + newNo
+    kv::info(this, QStringLiteral("会员【") + r.value + QStringLiteral("】更换的新会员卡号为〖") + newNo
                        + QStringLiteral("〗，收取工本费〖") + fee + QStringLiteral("〗元！"));
     BtnclearhyxxClick();
 }
@@ -494,9 +495,10 @@ void Tfrmguashi_pass::BtnokClick()
 {
     const QSqlDatabase db = database();
     const QString hykh = Lblhykh->text();
-    switch (checkMemberPassword(db, hykh, Edtpass->text())) {
+    QSqlError error;
+    switch (checkMemberPassword(db, hykh, Edtpass->text(), &error)) {
     case PasswordCheck::Match: break;
-    case PasswordCheck::DbError: kv::client::showDatabaseError(this, kv::db::lastExecError()); return;
+    case PasswordCheck::DbError: kv::client::showDatabaseError(this, error); return;
     case PasswordCheck::NoMember: kv::warn(this, QStringLiteral("该会员资料已不存在！")); return;
     case PasswordCheck::Mismatch:
         kv::info(this, QStringLiteral("会员密码错误，不能办理！"));
@@ -504,8 +506,7 @@ void Tfrmguashi_pass::BtnokClick()
         return;
     }
     const bool lost = share::LossReportMode;
-    const StateResult r = setLossState(db, hykh, lost);
-    if (!writeDone(this, r))
+    if (!kv::client::showOutcome(this, setLossState(db, hykh, lost)))
         return;
     refreshMemberLists();
     kv::info(this, lost ? QStringLiteral("会员挂失办理成功！") : QStringLiteral("取消挂失办理成功！"),

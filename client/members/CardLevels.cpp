@@ -1,18 +1,20 @@
 #include "client/members/CardLevels.h"
 
 #include "common/Db.h"
+#include "common/WriteUnit.h"
 #include "common/StrUtil.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace kv::members {
 
 namespace {
 
-Refusal invalidAt(Focus f)
+Refusal invalidAt(const char *focus)
 {
-    return makeRefusal("输入的数据不合法！请检查。", MsgIcon::Error, f);
+    return makeRefusal("输入的数据不合法！请检查。", MsgIcon::Error, focus);
 }
 
 std::optional<Money> num(const QString &t)
@@ -25,9 +27,9 @@ std::optional<Money> num(const QString &t)
 
 bool hasQuote(const QString &s) { return CountSubstring(s, QStringLiteral("'")) > 0; }
 
-Refusal reservedName()
+Refusal reservedName(const char *nameEdit)
 {
-    return makeRefusal("“不使用”是系统保留的名称，不能作为会员卡级别名称！", MsgIcon::Warning, Focus::LevelName);
+    return makeRefusal("“不使用”是系统保留的名称，不能作为会员卡级别名称！", MsgIcon::Warning, nameEdit);
 }
 
 } // namespace
@@ -36,30 +38,30 @@ std::optional<Refusal> checkDiscountLevel(const DiscountLevelInput &in)
 {
     const QString name = in.name.trimmed();
     if (name.isEmpty())
-        return makeRefusal("请填写折扣卡名称！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("请填写折扣卡名称！", MsgIcon::Information, "Edtzkkmc");
     if (hasQuote(name))
-        return makeRefusal("折扣卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("折扣卡名称中不能出现引号！", MsgIcon::Information, "Edtzkkmc");
     if (name == kNotUsed)
-        return reservedName();
+        return reservedName("Edtzkkmc");
     if (in.rate.trimmed().isEmpty())
-        return makeRefusal("请填写享受折扣率！", MsgIcon::Information, Focus::Rate);
+        return makeRefusal("请填写享受折扣率！", MsgIcon::Information, "Edtzhekou");
     if (in.low.trimmed().isEmpty())
-        return makeRefusal("请填写该会员级别的升级起始积分！", MsgIcon::Information, Focus::LowPoints);
+        return makeRefusal("请填写该会员级别的升级起始积分！", MsgIcon::Information, "Edtsjjf1");
     if (in.high.trimmed().isEmpty())
-        return makeRefusal("请填写该会员级别的升级结束积分！", MsgIcon::Information, Focus::HighPoints);
+        return makeRefusal("请填写该会员级别的升级结束积分！", MsgIcon::Information, "Edtsjjf2");
     const auto rate = num(in.rate);
     if (!rate)
-        return invalidAt(Focus::Rate);
+        return invalidAt("Edtzhekou");
     if (*rate > Money::fromInt(1))
-        return makeRefusal("折扣率不能大于1，如果不打折，请输入1！", MsgIcon::Warning, Focus::Rate);
+        return makeRefusal("折扣率不能大于1，如果不打折，请输入1！", MsgIcon::Warning, "Edtzhekou");
     const auto low = num(in.low);
     if (!low)
-        return invalidAt(Focus::LowPoints);
+        return invalidAt("Edtsjjf1");
     const auto high = num(in.high);
     if (!high)
-        return invalidAt(Focus::HighPoints);
+        return invalidAt("Edtsjjf2");
     if (*high < *low)
-        return makeRefusal("升级的起始积分不能大于结束积分！", MsgIcon::Warning, Focus::LowPoints, "提醒");
+        return makeRefusal("升级的起始积分不能大于结束积分！", MsgIcon::Warning, "Edtsjjf1", "提醒");
     return std::nullopt;
 }
 
@@ -67,31 +69,31 @@ std::optional<Refusal> checkStoredLevel(const StoredLevelInput &in)
 {
     const QString name = in.name.trimmed();
     if (name.isEmpty())
-        return makeRefusal("请填写储值卡名称！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("请填写储值卡名称！", MsgIcon::Information, "Edtczkmc");
     if (hasQuote(name))
-        return makeRefusal("储值卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("储值卡名称中不能出现引号！", MsgIcon::Information, "Edtczkmc");
     if (name == kNotUsed)
-        return reservedName();
+        return reservedName("Edtczkmc");
     if (in.kind == 0) {
         if (in.amount.trimmed().isEmpty())
-            return makeRefusal("请填写存款优惠金额！", MsgIcon::Warning, Focus::DepositAmount);
+            return makeRefusal("请填写存款优惠金额！", MsgIcon::Warning, "Edtckyh_money");
         if (!num(in.amount))
-            return invalidAt(Focus::DepositAmount);
+            return invalidAt("Edtckyh_money");
     } else {
         if (in.spending.trimmed().isEmpty())
-            return makeRefusal("请填写累计消费金额！", MsgIcon::Warning, Focus::Spending);
+            return makeRefusal("请填写累计消费金额！", MsgIcon::Warning, "Edtxftoxj_money");
         if (in.cash.trimmed().isEmpty())
-            return makeRefusal("请填写累计消费转成现金的金额！", MsgIcon::Warning, Focus::Cash);
+            return makeRefusal("请填写累计消费转成现金的金额！", MsgIcon::Warning, "Edtxftoxj_xianjin");
         const auto spending = num(in.spending);
         if (!spending)
-            return invalidAt(Focus::Spending);
+            return invalidAt("Edtxftoxj_money");
         if (*spending <= Money())
-            return makeRefusal("累计消费金额必须大于0！", MsgIcon::Warning, Focus::Spending);
+            return makeRefusal("累计消费金额必须大于0！", MsgIcon::Warning, "Edtxftoxj_money");
         const auto cash = num(in.cash);
         if (!cash)
-            return invalidAt(Focus::Cash);
+            return invalidAt("Edtxftoxj_xianjin");
         if (*cash <= Money())
-            return makeRefusal("累计消费转成现金的金额必须大于0！", MsgIcon::Warning, Focus::Cash);
+            return makeRefusal("累计消费转成现金的金额必须大于0！", MsgIcon::Warning, "Edtxftoxj_xianjin");
     }
     return std::nullopt;
 }
@@ -100,25 +102,25 @@ std::optional<Refusal> checkCountLevel(const CountLevelInput &in)
 {
     const QString name = in.name.trimmed();
     if (name.isEmpty())
-        return makeRefusal("请填写计次卡名称！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("请填写计次卡名称！", MsgIcon::Information, "Edtjckmc");
     if (hasQuote(name))
-        return makeRefusal("计次卡名称中不能出现引号！", MsgIcon::Information, Focus::LevelName);
+        return makeRefusal("计次卡名称中不能出现引号！", MsgIcon::Information, "Edtjckmc");
     if (name == kNotUsed)
-        return reservedName();
+        return reservedName("Edtjckmc");
     if (in.price.trimmed().isEmpty())
-        return makeRefusal("请填写计次卡优惠的缴费金额！", MsgIcon::Warning, Focus::Price);
+        return makeRefusal("请填写计次卡优惠的缴费金额！", MsgIcon::Warning, "Edtjc_money");
     if (in.times.trimmed().isEmpty())
-        return makeRefusal("请填写缴费金额转换成的消费次数！", MsgIcon::Warning, Focus::Times);
+        return makeRefusal("请填写缴费金额转换成的消费次数！", MsgIcon::Warning, "Edtcs");
     const auto price = num(in.price);
     if (!price)
-        return invalidAt(Focus::Price);
+        return invalidAt("Edtjc_money");
     if (*price <= Money())
-        return makeRefusal("计次卡的缴费金额必须大于0！", MsgIcon::Warning, Focus::Price);
+        return makeRefusal("计次卡的缴费金额必须大于0！", MsgIcon::Warning, "Edtjc_money");
     const auto times = num(in.times);
     if (!times)
-        return invalidAt(Focus::Times);
+        return invalidAt("Edtcs");
     if (*times <= Money())
-        return makeRefusal("计次卡的消费次数必须大于0！", MsgIcon::Warning, Focus::Times);
+        return makeRefusal("计次卡的消费次数必须大于0！", MsgIcon::Warning, "Edtcs");
     return std::nullopt;
 }
 
@@ -163,11 +165,57 @@ QString memberLevelColumn(LevelKind kind)
     }
 }
 
-int membersUsingLevel(const QSqlDatabase &db, LevelKind kind, const QString &name)
+QString levelNoun(LevelKind kind)
 {
-    return kv::db::scalar(db, QStringLiteral("select count(*) from hyxx where %1 = ?").arg(memberLevelColumn(kind)),
-                          {name})
-        .toInt();
+    switch (kind) {
+    case LevelKind::Discount: return QStringLiteral("会员折扣卡");
+    case LevelKind::Stored: return QStringLiteral("会员储值卡");
+    default: return QStringLiteral("会员计次卡");
+    }
+}
+
+QString levelInUseText(LevelKind kind)
+{
+    return QStringLiteral("该") + levelNoun(kind) + QStringLiteral("已经在会员库中启用，不能被删除！");
+}
+
+QString noLevelToDeleteText(LevelKind kind)
+{
+    return QStringLiteral("没有要删除的") + levelNoun(kind) + QStringLiteral("数据！");
+}
+
+std::optional<int> membersUsingLevel(const QSqlDatabase &db, LevelKind kind, const QString &name, QSqlError *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select count(*) from hyxx where %1 = ?").arg(memberLevelColumn(kind)), {name},
+                      error)
+        || !q.next())
+        return std::nullopt;
+    return q.value(0).toInt();
+}
+
+QString levelTerms(const QSqlDatabase &db, LevelKind kind, const QString &name)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select yhsm from %1 where %2 = ?").arg(levelTable(kind), levelNameColumn(kind)),
+                      {name})
+        || !q.next())
+        return QString();
+    return q.value(0).toString();
+}
+
+QString levelListSql(LevelKind kind)
+{
+    return QStringLiteral("select * from %1 order by id").arg(levelTable(kind));
+}
+
+std::optional<QSqlRecord> readLevel(const QSqlDatabase &db, LevelKind kind, qint64 id, QSqlError *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select * from %1 where id = ?").arg(levelTable(kind)), {id}, error)
+        || !q.next())
+        return std::nullopt;
+    return q.record();
 }
 
 namespace {
@@ -175,116 +223,110 @@ namespace {
 struct KindTexts {
     const char *addDuplicate;
     const char *renameDuplicate;
+    const char *nameEdit;
 };
 
 KindTexts textsOf(LevelKind kind)
 {
     switch (kind) {
-    case LevelKind::Discount: return {"该折扣卡名称重复！请检查。", "所修改的会员卡级别名称重复！请检查。"};
-    case LevelKind::Stored: return {"该储值卡名称重复！请检查。", "修改的储值卡名称重复！请检查。"};
-    default: return {"该计次卡名称重复！请检查。", "修改的计次卡名称重复！请检查。"};
+    case LevelKind::Discount:
+        return {"该折扣卡名称重复！请检查。", "所修改的会员卡级别名称重复！请检查。", "Edtzkkmc"};
+    case LevelKind::Stored: return {"该储值卡名称重复！请检查。", "修改的储值卡名称重复！请检查。", "Edtczkmc"};
+    default: return {"该计次卡名称重复！请检查。", "修改的计次卡名称重复！请检查。", "Edtjckmc"};
     }
 }
 
-// The common part of the three saves: duplicate count, rename, then the
-// row itself (`columns` and `values` of the kind, the name first).
-LevelSaveResult saveLevel(const QSqlDatabase &db, LevelKind kind, const QString &name, const QStringList &columns,
-                          const QVariantList &values, std::optional<qint64> modifyId)
+const QString kLevelNotSavedText = QStringLiteral("会员卡类型没有保存。");
+
+// The common part of the three saves, inside the caller's unit: duplicate
+// count, rename, then the row itself (`columns` and `values` of the kind,
+// the name first).
+kv::db::Result<qint64> saveLevel(kv::db::Tx &tx, LevelKind kind, const QString &name, const QStringList &columns,
+                                 const QVariantList &values, std::optional<qint64> modifyId)
 {
-    LevelSaveResult r;
     const QString table = levelTable(kind);
     const QString nameCol = levelNameColumn(kind);
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        r.error = db.lastError().text();
-        return r;
-    }
     QString oldName;
     if (modifyId) {
-        QSqlQuery cur = kv::db::query(db);
-        if (!kv::db::exec(cur, QStringLiteral("select %1 from %2 where id = ? for update").arg(nameCol, table),
-                          {*modifyId}, &r.error))
-            return r;
-        if (!cur.next()) {
-            r.error = QStringLiteral("该会员卡级别已不存在！");
-            return r;
-        }
+        QSqlQuery cur = tx.query();
+        bool found = false;
+        if (!tx.select(cur, QStringLiteral("select %1 from %2 where id = ? for update").arg(nameCol, table),
+                       {*modifyId}, &found))
+            return tx.failed();
+        if (!found)
+            return kv::db::Outcome::refused(QStringLiteral("该会员卡级别已不存在！"), MsgIcon::Warning);
         oldName = cur.value(0).toString();
     }
     if (!modifyId || name != oldName) {
         // Locks the name's index range, so that two tills cannot add the same name.
-        QSqlQuery c = kv::db::query(db);
         QString sql = QStringLiteral("select count(*) from %1 where %2 = ?").arg(table, nameCol);
         QVariantList binds{name};
         if (modifyId) {
             sql += QStringLiteral(" and id <> ?");
             binds << *modifyId;
         }
-        if (!kv::db::exec(c, sql + QStringLiteral(" for update"), binds, &r.error) || !c.next())
-            return r;
-        if (c.value(0).toInt() > 0) {
-            Refusal ref;
-            ref.text = QString::fromUtf8(modifyId ? textsOf(kind).renameDuplicate : textsOf(kind).addDuplicate);
-            ref.icon = MsgIcon::Error;
-            ref.focus = Focus::LevelName;
-            r.refusal = ref;
-            return r;
-        }
+        QSqlQuery c = tx.query();
+        bool counted = false;
+        if (!tx.select(c, sql + QStringLiteral(" for update"), binds, &counted))
+            return tx.failed();
+        if (counted && c.value(0).toInt() > 0)
+            return kv::db::Outcome::refused(
+                makeRefusal(modifyId ? textsOf(kind).renameDuplicate : textsOf(kind).addDuplicate, MsgIcon::Error,
+                            textsOf(kind).nameEdit));
     }
-    QSqlQuery q = kv::db::query(db);
+    kv::db::Result<qint64> r;
     if (modifyId) {
-        QSqlQuery ren = kv::db::query(db);
-        if (!kv::db::exec(ren, QStringLiteral("update hyxx set %1 = ? where %1 = ?").arg(memberLevelColumn(kind)),
-                          {name, oldName}, &r.error))
-            return r;
+        if (!tx.exec(QStringLiteral("update hyxx set %1 = ? where %1 = ?").arg(memberLevelColumn(kind)), {name, oldName}))
+            return tx.failed();
         QStringList sets;
         for (const QString &c : columns)
             sets << c + QStringLiteral(" = ?");
         QVariantList binds = values;
         binds << *modifyId;
-        if (!kv::db::exec(q, QStringLiteral("update %1 set %2 where id = ?").arg(table, sets.join(QStringLiteral(", "))),
-                          binds, &r.error))
-            return r;
-        r.id = *modifyId;
+        if (!tx.exec(QStringLiteral("update %1 set %2 where id = ?").arg(table, sets.join(QStringLiteral(", "))), binds))
+            return tx.failed();
+        r.value = *modifyId;
     } else {
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        if (!kv::db::exec(q, QStringLiteral("insert into %1 (%2) values (%3)")
-                                 .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                          values, &r.error))
-            return r;
-        r.id = q.lastInsertId().toLongLong();
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q,
+                     QStringLiteral("insert into %1 (%2) values (%3)")
+                         .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     values))
+            return tx.failed();
+        r.value = q.lastInsertId().toLongLong();
     }
-    if (!tx.commit(&r.error))
-        return r;
-    r.ok = true;
     return r;
+}
+
+// A save of its own unit.
+template <class Save>
+kv::db::Result<qint64> saveInUnit(const QSqlDatabase &db, Save &&save)
+{
+    return kv::db::write(db, kLevelNotSavedText, std::forward<Save>(save));
 }
 
 } // namespace
 
-LevelSaveResult saveDiscountLevel(const QSqlDatabase &db, const DiscountLevelInput &in, std::optional<qint64> modifyId)
+kv::db::Result<qint64> saveDiscountLevel(const QSqlDatabase &db, const DiscountLevelInput &in,
+                                         std::optional<qint64> modifyId)
 {
-    LevelSaveResult r;
-    if (auto ref = checkDiscountLevel(in)) {
-        r.refusal = ref;
-        return r;
-    }
+    if (auto ref = checkDiscountLevel(in))
+        return kv::db::Outcome::refused(*ref);
     const QString name = in.name.trimmed();
-    return saveLevel(db, LevelKind::Discount, name,
-                     {QStringLiteral("zkkjb"), QStringLiteral("zk"), QStringLiteral("sjjf1"), QStringLiteral("sjjf2")},
-                     {name, num(in.rate)->toSqlVariant(), num(in.low)->toSqlVariant(), num(in.high)->toSqlVariant()},
-                     modifyId);
+    const QStringList cols{QStringLiteral("zkkjb"), QStringLiteral("zk"), QStringLiteral("sjjf1"),
+                           QStringLiteral("sjjf2")};
+    const QVariantList vals{name, num(in.rate)->toSqlVariant(), num(in.low)->toSqlVariant(),
+                            num(in.high)->toSqlVariant()};
+    return saveInUnit(db, [&](kv::db::Tx &tx) { return saveLevel(tx, LevelKind::Discount, name, cols, vals, modifyId); });
 }
 
-LevelSaveResult saveStoredLevel(const QSqlDatabase &db, const StoredLevelInput &in, std::optional<qint64> modifyId)
+kv::db::Result<qint64> saveStoredLevel(kv::db::Tx &tx, const StoredLevelInput &in, std::optional<qint64> modifyId)
 {
-    LevelSaveResult r;
-    if (auto ref = checkStoredLevel(in)) {
-        r.refusal = ref;
-        return r;
-    }
+    if (auto ref = checkStoredLevel(in))
+        return kv::db::Outcome::refused(*ref);
     const QString name = in.name.trimmed();
     QStringList cols{QStringLiteral("czkjb"), QStringLiteral("czkzl"), QStringLiteral("yhzl_type"),
                      QStringLiteral("yhsm")};
@@ -297,54 +339,58 @@ LevelSaveResult saveStoredLevel(const QSqlDatabase &db, const StoredLevelInput &
         cols << QStringLiteral("ljxf") << QStringLiteral("yhje");
         vals << num(in.spending)->toSqlVariant() << num(in.cash)->toSqlVariant();
     }
-    return saveLevel(db, LevelKind::Stored, name, cols, vals, modifyId);
+    return saveLevel(tx, LevelKind::Stored, name, cols, vals, modifyId);
 }
 
-LevelSaveResult saveCountLevel(const QSqlDatabase &db, const CountLevelInput &in, std::optional<qint64> modifyId)
+kv::db::Result<qint64> saveStoredLevel(const QSqlDatabase &db, const StoredLevelInput &in,
+                                       std::optional<qint64> modifyId)
 {
-    LevelSaveResult r;
-    if (auto ref = checkCountLevel(in)) {
-        r.refusal = ref;
-        return r;
-    }
+    if (auto ref = checkStoredLevel(in))
+        return kv::db::Outcome::refused(*ref);
+    return saveInUnit(db, [&](kv::db::Tx &tx) { return saveStoredLevel(tx, in, modifyId); });
+}
+
+kv::db::Result<qint64> saveCountLevel(const QSqlDatabase &db, const CountLevelInput &in,
+                                      std::optional<qint64> modifyId)
+{
+    if (auto ref = checkCountLevel(in))
+        return kv::db::Outcome::refused(*ref);
     const QString name = in.name.trimmed();
-    return saveLevel(db, LevelKind::Count, name,
-                     {QStringLiteral("jckjb"), QStringLiteral("yhsm"), QStringLiteral("ljxf"), QStringLiteral("cs")},
-                     {name, countLevelDescription(in), num(in.price)->toSqlVariant(), num(in.times)->toSqlVariant()},
-                     modifyId);
+    const QStringList cols{QStringLiteral("jckjb"), QStringLiteral("yhsm"), QStringLiteral("ljxf"), QStringLiteral("cs")};
+    const QVariantList vals{name, countLevelDescription(in), num(in.price)->toSqlVariant(),
+                            num(in.times)->toSqlVariant()};
+    return saveInUnit(db, [&](kv::db::Tx &tx) { return saveLevel(tx, LevelKind::Count, name, cols, vals, modifyId); });
 }
 
-LevelDeleteOutcome deleteLevel(const QSqlDatabase &db, LevelKind kind, qint64 id, QString *error)
+kv::db::Outcome deleteLevel(kv::db::Tx &tx, LevelKind kind, qint64 id)
 {
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        if (error)
-            *error = db.lastError().text();
-        return LevelDeleteOutcome::Failed;
-    }
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select %1 from %2 where id = ? for update")
-                             .arg(levelNameColumn(kind), levelTable(kind)),
-                      {id}, error))
-        return LevelDeleteOutcome::Failed;
-    if (!q.next())
-        return LevelDeleteOutcome::NotFound;
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, QStringLiteral("select %1 from %2 where id = ? for update").arg(levelNameColumn(kind), levelTable(kind)),
+                   {id}, &found))
+        return tx.failed();
+    // Deleted at another till since the list was read.
+    if (!found)
+        return kv::db::Outcome::refused(noLevelToDeleteText(kind));
     const QString name = q.value(0).toString();
     if (kind == LevelKind::Discount && name == kWalkInName)
-        return LevelDeleteOutcome::Protected;
+        return kv::db::Outcome::refused(kWalkInLevelText, MsgIcon::Warning);
     // Lock the members that name it, so that none takes it up meanwhile.
-    QSqlQuery c = kv::db::query(db);
-    if (!kv::db::exec(c, QStringLiteral("select count(*) from hyxx where %1 = ? for update").arg(memberLevelColumn(kind)),
-                      {name}, error) || !c.next())
-        return LevelDeleteOutcome::Failed;
-    if (c.value(0).toInt() > 0)
-        return LevelDeleteOutcome::InUse;
-    QSqlQuery d = kv::db::query(db);
-    if (!kv::db::exec(d, QStringLiteral("delete from %1 where id = ?").arg(levelTable(kind)), {id}, error))
-        return LevelDeleteOutcome::Failed;
-    if (!tx.commit(error))
-        return LevelDeleteOutcome::Failed;
-    return LevelDeleteOutcome::Deleted;
+    QSqlQuery c = tx.query();
+    bool counted = false;
+    if (!tx.select(c, QStringLiteral("select count(*) from hyxx where %1 = ? for update").arg(memberLevelColumn(kind)),
+                   {name}, &counted))
+        return tx.failed();
+    if (counted && c.value(0).toInt() > 0)
+        return kv::db::Outcome::refused(levelInUseText(kind), MsgIcon::Warning);
+    return tx.exec(QStringLiteral("delete from %1 where id = ?").arg(levelTable(kind)), {id}) ? kv::db::Outcome::done()
+                                                                                              : tx.failed();
+}
+
+kv::db::Outcome deleteLevel(const QSqlDatabase &db, LevelKind kind, qint64 id)
+{
+    return kv::db::write(db, QStringLiteral("会员卡类型没有删除。"),
+                         [&](kv::db::Tx &tx) { return deleteLevel(tx, kind, id); });
 }
 
 } // namespace kv::members

@@ -4,8 +4,11 @@
 // a level in every member row, and deleting a level no member uses.
 #include "client/members/MemberCommon.h"
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
 
 #include <optional>
@@ -36,32 +39,45 @@ std::optional<Refusal> checkCountLevel(const CountLevelInput &in);
 QString storedLevelDescription(const StoredLevelInput &in);
 QString countLevelDescription(const CountLevelInput &in);
 
-struct LevelSaveResult {
-    bool ok = false;
-    std::optional<Refusal> refusal;
-    QString error;
-    qint64 id = 0;
-};
-
 // Adds (`modifyId` empty) or modifies the level with that id. Modifying
-// renames the level in the member rows in the same transaction.
-LevelSaveResult saveDiscountLevel(const QSqlDatabase &db, const DiscountLevelInput &in,
-                                  std::optional<qint64> modifyId);
-LevelSaveResult saveStoredLevel(const QSqlDatabase &db, const StoredLevelInput &in,
-                                std::optional<qint64> modifyId);
-LevelSaveResult saveCountLevel(const QSqlDatabase &db, const CountLevelInput &in,
-                               std::optional<qint64> modifyId);
+// renames the level in the member rows in the same write unit. Done with
+// the level's id. The first form runs inside the caller's unit.
+kv::db::Result<qint64> saveDiscountLevel(const QSqlDatabase &db, const DiscountLevelInput &in,
+                                         std::optional<qint64> modifyId);
+kv::db::Result<qint64> saveStoredLevel(kv::db::Tx &tx, const StoredLevelInput &in, std::optional<qint64> modifyId);
+kv::db::Result<qint64> saveStoredLevel(const QSqlDatabase &db, const StoredLevelInput &in,
+                                       std::optional<qint64> modifyId);
+kv::db::Result<qint64> saveCountLevel(const QSqlDatabase &db, const CountLevelInput &in,
+                                      std::optional<qint64> modifyId);
 
 // Table, name column and member column of a kind.
 QString levelTable(LevelKind kind);
 QString levelNameColumn(LevelKind kind);
 QString memberLevelColumn(LevelKind kind);
-// Members whose level column names `name`.
-int membersUsingLevel(const QSqlDatabase &db, LevelKind kind, const QString &name);
+// The kind's name as the card type windows say it ("会员折扣卡" ...).
+QString levelNoun(LevelKind kind);
+// The refusals of a deletion: a level members use, a level gone meanwhile,
+// the walk-in customer's discount level.
+QString levelInUseText(LevelKind kind);
+QString noLevelToDeleteText(LevelKind kind);
+inline const QString kWalkInLevelText = QStringLiteral("无卡客户是系统默认类别，不能删除！");
+// Members whose level column names `name`; nullopt with *error when the
+// read failed.
+std::optional<int> membersUsingLevel(const QSqlDatabase &db, LevelKind kind, const QString &name,
+                                     QSqlError *error = nullptr);
+// The terms of the level `name` of `kind` as its editor described them
+// (yhsm); empty when it cannot be read.
+QString levelTerms(const QSqlDatabase &db, LevelKind kind, const QString &name);
+// The list of a kind's levels, oldest first (for its grid).
+QString levelListSql(LevelKind kind);
+// The stored level `id` (every column of its row, by name): nullopt when it
+// is gone, or (with *error) when the read failed.
+std::optional<QSqlRecord> readLevel(const QSqlDatabase &db, LevelKind kind, qint64 id, QSqlError *error = nullptr);
 
-enum class LevelDeleteOutcome { Deleted, InUse, Protected, NotFound, Failed };
-// Deletes the level row `id` in one transaction unless members use it (or
-// it is the walk-in customer's discount level).
-LevelDeleteOutcome deleteLevel(const QSqlDatabase &db, LevelKind kind, qint64 id, QString *error = nullptr);
+// Deletes the level row `id` in one write unit unless members use it (or
+// it is the walk-in customer's discount level). The first form runs inside
+// the caller's unit.
+kv::db::Outcome deleteLevel(kv::db::Tx &tx, LevelKind kind, qint64 id);
+kv::db::Outcome deleteLevel(const QSqlDatabase &db, LevelKind kind, qint64 id);
 
 } // namespace kv::members

@@ -18,7 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQuery>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -36,16 +37,15 @@ namespace {
 struct KindInfo {
     const char *suffix;     // Zkk, Czk, Jck
     const char *tab;
-    const char *noun;       // 会员折扣卡
     const char *fileName;
 };
 
 KindInfo info(LevelKind k)
 {
     switch (k) {
-    case LevelKind::Discount: return {"Zkk", "折扣卡设置", "会员折扣卡", "会员折扣卡资料"};
-    case LevelKind::Stored: return {"Czk", "储值卡设置", "会员储值卡", "会员储值卡资料"};
-    default: return {"Jck", "计次卡设置", "会员计次卡", "会员计次卡资料"};
+    case LevelKind::Discount: return {"Zkk", "折扣卡设置", "会员折扣卡资料"};
+    case LevelKind::Stored: return {"Czk", "储值卡设置", "会员储值卡资料"};
+    default: return {"Jck", "计次卡设置", "会员计次卡资料"};
     }
 }
 
@@ -156,8 +156,7 @@ DataGrid *Tfrmhyk_set::gridOf(LevelKind kind) const
 void Tfrmhyk_set::reload(LevelKind kind)
 {
     QString err;
-    if (!gridOf(kind)->loadQuery(database(), QStringLiteral("select * from %1 order by id").arg(levelTable(kind)), {},
-                                 &err))
+    if (!gridOf(kind)->loadQuery(database(), levelListSql(kind), {}, &err))
         kv::client::showDatabaseError(this, err);
 }
 
@@ -214,7 +213,7 @@ void Tfrmhyk_set::add(LevelKind kind) { openEditor(kind, std::nullopt); }
 void Tfrmhyk_set::modify(LevelKind kind)
 {
     DataGrid *g = gridOf(kind);
-    const QString noun = QString::fromUtf8(info(kind).noun);
+    const QString noun = levelNoun(kind);
     if (g->isEmpty() || g->currentRow() < 0) {
         kv::info(this, QStringLiteral("没有要修改的") + noun + QStringLiteral("数据！"));
         return;
@@ -229,30 +228,30 @@ void Tfrmhyk_set::modify(LevelKind kind)
 void Tfrmhyk_set::remove(LevelKind kind)
 {
     DataGrid *g = gridOf(kind);
-    const QString noun = QString::fromUtf8(info(kind).noun);
     if (g->isEmpty() || g->currentRow() < 0) {
-        kv::info(this, QStringLiteral("没有要删除的") + noun + QStringLiteral("数据！"));
+        kv::info(this, noLevelToDeleteText(kind));
         return;
     }
     const QString name = g->currentText(levelNameColumn(kind));
     if (kind == LevelKind::Discount && name == kWalkInName) {
-        kv::warn(this, QStringLiteral("无卡客户是系统默认类别，不能删除！"));
+        kv::warn(this, kWalkInLevelText);
         return;
     }
-    const QString inUse = QStringLiteral("该") + noun + QStringLiteral("已经在会员库中启用，不能被删除！");
-    if (membersUsingLevel(database(), kind, name) > 0) {
-        kv::warn(this, inUse);
+    QSqlError error;
+    const std::optional<int> using_ = membersUsingLevel(database(), kind, name, &error);
+    if (!using_) {
+        kv::client::showDatabaseError(this, error);
         return;
     }
-    const QString shortNoun = noun.mid(2); // 折扣卡 / 储值卡 / 计次卡
+    if (*using_ > 0) {
+        kv::warn(this, levelInUseText(kind));
+        return;
+    }
+    const QString shortNoun = levelNoun(kind).mid(2); // 折扣卡 / 储值卡 / 计次卡
     if (!kv::ask(this, QStringLiteral("确实要删除会员") + shortNoun + QStringLiteral("〖") + name + QStringLiteral("〗吗？")))
         return;
-    QString err;
-    switch (deleteLevel(database(), kind, g->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
-    case LevelDeleteOutcome::InUse: kv::warn(this, inUse); break;
-    case LevelDeleteOutcome::Failed: kv::client::showDatabaseError(this, err); break;
-    default: break;
-    }
+    // Refused: in use or deleted at another till since the list was read.
+    kv::client::showOutcome(this, deleteLevel(database(), kind, g->currentValue(QStringLiteral("id")).toLongLong()));
     reload(kind);
 }
 
@@ -260,7 +259,7 @@ void Tfrmhyk_set::exportKind(LevelKind kind)
 {
     const KindInfo i = info(kind);
     kv::ExportGridToExcel(this, gridOf(kind),
-                          QStringLiteral("表格内没有要导出的") + QString::fromUtf8(i.noun) + QStringLiteral("数据！"),
+                          QStringLiteral("表格内没有要导出的") + levelNoun(kind) + QStringLiteral("数据！"),
                           QString::fromUtf8(i.fileName));
 }
 
@@ -268,7 +267,7 @@ void Tfrmhyk_set::select(LevelKind kind)
 {
     DataGrid *g = gridOf(kind);
     if (g->isEmpty() || g->currentRow() < 0) {
-        kv::info(this, QStringLiteral("没有可选取的") + QString::fromUtf8(info(kind).noun) + QStringLiteral("数据！"));
+        kv::info(this, QStringLiteral("没有可选取的") + levelNoun(kind) + QStringLiteral("数据！"));
         return;
     }
     const QString name = g->currentText(levelNameColumn(kind));
@@ -411,35 +410,34 @@ void TfrmLevelEditor::FormShow()
     kv::client::limitToColumn(nameEdit(), database(), levelTable(m_kind), levelNameColumn(m_kind));
     if (!m_id)
         return;
-    QSqlQuery q = kv::db::query(database());
-    QString err;
-    if (!kv::db::exec(q, QStringLiteral("select * from %1 where id = ?").arg(levelTable(m_kind)), {*m_id}, &err)) {
-        kv::client::showDatabaseError(this, err);
+    QSqlError error;
+    const std::optional<QSqlRecord> q = readLevel(database(), m_kind, *m_id, &error);
+    if (!q) {
+        if (error.isValid())
+            kv::client::showDatabaseError(this, error);
         return;
     }
-    if (!q.next())
-        return;
     if (m_kind == LevelKind::Discount) {
-        Edtzkkmc->setText(q.value(QStringLiteral("zkkjb")).toString());
-        Edtzhekou->setText(shortText(q.value(QStringLiteral("zk"))));
-        Edtsjjf1->setText(shortText(q.value(QStringLiteral("sjjf1"))));
-        Edtsjjf2->setText(shortText(q.value(QStringLiteral("sjjf2"))));
+        Edtzkkmc->setText(q->value(QStringLiteral("zkkjb")).toString());
+        Edtzhekou->setText(shortText(q->value(QStringLiteral("zk"))));
+        Edtsjjf1->setText(shortText(q->value(QStringLiteral("sjjf1"))));
+        Edtsjjf2->setText(shortText(q->value(QStringLiteral("sjjf2"))));
     } else if (m_kind == LevelKind::Stored) {
-        Edtczkmc->setText(q.value(QStringLiteral("czkjb")).toString());
-        const int type = q.value(QStringLiteral("yhzl_type")).toInt() == 1 ? 1 : 0;
+        Edtczkmc->setText(q->value(QStringLiteral("czkjb")).toString());
+        const int type = q->value(QStringLiteral("yhzl_type")).toInt() == 1 ? 1 : 0;
         Edtczkzl->setCurrentIndex(type);
         EdtczkzlChange();
         if (type == 0)
             Edtckyh_money->setText(
-                (kv::Money::fromVariant(q.value(QStringLiteral("yhl"))) * qint64(100)).toEdit());
+                (kv::Money::fromVariant(q->value(QStringLiteral("yhl"))) * qint64(100)).toEdit());
         else {
-            Edtxftoxj_money->setText(shortText(q.value(QStringLiteral("ljxf"))));
-            Edtxftoxj_xianjin->setText(shortText(q.value(QStringLiteral("yhje"))));
+            Edtxftoxj_money->setText(shortText(q->value(QStringLiteral("ljxf"))));
+            Edtxftoxj_xianjin->setText(shortText(q->value(QStringLiteral("yhje"))));
         }
     } else {
-        Edtjckmc->setText(q.value(QStringLiteral("jckjb")).toString());
-        Edtjc_money->setText(shortText(q.value(QStringLiteral("ljxf"))));
-        Edtcs->setText(shortText(q.value(QStringLiteral("cs"))));
+        Edtjckmc->setText(q->value(QStringLiteral("jckjb")).toString());
+        Edtjc_money->setText(shortText(q->value(QStringLiteral("ljxf"))));
+        Edtcs->setText(shortText(q->value(QStringLiteral("cs"))));
     }
 }
 
@@ -488,27 +486,13 @@ bool TfrmLevelEditor::AmountExit(QLineEdit *e)
     return false;
 }
 
-QWidget *TfrmLevelEditor::focusWidget(Focus f) const
-{
-    switch (f) {
-    case Focus::LevelName: return nameEdit();
-    case Focus::Rate: return Edtzhekou;
-    case Focus::LowPoints: return Edtsjjf1;
-    case Focus::HighPoints: return Edtsjjf2;
-    case Focus::DepositAmount: return Edtckyh_money;
-    case Focus::Spending: return Edtxftoxj_money;
-    case Focus::Cash: return Edtxftoxj_xianjin;
-    case Focus::Price: return Edtjc_money;
-    case Focus::Times: return Edtcs;
-    default: return nullptr;
-    }
-}
-
 void TfrmLevelEditor::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QSqlDatabase db = database();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    LevelSaveResult r;
+    kv::db::Result<qint64> r;
     if (m_kind == LevelKind::Discount)
         r = saveDiscountLevel(db, {Edtzkkmc->text(), Edtzhekou->text(), Edtsjjf1->text(), Edtsjjf2->text()}, m_id);
     else if (m_kind == LevelKind::Stored)
@@ -519,19 +503,11 @@ void TfrmLevelEditor::BtnSaveClick()
     else
         r = saveCountLevel(db, {Edtjckmc->text(), Edtjc_money->text(), Edtcs->text()}, m_id);
     QApplication::restoreOverrideCursor();
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
-        if (QWidget *w = focusWidget(r.refusal->focus))
-            w->setFocus();
+    if (!kv::client::showOutcome(this, r))
         return;
-    }
-    if (!r.ok) {
-        kv::client::showDatabaseError(this, r.error);
-        return;
-    }
     if (frmhyk_set) {
         frmhyk_set->reload(m_kind);
-        frmhyk_set->gridOf(m_kind)->locate(QStringLiteral("id"), r.id);
+        frmhyk_set->gridOf(m_kind)->locate(QStringLiteral("id"), r.value);
     }
     if (!m_id) {
         kv::info(this, QStringLiteral("保存成功！"), QStringLiteral("提醒"));

@@ -111,7 +111,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *focusWidget(kv::members::Focus f) const;
     kv::members::LevelKind m_kind;
     std::optional<qint64> m_id;
     bool m_closing = false;

@@ -108,7 +108,7 @@ void Tfrmhygl_in_excel::BitBtn1Click()
     const QString file = kv::client::chooseExcelFile(this, g_chooser);
     if (file.isEmpty())
         return;
-    Edtexcelpath->setText(file);
+    kv::client::showChosenWorkbook(Edtexcelpath, Lblhint, ProgressBar1, file);
     kv::Workbook wb;
     if (!kv::client::loadWorkbook(this, file, &wb))
         return;
@@ -147,7 +147,7 @@ void Tfrmhygl_in_excel::BtnokClick()
     ProgressBar1->setValue(0);
     Lblhint->setText(QStringLiteral("正在检查要导入数据的完整性，请耐心等待..."));
     ImportStage shown = ImportStage::Checking;
-    const ImportResult r = importMembers(database(), sheet, [&](ImportStage stage, int row) {
+    const kv::db::Result<int> r = importMembers(database(), sheet, [&](ImportStage stage, int row) {
         if (stage != shown) {
             shown = stage;
             ProgressBar1->setValue(0);
@@ -160,20 +160,16 @@ void Tfrmhygl_in_excel::BtnokClick()
     });
     wait.restore();
     ProgressBar1->setValue(0);
-    switch (r.outcome) {
-    case ImportResult::Empty: return;
-    case ImportResult::Refused:
-        Lblhint->setText(QStringLiteral("准备导入的数据不正确，请检查..."));
-        kv::warn(this, r.message);
+    if (!r.ok()) {
+        Lblhint->setText(r.isRefused() ? QStringLiteral("准备导入的数据不正确，请检查...") : QStringLiteral("导入进度："));
+        kv::client::showOutcome(this, r);
         return;
-    case ImportResult::Failed:
-        Lblhint->setText(QStringLiteral("导入进度："));
-        kv::client::showDatabaseError(this, r.error);
-        return;
-    case ImportResult::Imported: break;
     }
+    // No data row: nothing done, nothing to say.
+    if (r.value == 0)
+        return;
     refreshMemberLists();
-    kv::info(this, importSuccessText(r.count), QStringLiteral("提醒"));
+    kv::info(this, importSuccessText(r.value), QStringLiteral("提醒"));
     Lblhint->setText(QStringLiteral("导入进度："));
     Lblhint_1->hide();
     Lblcount->setText(QStringLiteral("0"));

@@ -3,6 +3,7 @@
 #include "client/core/CommandTable.h"
 #include "client/core/DbErrors.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "client/core/share.h"
 #include "client/members/MemberCommon.h"
 #include "common/Db.h"
@@ -10,6 +11,7 @@
 #include "common/WaitCursor.h"
 
 #include <QDialog>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace kv::members {
@@ -35,9 +37,21 @@ void runZeroing(QWidget *parent, const kv::DataGrid *list, bool listOpen, Counte
         }
         if (!kv::askDefaultNo(parent, zeroAllQuestion(c), zeroAllCaption(c)))
             return;
-        // A copy of the listed card numbers: the list's order cannot skip a row.
-        for (int r = 0; r < list->rowCount(); ++r)
-            cards << list->text(r, QStringLiteral("hykh"));
+        // A copy of the listed card numbers: the list's order cannot skip a
+        // row. A paged list names the rows not read yet too.
+        if (const kv::GridPager *pager = list->pager()) {
+            QVariantList listed;
+            QString error;
+            if (!pager->allValues(QStringLiteral("hykh"), &listed, &error)) {
+                kv::client::showDatabaseError(parent, error);
+                return;
+            }
+            for (const QVariant &v : listed)
+                cards << v.toString();
+        } else {
+            for (int r = 0; r < list->rowCount(); ++r)
+                cards << list->text(r, QStringLiteral("hykh"));
+        }
     } else {
         if (!listOpen || list->isEmpty() || list->currentRow() < 0) {
             kv::info(parent, zeroEmptyListText(c));
@@ -49,13 +63,10 @@ void runZeroing(QWidget *parent, const kv::DataGrid *list, bool listOpen, Counte
         cards << m.hykh;
     }
     kv::WaitCursor wait;
-    QString error;
-    const bool ok = zeroCounter(database(), counter, cards, share::LoginOperator, &error);
+    const kv::db::Outcome zeroed = zeroCounter(database(), counter, cards, share::LoginOperator);
     wait.restore();
-    if (!ok) {
-        kv::client::showDatabaseError(parent, error);
+    if (!kv::client::showOutcome(parent, zeroed))
         return;
-    }
     if (refresh)
         refresh();
     kv::info(parent, zeroSuccessText(c, all));
@@ -70,7 +81,7 @@ QString pointsHistorySql()
 void openPointsHistory(QWidget *parent, const QString &hykh)
 {
     QSqlQuery q = kv::db::query(database());
-    QString error;
+    QSqlError error;
     {
         kv::WaitCursor wait;
         if (!kv::db::exec(q, pointsHistorySql(), {hykh}, &error)) {

@@ -27,34 +27,19 @@ namespace {
 std::optional<QSqlDatabase> g_db;
 }
 
-Refusal makeRefusal(const char *text, MsgIcon icon, Focus focus, const char *caption)
+Refusal makeRefusal(const char *text, MsgIcon icon, const char *focus, const char *caption)
 {
     Refusal r;
     r.text = QString::fromUtf8(text);
     r.caption = QString::fromUtf8(caption);
     r.icon = icon;
-    r.focus = focus;
+    r.focus = QString::fromUtf8(focus);
     return r;
 }
 
 void showRefusal(QWidget *parent, const Refusal &r)
 {
-    showMessage(parent, r.text, r.caption, r.icon);
-}
-
-bool writeDone(QWidget *parent, const QString &error, const std::optional<Refusal> &refusal, QWidget *focus)
-{
-    if (!error.isEmpty()) {
-        kv::client::showDatabaseError(parent, error);
-        return false;
-    }
-    if (refusal) {
-        showRefusal(parent, *refusal);
-        if (focus)
-            focus->setFocus();
-        return false;
-    }
-    return true;
+    kv::client::showOutcome(parent, kv::db::Outcome::refused(r));
 }
 
 QToolButton *toolButton(QWidget *parent, const char *name, const char *text, const char *hint)
@@ -126,9 +111,10 @@ void clearDatabase() { g_db.reset(); }
 
 bool memberPasswordAccepted(QWidget *parent, const QString &hykh, QLineEdit *passBox)
 {
-    switch (checkMemberOrAdminPassword(database(), hykh, passBox->text(), share::LoginOperator)) {
+    QSqlError error;
+    switch (checkMemberOrAdminPassword(database(), hykh, passBox->text(), share::LoginOperator, &error)) {
     case PasswordCheck::Match: return true;
-    case PasswordCheck::DbError: kv::client::showDatabaseError(parent, kv::db::lastExecError()); return false;
+    case PasswordCheck::DbError: kv::client::showDatabaseError(parent, error); return false;
     case PasswordCheck::NoMember: kv::warn(parent, QStringLiteral("该会员资料已不存在！")); return false;
     case PasswordCheck::Mismatch:
         kv::warn(parent, QStringLiteral("会员密码不对，请重新输入！"), QStringLiteral("密码错误"));
@@ -160,10 +146,5 @@ bool checkRight(QWidget *parent, const QSqlDatabase &db, const QString &right)
 bool isExpired(const QVariant &dqrq) { return kv::lookup::expiredFromDay(dqrq); }
 
 QString dateTextIfValid(const QVariant &v) { return kv::lookup::dateLabel(v); }
-
-bool isDuplicateKeyError(const QString &nativeCode)
-{
-    return nativeCode.trimmed() == QLatin1String("1062");
-}
 
 } // namespace kv::members

@@ -6,6 +6,7 @@
 #include "client/core/FormHelpers.h"
 #include "client/core/MemberLookup.h"
 #include "common/MessageBox.h"
+#include "common/WriteUnit.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -31,37 +32,17 @@ using kv::lookup::kStateLost;
 using kv::lookup::kStateStopped;
 using kv::lookup::kStateUsable;
 
-// The control a refused save puts the focus on.
-enum class Focus {
-    None, CardNo, Name, Discount, Stored, Count, State, Password, Confirm, BirthType,
-    Points, Balance, Uses, CardFee,
-    // card type editors
-    LevelName, Rate, LowPoints, HighPoints, DepositAmount, Spending, Cash, Price, Times
-};
+// A refused input or command: the message box to show and the window's
+// control (its object name) that gets the focus.
+using Refusal = kv::db::Refusal;
 
-// A refused input or command: the message box to show and where the focus goes.
-struct Refusal {
-    QString text;
-    QString caption = QStringLiteral("提示");
-    MsgIcon icon = MsgIcon::Information;
-    Focus focus = Focus::None;
-};
+// A refusal from texts written in the code (UTF-8); `focus` is the object
+// name of the control that gets the focus (empty for none).
+Refusal makeRefusal(const char *text, MsgIcon icon, const char *focus = "", const char *caption = "提示");
 
-// A refusal from texts written in the code (UTF-8).
-Refusal makeRefusal(const char *text, MsgIcon icon, Focus focus = Focus::None, const char *caption = "提示");
-
-// Shows a refusal through the shared message box.
+// Shows a refusal through the shared message box and puts the focus on the
+// child of `parent` that it names.
 void showRefusal(QWidget *parent, const Refusal &r);
-
-// After a write: true when it was done; otherwise shows its database error,
-// or its refusal and puts the focus on `focus` (when given), and gives false.
-bool writeDone(QWidget *parent, const QString &error, const std::optional<Refusal> &refusal,
-               QWidget *focus = nullptr);
-template <class Result>
-bool writeDone(QWidget *parent, const Result &r, QWidget *focus = nullptr)
-{
-    return writeDone(parent, r.error, r.refusal, focus);
-}
 
 using kv::client::buttonRow;
 // A small tool button with its hint.
@@ -110,8 +91,5 @@ bool hasRight(const QSqlDatabase &db, const QString &right);
 bool isExpired(const QVariant &dqrq);
 // "yyyy-MM-dd" when the value reads as a date, else empty.
 QString dateTextIfValid(const QVariant &v);
-
-// MySQL's duplicate-key error.
-bool isDuplicateKeyError(const QString &nativeCode);
 
 } // namespace kv::members

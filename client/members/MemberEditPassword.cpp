@@ -94,10 +94,10 @@ namespace kv::members {
 
 void openMemberEditor(QWidget *parent, const QString &hykh, const QString &name)
 {
-    QString error;
+    QSqlError error;
     const std::optional<bool> hasPassword = memberHasPassword(database(), hykh, &error);
     if (!hasPassword) {
-        if (error.isEmpty())
+        if (!error.isValid())
             kv::warn(parent, QStringLiteral("该会员资料已不存在！"));
         else
             kv::client::showDatabaseError(parent, error);

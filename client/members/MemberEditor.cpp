@@ -13,7 +13,6 @@
 #include "client/members/MemberLists.h"
 #include "client/members/MemberPassword.h"
 #include "common/AppPaths.h"
-#include "common/Db.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +32,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,16 +68,6 @@ void setDigits(QLineEdit *e, bool withPoint)
 {
     e->setValidator(new QRegularExpressionValidator(
         QRegularExpression(withPoint ? QStringLiteral("[0-9.]*") : QStringLiteral("[0-9]*")), e));
-}
-
-QStringList column(const QSqlDatabase &db, const char *sql)
-{
-    QStringList out;
-    QSqlQuery q = kv::db::query(db);
-    if (kv::db::exec(q, QString::fromLatin1(sql)))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
 }
 
 } // namespace
@@ -321,7 +309,7 @@ void Tfrmhygl_add::showEvent(QShowEvent *event)
 
 void Tfrmhygl_add::fillLists()
 {
-    const QSqlDatabase db = database();
+    const MemberChoices choices = readMemberChoices(database());
     auto fill = [&](QComboBox *c, QStringList items, bool notUsedFirst) {
         const QSignalBlocker b(c);
         c->clear();
@@ -329,12 +317,12 @@ void Tfrmhygl_add::fillLists()
             items.prepend(kNotUsed);
         c->addItems(items);
     };
-    fill(Cmbzkk, column(db, "select zkkjb from hyzkk order by id"), true);
-    fill(Cmbczk, column(db, "select czkjb from hyczk order by id"), true);
-    fill(Cmbjck, column(db, "select jckjb from hyjck order by id"), true);
-    fill(Cmbhyzy, column(db, "select hyzy from hyzy order by id"), false);
-    fill(Cmbzjlx, column(db, "select zjmc from hyzjlx order by id"), false);
-    fill(Cmbxqah, column(db, "select xqah from hyxqah order by id"), false);
+    fill(Cmbzkk, choices.zkk, true);
+    fill(Cmbczk, choices.czk, true);
+    fill(Cmbjck, choices.jck, true);
+    fill(Cmbhyzy, choices.hyzy, false);
+    fill(Cmbzjlx, choices.zjlx, false);
+    fill(Cmbxqah, choices.xqah, false);
 }
 
 void Tfrmhygl_add::limitToColumns(const QSqlDatabase &db)
@@ -367,16 +355,16 @@ void Tfrmhygl_add::FormShow()
         clearForNext();
         Lblgbf->setVisible(true);
         Edtgbf->setVisible(true);
-        if (kv::db::scalar(db, QStringLiteral("select is_auto_hykh from baseset limit 1")).toInt() != 0)
+        if (autoCardNumbers(db))
             BitBtn1Click();
     } else {
         setWindowTitle(QStringLiteral("修改会员信息"));
         Lblgbf->setVisible(false);
         Edtgbf->setVisible(false);
-        QString error;
+        QSqlError error;
         if (!loadMember(&error)) {
             // A failed read is shown as what it is, never as a missing member.
-            if (!error.isEmpty())
+            if (error.isValid())
                 kv::client::showDatabaseError(this, error);
             else
                 kv::warn(this, QStringLiteral("该会员资料已不存在！"));
@@ -389,69 +377,62 @@ void Tfrmhygl_add::FormShow()
         setWindowTitle(windowTitle() + kv::CardReaderCaptionSuffix());
 }
 
-bool Tfrmhygl_add::loadMember(QString *error)
+bool Tfrmhygl_add::loadMember(QSqlError *error)
 {
     if (m_card.isEmpty())
         m_card = currentMemberCard(m_fromMain);
-    QSqlQuery q = kv::db::query(database());
-    if (!kv::db::exec(q, QStringLiteral("select id, hykh, hyxm, pyjm, hyzt, bkrq, dqrq, zkk, czk, jck, hyjf, knye, "
-                                        "sycs, hypass, hyxb, hyzy, zjlx, xqah, lxdz, bz, jsr, birth_type, birthday, "
-                                        "mobile, zjhm, email, pic_type, pic, zdsj from hyxx where hykh = ?"),
-                      {m_card}, error))
+    const std::optional<StoredMember> stored = readMember(database(), m_card, error);
+    if (!stored)
         return false;
-    if (!q.next())
-        return false;
-    auto s = [&](const char *f) { return q.value(QLatin1String(f)).toString(); };
-    m_member.id = q.value(QStringLiteral("id")).toLongLong();
-    m_member.hykh = s("hykh");
-    m_member.hyjf = kv::Money::fromVariant(q.value(QStringLiteral("hyjf")));
-    m_member.knye = kv::Money::fromVariant(q.value(QStringLiteral("knye")));
-    m_member.sycs = kv::Money::fromVariant(q.value(QStringLiteral("sycs")));
-    m_member.hyzt = s("hyzt");
-    Edthykh->setText(s("hykh"));
-    Edthyxm->setText(s("hyxm"));
-    Edtpyjm->setText(s("pyjm"));
-    Cmbhyzt->setCurrentText(s("hyzt"));
-    const QDate issued = q.value(QStringLiteral("bkrq")).toDate();
+    const StoredMember &m = *stored;
+    m_member.id = m.id;
+    m_member.hykh = m.hykh;
+    m_member.hyjf = m.hyjf;
+    m_member.knye = m.knye;
+    m_member.sycs = m.sycs;
+    m_member.hyzt = m.hyzt;
+    Edthykh->setText(m.hykh);
+    Edthyxm->setText(m.hyxm);
+    Edtpyjm->setText(m.pyjm);
+    Cmbhyzt->setCurrentText(m.hyzt);
+    const QDate issued = m.bkrq.toDate();
     Dtpbkrq->setDate(issued.isValid() ? issued : QDate::currentDate());
     m_bkrqShownForEmpty.reset();
     if (!issued.isValid())
         m_bkrqShownForEmpty = Dtpbkrq->date();
-    Cmbzkk->setCurrentText(s("zkk"));
-    Cmbczk->setCurrentText(s("czk"));
-    Cmbjck->setCurrentText(s("jck"));
+    Cmbzkk->setCurrentText(m.zkk);
+    Cmbczk->setCurrentText(m.czk);
+    Cmbjck->setCurrentText(m.jck);
     Edthyjf->setText(m_member.hyjf.toEdit());
     Edtknye->setText(m_member.knye.toEdit());
     Edtsycs->setText(m_member.sycs.toEdit());
-    const QString pass = s("hypass");
-    Edtpass->setText(pass.isEmpty() ? QString() : kKeepPassword);
+    Edtpass->setText(m.hasPassword ? kKeepPassword : QString());
     Edtpass2->setText(Edtpass->text());
-    Cmbhyxb->setCurrentText(s("hyxb"));
-    Cmbhyzy->setCurrentText(s("hyzy"));
-    Cmbzjlx->setCurrentText(s("zjlx"));
-    Cmbxqah->setCurrentText(s("xqah"));
-    Edtlxdz->setText(s("lxdz"));
-    Edtbz->setText(s("bz"));
-    Edtjsr->setText(s("jsr"));
+    Cmbhyxb->setCurrentText(m.hyxb);
+    Cmbhyzy->setCurrentText(m.hyzy);
+    Cmbzjlx->setCurrentText(m.zjlx);
+    Cmbxqah->setCurrentText(m.xqah);
+    Edtlxdz->setText(m.lxdz);
+    Edtbz->setText(m.bz);
+    Edtjsr->setText(m.jsr);
     {
         const QSignalBlocker b(Cmbbirth_type);
-        Cmbbirth_type->setCurrentText(s("birth_type"));
+        Cmbbirth_type->setCurrentText(m.birthType);
     }
-    const QString birthday = s("birthday");
-    Edtmonth->setText(birthday.left(2));
-    Edtday->setText(birthday.right(2));
-    Edtmobile->setText(s("mobile"));
-    Edtzjhm->setText(s("zjhm"));
-    Edtemail->setText(s("email"));
-    const QString expiry = dateTextIfValid(q.value(QStringLiteral("dqrq")));
+    Edtmonth->setText(m.birthday.left(2));
+    Edtday->setText(m.birthday.right(2));
+    Edtmobile->setText(m.mobile);
+    Edtzjhm->setText(m.zjhm);
+    Edtemail->setText(m.email);
+    const QString expiry = dateTextIfValid(m.dqrq);
     Chk_dqrq->setChecked(!expiry.isEmpty());
     if (!expiry.isEmpty())
         Dtpdqrq->setDate(QDate::fromString(expiry, QStringLiteral("yyyy-MM-dd")));
     Dtpdqrq->setEnabled(Chk_dqrq->isChecked());
     m_image = QImage();
     m_jpeg.clear();
-    if (!s("pic_type").isEmpty()) {
-        m_jpeg = q.value(QStringLiteral("pic")).toByteArray();
+    if (!m.photo.isEmpty()) {
+        m_jpeg = m.photo;
         m_image = QImage::fromData(m_jpeg, "JPG");
         if (m_image.isNull())
             m_jpeg.clear();
@@ -459,10 +440,9 @@ bool Tfrmhygl_add::loadMember(QString *error)
         Lblphototype->clear();
     }
     showPhoto();
-    const bool zdsj = q.value(QStringLiteral("zdsj")).toInt() != 0;
     CardKindChange();
-    Chk_Zdsj->setChecked(zdsj);
-    Chk_Zdsj->setVisible(zdsj);
+    Chk_Zdsj->setChecked(m.zdsj);
+    Chk_Zdsj->setVisible(m.zdsj);
     return true;
 }
 
@@ -643,39 +623,27 @@ MemberInput Tfrmhygl_add::gather() const
     return in;
 }
 
-void Tfrmhygl_add::focusOn(Focus f)
-{
-    QWidget *w = nullptr;
-    switch (f) {
-    case Focus::CardNo: w = Edthykh; break;
-    case Focus::Name: w = Edthyxm; break;
-    case Focus::Discount: w = Cmbzkk; break;
-    case Focus::Stored: w = Cmbczk; break;
-    case Focus::Count: w = Cmbjck; break;
-    case Focus::State: w = Cmbhyzt; break;
-    case Focus::Password: w = Edtpass; break;
-    case Focus::Confirm: w = Edtpass2; break;
-    case Focus::BirthType: w = Cmbbirth_type; break;
-    default: break;
-    }
-    if (w)
-        w->setFocus();
-}
-
 void Tfrmhygl_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QSqlDatabase db = database();
     const MemberInput in = gather();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const SaveResult r = m_addMode ? addMember(db, in, share::LoginOperator) : editMember(db, m_member, in);
-    QApplication::restoreOverrideCursor();
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
-        focusOn(r.refusal->focus);
-        return;
+    kv::db::Outcome saved;
+    std::optional<MemberFigures> stored;
+    if (m_addMode) {
+        saved = addMember(db, in, share::LoginOperator);
+    } else {
+        const kv::db::Result<std::optional<MemberFigures>> r = editMember(db, m_member, in);
+        saved = r;
+        stored = r.value;
     }
-    if (!r.ok) {
-        kv::client::showDatabaseError(this, r.error);
+    QApplication::restoreOverrideCursor();
+    if (!kv::client::showOutcome(this, saved)) {
+        // Refused over figures another till changed: shown as stored now.
+        if (stored)
+            showStoredFigures(*stored);
         return;
     }
     // The camera's passing file has been used.
@@ -685,7 +653,7 @@ void Tfrmhygl_add::BtnSaveClick()
     if (m_addMode) {
         kv::info(this, QStringLiteral("会员〖") + in.hyxm.trimmed() + QStringLiteral("〗信息录入成功！"));
         clearForNext();
-        if (kv::db::scalar(db, QStringLiteral("select is_auto_hykh from baseset limit 1")).toInt() != 0)
+        if (autoCardNumbers(db))
             BitBtn1Click();
     } else {
         // The window shows the JPEG as stored.
@@ -696,6 +664,26 @@ void Tfrmhygl_add::BtnSaveClick()
         }
         kv::info(this, QStringLiteral("该会员信息资料修改成功！"));
         accept();
+    }
+}
+
+void Tfrmhygl_add::showStoredFigures(const MemberFigures &stored)
+{
+    // Each figure another till changed shows as stored, and counts as the
+    // one the window opened with; the boxes nobody else changed keep what
+    // the operator typed.
+    const struct {
+        kv::Money *shown;
+        kv::Money now;
+        QLineEdit *box;
+    } figures[] = {{&m_member.hyjf, stored.hyjf, Edthyjf},
+                   {&m_member.knye, stored.knye, Edtknye},
+                   {&m_member.sycs, stored.sycs, Edtsycs}};
+    for (const auto &f : figures) {
+        if (*f.shown == f.now)
+            continue;
+        *f.shown = f.now;
+        f.box->setText(f.now.toEdit());
     }
 }
 

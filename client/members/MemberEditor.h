@@ -113,10 +113,11 @@ private:
     void fillLists();
     void clearForNext();
     // False when the member is missing, or (with *error) when it could not be read.
-    bool loadMember(QString *error);
+    bool loadMember(QSqlError *error);
     void limitToColumns(const QSqlDatabase &db);
     kv::members::MemberInput gather() const;
-    void focusOn(kv::members::Focus f);
+    // After a refusal over figures another till changed: those figures as stored.
+    void showStoredFigures(const kv::members::MemberFigures &stored);
     void showPhoto();
     void openCardTypes(int kind);
 

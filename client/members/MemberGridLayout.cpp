@@ -1,8 +1,10 @@
 #include "client/members/MemberGridLayout.h"
 
 #include "client/core/DbErrors.h"
+#include "client/core/MemberLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/Db.h"
+#include "common/WriteUnit.h"
 #include "common/MessageBox.h"
 
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <utility>
 
 namespace kv::members {
 
@@ -28,6 +32,27 @@ QString memberListSql(const QString &column)
     QString sql = QStringLiteral("select ") + memberListColumns() + QStringLiteral(" from hyxx");
     if (!column.isEmpty())
         sql += QStringLiteral(" where %1 = ?").arg(column);
+    return sql + QStringLiteral(" order by id");
+}
+
+QString memberSearchSql(const QString &hykh, const QString &name, const QString &pyjm, QVariantList *binds)
+{
+    QStringList parts;
+    if (!hykh.trimmed().isEmpty()) {
+        parts << QStringLiteral("hykh = ?");
+        *binds << hykh.trimmed();
+    }
+    if (!name.trimmed().isEmpty()) {
+        parts << QStringLiteral("hyxm like ? escape '!'");
+        *binds << kv::lookup::containsPattern(name.trimmed());
+    }
+    if (!pyjm.trimmed().isEmpty()) {
+        parts << QStringLiteral("pyjm = ?");
+        *binds << pyjm.trimmed();
+    }
+    QString sql = QStringLiteral("select ") + memberListColumns() + QStringLiteral(" from hyxx");
+    if (!parts.isEmpty())
+        sql += QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
     return sql + QStringLiteral(" order by id");
 }
 
@@ -215,49 +240,34 @@ bool LoadGirdView(DataGrid *grid, const QSqlDatabase &db, QWidget *msgParent)
     return true;
 }
 
-bool saveMemberGridLayout(const QSqlDatabase &db, const DataGrid &grid, QString *error)
+kv::db::Outcome saveMemberGridLayout(const QSqlDatabase &db, const DataGrid &grid)
 {
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
     const QList<GridColumn> cols = grid.columns();
     const QList<int> order = grid.visualOrder();
-    for (int p = 0; p < order.size(); ++p) {
-        const GridColumn &c = cols.value(order[p]);
-        if (!c.visible)
-            continue;
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("update fieldshow set f_width = ?, index_id = ? "
-                                            "where field_name = ? and table_name = ?"),
-                          {grid.columnWidth(c.field), p, c.field, QStringLiteral("hyzl")}, error))
-            return false;
-    }
-    return tx.commit(error);
+    return kv::db::write(db, QStringLiteral("会员资料表格属性没有保存。"), [&](kv::db::Tx &tx) {
+        for (int p = 0; p < order.size(); ++p) {
+            const GridColumn &c = cols.value(order[p]);
+            if (!c.visible)
+                continue;
+            if (!tx.exec(QStringLiteral("update fieldshow set f_width = ?, index_id = ? "
+                                        "where field_name = ? and table_name = ?"),
+                         {grid.columnWidth(c.field), p, c.field, QStringLiteral("hyzl")}))
+                return tx.failed();
+        }
+        return kv::db::Outcome::done();
+    });
 }
 
-bool saveShownFields(const QSqlDatabase &db, const QStringList &shown, const QStringList &hidden, QString *error)
+kv::db::Outcome saveShownFields(const QSqlDatabase &db, const QStringList &shown, const QStringList &hidden)
 {
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    auto mark = [&](const QStringList &names, int value) {
-        for (const QString &n : names) {
-            QSqlQuery q = kv::db::query(db);
-            if (!kv::db::exec(q, QStringLiteral("update fieldshow set is_show = ? where f_name = ? and table_name = ?"),
-                              {value, n, QStringLiteral("hyzl")}, error))
-                return false;
-        }
-        return true;
-    };
-    if (!mark(shown, 1) || !mark(hidden, 0))
-        return false;
-    return tx.commit(error);
+    return kv::db::write(db, QStringLiteral("会员资料表格显示字段没有保存。"), [&](kv::db::Tx &tx) {
+        for (const auto &[names, value] : {std::pair{&shown, 1}, std::pair{&hidden, 0}})
+            for (const QString &n : *names)
+                if (!tx.exec(QStringLiteral("update fieldshow set is_show = ? where f_name = ? and table_name = ?"),
+                             {value, n, QStringLiteral("hyzl")}))
+                    return tx.failed();
+        return kv::db::Outcome::done();
+    });
 }
 
 QStringList fieldCaptions(const QSqlDatabase &db, bool shown)
@@ -271,7 +281,7 @@ QStringList fieldCaptions(const QSqlDatabase &db, bool shown)
     return out;
 }
 
-bool memberFieldCaptions(const QSqlDatabase &db, QHash<QString, QString> *captions, QString *error)
+bool memberFieldCaptions(const QSqlDatabase &db, QHash<QString, QString> *captions, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select field_name, f_name from fieldshow where table_name = ?"),

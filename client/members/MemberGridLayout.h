@@ -3,9 +3,11 @@
 // rows of table_name "hyzl"), shared by the member window, the member
 // picker and the main window's member view.
 #include "client/core/kit/grid/GridTypes.h"
+#include "common/WriteUnit.h"
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,10 @@ QString memberListColumns();
 // The member list: all members, or those whose `column` equals a bound
 // value (`column` from memberFilterColumn()), oldest first.
 QString memberListSql(const QString &column = QString());
+// The members the picker's search finds: card number `hykh`, a name that
+// contains `name`, initials `pyjm` (each only when given), oldest first;
+// the values to bind go to *binds.
+QString memberSearchSql(const QString &hykh, const QString &name, const QString &pyjm, QVariantList *binds);
 // The member column of a level-1 category of the tree ("性别" -> hyxb,
 // "折扣卡" -> zkk, "储值卡" -> czk, "计次卡" -> jck, "会员状态" -> hyzt);
 // empty for any other text.
@@ -62,18 +68,18 @@ TreeFilter treeFilterOf(const QTreeWidgetItem *item);
 bool LoadGirdView(DataGrid *grid, const QSqlDatabase &db, QWidget *msgParent = nullptr);
 
 // Stores the width and on-screen position of every visible column
-// (positions counted over all columns, hidden ones included).
-bool saveMemberGridLayout(const QSqlDatabase &db, const DataGrid &grid, QString *error = nullptr);
+// (positions counted over all columns, hidden ones included), in one write
+// unit.
+kv::db::Outcome saveMemberGridLayout(const QSqlDatabase &db, const DataGrid &grid);
 // Marks the fields of the captions `shown` as shown and those of `hidden`
-// as hidden (one transaction).
-bool saveShownFields(const QSqlDatabase &db, const QStringList &shown, const QStringList &hidden,
-                     QString *error = nullptr);
+// as hidden (one write unit).
+kv::db::Outcome saveShownFields(const QSqlDatabase &db, const QStringList &shown, const QStringList &hidden);
 // Captions of the shown and hidden fields, in id order.
 QStringList fieldCaptions(const QSqlDatabase &db, bool shown);
 // The caption fieldshow gives `field` (member export), empty when none.
 QString fieldCaption(const QSqlDatabase &db, const QString &field);
 // Every member field's caption (field names lower-cased); false with *error
 // when fieldshow could not be read.
-bool memberFieldCaptions(const QSqlDatabase &db, QHash<QString, QString> *captions, QString *error = nullptr);
+bool memberFieldCaptions(const QSqlDatabase &db, QHash<QString, QString> *captions, QSqlError *error = nullptr);
 
 } // namespace kv::members

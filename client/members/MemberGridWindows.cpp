@@ -1,5 +1,6 @@
 #include "client/members/MemberGridWindows.h"
 
+#include "client/core/FormHelpers.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/DbErrors.h"
 #include "client/members/MemberCommon.h"
@@ -145,13 +146,10 @@ void Tfrmhyglfieldviewset::BtnokClick()
     for (int i = 0; i < CheckList->count(); ++i)
         hidden << CheckList->item(i)->text();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString err;
-    const bool ok = saveShownFields(database(), shown, hidden, &err);
+    const kv::db::Outcome saved = saveShownFields(database(), shown, hidden);
     QApplication::restoreOverrideCursor();
-    if (!ok) {
-        kv::client::showDatabaseError(this, err);
+    if (!kv::client::showOutcome(this, saved))
         return;
-    }
     kv::info(this, QStringLiteral("会员资料表格显示字段显示设置成功！"));
     if (frmhygl)
         frmhygl->LoadGirdView();
@@ -198,12 +196,13 @@ void Tfrmhyzl_gird_frozenCols::BtnSaveClick()
         Edtdjls->setFocus();
         return;
     }
-    bool ok = false;
-    const int n = t.toInt(&ok);
-    if (!ok) {
+    // A number too large for any box is more than 10 columns too.
+    const kv::client::WholeNumber columns = kv::client::readWholeNumber(t);
+    if (!columns.ok() && !columns.tooLarge()) {
         kv::error(this, QStringLiteral("“%1”不是有效的整数！").arg(t));
         return;
     }
+    const int n = columns.ok() ? int(columns.value) : 11;
     if (n > 10) {
         kv::info(this, QStringLiteral("会员资料表格最多只能冻结10列！"), QStringLiteral("提醒"));
         Edtdjls->setText(QStringLiteral("10"));

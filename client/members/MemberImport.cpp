@@ -1,10 +1,12 @@
 #include "client/members/MemberImport.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MemberPassword.h"
 #include "common/Db.h"
+#include "common/WriteUnit.h"
 #include "common/Money.h"
 
 #include <QDate>
@@ -107,7 +109,7 @@ struct Levels {
     QSet<QString> zkk, czk, jck;
 };
 
-bool readLevels(const QSqlDatabase &db, Levels *levels, QString *error)
+bool readLevels(const QSqlDatabase &db, Levels *levels, QSqlError *error)
 {
     const struct {
         const char *sql;
@@ -125,8 +127,10 @@ bool readLevels(const QSqlDatabase &db, Levels *levels, QString *error)
     return true;
 }
 
-// The card numbers of `cards` that hyxx holds already.
-bool existingCards(const QSqlDatabase &db, const QStringList &cards, QSet<QString> *found, QString *error)
+// The card numbers of `cards` that hyxx holds already (`lock`: read as
+// stored now, inside a write unit, with a shared lock).
+bool existingCards(const QSqlDatabase &db, const QStringList &cards, QSet<QString> *found, QSqlError *error,
+                   bool lock = false)
 {
     constexpr int batch = 500;
     for (int start = 0; start < cards.size(); start += batch) {
@@ -138,8 +142,10 @@ bool existingCards(const QSqlDatabase &db, const QStringList &cards, QSet<QStrin
             binds << c;
         }
         QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("select hykh from hyxx where hykh in (%1)").arg(marks.join(QLatin1Char(','))),
-                          binds, error))
+        QString sql = QStringLiteral("select hykh from hyxx where hykh in (%1)").arg(marks.join(QLatin1Char(',')));
+        if (lock)
+            sql += QStringLiteral(" lock in share mode");
+        if (!kv::db::exec(q, sql, binds, error))
             return false;
         while (q.next())
             found->insert(q.value(0).toString());
@@ -177,7 +183,7 @@ public:
     {
     }
 
-    ImportResult run();
+    kv::db::Result<int> run();
 
 private:
     QString cell(int row, int col) const { return m_sheet.text(row, col).trimmed(); }
@@ -199,7 +205,7 @@ private:
     int m_first = 1, m_last = 0;
     int m_columns[FieldCount];
     Levels m_levels;
-    QString m_error;
+    QSqlError m_error; // a check's read that failed
 };
 
 std::optional<QString> Importer::checkCards(int col)
@@ -322,14 +328,13 @@ std::optional<QString> Importer::checkRowKinds(int row) const
     return std::nullopt;
 }
 
-ImportResult Importer::run()
+kv::db::Result<int> Importer::run()
 {
-    ImportResult res;
+    using R = kv::db::Result<int>;
+    const QString what = QStringLiteral("会员资料没有导入。");
     m_last = m_sheet.lastRow();
-    if (m_last <= 0) {
-        res.outcome = ImportResult::Empty;
-        return res;
-    }
+    if (m_last <= 0)
+        return R();
     m_first = qMax(0, m_sheet.firstRow()) + 1;
     std::fill(std::begin(m_columns), std::end(m_columns), -1);
     for (int c = qMax(0, m_sheet.firstColumn()); c <= m_sheet.lastColumn(); ++c) {
@@ -337,16 +342,8 @@ ImportResult Importer::run()
         if (f >= 0 && m_columns[f] < 0)
             m_columns[f] = c;
     }
-    auto refuse = [&](const QString &message) {
-        res.outcome = ImportResult::Refused;
-        res.message = message;
-        return res;
-    };
-    auto fail = [&]() {
-        res.outcome = ImportResult::Failed;
-        res.error = m_error;
-        return res;
-    };
+    auto refuse = [](const QString &message) { return kv::db::Outcome::refused(message, MsgIcon::Warning); };
+    auto fail = [&]() { return kv::db::Outcome::failed(m_error, what); };
     if (columnOf(Hykh) < 0)
         return refuse(QStringLiteral("要导入的EXCEL数据中没有“会员卡号”栏，不能导入！"));
     if (!readLevels(m_db, &m_levels, &m_error))
@@ -357,8 +354,13 @@ ImportResult Importer::run()
         const int f = fieldOfHeader(m_sheet.text(0, c));
         if (f < 0)
             continue;
+        // Texts the database cannot hold (the password is stored hashed).
+        if (f != Hypass)
+            for (int r = m_first; r <= m_last; ++r)
+                if (!kv::client::storableText(cell(r, c)))
+                    return refuse(rowMessage(r, kv::client::unstorableCellReason(m_sheet.text(0, c))));
         const std::optional<QString> no = checkColumn(Field(f), c);
-        if (!m_error.isEmpty())
+        if (m_error.isValid())
             return fail();
         if (no)
             return refuse(*no);
@@ -380,7 +382,7 @@ ImportResult Importer::run()
         if (columnOf(req.field) < 0)
             return refuse(rowMessage(m_first, QString::fromUtf8(req.empty)));
 
-    // Third pass: every row, in one transaction.
+    // Third pass: every row, in one write unit.
     QList<Field> present;
     QStringList columns{QStringLiteral("birth_type"), QStringLiteral("pyjm")};
     for (const FieldDef &d : fieldDefs())
@@ -398,21 +400,16 @@ ImportResult Importer::run()
     const QString rowMarks = QStringLiteral("(") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
         + QStringLiteral(")");
     QStringList cards;
-    {
-        kv::db::Transaction tx(m_db);
-        if (!tx.ok()) {
-            m_error = m_db.lastError().text();
-            return fail();
-        }
+    for (int r = m_first; r <= m_last; ++r)
+        cards << value(r, Hykh);
+    return kv::db::write(m_db, what, [&](kv::db::Tx &tx) -> R {
         constexpr int batch = 200;
         for (int start = m_first; start <= m_last; start += batch) {
             const int end = qMin(m_last, start + batch - 1);
             QVariantList binds;
             binds.reserve((end - start + 1) * columns.size());
             for (int r = start; r <= end; ++r) {
-                const QString name = value(r, Hyxm);
-                cards << value(r, Hykh);
-                binds << QStringLiteral("不管理") << kv::GetPinyinInitials(name).toUpper();
+                binds << QStringLiteral("不管理") << kv::GetPinyinInitials(value(r, Hyxm)).toUpper();
                 for (Field f : present) {
                     const QString v = value(r, f);
                     switch (f) {
@@ -433,40 +430,40 @@ ImportResult Importer::run()
             QStringList marks;
             for (int r = start; r <= end; ++r)
                 marks << rowMarks;
-            QSqlQuery q = kv::db::query(m_db);
-            if (!kv::db::exec(q,
-                              QStringLiteral("insert into hyxx (%1) values %2")
-                                  .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                              binds, &m_error)) {
-                if (!kv::db::isDuplicateKey(kv::db::lastExecError()))
-                    return fail();
-                break; // rolled back below; the row is named after
+            if (!tx.exec(QStringLiteral("insert into hyxx (%1) values %2")
+                             .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                         binds)) {
+                if (!kv::db::isDuplicateKey(tx.error()))
+                    return tx.failed();
+                // A card number taken at another till while this import ran:
+                // the row is named (the unit is rolled back).
+                const QSqlError duplicate = tx.error();
+                QSet<QString> inDb;
+                QSqlError error;
+                if (!existingCards(tx.db(), cards.mid(start - m_first, end - start + 1), &inDb, &error, true)) {
+                    tx.setError(error);
+                    return tx.failed();
+                }
+                for (int r = start; r <= end; ++r)
+                    if (inDb.contains(cards.at(r - m_first)))
+                        return refuse(rowMessage(r, QStringLiteral("的会员卡号在数据库中重复，请检查！")));
+                tx.setError(duplicate);
+                return tx.failed();
             }
             tick(ImportStage::Writing, end);
         }
-        if (m_error.isEmpty()) {
-            if (!tx.commit(&m_error))
-                return fail();
-            res.outcome = ImportResult::Imported;
-            res.count = m_last;
-            return res;
-        }
-    }
-    // A card number taken at another till while this import ran.
-    QSet<QString> inDb;
-    QString err;
-    if (existingCards(m_db, cards, &inDb, &err))
-        for (int i = 0; i < cards.size(); ++i)
-            if (inDb.contains(cards.at(i)))
-                return refuse(rowMessage(m_first + i, QStringLiteral("的会员卡号在数据库中重复，请检查！")));
-    return fail();
+        R done;
+        done.value = m_last - m_first + 1;
+        return done;
+    });
 }
 
 } // namespace
 
 int importRowCount(const kv::WorkbookSheet &sheet) { return qMax(0, sheet.lastRow()); }
 
-ImportResult importMembers(const QSqlDatabase &db, const kv::WorkbookSheet &sheet, const ImportProgress &progress)
+kv::db::Result<int> importMembers(const QSqlDatabase &db, const kv::WorkbookSheet &sheet,
+                                  const ImportProgress &progress)
 {
     Importer imp(db, sheet, progress);
     return imp.run();

@@ -3,8 +3,10 @@
 // window. Columns are found by their header text in the first row (any
 // order, unknown columns ignored); the whole sheet is checked first, column
 // by column, then row by row for the one-card-kind rule; then every row is
-// added in one transaction. Either every member of the sheet is added or
+// added in one write unit. Either every member of the sheet is added or
 // none.
+#include "common/WriteUnit.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -17,19 +19,6 @@ class WorkbookSheet;
 
 namespace kv::members {
 
-struct ImportResult {
-    enum Outcome {
-        Imported, // every data row added
-        Empty,    // no data row under the header: nothing done, nothing to say
-        Refused,  // a check refused a cell or a row (message)
-        Failed    // the database refused (error); nothing added
-    };
-    Outcome outcome = Failed;
-    QString message; // Refused: "要导入的EXCEL数据中，第<row>行..."
-    QString error;   // Failed
-    int count = 0;   // Imported: rows added
-};
-
 // The stage an import has reached, for the window's progress.
 enum class ImportStage { Checking, Writing };
 // Called with the stage and the sheet row (0-based) last dealt with.
@@ -39,8 +28,12 @@ using ImportProgress = std::function<void(ImportStage stage, int row)>;
 // in the first row), 0 for a sheet with a header only or nothing.
 int importRowCount(const kv::WorkbookSheet &sheet);
 
-ImportResult importMembers(const QSqlDatabase &db, const kv::WorkbookSheet &sheet,
-                           const ImportProgress &progress = {});
+// Imports the sheet. Done with the number of members added (0: no data
+// row under the header, nothing done and nothing to say); refused with the
+// first cell or row a check refused ("要导入的EXCEL数据中，第<row>行...");
+// failed when the database refused (nothing added).
+kv::db::Result<int> importMembers(const QSqlDatabase &db, const kv::WorkbookSheet &sheet,
+                                  const ImportProgress &progress = {});
 
 // The success text.
 QString importSuccessText(int count);

@@ -6,6 +6,7 @@
 #include "client/members/MemberPick.h"
 #include "client/members/MemberStore.h"
 #include "common/Db.h"
+#include "common/WriteUnit.h"
 #include "common/StrUtil.h"
 
 #include <QHash>
@@ -30,20 +31,7 @@ QString placeholders(int n)
     return p.join(QLatin1Char(','));
 }
 
-bool run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error,
-         QSqlQuery *out = nullptr)
-{
-    QSqlQuery q = kv::db::query(db);
-    QString err;
-    const bool ok = kv::db::exec(q, sql, binds, &err);
-    if (!ok && error)
-        *error = err;
-    if (out)
-        *out = std::move(q);
-    return ok;
-}
-
-Refusal refusal(const QString &text, MsgIcon icon = MsgIcon::Information, Focus focus = Focus::None,
+Refusal refusal(const QString &text, MsgIcon icon = MsgIcon::Information, const QString &focus = QString(),
                 const QString &caption = QStringLiteral("提示"))
 {
     Refusal r;
@@ -53,8 +41,6 @@ Refusal refusal(const QString &text, MsgIcon icon = MsgIcon::Information, Focus 
     r.caption = caption;
     return r;
 }
-
-const QString kMemberGoneText = QStringLiteral("该会员资料已不存在！");
 
 } // namespace
 
@@ -148,63 +134,59 @@ QString zeroPointsRemark(const QString &hykh, const QString &hyxm, Money points)
         + points.toEdit() + QStringLiteral("】个积分");
 }
 
-bool zeroCounter(const QSqlDatabase &db, Counter c, const QStringList &cards, const QString &operatorName,
-                 QString *error, int batch)
+kv::db::Outcome zeroCounter(const QSqlDatabase &db, Counter c, const QStringList &cards, const QString &operatorName,
+                            int batch)
 {
     const CounterInfo &info = counterInfo(c);
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
     QStringList sets;
     for (const QString &col : QString::fromLatin1(info.columns).split(QLatin1Char(',')))
         sets << col + QStringLiteral(" = 0");
     const QString update = QStringLiteral("update hyxx set %1 where hykh in (%2)").arg(sets.join(QStringLiteral(", ")));
     batch = qMax(1, batch);
-    for (int start = 0; start < cards.size(); start += batch) {
-        const QStringList chunk = cards.mid(start, batch);
-        QVariantList binds;
-        binds.reserve(chunk.size());
-        for (const QString &k : chunk)
-            binds << k;
-        const QString in = placeholders(int(chunk.size()));
-        if (c == Counter::Points) {
-            // The points as they are now, locked until the commit: the log
-            // explains exactly the drop to 0.
-            QSqlQuery q;
-            if (!run(db, QStringLiteral("select hykh, hyxm, hyjf from hyxx where hykh in (%1) for update").arg(in),
-                     binds, error, &q))
-                return false;
-            QHash<QString, QPair<QString, Money>> held;
-            while (q.next())
-                held.insert(q.value(0).toString(), {q.value(1).toString(), Money::fromVariant(q.value(2))});
-            QVariantList rows;
-            int n = 0;
-            for (const QString &k : chunk) {
-                const auto it = held.constFind(k);
-                if (it == held.constEnd())
-                    continue;
-                rows << kv::nowText() << QStringLiteral("减少积分") << (-it->second).toSqlVariant() << k
-                     << operatorName << zeroPointsRemark(k, it->first, it->second);
-                ++n;
+    const QString what = QStringLiteral("会员") + QString::fromUtf8(info.noun) + QStringLiteral("没有清零。");
+    return kv::db::write(db, what, [&](kv::db::Tx &tx) {
+        for (int start = 0; start < cards.size(); start += batch) {
+            const QStringList chunk = cards.mid(start, batch);
+            QVariantList binds;
+            binds.reserve(chunk.size());
+            for (const QString &k : chunk)
+                binds << k;
+            const QString in = placeholders(int(chunk.size()));
+            if (c == Counter::Points) {
+                // The points as they are now, locked until the commit: the log
+                // explains exactly the drop to 0.
+                QSqlQuery q = tx.query();
+                if (!tx.exec(q, QStringLiteral("select hykh, hyxm, hyjf from hyxx where hykh in (%1) for update").arg(in),
+                             binds))
+                    return tx.failed();
+                QHash<QString, QPair<QString, Money>> held;
+                while (q.next())
+                    held.insert(q.value(0).toString(), {q.value(1).toString(), Money::fromVariant(q.value(2))});
+                QVariantList rows;
+                int n = 0;
+                for (const QString &k : chunk) {
+                    const auto it = held.constFind(k);
+                    if (it == held.constEnd())
+                        continue;
+                    rows << kv::nowText() << QStringLiteral("减少积分") << (-it->second).toSqlVariant() << k
+                         << operatorName << zeroPointsRemark(k, it->first, it->second);
+                    ++n;
+                }
+                if (n > 0) {
+                    QStringList values;
+                    for (int i = 0; i < n; ++i)
+                        values << QStringLiteral("(?, ?, ?, ?, ?, ?)");
+                    if (!tx.exec(QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values %1")
+                                     .arg(values.join(QStringLiteral(", "))),
+                                 rows))
+                        return tx.failed();
+                }
             }
-            if (n > 0) {
-                QStringList values;
-                for (int i = 0; i < n; ++i)
-                    values << QStringLiteral("(?, ?, ?, ?, ?, ?)");
-                if (!run(db,
-                         QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values %1")
-                             .arg(values.join(QStringLiteral(", "))),
-                         rows, error))
-                    return false;
-            }
+            if (!tx.exec(update.arg(in), binds))
+                return tx.failed();
         }
-        if (!run(db, update.arg(in), binds, error))
-            return false;
-    }
-    return tx.commit(error);
+        return kv::db::Outcome::done();
+    });
 }
 
 // --- card state and loss ----------------------------------------------------------------
@@ -226,63 +208,63 @@ std::optional<Refusal> stateChoiceRefusal(const QString &shownState, const QStri
 namespace {
 
 // One state change: the member row locked, `decide` (name, state as stored)
-// gives the state to store or a refusal, the row is written.
-StateResult changeState(const QSqlDatabase &db, const QString &hykh,
-                        const std::function<std::variant<QString, Refusal>(const QString &, const QString &)> &decide)
+// gives the state to store or a refusal, the row is written. A member gone
+// meanwhile is refused with the focus on `focus`.
+kv::db::Result<QString>
+changeState(const QSqlDatabase &db, const QString &hykh, const QString &what, const QString &focus,
+            const std::function<std::variant<QString, Refusal>(const QString &, const QString &)> &decide)
 {
-    StateResult r;
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        r.error = db.lastError().text();
+    return kv::db::write(db, what, [&](kv::db::Tx &tx) -> kv::db::Result<QString> {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select hyxm, hyzt from hyxx where hykh = ? for update"), {hykh}, &found))
+            return tx.failed();
+        if (!found)
+            return kv::db::Outcome::refused(refusal(kMemberGoneText, MsgIcon::Warning, focus));
+        const std::variant<QString, Refusal> d = decide(q.value(0).toString(), q.value(1).toString());
+        if (const Refusal *no = std::get_if<Refusal>(&d))
+            return kv::db::Outcome::refused(*no);
+        const QString state = std::get<QString>(d);
+        if (!tx.exec(QStringLiteral("update hyxx set hyzt = ? where hykh = ?"), {state, hykh}))
+            return tx.failed();
+        kv::db::Result<QString> r;
+        r.value = state;
         return r;
-    }
-    QSqlQuery q;
-    if (!run(db, QStringLiteral("select hyxm, hyzt from hyxx where hykh = ? for update"), {hykh}, &r.error, &q))
-        return r;
-    if (!q.next()) {
-        r.refusal = refusal(kMemberGoneText, MsgIcon::Warning);
-        return r;
-    }
-    const std::variant<QString, Refusal> d = decide(q.value(0).toString(), q.value(1).toString());
-    if (const Refusal *no = std::get_if<Refusal>(&d)) {
-        r.refusal = *no;
-        return r;
-    }
-    const QString state = std::get<QString>(d);
-    if (!run(db, QStringLiteral("update hyxx set hyzt = ? where hykh = ?"), {state, hykh}, &r.error))
-        return r;
-    if (!tx.commit(&r.error))
-        return r;
-    r.ok = true;
-    r.stored = state;
-    return r;
+    });
 }
 
 } // namespace
 
-StateResult setMemberState(const QSqlDatabase &db, const QString &hykh, const QString &choice)
+kv::db::Result<QString> setMemberState(const QSqlDatabase &db, const QString &hykh, const QString &choice)
 {
-    return changeState(db, hykh, [&](const QString &hyxm, const QString &hyzt) -> std::variant<QString, Refusal> {
-        if (hyxm == kWalkInName)
-            return refusal(QStringLiteral("“无卡客户”是系统默认客户，不能设置此类会员的状态！"), MsgIcon::Warning);
-        // Another till may have changed the state since the window showed it.
-        if (std::optional<Refusal> no = stateChoiceRefusal(hyzt, choice))
-            return *no;
-        return choice == kCancelLoss ? kStateUsable : choice;
-    });
+    // Every refusal puts the focus back on the state chosen.
+    const QString focus = QStringLiteral("Cmbzhuangtai");
+    return changeState(db, hykh, QStringLiteral("会员状态没有保存。"), focus,
+                       [&](const QString &hyxm, const QString &hyzt) -> std::variant<QString, Refusal> {
+                           if (hyxm == kWalkInName)
+                               return refusal(QStringLiteral("“无卡客户”是系统默认客户，不能设置此类会员的状态！"),
+                                              MsgIcon::Warning, focus);
+                           // Another till may have changed the state since the window showed it.
+                           if (std::optional<Refusal> no = stateChoiceRefusal(hyzt, choice)) {
+                               no->focus = focus;
+                               return *no;
+                           }
+                           return choice == kCancelLoss ? kStateUsable : choice;
+                       });
 }
 
-StateResult setLossState(const QSqlDatabase &db, const QString &hykh, bool lost)
+kv::db::Result<QString> setLossState(const QSqlDatabase &db, const QString &hykh, bool lost)
 {
-    return changeState(db, hykh, [&](const QString &hyxm, const QString &hyzt) -> std::variant<QString, Refusal> {
-        if (lost && hyxm == kWalkInName)
-            return refusal(QStringLiteral("“无卡客户”是系统默认客户，不能挂失！"), MsgIcon::Warning);
-        if (lost && hyzt == kStateLost)
-            return refusal(QStringLiteral("该会员已经挂失了！"), MsgIcon::Warning);
-        if (!lost && hyzt != kStateLost)
-            return refusal(QStringLiteral("该会员卡没有挂失！"), MsgIcon::Warning);
-        return lost ? kStateLost : kStateUsable;
-    });
+    return changeState(db, hykh, lost ? QStringLiteral("会员挂失没有办理。") : QStringLiteral("取消挂失没有办理。"),
+                       QString(), [&](const QString &hyxm, const QString &hyzt) -> std::variant<QString, Refusal> {
+                           if (lost && hyxm == kWalkInName)
+                               return refusal(QStringLiteral("“无卡客户”是系统默认客户，不能挂失！"), MsgIcon::Warning);
+                           if (lost && hyzt == kStateLost)
+                               return refusal(QStringLiteral("该会员已经挂失了！"), MsgIcon::Warning);
+                           if (!lost && hyzt != kStateLost)
+                               return refusal(QStringLiteral("该会员卡没有挂失！"), MsgIcon::Warning);
+                           return lost ? kStateLost : kStateUsable;
+                       });
 }
 
 // --- card change -------------------------------------------------------------------------
@@ -290,158 +272,138 @@ StateResult setLossState(const QSqlDatabase &db, const QString &hykh, bool lost)
 Refusal cardNumberTakenRefusal(const QString &newNo)
 {
     return refusal(QStringLiteral("新会员卡号【") + newNo + QStringLiteral("】已经在会员库中启用，请重新填写！"),
-                   MsgIcon::Warning, Focus::CardNo, QStringLiteral("会员卡号已启用"));
+                   MsgIcon::Warning, QStringLiteral("EdtNewHykh"), QStringLiteral("会员卡号已启用"));
 }
 
-CardChangeResult changeCard(const QSqlDatabase &db, const CardChange &in, const QString &operatorName)
+std::optional<bool> cardNumberTaken(const QSqlDatabase &db, const QString &hykh, QSqlError *error)
 {
-    CardChangeResult r;
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select count(*) from hyxx where hykh = ?"), {hykh}, error) || !q.next())
+        return std::nullopt;
+    return q.value(0).toInt() > 0;
+}
+
+kv::db::Result<QString> changeCard(kv::db::Tx &tx, const CardChange &in, const QString &operatorName)
+{
     std::optional<Money> fee = Money();
     if (!in.fee.trimmed().isEmpty())
         fee = Money::parse(in.fee);
-    if (!fee) {
-        r.error = kv::client::kNotMoneyText;
-        return r;
-    }
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        r.error = db.lastError().text();
-        return r;
-    }
-    QSqlQuery q;
-    if (!run(db, QStringLiteral("select id, hyxm, hyzt from hyxx where hykh = ? for update"), {in.oldNo}, &r.error, &q))
-        return r;
-    if (!q.next()) {
-        r.refusal = refusal(kMemberGoneText, MsgIcon::Warning);
-        return r;
-    }
+    if (!fee)
+        return kv::db::Outcome::refused(kv::client::kNotMoneyText, MsgIcon::Error, QStringLiteral("Edtgbf"));
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, QStringLiteral("select id, hyxm, hyzt from hyxx where hykh = ? for update"), {in.oldNo}, &found))
+        return tx.failed();
+    if (!found)
+        return kv::db::Outcome::refused(kMemberGoneText, MsgIcon::Warning);
     const qint64 id = q.value(0).toLongLong();
-    r.hyxm = q.value(1).toString();
+    kv::db::Result<QString> r;
+    r.value = q.value(1).toString();
     const QString hyzt = q.value(2).toString();
-    if (r.hyxm == kWalkInName) {
-        r.refusal = refusal(QStringLiteral("“无卡客户”是系统默认客户，不能换卡或补卡！"), MsgIcon::Warning);
-        return r;
-    }
-    if (hyzt == kStateStopped || hyzt == kStateLost) {
-        r.refusal = refusal(QStringLiteral("该会员已经停用或挂失，不能换卡或补卡！"));
-        return r;
-    }
+    if (r.value == kWalkInName)
+        return kv::db::Outcome::refused(QStringLiteral("“无卡客户”是系统默认客户，不能换卡或补卡！"), MsgIcon::Warning);
+    if (hyzt == kStateStopped || hyzt == kStateLost)
+        return kv::db::Outcome::refused(QStringLiteral("该会员已经停用或挂失，不能换卡或补卡！"));
     const bool changed = in.newNo != in.oldNo;
     if (changed) {
-        QSqlQuery c;
-        if (!run(db, QStringLiteral("select count(*) from hyxx where hykh = ?"), {in.newNo}, &r.error, &c))
-            return r;
-        if (c.next() && c.value(0).toInt() > 0) {
-            r.refusal = cardNumberTakenRefusal(in.newNo);
-            return r;
+        QSqlError error;
+        const std::optional<bool> taken = cardNumberTaken(tx.db(), in.newNo, &error);
+        if (!taken) {
+            tx.setError(error);
+            return tx.failed();
         }
+        if (*taken)
+            return kv::db::Outcome::refused(cardNumberTakenRefusal(in.newNo));
     }
     // The unique key on the card number settles a number given at two tills at once.
-    if (!run(db, QStringLiteral("update hyxx set hykh = ?, hypass = ? where id = ?"),
-             {in.newNo, hashMemberPassword(in.newPassword), id}, &r.error)) {
-        if (kv::db::isDuplicateKey(kv::db::lastExecError())) {
-            r.error.clear();
-            r.refusal = cardNumberTakenRefusal(in.newNo);
-        }
-        return r;
+    if (!tx.exec(QStringLiteral("update hyxx set hykh = ?, hypass = ? where id = ?"),
+                 {in.newNo, hashMemberPassword(in.newPassword), id})) {
+        if (kv::db::isDuplicateKey(tx.error()))
+            return kv::db::Outcome::refused(cardNumberTakenRefusal(in.newNo));
+        return tx.failed();
     }
-    if (changed && !carryCardNumber(db, in.oldNo, in.newNo, &r.error))
-        return r;
+    if (changed && !carryCardNumber(tx, in.oldNo, in.newNo))
+        return tx.failed();
     if (*fee > Money()) {
-        const QString bz = QStringLiteral("会员【") + r.hyxm + QStringLiteral("】换卡或补卡，原卡号《") + in.oldNo
+        const QString bz = QStringLiteral("会员【") + r.value + QStringLiteral("】换卡或补卡，原卡号《") + in.oldNo
             + QStringLiteral("》，新卡号《") + in.newNo + QStringLiteral("》，收工本费：") + in.fee.trimmed()
             + QStringLiteral("元");
-        if (!run(db, QStringLiteral("insert into szjl (szid, szxm, szlx, srje, czy, bz) values (?, ?, ?, ?, ?, ?)"),
-                 {kv::nowText(), QStringLiteral("会员卡工本费"), QStringLiteral("收入"), fee->toSqlVariant(),
-                  operatorName, bz},
-                 &r.error))
-            return r;
+        if (!tx.exec(QStringLiteral("insert into szjl (szid, szxm, szlx, srje, czy, bz) values (?, ?, ?, ?, ?, ?)"),
+                     {kv::nowText(), QStringLiteral("会员卡工本费"), QStringLiteral("收入"), fee->toSqlVariant(),
+                      operatorName, bz}))
+            return tx.failed();
     }
-    if (!tx.commit(&r.error))
-        return r;
-    r.ok = true;
     return r;
+}
+
+kv::db::Result<QString> changeCard(const QSqlDatabase &db, const CardChange &in, const QString &operatorName)
+{
+    return kv::db::write(db, QStringLiteral("会员换卡、补卡没有办理。"),
+                         [&](kv::db::Tx &tx) { return changeCard(tx, in, operatorName); });
 }
 
 // --- stored-value transfer -------------------------------------------------------------------
 
-TransferResult transferBalance(const QSqlDatabase &db, const QString &giver, const QString &receiver, Money amount,
-                               const QString &amountText, const QString &operatorName)
+kv::db::Outcome transferBalance(const QSqlDatabase &db, const QString &giver, const QString &receiver, Money amount,
+                                const QString &amountText, const QString &operatorName)
 {
-    TransferResult r;
-    if (giver == receiver) {
-        r.refusal = refusal(QStringLiteral("转入和转出不能是同一个会员！"), MsgIcon::Warning);
-        return r;
-    }
-    if (amount <= Money()) {
-        r.refusal = refusal(kTransferNotPositiveText, MsgIcon::Warning);
-        return r;
-    }
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        r.error = db.lastError().text();
-        return r;
-    }
-    // Both rows locked in one order whatever the direction, so two
-    // transfers between the same members in opposite directions queue.
-    QSqlQuery q;
-    if (!run(db,
-             QStringLiteral("select hykh, hyxm, hyxb, hyzt, zkk, czk, jck, knye from hyxx where hykh in (?, ?) "
-                            "order by id for update"),
-             {giver, receiver}, &r.error, &q))
-        return r;
-    QHash<QString, PickedMember> rows;
-    while (q.next()) {
-        const PickedMember m = pickedFromRecord(q.record());
-        rows.insert(m.hykh, m);
-    }
-    if (!rows.contains(giver) || !rows.contains(receiver)) {
-        r.refusal = refusal(kMemberGoneText, MsgIcon::Warning);
-        return r;
-    }
-    for (const QString &k : {giver, receiver}) {
-        if (std::optional<Refusal> no = pickRefusal(PickOpener::Transfer, rows.value(k))) {
-            r.refusal = no;
-            return r;
+    // Every refusal puts the focus back on the amount.
+    const QString focus = QStringLiteral("Edtzrje");
+    if (giver == receiver)
+        return kv::db::Outcome::refused(refusal(QStringLiteral("转入和转出不能是同一个会员！"), MsgIcon::Warning, focus));
+    if (amount <= Money())
+        return kv::db::Outcome::refused(refusal(kTransferNotPositiveText, MsgIcon::Warning, focus));
+    return kv::db::write(db, QStringLiteral("会员转帐没有办理。"), [&](kv::db::Tx &tx) {
+        // Both rows locked in one order whatever the direction, so two
+        // transfers between the same members in opposite directions queue.
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q,
+                     QStringLiteral("select hykh, hyxm, hyxb, hyzt, zkk, czk, jck, knye from hyxx where hykh in (?, ?) "
+                                    "order by id for update"),
+                     {giver, receiver}))
+            return tx.failed();
+        QHash<QString, PickedMember> rows;
+        while (q.next()) {
+            const PickedMember m = pickedFromRecord(q.record());
+            rows.insert(m.hykh, m);
         }
-    }
-    const PickedMember g = rows.value(giver);
-    const PickedMember v = rows.value(receiver);
-    QSqlQuery u = kv::db::query(db);
-    if (!kv::db::exec(u, QStringLiteral("update hyxx set knye = knye - ? where hykh = ? and knye >= ?"),
-                      {amount.toSqlVariant(), giver, amount.toSqlVariant()}, &r.error))
-        return r;
-    if (u.numRowsAffected() != 1) {
-        r.refusal = refusal(kTransferTooMuchText, MsgIcon::Warning);
-        return r;
-    }
-    QSqlQuery u2 = kv::db::query(db);
-    if (!kv::db::exec(u2, QStringLiteral("update hyxx set knye = knye + ? where hykh = ?"),
-                      {amount.toSqlVariant(), receiver}, &r.error))
-        return r;
-    if (u2.numRowsAffected() != 1) {
-        r.error = kMemberGoneText;
-        return r;
-    }
-    const QString text = amountText.trimmed();
-    const QString insert =
-        QStringLiteral("insert into chongzhi (czid, hykh, czje, sjczje, czy, bz) values (?, ?, ?, ?, ?, ?)");
-    if (!run(db, insert,
-             {kv::nowText(), giver, (-amount).toSqlVariant(), (-amount).toSqlVariant(), operatorName,
-              QStringLiteral("转出【") + text + QStringLiteral("】元到会员〖") + v.hykh + QStringLiteral("，") + v.hyxm
-                  + QStringLiteral("〗的帐户")},
-             &r.error))
-        return r;
-    if (!run(db, insert,
-             {kv::nowText(), receiver, amount.toSqlVariant(), amount.toSqlVariant(), operatorName,
-              QStringLiteral("从会员〖") + g.hykh + QStringLiteral("，") + g.hyxm + QStringLiteral("〗转入【") + text
-                  + QStringLiteral("】元")},
-             &r.error))
-        return r;
-    if (!tx.commit(&r.error))
-        return r;
-    r.ok = true;
-    return r;
+        if (!rows.contains(giver) || !rows.contains(receiver))
+            return kv::db::Outcome::refused(refusal(kMemberGoneText, MsgIcon::Warning, focus));
+        for (const QString &k : {giver, receiver}) {
+            if (std::optional<Refusal> no = pickRefusal(PickOpener::Transfer, rows.value(k))) {
+                no->focus = focus;
+                return kv::db::Outcome::refused(*no);
+            }
+        }
+        const PickedMember g = rows.value(giver);
+        const PickedMember v = rows.value(receiver);
+        int taken = 0;
+        if (!tx.exec(QStringLiteral("update hyxx set knye = knye - ? where hykh = ? and knye >= ?"),
+                     {amount.toSqlVariant(), giver, amount.toSqlVariant()}, &taken))
+            return tx.failed();
+        if (taken != 1)
+            return kv::db::Outcome::refused(refusal(kTransferTooMuchText, MsgIcon::Warning, focus));
+        int given = 0;
+        if (!tx.exec(QStringLiteral("update hyxx set knye = knye + ? where hykh = ?"), {amount.toSqlVariant(), receiver},
+                     &given))
+            return tx.failed();
+        if (given != 1)
+            return kv::db::Outcome::refused(refusal(kMemberGoneText, MsgIcon::Warning, focus));
+        const QString text = amountText.trimmed();
+        const QString insert =
+            QStringLiteral("insert into chongzhi (czid, hykh, czje, sjczje, czy, bz) values (?, ?, ?, ?, ?, ?)");
+        if (!tx.exec(insert,
+                     {kv::nowText(), giver, (-amount).toSqlVariant(), (-amount).toSqlVariant(), operatorName,
+                      QStringLiteral("转出【") + text + QStringLiteral("】元到会员〖") + v.hykh + QStringLiteral("，")
+                          + v.hyxm + QStringLiteral("〗的帐户")}))
+            return tx.failed();
+        if (!tx.exec(insert,
+                     {kv::nowText(), receiver, amount.toSqlVariant(), amount.toSqlVariant(), operatorName,
+                      QStringLiteral("从会员〖") + g.hykh + QStringLiteral("，") + g.hyxm + QStringLiteral("〗转入【")
+                          + text + QStringLiteral("】元")}))
+            return tx.failed();
+        return kv::db::Outcome::done();
+    });
 }
 
 } // namespace kv::members

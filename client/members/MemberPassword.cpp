@@ -3,6 +3,7 @@
 #include "client/core/OperatorPassword.h"
 #include "client/members/MemberCommon.h"
 #include "common/Db.h"
+#include "common/WriteUnit.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -76,7 +77,7 @@ bool passwordMatches(const QString &stored, const QString &typed)
     return constantTimeEqual(derive(salt, entry), hash);
 }
 
-std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hykh, QString *error)
+std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hykh, QSqlError *error)
 {
     // A failed read must never pass for "no password".
     QSqlQuery q = kv::db::query(db);
@@ -85,10 +86,10 @@ std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hyk
     return !q.value(0).toString().isEmpty();
 }
 
-PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed)
+PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select id, hypass from hyxx where hykh = ?"), {hykh}))
+    if (!kv::db::exec(q, QStringLiteral("select id, hypass from hyxx where hykh = ?"), {hykh}, error))
         return PasswordCheck::DbError;
     if (!q.next())
         return PasswordCheck::NoMember;
@@ -98,18 +99,22 @@ PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, c
         return PasswordCheck::Mismatch;
     if (!stored.isEmpty() && !isHashedPassword(stored)) {
         // An old clear password: keep only its hash from now on (unless
-        // another till changed it meanwhile).
-        QSqlQuery u = kv::db::query(db);
-        kv::db::exec(u, QStringLiteral("update hyxx set hypass = ? where id = ? and hypass = ?"),
-                     {hashMemberPassword(typed.trimmed()), id, stored});
+        // another till changed it meanwhile). The check has passed either
+        // way: a hash that could not be stored is stored at the next check.
+        const QString hash = hashMemberPassword(typed.trimmed());
+        kv::db::write(db, QString(), [&](kv::db::Tx &tx) {
+            return tx.exec(QStringLiteral("update hyxx set hypass = ? where id = ? and hypass = ?"), {hash, id, stored})
+                ? kv::db::Outcome::done()
+                : tx.failed();
+        });
     }
     return PasswordCheck::Match;
 }
 
 PasswordCheck checkMemberOrAdminPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed,
-                                         const QString &loginOperator)
+                                         const QString &loginOperator, QSqlError *error)
 {
-    const PasswordCheck c = checkMemberPassword(db, hykh, typed);
+    const PasswordCheck c = checkMemberPassword(db, hykh, typed, error);
     if (c != PasswordCheck::Mismatch || loginOperator != kAdminName)
         return c;
     return kv::client::operatorPasswordMatches(db, kAdminName, typed) ? PasswordCheck::Match : PasswordCheck::Mismatch;

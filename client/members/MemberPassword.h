@@ -6,6 +6,7 @@
 // by its hash on the next successful check or save. A password is never
 // shown, exported or printed. Every member-password check uses these.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -23,20 +24,22 @@ bool isHashedPassword(const QString &stored);
 bool passwordMatches(const QString &stored, const QString &typed);
 
 // Whether the member `hykh` has a password (read afresh): nullopt when the
-// member is gone (`error` empty) or the read failed (`error` the driver's text).
-std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hykh, QString *error = nullptr);
+// member is gone (`error` not valid) or the read failed (`error` the read's).
+std::optional<bool> memberHasPassword(const QSqlDatabase &db, const QString &hykh, QSqlError *error = nullptr);
 
 enum class PasswordCheck { Match, Mismatch, NoMember, DbError };
 // Reads the member's hypass afresh and compares `typed` (trimmed). On a
-// match of an old clear password the hash is stored in its place.
-PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed);
+// match of an old clear password the hash is stored in its place. DbError:
+// *error gets the read's error.
+PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed,
+                                  QSqlError *error = nullptr);
 
 // The password check before editing a member (and before a transfer): the
 // member's own password, or, while `loginOperator` is "系统管理员", that
-// operator's own password. A failed read or a member gone meanwhile is told
-// apart from a wrong password.
+// operator's own password. A failed read (*error) or a member gone
+// meanwhile is told apart from a wrong password.
 PasswordCheck checkMemberOrAdminPassword(const QSqlDatabase &db, const QString &hykh, const QString &typed,
-                                         const QString &loginOperator);
+                                         const QString &loginOperator, QSqlError *error = nullptr);
 // The same as a plain answer: Match or not.
 bool memberOrAdminPasswordMatches(const QSqlDatabase &db, const QString &hykh, const QString &typed,
                                   const QString &loginOperator);

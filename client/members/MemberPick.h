@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -47,7 +48,7 @@ enum class FindOutcome { Found, NotFound, Failed };
 struct FoundMember {
     FindOutcome outcome = FindOutcome::NotFound;
     PickedMember member;
-    QString error; // Failed: the driver's text
+    QSqlError error; // Failed: the read's error
 };
 FoundMember findMemberByCardOrInitials(const QSqlDatabase &db, const QString &text);
 // The same member read again by card number.

@@ -5,7 +5,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/members/MemberGridLayout.h"
 #include "client/members/MemberPick.h"
-#include "common/Db.h"
+#include "client/members/CardLevels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,13 +107,9 @@ void Tfrmjf_to_lp_hyselect::FormShow()
     QApplication::restoreOverrideCursor();
 }
 
-void Tfrmjf_to_lp_hyselect::load(const QString &where, const QVariantList &binds)
+void Tfrmjf_to_lp_hyselect::load(const QString &sql, const QVariantList &binds)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString sql = QStringLiteral("select ") + memberListColumns() + QStringLiteral(" from hyxx");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" where ") + where;
-    sql += QStringLiteral(" order by id");
     QString err;
     const bool ok = DBGridEh1->loadQuery(database(), sql, binds, &err);
     QApplication::restoreOverrideCursor();
@@ -125,28 +121,16 @@ void Tfrmjf_to_lp_hyselect::TreeView1Change()
 {
     const TreeFilter f = treeFilterOf(TreeView1->currentItem());
     if (f.column.isEmpty())
-        load(QString(), {});
+        load(memberListSql(), {});
     else
-        load(f.column + QStringLiteral(" = ?"), {f.value});
+        load(memberListSql(f.column), {f.value});
 }
 
 void Tfrmjf_to_lp_hyselect::BtnsearchClick()
 {
-    QStringList parts;
     QVariantList binds;
-    if (!Edthykh->text().trimmed().isEmpty()) {
-        parts << QStringLiteral("hykh = ?");
-        binds << Edthykh->text().trimmed();
-    }
-    if (!Edtxm->text().trimmed().isEmpty()) {
-        parts << QStringLiteral("hyxm like ? escape '!'");
-        binds << kv::lookup::containsPattern(Edtxm->text().trimmed());
-    }
-    if (!Edtpyjm->text().trimmed().isEmpty()) {
-        parts << QStringLiteral("pyjm = ?");
-        binds << Edtpyjm->text().trimmed();
-    }
-    load(parts.join(QStringLiteral(" and ")), binds);
+    const QString sql = memberSearchSql(Edthykh->text(), Edtxm->text(), Edtpyjm->text(), &binds);
+    load(sql, binds);
 }
 
 void Tfrmjf_to_lp_hyselect::DBGridEh1DblClick(int row)
@@ -167,14 +151,14 @@ void Tfrmjf_to_lp_hyselect::DBGridEh1DblClick(int row)
             // The terms of the stored-value level, then of the count level.
             const struct {
                 QString level;
-                const char *sql, *radio;
-            } kinds[] = {{pm.czk, "select yhsm from hyczk where czkjb = ?", "Rad_Czk"},
-                         {pm.jck, "select yhsm from hyjck where jckjb = ?", "Rad_Jck"}};
+                LevelKind kind;
+                const char *radio;
+            } kinds[] = {{pm.czk, LevelKind::Stored, "Rad_Czk"}, {pm.jck, LevelKind::Count, "Rad_Jck"}};
             for (const auto &k : kinds) {
                 if (!kv::lookup::cardInUse(k.level))
                     continue;
                 if (yhfs)
-                    yhfs->setText(kv::db::scalar(db, QString::fromLatin1(k.sql), {k.level}).toString());
+                    yhfs->setText(levelTerms(db, k.kind, k.level));
                 if (auto *b = w->findChild<QAbstractButton *>(QLatin1String(k.radio)))
                     b->setChecked(true);
             }

@@ -44,7 +44,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void load(const QString &where, const QVariantList &binds);
+    void load(const QString &sql, const QVariantList &binds);
     QPointer<QWidget> m_opener;
     bool m_shown = false;
 };

@@ -1,16 +1,21 @@
 #pragma once
 // Member records without a window: the checks of a member save in their
-// order, adding and editing a member (one transaction each, with the card
+// order, adding and editing a member (one write unit each, with the card
 // fee record and the card-number carry-over), the automatic card number,
-// the birthday text, photos, and deleting a member.
+// the birthday text, photos, the member and the choices the edit window
+// reads, and deleting a member.
 #include "client/members/MemberCommon.h"
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QImage>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -48,7 +53,7 @@ struct EditedMember {
 // read the level tables. The first failing check, or nullopt. A failed read
 // is no refusal: the checks stop there with nullopt and *dbError set, which
 // the caller must test (without dbError a failed read refuses the level).
-std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInput &in, QString *dbError = nullptr);
+std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInput &in, QSqlError *dbError = nullptr);
 
 // "MM-dd" for a birthday of kind 公历 (checked against a leap year) or 农历
 // (month 1..12, day 1..30); empty for an empty kind or "不管理". nullopt with
@@ -56,34 +61,43 @@ std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInpu
 std::optional<QString> birthdayText(const QString &kind, const QString &month, const QString &day,
                                     QString *error = nullptr);
 
-struct SaveResult {
-    bool ok = false;
-    std::optional<Refusal> refusal; // a check or a duplicate card number
-    QString error;                  // any other failure (nothing written)
-    qint64 id = 0;                  // the member's id after the save
+// Points, stored value and uses as the member row holds them.
+struct MemberFigures {
+    Money hyjf, knye, sycs;
 };
 
-// Test hook: runs inside the save's transaction after the card-number
+// Names what a member save that failed did not write.
+inline const QString kMemberNotSavedText = QStringLiteral("会员资料没有保存。");
+inline const QString kMemberGoneText = QStringLiteral("该会员资料已不存在！");
+
+// Test hook: runs inside the save's write unit after the card-number
 // check, before the card levels are read again (locked) and the member row
 // is written.
 using AfterCheckHook = std::function<void()>;
 
-// Adds a member: the checks, then in one transaction the duplicate count,
+// Adds a member: the checks, then in one write unit the duplicate count,
 // the member row and, for a card fee above 0, the `szjl` row written by
-// `operatorName`.
-SaveResult addMember(const QSqlDatabase &db, const MemberInput &in, const QString &operatorName,
-                     const AfterCheckHook &hook = {});
-// Edits a member: the checks, then in one transaction the duplicate count
+// `operatorName`. Done with the new member's id.
+kv::db::Result<qint64> addMember(const QSqlDatabase &db, const MemberInput &in, const QString &operatorName,
+                                 const AfterCheckHook &hook = {});
+// Edits a member: the checks, then in one write unit the duplicate count
 // of a changed card number, the member row and the carry-over of the card
 // number. Points, stored value, uses and the card state are written only
-// when they differ from what the window loaded.
-SaveResult editMember(const QSqlDatabase &db, const EditedMember &member, const MemberInput &in,
-                      const AfterCheckHook &hook = {});
+// when they differ from what the window loaded. A figure the operator
+// changed that another till has changed meanwhile (a sale, a top-up) is
+// never written over: the save is refused (movedFigureText) and writes
+// nothing, and the refusal's value holds the stored figures.
+kv::db::Result<std::optional<MemberFigures>> editMember(const QSqlDatabase &db, const EditedMember &member,
+                                                        const MemberInput &in, const AfterCheckHook &hook = {});
+
+// The refusal of an edit whose points, stored value or uses (`figure`)
+// another till changed to `stored` after the window was opened.
+enum class MemberFigure { Points, Balance, Uses };
+QString movedFigureText(MemberFigure figure, Money stored);
 
 // Rewrites card number `oldNo` as `newNo` in chongzhi, hyjfinfo, jifen,
-// sjtx, xfsp and xfxx, in that order (inside the caller's transaction).
-bool carryCardNumber(const QSqlDatabase &db, const QString &oldNo, const QString &newNo,
-                     QString *error = nullptr);
+// sjtx, xfsp and xfxx, in that order, inside the caller's unit.
+bool carryCardNumber(kv::db::Tx &tx, const QString &oldNo, const QString &newNo);
 
 // The next automatic card number from baseset.hyid_length and the card
 // number of the member added last; nullopt when it cannot be computed.
@@ -91,6 +105,34 @@ std::optional<QString> nextCardNumber(const QSqlDatabase &db);
 // The same rule on given values (n = hyid_length, last = last card number
 // or nullopt when there is no member).
 std::optional<QString> nextCardNumberFrom(int n, const std::optional<QString> &last);
+// The shop gives new members the next card number by itself
+// (baseset.is_auto_hykh).
+bool autoCardNumbers(const QSqlDatabase &db);
+
+// The member as the edit window shows it (the password never leaves the
+// database: only whether there is one).
+struct StoredMember {
+    qint64 id = 0;
+    QString hykh, hyxm, pyjm, hyzt;
+    QVariant bkrq, dqrq;
+    QString zkk, czk, jck;
+    Money hyjf, knye, sycs;
+    bool hasPassword = false;
+    QString hyxb, hyzy, zjlx, xqah, lxdz, bz, jsr, birthType, birthday, mobile, zjhm, email;
+    QByteArray photo; // the stored JPEG; empty: no photo
+    bool zdsj = false;
+};
+// The member `hykh`: nullopt when there is none, or (with *error) when the
+// read failed.
+std::optional<StoredMember> readMember(const QSqlDatabase &db, const QString &hykh, QSqlError *error = nullptr);
+
+// The choices of the edit window's lists, in id order: the card levels of
+// the three kinds, occupations, document types and interests (a list that
+// cannot be read is empty).
+struct MemberChoices {
+    QStringList zkk, czk, jck, hyzy, zjlx, xqah;
+};
+MemberChoices readMemberChoices(const QSqlDatabase &db);
 
 // Photos: a picture encoded as JPEG in memory (default quality).
 QByteArray encodeJpeg(const QImage &image);
@@ -99,11 +141,11 @@ QByteArray encodeJpeg(const QImage &image);
 QByteArray photoFromFile(const QString &fileName);
 
 // Deleting a member: refused for the walk-in customer and while the member
-// holds a balance or remaining uses; the member row goes in one
-// transaction, its history rows stay.
-enum class DeleteOutcome { Deleted, WalkIn, HasBalance, HasUses, NotFound, Failed };
-DeleteOutcome deleteMember(const QSqlDatabase &db, const QString &hykh, QString *error = nullptr);
-// The message of a refused deletion (empty for Deleted).
-QString deleteRefusalText(DeleteOutcome outcome);
+// holds a balance or remaining uses (the texts below); the member row goes
+// in one write unit, its history rows stay.
+inline const QString kWalkInNotDeletedText = QStringLiteral("“无卡客户”是系统默认客户，不能删除！");
+inline const QString kMemberHasBalanceText = QStringLiteral("该会员卡内还有余额，不能删除！");
+inline const QString kMemberHasUsesText = QStringLiteral("该会员还有剩余次数，不能删除！");
+kv::db::Outcome deleteMember(const QSqlDatabase &db, const QString &hykh);
 
 } // namespace kv::members

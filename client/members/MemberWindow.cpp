@@ -5,6 +5,7 @@
 
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "client/core/kit/report/DataSource.h"
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/share.h"
@@ -148,6 +149,10 @@ Tfrmhygl::Tfrmhygl(QWidget *parent) : QDialog(parent)
     });
     rv->addWidget(DBGridEh1);
     connect(DBGridEh1, &kv::DataGrid::rowDoubleClicked, this, &Tfrmhygl::DBGridEh1DblClick);
+    // The list is read a page at a time, in the database's order.
+    auto *pager = new kv::GridPager(DBGridEh1);
+    pager->setOrderKey(QStringLiteral("id"));
+    pager->setErrorHandler([this](const QString &error) { kv::client::showDatabaseError(this, error); });
 
     PopupMenu2 = new QMenu(this);
     item(PopupMenu2, "设置表格显示字段", &Tfrmhygl::pop_setgirdClick);
@@ -214,14 +219,19 @@ void Tfrmhygl::LoadGirdView()
 
 void Tfrmhygl::loadList(const QString &column, const QVariantList &binds)
 {
-    m_filterColumn = column;
-    m_filterBinds = binds;
     QString err;
     if (!DBGridEh1->loadQuery(database(), memberListSql(column), binds, &err))
         kv::client::showDatabaseError(this, err);
 }
 
-void Tfrmhygl::reloadList() { loadList(m_filterColumn, m_filterBinds); }
+void Tfrmhygl::reloadList()
+{
+    // The statement last listed (a tree filter or a search), the current
+    // member kept.
+    QString err;
+    if (!DBGridEh1->pager()->reload(&err))
+        kv::client::showDatabaseError(this, err);
+}
 
 void Tfrmhygl::TreeView1Change()
 {
@@ -287,25 +297,20 @@ void Tfrmhygl::TBtnDeleteClick()
     if (!requireMember("没有要删除的会员数据！"))
         return;
     if (isWalkIn()) {
-        kv::warn(this, QStringLiteral("“无卡客户”是系统默认客户，不能删除！"));
+        kv::warn(this, kWalkInNotDeletedText);
         return;
     }
     if (!DBGridEh1->currentMoney(QStringLiteral("knye")).isZero()) {
-        kv::warn(this, deleteRefusalText(DeleteOutcome::HasBalance));
+        kv::warn(this, kMemberHasBalanceText);
         return;
     }
     if (!DBGridEh1->currentMoney(QStringLiteral("sycs")).isZero()) {
-        kv::warn(this, deleteRefusalText(DeleteOutcome::HasUses));
+        kv::warn(this, kMemberHasUsesText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除会员〖") + cur("hyxm") + QStringLiteral("〗吗？")))
         return;
-    QString err;
-    const DeleteOutcome o = deleteMember(database(), cur("hykh"), &err);
-    if (o == DeleteOutcome::Failed)
-        kv::client::showDatabaseError(this, err);
-    else if (o != DeleteOutcome::Deleted)
-        kv::warn(this, deleteRefusalText(o));
+    kv::client::showOutcome(this, deleteMember(database(), cur("hykh")));
     refreshMemberLists();
 }
 
@@ -329,11 +334,14 @@ std::unique_ptr<kv::report::Report> Tfrmhygl::printReport()
     std::unique_ptr<kv::report::Report> rep = kv::report::loadTemplate(this, QStringLiteral("hyxx.fr3"));
     if (!rep)
         return rep;
+    QString err;
+    if (!DBGridEh1->pager()->fetchAll(&err)) {
+        kv::client::showDatabaseError(this, err);
+        return nullptr;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString company =
-        kv::db::scalar(database(), QStringLiteral("select gs_name from baseset limit 1")).toString();
-    rep->setMemo(QStringLiteral("Meo_Name"), QStringLiteral("制表单位：") + company);
-    rep->setMemo(QStringLiteral("Meo_hj"), QStringLiteral("  共打印记录数：") + QString::number(DBGridEh1->rowCount()));
+    for (const auto &memo : kv::report::listMemos(database(), QStringLiteral("hyxx.fr3"), DBGridEh1->rowCount()))
+        rep->setMemo(memo.first, memo.second);
     // The rows in the grid's order (the list holds no password).
     const QStringList fields = DBGridEh1->fieldNames();
     kv::report::MemoryDataSource data(fields);
@@ -355,7 +363,7 @@ void Tfrmhygl::TBtnExcelClick()
     // The workbook's captions are the grid's field captions; a failed read
     // stops the export (it must not write field names and report success).
     QHash<QString, QString> captions;
-    QString err;
+    QSqlError err;
     if (!DBGridEh1->isEmpty() && !memberFieldCaptions(database(), &captions, &err)) {
         kv::client::showDatabaseError(this, err);
         return;
@@ -536,13 +544,10 @@ void Tfrmhygl::pop_savegirdClick()
     if (!checkRight(this, database(), QStringLiteral("hyyw_hyxx_savegrid")))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString err;
-    const bool ok = saveMemberGridLayout(database(), *DBGridEh1, &err);
+    const kv::db::Outcome saved = saveMemberGridLayout(database(), *DBGridEh1);
     QApplication::restoreOverrideCursor();
-    if (!ok) {
-        kv::client::showDatabaseError(this, err);
+    if (!kv::client::showOutcome(this, saved))
         return;
-    }
     kv::info(this, QStringLiteral("会员资料表格属性保存成功！"));
 }
 
@@ -583,8 +588,8 @@ void Tfrmhygl::keyPressEvent(QKeyEvent *event)
 
 void Tfrmhygl::FormClose()
 {
-    DBGridEh1->clearSort();
     DBGridEh1->clear();
+    DBGridEh1->clearSort();
 }
 
 void Tfrmhygl::done(int r)

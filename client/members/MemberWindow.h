@@ -33,7 +33,7 @@ public:
     void LoadGirdView();
     // The current member's card number (empty when the list is empty).
     QString currentCard() const;
-    // Re-reads the list with its filter, keeping the current member.
+    // Re-reads the list with its filter (or search), keeping the current member.
     void reloadList();
     // The member list report (report/hyxx.fr3) filled with the listed rows;
     // null when the template is missing (the operator was told).
@@ -109,8 +109,6 @@ private:
     bool requireMember(const char *emptyText);
     void loadList(const QString &column, const QVariantList &binds);
     void zeroing(const char *handler);
-    QString m_filterColumn;
-    QVariantList m_filterBinds;
     bool m_shown = false;
 };
 

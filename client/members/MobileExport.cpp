@@ -13,7 +13,7 @@ QStringList mobileComparisons()
             QStringLiteral("<=")};
 }
 
-bool mobileNumbers(const QSqlDatabase &db, const MobileFilter &filter, QStringList *numbers, QString *error)
+bool mobileNumbers(const QSqlDatabase &db, const MobileFilter &filter, QStringList *numbers, QSqlError *error)
 {
     QString where;
     QVariantList binds;
@@ -34,7 +34,7 @@ bool mobileNumbers(const QSqlDatabase &db, const MobileFilter &filter, QStringLi
         const int i = int(ops.indexOf(filter.comparison));
         if (i < 0) {
             if (error)
-                *error = QStringLiteral("请选择积分筛选条件！");
+                *error = QSqlError(QString(), QStringLiteral("请选择积分筛选条件！"), QSqlError::UnknownError);
             return false;
         }
         where = QStringLiteral("where hyjf %1 ?").arg(ops.at(i));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -26,9 +27,10 @@ struct MobileFilter {
 QStringList mobileComparisons();
 
 // The trimmed, non-empty numbers of the chosen members in id order
-// (repeated numbers kept). False with the driver's text on failure.
+// (repeated numbers kept). False with the read's error on failure (or our
+// sentence for a comparison that is not offered).
 bool mobileNumbers(const QSqlDatabase &db, const MobileFilter &filter, QStringList *numbers,
-                   QString *error = nullptr);
+                   QSqlError *error = nullptr);
 
 // The file's bytes: format 0 "n1;n2;...;" and CR LF on one line, format 1
 // one number and CR LF per line (code page 936).

@@ -131,7 +131,7 @@ void Tfrmhygl_exportmobile::BtnokClick()
     if (chosen.isEmpty())
         return;
     QStringList numbers;
-    QString error;
+    QSqlError error;
     kv::WaitCursor wait;
     if (!mobileNumbers(database(), f, &numbers, &error)) {
         wait.restore();

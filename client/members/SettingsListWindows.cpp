@@ -85,8 +85,7 @@ void TSettingsListWindow::FormShow() { reload(); }
 void TSettingsListWindow::reload()
 {
     QString err;
-    if (!DBGridEh1->loadQuery(database(),
-                              QStringLiteral("select * from %1 order by id").arg(QLatin1String(m_list.table)), {}, &err))
+    if (!DBGridEh1->loadQuery(database(), settingsListSql(m_list), {}, &err))
         kv::client::showDatabaseError(this, err);
 }
 
@@ -138,11 +137,11 @@ void TSettingsListWindow::TBtnDeleteClick()
     const QString name = DBGridEh1->currentText(QLatin1String(m_list.column));
     if (!kv::ask(this, utf8(m_list.deleteQuestion).arg(name)))
         return;
-    QString err;
-    if (!deleteListEntry(database(), m_list, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
-        kv::client::showDatabaseError(this, err);
+    const kv::db::Outcome deleted =
+        deleteListEntry(database(), m_list, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong());
+    // A refusal: deleted at another till since the list was read.
+    if (!kv::client::showOutcome(this, deleted) && deleted.isFailed())
         return;
-    }
     reload();
 }
 
@@ -231,6 +230,8 @@ void TSettingsListEditor::NameChange() { Edtpyjm->setText(proposedInitials(EdtNa
 
 void TSettingsListEditor::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString name = EdtName->text().trimmed();
     if (name.isEmpty()) {
         kv::info(this, utf8(m_list.nameMissing));
@@ -243,17 +244,16 @@ void TSettingsListEditor::BtnSaveClick()
         return;
     }
     kv::WaitCursor wait;
-    QString err;
-    const ListSave s = m_add ? addListEntry(database(), m_list, name, Edtpyjm->text(), &err)
-                             : modifyListEntry(database(), m_list, m_id, name, Edtpyjm->text(), &err);
+    const kv::db::Outcome saved = m_add ? addListEntry(database(), m_list, name, Edtpyjm->text())
+                                        : modifyListEntry(database(), m_list, m_id, name, Edtpyjm->text());
     wait.restore();
-    if (s == ListSave::Failed) {
-        kv::client::showDatabaseError(this, err);
-        return;
-    }
-    if (s == ListSave::Duplicate) {
-        kv::error(this, utf8(m_add ? m_list.duplicateAdd : m_list.duplicateRename), QStringLiteral("重复"));
-        EdtName->setFocus();
+    if (!kv::client::showOutcome(this, saved)) {
+        // Refused with nothing to modify: deleted at another till since the
+        // list was read (a duplicate name refuses with the focus on it).
+        if (entryGone(m_list, saved)) {
+            m_owner->reload();
+            reject();
+        }
         return;
     }
     m_owner->reload();

@@ -16,19 +16,19 @@ const SettingsList &settingsList(SettingsListKind kind)
          "双击会员职业所在行修改，单击列表头进行排序！", "会员职业：", "Edtzymc", "请填写会员职业名称！",
          "会员职业名称中不能出现引号！", "所填写的会员职业名称已经存在！请检查。", "所修改的会员职业名称重复！请检查。",
          "没有要修改的会员职业设置数据！", "没有要删除的会员职业设置数据！", "确实要删除会员职业名称〖%1〗吗？",
-         "会员职业资料", "会员职业数据"},
+         "会员职业资料", "会员职业数据", "会员职业"},
         {SettingsListKind::IdType, "hyzjlx", "zjmc", "base_hyzjlxset", "Tfrmhyzjlx_set", "会员证件类型设置",
          "Tfrmhyzjlx_set_add", "新增会员证件类型", "修改会员证件类型", "证件类型名称",
          "双击会员证件类型所在行修改，单击列表头进行排序！", "证件类型：", "Edtzjlx", "请填写证件类型名称！",
          "证件类型名称中不能出现引号！", "所填写的证件类型名称已经存在！请检查。", "所修改的证件类型名称重复！请检查。",
          "没有要修改的会员证件类型数据！", "没有要删除的会员证件类型数据！", "确实要删除会员证件类型〖%1〗吗？",
-         "会员证件类型资料", "会员证件类型数据"},
+         "会员证件类型资料", "会员证件类型数据", "会员证件类型"},
         {SettingsListKind::Interest, "hyxqah", "xqah", "base_hyxqahset", "Tfrmhyxqah_set", "会员兴趣爱好设置",
          "Tfrmhyxqah_set_add", "新增会员兴趣爱好", "修改会员兴趣爱好", "兴趣爱好",
          "双击表格所在行修改，单击列表头进行排序！", "兴趣爱好：", "Edtxqah", "请填写兴趣爱好名称！",
          "兴趣爱好名称中不能出现引号！", "所填写的兴趣爱好名称已经存在！请检查。", "所修改的兴趣爱好名称重复！请检查。",
          "没有要修改的会员兴趣爱好数据！", "没有要删除的会员兴趣爱好数据！", "确实要删除会员兴趣爱好〖%1〗吗？",
-         "会员兴趣爱好资料", "会员兴趣爱好数据"},
+         "会员兴趣爱好资料", "会员兴趣爱好数据", "会员兴趣爱好"},
     };
     return lists[int(kind)];
 }
@@ -39,67 +39,82 @@ QString proposedInitials(const QString &name)
     return t.isEmpty() ? QString() : kv::GetPinyinInitials(t).toUpper();
 }
 
-namespace {
-
-// Rows other than `exceptId` holding `name`, read with a lock so that two
-// tills saving the same name queue here. -1 on a failure.
-int countName(const QSqlDatabase &db, const SettingsList &list, const QString &name, qint64 exceptId, QString *error)
+QString settingsListSql(const SettingsList &list)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q,
-                      QStringLiteral("select count(*) from %1 where %2 = ? and id <> ? for update")
-                          .arg(QLatin1String(list.table), QLatin1String(list.column)),
-                      {name, exceptId}, error)
-        || !q.next())
-        return -1;
-    return q.value(0).toInt();
+    return QStringLiteral("select * from %1 order by id").arg(QLatin1String(list.table));
 }
 
-ListSave write(const QSqlDatabase &db, const SettingsList &list, qint64 id, const QString &name, const QString &pyjm,
-               QString *error, qint64 *newId)
+namespace {
+
+QString utf8(const char *text) { return QString::fromUtf8(text); }
+
+kv::db::Outcome duplicate(const SettingsList &list, bool add)
 {
-    kv::db::Transaction tx(db);
-    if (!tx.ok()) {
-        if (error)
-            *error = db.lastError().text();
-        return ListSave::Failed;
-    }
-    const int n = countName(db, list, name, id, error);
-    if (n < 0)
-        return ListSave::Failed;
-    if (n > 0)
-        return ListSave::Duplicate;
-    QSqlQuery q = kv::db::query(db);
-    const QString sql = id < 0 ? QStringLiteral("insert into %1 (%2, pyjm) values (?, ?)")
-                               : QStringLiteral("update %1 set %2 = ?, pyjm = ? where id = ?");
-    QVariantList binds{name, pyjm};
-    if (id >= 0)
-        binds << id;
-    if (!kv::db::exec(q, sql.arg(QLatin1String(list.table), QLatin1String(list.column)), binds, error))
-        return kv::db::isDuplicateKey(kv::db::lastExecError()) ? ListSave::Duplicate : ListSave::Failed;
-    if (newId && id < 0)
-        *newId = q.lastInsertId().toLongLong();
-    return tx.commit(error) ? ListSave::Saved : ListSave::Failed;
+    return kv::db::Outcome::refused(utf8(add ? list.duplicateAdd : list.duplicateRename), MsgIcon::Error,
+                                    QLatin1String(list.nameEdit), QStringLiteral("重复"));
+}
+
+// Adds (`id` < 0) or modifies an entry inside one write unit: the rows
+// other than `id` holding `name` are read with a lock, so that two tills
+// saving the same name queue there.
+kv::db::Result<qint64> saveEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, const QString &name,
+                                 const QString &pyjm)
+{
+    const bool add = id < 0;
+    return kv::db::write(db, utf8(list.noun) + QStringLiteral("没有保存。"),
+                         [&](kv::db::Tx &tx) -> kv::db::Result<qint64> {
+        QSqlQuery q = tx.query();
+        bool counted = false;
+        if (!tx.select(q,
+                       QStringLiteral("select count(*) from %1 where %2 = ? and id <> ? for update")
+                           .arg(QLatin1String(list.table), QLatin1String(list.column)),
+                       {name, id}, &counted))
+            return tx.failed();
+        if (counted && q.value(0).toInt() > 0)
+            return duplicate(list, add);
+        const QString sql = add ? QStringLiteral("insert into %1 (%2, pyjm) values (?, ?)")
+                                : QStringLiteral("update %1 set %2 = ?, pyjm = ? where id = ?");
+        QVariantList binds{name, pyjm};
+        if (!add)
+            binds << id;
+        QSqlQuery w = tx.query();
+        if (!tx.exec(w, sql.arg(QLatin1String(list.table), QLatin1String(list.column)), binds))
+            return kv::db::isDuplicateKey(tx.error()) ? duplicate(list, add) : tx.failed();
+        if (!add && !kv::db::foundRows(w))
+            return kv::db::Outcome::refused(utf8(list.nothingToModify));
+        kv::db::Result<qint64> r;
+        r.value = add ? w.lastInsertId().toLongLong() : id;
+        return r;
+    });
 }
 
 } // namespace
 
-ListSave addListEntry(const QSqlDatabase &db, const SettingsList &list, const QString &name, const QString &pyjm,
-                      QString *error, qint64 *newId)
+kv::db::Result<qint64> addListEntry(const QSqlDatabase &db, const SettingsList &list, const QString &name,
+                                    const QString &pyjm)
 {
-    return write(db, list, -1, name.trimmed(), pyjm.trimmed(), error, newId);
+    return saveEntry(db, list, -1, name.trimmed(), pyjm.trimmed());
 }
 
-ListSave modifyListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, const QString &name,
-                         const QString &pyjm, QString *error)
+kv::db::Outcome modifyListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, const QString &name,
+                                const QString &pyjm)
 {
-    return write(db, list, id, name.trimmed(), pyjm.trimmed(), error, nullptr);
+    return saveEntry(db, list, id, name.trimmed(), pyjm.trimmed());
 }
 
-bool deleteListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id, QString *error)
+bool entryGone(const SettingsList &list, const kv::db::Outcome &modified)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(list.table)), {id}, error);
+    return modified.isRefused() && modified.refusal().text == utf8(list.nothingToModify);
+}
+
+kv::db::Outcome deleteListEntry(const QSqlDatabase &db, const SettingsList &list, qint64 id)
+{
+    return kv::db::write(db, utf8(list.noun) + QStringLiteral("没有删除。"), [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q, QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(list.table)), {id}))
+            return tx.failed();
+        return kv::db::foundRows(q) ? kv::db::Outcome::done() : kv::db::Outcome::refused(utf8(list.nothingToDelete));
+    });
 }
 
 } // namespace kv::members

@@ -380,6 +380,30 @@ void Tfrmhyzz::BitBtn1Click()
     w.exec();
 }
 
+void Tfrmhyzz::showStoredMembers()
+{
+    const FoundMember g = findMemberByCard(database(), Lblhykh_1->text());
+    if (g.outcome == FindOutcome::Failed) {
+        kv::client::showDatabaseError(this, g.error);
+        return;
+    }
+    if (g.outcome == FindOutcome::Found) {
+        Lblhyzt_1->setText(g.member.hyzt);
+        Lblczk_1->setText(g.member.czk);
+        Lblknye_1->setText(g.member.knye.toDisplay());
+        Lblljxf_1->setText(g.member.ljxfje.toDisplay());
+    }
+    if (Lblhykh_2->text().isEmpty())
+        return;
+    const FoundMember v = findMemberByCard(database(), Lblhykh_2->text());
+    if (v.outcome == FindOutcome::Failed) {
+        kv::client::showDatabaseError(this, v.error);
+        return;
+    }
+    if (v.outcome == FindOutcome::Found)
+        writePickTexts(this, PickOpener::TransferTarget, v.member);
+}
+
 void Tfrmhyzz::clearReceiver()
 {
     for (QLabel *l : {Lblhykh_2, Lblhyname_2, Lblsex_2, Lblczk_2, Lblhyzt_2, Lblknye_2, Lblljxf_2, Lblbkrq_2})
@@ -433,6 +457,7 @@ void Tfrmhyzz::BtnokClick()
     }
     if (*amount > Money::parse(Lblknye_1->text()).value_or(Money())) {
         kv::warn(this, kTransferTooMuchText);
+        showStoredMembers();
         Edtzrje->setFocus();
         return;
     }
@@ -442,11 +467,16 @@ void Tfrmhyzz::BtnokClick()
                  QStringLiteral("会员转帐")))
         return;
     kv::WaitCursor wait;
-    const TransferResult r = transferBalance(database(), Lblhykh_1->text(), Lblhykh_2->text(), *amount, text,
-                                             share::LoginOperator);
+    const kv::db::Outcome r = transferBalance(database(), Lblhykh_1->text(), Lblhykh_2->text(), *amount, text,
+                                              share::LoginOperator);
     wait.restore();
-    if (!writeDone(this, r, Edtzrje))
+    if (!kv::client::showOutcome(this, r)) {
+        // Refused: a sale or top-up at another till may have changed the
+        // balances meanwhile.
+        if (r.isRefused())
+            showStoredMembers();
         return;
+    }
     kv::info(this, QStringLiteral("会员转帐成功！"));
     refreshMemberLists();
     accept();

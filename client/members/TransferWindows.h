@@ -80,5 +80,7 @@ protected:
 
 private:
     void clearReceiver();
+    // After a refusal: both members' state and balances as stored.
+    void showStoredMembers();
     bool m_shown = false;
 };

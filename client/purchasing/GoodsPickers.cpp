@@ -9,7 +9,8 @@
 #include "client/purchasing/LineDialogs.h"
 #include "client/purchasing/PurchaseUi.h"
 #include "client/purchasing/ScratchLines.h"
-#include "common/Db.h"
+#include "client/goods/CategoryStore.h"
+#include "client/purchasing/SupplierStore.h"
 #include "common/WaitCursor.h"
 
 #include <QAction>
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -40,7 +40,7 @@ QList<GridColumn> pickedColumns(bool stockIn)
 {
     return {{QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
             {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-            {QStringLiteral("sptm"), stockIn ? QStringLiteral("条码") : QStringLiteral("条形码"), 100},
+            kv::barcodeColumn({QStringLiteral("sptm"), stockIn ? QStringLiteral("条码") : QStringLiteral("条形码"), 100}),
             {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
             {QStringLiteral("dw"), QStringLiteral("单位"), 46},
             {QStringLiteral("jhj"), stockIn ? QStringLiteral("进货单价") : QStringLiteral("退货单价"), 70,
@@ -197,10 +197,10 @@ void GoodsPicker::FormShow()
 {
     m_transferred = 0;
     Cmbsplb->clear();
-    Cmbsplb->addItems(ui::sqlItems(QStringLiteral("select lb_name from splb where lb_name <> '所有类别' order by id"), this));
+    Cmbsplb->addItems(ui::listItems(NameList::Categories, this));
     Cmbsplb->setCurrentIndex(-1);
     Edtspgg->clear();
-    Edtspgg->addItems(ui::sqlItems(QStringLiteral("select ggmc from ggdw order by id"), this));
+    Edtspgg->addItems(ui::listItems(NameList::Specs, this));
     Edtspgg->setCurrentIndex(-1);
     loadGoods(true);
     QString err;
@@ -214,41 +214,30 @@ void GoodsPicker::FormShow()
 
 bool GoodsPicker::loadGoods(bool all)
 {
-    QStringList conditions;
-    QVariantList binds;
+    std::optional<PickerSearch> search;
     if (!all) {
-        const Columns c = searchColumns();
+        search.emplace();
         const QString category = Cmbsplb->currentText().trimmed();
         if (!category.isEmpty()) {
-            QSqlQuery q = kv::db::query(database());
-            QString err;
-            if (!kv::db::exec(q, QStringLiteral("select id from splb where lb_name = ? order by id limit 1"),
-                              {category}, &err)) {
+            QSqlError err;
+            const std::optional<int> id = kv::goods::categoryIdByName(database(), category, &err);
+            if (err.isValid()) {
                 kv::client::showDatabaseError(this, err);
                 return false;
             }
-            conditions << c.lbid + QStringLiteral(" = ?");
-            binds << (q.next() ? q.value(0).toInt() : 0);
+            search->categoryId = id.value_or(0);
         }
-        const QPair<QString, QLineEdit *> boxes[] = {{c.spid, Edtspid}, {c.spmc, Edtspmc}, {c.sptm, Edtbarcode},
-                                                     {c.pyjm, Edtpyjm}};
-        for (const auto &b : boxes) {
-            if (b.second->text().trimmed().isEmpty())
-                continue;
-            conditions << b.first + QStringLiteral(" like ? escape '!'");
-            binds << kv::lookup::containsPattern(b.second->text().trimmed());
-        }
-        if (!Edtspgg->currentText().trimmed().isEmpty()) {
-            conditions << c.spgg + QStringLiteral(" like ? escape '!'");
-            binds << kv::lookup::containsPattern(Edtspgg->currentText().trimmed());
-        }
+        search->spid = Edtspid->text();
+        search->spmc = Edtspmc->text();
+        search->sptm = Edtbarcode->text();
+        search->pyjm = Edtpyjm->text();
+        search->spgg = Edtspgg->currentText();
     }
-    QVariantList allBinds;
-    const QString sql = goodsSql(conditions, &allBinds);
-    allBinds << binds;
+    QVariantList binds;
+    const QString sql = goodsSql(search, &binds);
     kv::WaitCursor wait;
     QString err;
-    if (!DBGridEh1->loadQuery(database(), sql, allBinds, &err)) {
+    if (!DBGridEh1->loadQuery(database(), sql, binds, &err)) {
         wait.restore();
         kv::client::showDatabaseError(this, err);
         return false;
@@ -286,18 +275,15 @@ void GoodsPicker::CmbsplbExit()
         Cmbsplb->setFocus();
         return;
     }
-    QSqlQuery q = kv::db::query(database());
-    QString err;
-    const QString pattern = kv::lookup::containsPattern(t);
-    if (!kv::db::exec(q,
-                      QStringLiteral("select lb_name from splb where lb_name <> '所有类别' and (pyjm like ? escape '!' "
-                                     "or lb_name like ? escape '!') order by id limit 1"),
-                      {pattern, pattern}, &err)) {
+    QSqlError err;
+    const std::optional<QString> found =
+        kv::goods::resolveCategoryText(database(), t, kv::goods::PinyinMatch::Contains, &err);
+    if (err.isValid()) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (q.next())
-        Cmbsplb->setEditText(q.value(0).toString());
+    if (found)
+        Cmbsplb->setEditText(*found);
 }
 
 void GoodsPicker::SubMenu_SelectClick()
@@ -357,10 +343,10 @@ bool GoodsPicker::transfer()
         kv::client::showDatabaseError(this, err);
         return false;
     }
-    const WriteResult r = addPendingLines(database(), m_lines, slipNo(), kv::client::tillName(), *picked);
-    if (!r.ok) {
+    const Outcome added = addPendingLines(database(), m_lines, slipNo(), kv::client::tillName(), *picked);
+    if (!added.ok()) {
         wait.restore();
-        showFailure(this, r);
+        kv::client::showOutcome(this, added);
         return false;
     }
     // Only once the lines are on the slip.
@@ -443,7 +429,7 @@ Tfrmrksp_select::Tfrmrksp_select(QWidget *parent) : GoodsPicker(kStockInLines, p
     DBGridEh1->setKeyField(QStringLiteral("id"));
     DBGridEh1->setColumns({{QStringLiteral("bh"), QStringLiteral("商品编号"), 80},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 140},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 100},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 100}),
                            {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
                            {QStringLiteral("dw"), QStringLiteral("单位"), 46},
                            {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 66, ColumnKind::Int},
@@ -453,18 +439,9 @@ Tfrmrksp_select::Tfrmrksp_select(QWidget *parent) : GoodsPicker(kStockInLines, p
                            {QStringLiteral("bz"), QStringLiteral("备注"), 120}});
 }
 
-QString Tfrmrksp_select::goodsSql(const QStringList &conditions, QVariantList *) const
+QString Tfrmrksp_select::goodsSql(const std::optional<PickerSearch> &search, QVariantList *binds) const
 {
-    QString sql = QStringLiteral("select id, bh, spmc, sptm, spgg, dw, kcsl, jj, kcsx, kcxx, bz, zjjj, zjjhrq from kcxx");
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-    return sql + QStringLiteral(" order by id");
-}
-
-GoodsPicker::Columns Tfrmrksp_select::searchColumns() const
-{
-    return {QStringLiteral("bh"), QStringLiteral("spmc"), QStringLiteral("sptm"), QStringLiteral("pyjm"),
-            QStringLiteral("spgg"), QStringLiteral("lbid")};
+    return stockInPickSql(search, binds);
 }
 
 QString Tfrmrksp_select::slipNo() const { return share::StockInSlipNo; }
@@ -484,8 +461,8 @@ void Tfrmrksp_select::pick()
 void Tfrmrksp_select::editPicked()
 {
     const SlipLine l = pickedLine(DBGridEh2);
-    QString err;
-    const auto info = readStockInGoodsInfo(l.spid, &err);
+    QSqlError err;
+    const auto info = readStockInGoodsInfo(database(), l.spid, &err);
     if (!info) {
         kv::client::showDatabaseError(this, err);
         return;
@@ -509,7 +486,7 @@ Tfrmthsp_select::Tfrmthsp_select(QWidget *parent) : GoodsPicker(kReturnLines, pa
     DBGridEh1->setKeyField(QStringLiteral("spid"));
     DBGridEh1->setColumns({{QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 140},
-                           {QStringLiteral("sptm"), QStringLiteral("条码"), 100},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条码"), 100}),
                            {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70},
                            {QStringLiteral("dw"), QStringLiteral("单位"), 46},
                            {QStringLiteral("rksl"), QStringLiteral("库存数量"), 66, ColumnKind::Int},
@@ -539,22 +516,9 @@ Tfrmthsp_select::Tfrmthsp_select(QWidget *parent) : GoodsPicker(kReturnLines, pa
     });
 }
 
-QString Tfrmthsp_select::goodsSql(const QStringList &conditions, QVariantList *binds) const
+QString Tfrmthsp_select::goodsSql(const std::optional<PickerSearch> &search, QVariantList *binds) const
 {
-    QStringList where{QStringLiteral("s.ghs = ?")};
-    binds->append(share::ReturnSupplier);
-    where << conditions;
-    if (CheckBox1 && CheckBox1->isChecked())
-        where << QStringLiteral("s.rksl > 0");
-    return QStringLiteral("select s.spid, s.spmc, s.sptm, s.spgg, s.dw, s.rksl, k.cbj, k.zjjhrq, k.kcxx, k.kcsx "
-                          "from sprkinfo s join kcxx k on k.bh = s.spid where %1 order by k.id")
-        .arg(where.join(QStringLiteral(" and ")));
-}
-
-GoodsPicker::Columns Tfrmthsp_select::searchColumns() const
-{
-    return {QStringLiteral("s.spid"), QStringLiteral("s.spmc"), QStringLiteral("s.sptm"), QStringLiteral("k.pyjm"),
-            QStringLiteral("s.spgg"), QStringLiteral("k.lbid")};
+    return returnPickSql(share::ReturnSupplier, search, CheckBox1 && CheckBox1->isChecked(), binds);
 }
 
 QString Tfrmthsp_select::slipNo() const { return share::ReturnSlipNo; }
@@ -570,11 +534,15 @@ void Tfrmthsp_select::pick()
         return;
     }
     const SlipLine goods = goodsOfRow(DBGridEh1, QStringLiteral("spid"));
-    QString err;
-    const auto picked = scratch::quantityOf(scratch::database(&err), goods.spid, &err);
-    const auto onSlip = picked ? pendingQuantity(database(), kReturnLines, share::ReturnSlipNo, kv::client::tillName(),
-                                                 goods.spid, &err)
-                               : std::nullopt;
+    QString scratchErr;
+    const auto picked = scratch::quantityOf(scratch::database(&scratchErr), goods.spid, &scratchErr);
+    if (!picked) {
+        kv::client::showDatabaseError(this, scratchErr);
+        return;
+    }
+    QSqlError err;
+    const auto onSlip =
+        pendingQuantity(database(), kReturnLines, share::ReturnSlipNo, kv::client::tillName(), goods.spid, &err);
     if (!onSlip) {
         kv::client::showDatabaseError(this, err);
         return;
@@ -591,16 +559,11 @@ void Tfrmthsp_select::pick()
 void Tfrmthsp_select::editPicked()
 {
     const SlipLine l = pickedLine(DBGridEh2);
-    QSqlQuery q = kv::db::query(database());
-    QString err;
-    if (!kv::db::exec(q, QStringLiteral("select coalesce(sum(rksl), 0) from sprkinfo where spid = ? and ghs = ?"),
-                      {l.spid, share::ReturnSupplier}, &err)
-        || !q.next()) {
-        kv::client::showDatabaseError(this, err);
-        return;
-    }
-    const auto onSlip =
-        pendingQuantity(database(), kReturnLines, share::ReturnSlipNo, kv::client::tillName(), l.spid, &err);
+    QSqlError err;
+    const auto fromSupplier = supplierStockOf(database(), l.spid, share::ReturnSupplier, &err);
+    const auto onSlip = fromSupplier ? pendingQuantity(database(), kReturnLines, share::ReturnSlipNo,
+                                                       kv::client::tillName(), l.spid, &err)
+                                     : std::nullopt;
     if (!onSlip) {
         kv::client::showDatabaseError(this, err);
         return;
@@ -610,7 +573,7 @@ void Tfrmthsp_select::editPicked()
     dlg.lineId = l.id;
     dlg.oldQuantity = l.values.quantity;
     dlg.setGoods(l);
-    dlg.setStockFigure(q.value(0).toLongLong() - *onSlip);
+    dlg.setStockFigure(*fromSupplier - *onSlip);
     dlg.setValues(l.values);
     if (dlg.exec() == QDialog::Accepted)
         loadPicked();

@@ -3,6 +3,7 @@
 // goods list above, the lines picked since the picker opened below (kept in
 // the till's scratch table templssp), moved onto the slip's pending lines,
 // all or none, when the picker closes with saving.
+#include "client/purchasing/PurchaseReads.h"
 #include "client/purchasing/SlipLines.h"
 
 #include <QDialog>
@@ -52,13 +53,9 @@ public Q_SLOTS:
     void loadPicked();
 
 protected:
-    struct Columns {
-        QString spid, spmc, sptm, pyjm, spgg, lbid;
-    };
     // The goods list with the search conditions (all when `all`).
     bool loadGoods(bool all);
-    virtual QString goodsSql(const QStringList &conditions, QVariantList *binds) const = 0;
-    virtual Columns searchColumns() const = 0;
+    virtual QString goodsSql(const std::optional<PickerSearch> &search, QVariantList *binds) const = 0;
     virtual void pick() = 0;
     virtual void editPicked() = 0;
     virtual QString noGoodsText() const = 0;
@@ -86,8 +83,7 @@ class Tfrmrksp_select : public GoodsPicker {
 public:
     explicit Tfrmrksp_select(QWidget *parent = nullptr);
 protected:
-    QString goodsSql(const QStringList &conditions, QVariantList *binds) const override;
-    Columns searchColumns() const override;
+    QString goodsSql(const std::optional<PickerSearch> &search, QVariantList *binds) const override;
     void pick() override;
     void editPicked() override;
     QString noGoodsText() const override { return QStringLiteral("表格里没有可选择的商品数据！"); }
@@ -104,8 +100,7 @@ public:
 public Q_SLOTS:
     void CheckBox1Click();
 protected:
-    QString goodsSql(const QStringList &conditions, QVariantList *binds) const override;
-    Columns searchColumns() const override;
+    QString goodsSql(const std::optional<PickerSearch> &search, QVariantList *binds) const override;
     void pick() override;
     void editPicked() override;
     QString noGoodsText() const override { return QStringLiteral("表格内没有要选择的商品！"); }

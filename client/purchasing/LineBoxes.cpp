@@ -61,7 +61,7 @@ bool LineBoxes::quantityExit()
 {
     const auto q = readQuantityBox(quantity->text());
     if (!q) {
-        refuse(quantity, quantityMessage);
+        refuse(quantity, kv::client::readWholeNumber(quantity->text(), kMaxQuantity).refusal(quantityMessage));
         return false;
     }
     if (quantityAllowed && !quantityAllowed(*q)) {

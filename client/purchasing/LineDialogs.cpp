@@ -7,7 +7,6 @@
 #include "client/core/share.h"
 #include "client/purchasing/PurchaseUi.h"
 #include "client/purchasing/ScratchLines.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QComboBox>
@@ -18,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -137,21 +135,6 @@ void GoodsLineDialog::done(int result)
 
 // ---------------------------------------------------------------------------
 
-std::optional<StockInGoodsInfo> readStockInGoodsInfo(const QString &spid, QString *error)
-{
-    QSqlQuery q = kv::db::query(database());
-    if (!kv::db::exec(q, QStringLiteral("select kcsx, kcsl, zjjj, zjjhrq from kcxx where bh = ?"), {spid}, error))
-        return std::nullopt;
-    StockInGoodsInfo info;
-    if (q.next()) {
-        info.kcsx = q.value(0).toString();
-        info.kcsl = q.value(1).toString();
-        info.zjjj = Money::fromVariant(q.value(2)).toDisplay();
-        info.zjjhrq = q.value(3).toString();
-    }
-    return info;
-}
-
 StockInLineDialog::StockInLineDialog(bool editor, QWidget *parent)
     : GoodsLineDialog(Kind::StockIn, !editor, parent)
 {
@@ -198,9 +181,11 @@ Tfrmrksp_select_edit::Tfrmrksp_select_edit(QWidget *parent) : StockInLineDialog(
 void Tfrmrksp_select_edit::confirm()
 {
     if (share::StockInLineEditFromSlip) {
-        const WriteResult r = updatePendingLine(database(), kStockInLines, lineId, values());
-        if (!r.ok) {
-            showFailure(this, r);
+        const Outcome r = updatePendingLine(database(), kStockInLines, lineId, values());
+        if (!kv::client::showOutcome(this, r)) {
+            // A line gone meanwhile: nothing to edit; the slip reads its lines again.
+            if (r.isRefused())
+                reject();
             return;
         }
     } else {
@@ -285,14 +270,20 @@ void Tfrmthsp_select_edit::confirm()
     }
     QString err;
     std::optional<qint64> others;
-    if (share::ReturnLineEditFromSlip)
+    if (share::ReturnLineEditFromSlip) {
+        QSqlError readError;
         others = pendingQuantity(database(), kReturnLines, share::ReturnSlipNo, kv::client::tillName(), m_goods.spid,
-                                 &err);
-    else
+                                 &readError);
+        if (!others) {
+            kv::client::showDatabaseError(this, readError);
+            return;
+        }
+    } else {
         others = scratch::quantityOf(scratch::database(&err), m_goods.spid, &err);
-    if (!others) {
-        kv::client::showDatabaseError(this, err);
-        return;
+        if (!others) {
+            kv::client::showDatabaseError(this, err);
+            return;
+        }
     }
     if (m_stock < *others + q - oldQuantity) {
         refuse(Edtqty, QStringLiteral("本次退货数量与已退货数量之和不能大于库存数量！"), MsgIcon::Information,
@@ -300,9 +291,11 @@ void Tfrmthsp_select_edit::confirm()
         return;
     }
     if (share::ReturnLineEditFromSlip) {
-        const WriteResult r = updatePendingLine(database(), kReturnLines, lineId, values());
-        if (!r.ok) {
-            showFailure(this, r);
+        const Outcome r = updatePendingLine(database(), kReturnLines, lineId, values());
+        if (!kv::client::showOutcome(this, r)) {
+            // A line gone meanwhile: nothing to edit; the slip reads its lines again.
+            if (r.isRefused())
+                reject();
             return;
         }
     } else if (!scratch::update(scratch::database(&err), lineId, values(), &err)) {
@@ -314,28 +307,13 @@ void Tfrmthsp_select_edit::confirm()
 
 // ---------------------------------------------------------------------------
 
-namespace {
-const QString kHistorySql = QStringLiteral(
-    "select kdrq, djh, ghs, dj, zk, zhdj, sl, zje, czy from spzhd where spid = ? and bj in ('rk', 'tk')");
-} // namespace
-
-std::optional<int> purchaseHistoryCount(const QString &spid, QString *error)
-{
-    QSqlQuery q = kv::db::query(database());
-    if (!kv::db::exec(q, QStringLiteral("select count(*) from spzhd where spid = ? and bj in ('rk', 'tk')"), {spid},
-                      error)
-        || !q.next())
-        return std::nullopt;
-    return q.value(0).toInt();
-}
-
 void showPurchaseHistory(QWidget *parent, const QString &spid, const QString &spmc)
 {
-    QString err;
+    QSqlError err;
     std::optional<int> n;
     {
         kv::WaitCursor wait;
-        n = purchaseHistoryCount(spid, &err);
+        n = purchaseHistoryCount(database(), spid, &err);
     }
     if (!n) {
         kv::client::showDatabaseError(parent, err);
@@ -396,14 +374,12 @@ Tfrmrksp_select_rkinfo::Tfrmrksp_select_rkinfo(QWidget *parent) : QDialog(parent
 
 bool Tfrmrksp_select_rkinfo::load(const QString &supplier)
 {
-    QString sql = kHistorySql;
+    const bool bySupplier = !supplier.trimmed().isEmpty();
     QVariantList binds{share::HistoryKey};
-    if (!supplier.trimmed().isEmpty()) {
-        sql += QStringLiteral(" and ghs like ? escape '!'");
+    if (bySupplier)
         binds << kv::lookup::containsPattern(supplier.trimmed());
-    }
     QString err;
-    if (!DBGridEh1->loadQuery(database(), sql + QStringLiteral(" order by id"), binds, &err)) {
+    if (!DBGridEh1->loadQuery(database(), purchaseHistorySql(bySupplier), binds, &err)) {
         kv::client::showDatabaseError(this, err);
         return false;
     }

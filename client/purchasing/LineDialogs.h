@@ -4,6 +4,7 @@
 // checked and the others recomputed when it is left (and again on 确定 for
 // a box typed into and not left); and the purchase history of a goods item.
 #include "client/purchasing/LineBoxes.h"
+#include "client/purchasing/PurchaseReads.h"
 #include "client/purchasing/SlipLines.h"
 
 #include <QDialog>
@@ -77,13 +78,6 @@ private:
     QGridLayout *m_info = nullptr;
     int m_infoRows = 0;
 };
-
-// The goods figures the stock-in dialogs show beside the line.
-struct StockInGoodsInfo {
-    QString kcsx, kcsl, zjjj, zjjhrq;
-};
-// Reads them from the goods row (nullopt on a failed read; empty texts when the goods row is gone).
-std::optional<StockInGoodsInfo> readStockInGoodsInfo(const QString &spid, QString *error = nullptr);
 
 // Stock-in line dialogs ("填写入库商品信息" / "修改入库商品信息").
 class StockInLineDialog : public GoodsLineDialog {
@@ -168,8 +162,6 @@ public Q_SLOTS:
     void BtnRefreshClick();
 };
 
-// Rows of the purchase history of `spid`: number of rows, nullopt on a failed read.
-std::optional<int> purchaseHistoryCount(const QString &spid, QString *error = nullptr);
 // The history button of the line dialogs: "没有该商品的进货记录！" or the window.
 void showPurchaseHistory(QWidget *parent, const QString &spid, const QString &spmc);
 

@@ -4,8 +4,6 @@ namespace kv::purchasing {
 
 namespace {
 const Money kOne = Money::fromInt(1);
-// Upper bound of a typed quantity (the quantity columns are INT).
-constexpr qint64 kMaxQuantity = 2147483647;
 } // namespace
 
 void priceLeft(LineValues &v)
@@ -59,17 +57,12 @@ std::optional<Money> readMoneyBox(const QString &text, const QString &blank)
 
 std::optional<qint64> readQuantityBox(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    const kv::client::WholeNumber n = kv::client::readWholeNumber(text, kMaxQuantity);
+    if (n.status == kv::client::WholeNumber::Status::Blank)
         return 1;
-    for (QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    if (!ok || n > kMaxQuantity)
+    if (!n.ok())
         return std::nullopt;
-    return n == 0 ? 1 : n;
+    return n.value == 0 ? 1 : n.value;
 }
 
 } // namespace kv::purchasing

@@ -32,6 +32,8 @@ void amountLeft(LineValues &v);    // U := T / Q; K := 1 when T >= Q x P, else U
 // Reading a box. Blank gives the box's neutral value; nullopt when the text
 // is no value of the box's kind.
 std::optional<Money> readMoneyBox(const QString &text, const QString &blank = QStringLiteral("0"));
+// Upper bound of a typed quantity (the quantity columns are INT).
+inline constexpr qint64 kMaxQuantity = kv::client::kMaxIntColumn;
 // Blank, 0 and any zero ("00") give 1; nullopt when not a whole number
 // (or beyond the range of a quantity).
 std::optional<qint64> readQuantityBox(const QString &text);

@@ -10,7 +10,7 @@
 #include "client/purchasing/LineBoxes.h"
 #include "client/purchasing/PurchaseUi.h"
 #include "client/purchasing/StockInGoodsNumber.h"
-#include "common/Db.h"
+#include "client/purchasing/StockInStore.h"
 #include "common/WaitCursor.h"
 
 #include <QComboBox>
@@ -21,34 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kv::purchasing {
-
-using kv::goods::Outcome;
-
-Outcome addGoodsWithLine(const QSqlDatabase &db, const kv::goods::GoodsRecord &goods, const QString &slipNo,
-                         const QString &till, const LineValues &line)
-{
-    return kv::goods::inTransaction(db, [&] {
-        const Outcome added = kv::goods::insertGoods(db, goods);
-        if (!added.ok())
-            return added;
-        SlipLine l;
-        l.spid = goods.bh;
-        l.spmc = goods.spmc;
-        l.sptm = goods.sptm;
-        l.spgg = goods.spgg;
-        l.dw = goods.dw;
-        l.values = line;
-        const WriteResult r = addPendingLines(db, kStockInLines, slipNo, till, {l});
-        if (!r.ok)
-            return Outcome::failedLast(r.error);
-        return Outcome::done();
-    });
-}
 
 Tfrmcgrk_new_add::Tfrmcgrk_new_add(QWidget *parent) : QDialog(parent)
 {
@@ -237,6 +213,8 @@ void Tfrmcgrk_new_add::EdtkcxxExit()
 
 void Tfrmcgrk_new_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString bh = Edtspbh->text().trimmed();
     const auto refuse = [this](const QString &text, QWidget *focus, MsgIcon icon = MsgIcon::Information,
                                const QString &caption = QStringLiteral("提示")) {
@@ -256,18 +234,16 @@ void Tfrmcgrk_new_add::BtnSaveClick()
          Edtspgg->currentText(), Edtdw->currentText(), Edtjj->text(), Edtsj->text(), Edtzdsj->text(), Edtkcsx->text(),
          Edtkcxx->text(), Edtbz->text()},
         &record);
-    if (!checked.ok()) {
-        kv::goods::showOutcome(this, checked);
+    if (!kv::client::showOutcome(this, checked))
         return;
-    }
-    QSqlQuery q = kv::db::query(database());
-    QString err;
-    if (!kv::db::exec(q, QStringLiteral("select count(*) from kcxx where bh = ?"), {bh}, &err) || !q.next()) {
+    QSqlError err;
+    const std::optional<bool> taken = kv::goods::goodsNumberTaken(database(), bh, &err);
+    if (!taken) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (q.value(0).toInt() > 0) {
-        kv::goods::showOutcome(this, kv::goods::duplicateNumberRefusal());
+    if (*taken) {
+        kv::client::showOutcome(this, kv::goods::duplicateNumberRefusal());
         return;
     }
     // The line's boxes, also one typed into and not left.
@@ -277,10 +253,8 @@ void Tfrmcgrk_new_add::BtnSaveClick()
     const Outcome saved =
         addGoodsWithLine(database(), record, share::StockInSlipNo, kv::client::tillName(), m_line->values());
     wait.restore();
-    if (!saved.ok()) {
-        kv::goods::showOutcome(this, saved);
+    if (!kv::client::showOutcome(this, saved))
         return;
-    }
     accept();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // "添加商品明细" (Tfrmcgrk_new_add): a goods item the catalogue does not hold
 // yet, recorded together with its first line on the stock-in slip being
-// entered, both in one transaction.
-#include "client/goods/GoodsStore.h"
-#include "client/purchasing/SlipLines.h"
+// entered, both in one write unit (addGoodsWithLine, StockInStore.h).
+#include "client/purchasing/LineMath.h"
 
 #include <QDialog>
 
@@ -19,11 +18,6 @@ class CategoryNameBox;
 namespace kv::purchasing {
 
 class LineBoxes;
-
-// The goods row (stock 0) and the pending line of the slip, all or none.
-// A goods number taken meanwhile is refused (the unique key backs the check).
-kv::goods::Outcome addGoodsWithLine(const QSqlDatabase &db, const kv::goods::GoodsRecord &goods,
-                                    const QString &slipNo, const QString &till, const LineValues &line);
 
 class Tfrmcgrk_new_add : public QDialog {
     Q_OBJECT

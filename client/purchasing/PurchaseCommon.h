@@ -1,9 +1,12 @@
 #pragma once
 // What the purchasing windows and their write sequences share: the payment
-// way texts, refusals and write results, the database they work on, and
-// small text helpers.
+// way texts, what a posting or a payment came to, the database they work
+// on, and small text helpers. Every write returns a kv::db::Outcome (or a
+// kv::db::Result with what the window needs); windows show it with
+// kv::client::showOutcome.
 #include "common/MessageBox.h"
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -12,44 +15,40 @@
 
 #include <optional>
 
-class QWidget;
-
 namespace kv::purchasing {
 
 // Payment and refund ways of a slip ("挂帐", not "挂账", is the stored text).
 inline const QString kPayNow = QStringLiteral("现付");
 inline const QString kOnAccount = QStringLiteral("挂帐");
 
-// A refused command: the message box to show.
-struct Refusal {
-    QString text;
-    QString caption = QStringLiteral("提示");
-    MsgIcon icon = MsgIcon::Information;
+using kv::db::Outcome;
+using kv::db::Refusal;
+using kv::db::Result;
+
+// A slip's payment way and amounts as stored.
+struct SlipFigures {
+    QString way;
+    Money due, settled, open;
 };
 
-// The outcome of a write sequence: done, refused (nothing written), or a
-// database failure (nothing written, the driver's text).
-struct WriteResult {
-    bool ok = false;
-    std::optional<Refusal> refused;
-    QString error;
-    bool collision = false; // failed on a clash with another till (run it again)
-
-    static WriteResult refuse(const QString &text, MsgIcon icon = MsgIcon::Information,
-                              const QString &caption = QStringLiteral("提示"));
-    static WriteResult fail(const QString &error);
+// What a posted slip came to: the number booked (the shown one, or the
+// next free one), the payment's (refund's) number (empty when none was
+// written) and the slip's total.
+struct BookedSlip {
+    QString slipNo;
+    QString moneyNo;
+    Money total;
 };
 
 // A payment on a stock-in slip or a refund on a purchase-return slip.
-struct SettleDone : WriteResult {
+struct SettledSlip {
     QString number;       // the payment's (refund's) number
     bool settled = false; // the slip now reads 现付
     Money remaining;      // what the slip still has open
+    // Refused on a slip still there (settled or paid at another till
+    // meanwhile): the slip as it was stored then, for the window to show.
+    std::optional<SlipFigures> stored;
 };
-
-// Shows a failed result: its refusal, or the database error.
-void showFailure(QWidget *parent, const WriteResult &r);
-void showRefusal(QWidget *parent, const Refusal &r);
 
 // The shop database of the purchasing windows: the data module's connection.
 QSqlDatabase database();

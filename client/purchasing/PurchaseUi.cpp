@@ -6,7 +6,6 @@
 #include "client/core/kit/grid/GridModel.h"
 #include "client/purchasing/PurchaseCommon.h"
 #include "client/purchasing/SupplierStore.h"
-#include "common/Db.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -16,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QRegularExpressionValidator>
 
 namespace kv::purchasing::ui {
@@ -101,29 +99,26 @@ void enterMovesOn(QWidget *, const QList<QWidget *> &widgets)
         kv::client::enterMovesFocus(w);
 }
 
-QStringList sqlItems(const QString &sql, QWidget *parent)
+QStringList listItems(NameList list, QWidget *parent)
 {
-    QStringList out;
-    QSqlQuery q = kv::db::query(database());
-    QString err;
-    if (!kv::db::exec(q, sql, {}, &err)) {
+    QSqlError err;
+    const std::optional<QStringList> items = names(database(), list, &err);
+    if (!items) {
         kv::client::showDatabaseError(parent, err);
-        return out;
+        return {};
     }
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
+    return *items;
 }
 
 void fillSuppliers(QComboBox *box)
 {
-    QString err;
-    const auto names = supplierNames(database(), &err);
-    if (!names) {
+    QSqlError err;
+    const auto suppliers = supplierNames(database(), &err);
+    if (!suppliers) {
         kv::client::showDatabaseError(box->window(), err);
         return;
     }
-    kv::client::refillKeepingText(box, *names);
+    kv::client::refillKeepingText(box, *suppliers);
 }
 
 void supplierBoxLeft(QComboBox *box, bool refuseQuote)
@@ -137,7 +132,7 @@ void supplierBoxLeft(QComboBox *box, bool refuseQuote)
         box->setFocus();
         return;
     }
-    QString err;
+    QSqlError err;
     const auto found = supplierByInitials(database(), t, &err);
     if (!found) {
         kv::client::showDatabaseError(box->window(), err);

@@ -3,6 +3,7 @@
 // their key filters and exit checks, supplier boxes, toolbars, grids.
 #include "client/core/FormHelpers.h"
 #include "client/core/kit/grid/GridTypes.h"
+#include "client/purchasing/PurchaseReads.h"
 
 #include <QList>
 #include <QStringList>
@@ -50,9 +51,9 @@ void onExit(QWidget *box, std::function<void()> handler);
 // (the dialog's own key handling).
 void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets);
 
-// The first column of every row of a fixed statement (the items of a pick
-// list); a failed read is shown (over `parent`) and gives no items.
-QStringList sqlItems(const QString &sql, QWidget *parent);
+// The items of a drop-down's list; a failed read is shown (over `parent`)
+// and gives no items.
+QStringList listItems(NameList list, QWidget *parent);
 
 // Fills an editable supplier box with every supplier (id order), keeping
 // its text; a failed read is shown.

@@ -2,9 +2,6 @@
 
 #include "client/core/BillNumbers.h"
 #include "client/purchasing/PostingSupport.h"
-#include "client/purchasing/SlipLines.h"
-#include "client/purchasing/SlipPrint.h"
-#include "client/purchasing/SupplierStore.h"
 #include "common/Db.h"
 
 #include <QHash>
@@ -14,32 +11,24 @@ namespace kv::purchasing {
 
 using namespace posting;
 
-namespace {
-
-ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
+Result<BookedSlip> postReturnSlip(Tx &tx, const ReturnSlip &slip)
 {
-    kv::db::Transaction t(db);
-    WriteResult stop;
-    const auto opened = openPosting(db,
-                                    {kReturnLines, slip.slipNo, slip.till, slip.supplier, slip.way, slip.refunded,
-                                     QStringLiteral("还没有选择要退货的明细商品！"),
-                                     QStringLiteral("部分退款金额不能大于总应退金额！")},
-                                    &stop);
-    if (!opened)
-        return notDone<ReturnPosted>(stop);
-    QString err;
-    const QString &supplier = opened->supplier;
-    const QList<SlipLine> &lines = opened->lines;
-    const Money total = opened->total;
+    const Result<OpenedPosting> opened =
+        openPosting(tx, {kReturnLines, slip.slipNo, slip.till, slip.supplier, slip.way, slip.refunded,
+                         QStringLiteral("还没有选择要退货的明细商品！"), QStringLiteral("部分退款金额不能大于总应退金额！")});
+    if (!opened.ok())
+        return opened;
+    const QString &supplier = opened.value.supplier;
+    const QList<SlipLine> &lines = opened.value.lines;
     QHash<QString, qint64> wanted; // quantity per goods item over the slip
     for (const SlipLine &l : lines)
         wanted[l.spid] += l.values.quantity;
 
     // Goods first, then the supplier's stock rows, each in ascending goods
     // number: the order of every posting.
-    auto goods = lockGoods(db, goodsNumbers(lines), &err);
+    auto goods = lockGoods(tx, goodsNumbers(lines));
     if (!goods)
-        return failed<ReturnPosted>(err);
+        return tx.failed();
     QStringList ordered = wanted.keys();
     std::sort(ordered.begin(), ordered.end());
     QHash<QString, qint64> fromSupplier;
@@ -50,26 +39,26 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
             marks << QStringLiteral("?");
             binds << s;
         }
-        QSqlQuery sq = kv::db::query(db);
-        if (!kv::db::exec(sq,
-                          QStringLiteral("select spid, rksl from sprkinfo where ghs = ? and spid in (%1) "
-                                         "order by spid for update")
-                              .arg(marks.join(QLatin1Char(','))),
-                          binds, &err))
-            return failed<ReturnPosted>(err);
+        QSqlQuery sq = tx.query();
+        if (!tx.exec(sq,
+                     QStringLiteral("select spid, rksl from sprkinfo where ghs = ? and spid in (%1) "
+                                    "order by spid for update")
+                         .arg(marks.join(QLatin1Char(','))),
+                     binds))
+            return tx.failed();
         while (sq.next())
             fromSupplier.insert(sq.value(0).toString(), sq.value(1).toLongLong());
     }
     for (const SlipLine &l : lines) {
         const qint64 want = wanted.value(l.spid);
         if (!goods->contains(l.spid))
-            return refused<ReturnPosted>(
+            return Outcome::refused(
                 QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能退货！").arg(l.spid, l.spmc),
                 MsgIcon::Error);
         const qint64 supplierStock = fromSupplier.value(l.spid, 0);
         const qint64 stock = goods->value(l.spid).stock;
         if (want > supplierStock || want > stock)
-            return refused<ReturnPosted>(
+            return Outcome::refused(
                 QStringLiteral("商品编号：%1，商品名称：%2 的退货数量（%3）大于现有库存数量（%4），不能保存！")
                     .arg(l.spid, l.spmc)
                     .arg(want)
@@ -77,97 +66,81 @@ ReturnPosted postOnce(const QSqlDatabase &db, const ReturnSlip &slip)
                 MsgIcon::Error);
     }
 
-    const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kPurchaseReturn, slip.slipNo, &err);
-    if (!number)
-        return numberNotBooked<ReturnPosted>(err);
+    const Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kPurchaseReturn, slip.slipNo);
+    if (!number.ok())
+        return number;
     const QVariant when = dayValue(slip.date);
     for (const SlipLine &l : lines) {
-        if (!run(db, QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
-                 {l.values.quantity, l.spid, supplier}, &err)
-            || !run(db, QStringLiteral("update kcxx set kcsl = kcsl - ? where bh = ?"), {l.values.quantity, l.spid},
-                    &err)
-            || !run(db,
-                    QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, zk, zhdj, sl, "
-                                   "zje, czy, ghs, djlx) values ('tk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {*number, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
-                     l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(), -l.values.quantity,
-                     (-l.values.amount).toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购退货")},
-                    &err))
-            return failed<ReturnPosted>(err);
+        if (!tx.exec(QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
+                     {l.values.quantity, l.spid, supplier})
+            || !tx.exec(QStringLiteral("update kcxx set kcsl = kcsl - ? where bh = ?"), {l.values.quantity, l.spid})
+            || !tx.exec(QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, zk, zhdj, sl, "
+                                       "zje, czy, ghs, djlx) values ('tk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {number.value, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
+                         l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(), -l.values.quantity,
+                         (-l.values.amount).toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购退货")}))
+            return tx.failed();
     }
-    const TailResult tail = finishSlip(db, {kReturnKind, kv::bills::kSupplierRefund, slip.slipNo, *number,
-                                            slip.refundNo, slip.till, supplier, slip.way, slip.note,
-                                            slip.operatorName, when, total, slip.refunded, int(lines.size())});
-    if (!tail.result.ok)
-        return notDone<ReturnPosted>(tail.result);
-    const QString refundNo = tail.moneyNo;
-    if (!t.commit(&err))
-        return failed<ReturnPosted>(err);
-    ReturnPosted r;
-    r.ok = true;
-    r.slipNo = *number;
-    r.refundNo = refundNo;
-    r.total = total;
-    return r;
+    return finishSlip(tx, {kReturnKind, kv::bills::kSupplierRefund, slip.slipNo, number.value, slip.refundNo,
+                           slip.till, supplier, slip.way, slip.note, slip.operatorName, when, opened.value.total,
+                           slip.refunded, int(lines.size())});
 }
 
-WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
+namespace {
+
+Outcome deleteReturn(Tx &tx, const QString &slipNo)
 {
-    kv::db::Transaction t(db);
-    QString err;
-    const auto slip = lockSlip(db, kReturnKind, slipNo, &err);
+    const auto slip = lockSlip(tx, kReturnKind, slipNo);
     if (!slip)
-        return failed<WriteResult>(err);
+        return tx.failed();
     if (!slip->found)
-        return WriteResult::refuse(slipGoneText(kReturnKind, slipNo));
+        return Outcome::refused(slipGoneText(kReturnKind, slipNo));
     const QString supplier = slip->supplier;
 
-    QSqlQuery lq = kv::db::query(db);
-    if (!kv::db::exec(lq,
-                      QStringLiteral("select spid, sl from thinfo where thid = ? and thrq is not null "
-                                     "order by id for update"),
-                      {slipNo}, &err))
-        return failed<WriteResult>(err);
+    QSqlQuery lq = tx.query();
+    if (!tx.exec(lq,
+                 QStringLiteral("select spid, sl from thinfo where thid = ? and thrq is not null "
+                                "order by id for update"),
+                 {slipNo}))
+        return tx.failed();
     QList<QPair<QString, qint64>> lines;
     QStringList spids;
     while (lq.next()) {
         lines.append({lq.value(0).toString(), lq.value(1).toLongLong()});
         spids << lines.last().first;
     }
-    if (!lockGoods(db, spids, &err))
-        return failed<WriteResult>(err);
+    if (!lockGoods(tx, spids))
+        return tx.failed();
     for (const auto &l : lines) {
-        if (!run(db, QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.first}, &err)
-            || !run(db, QStringLiteral("update sprkinfo set rksl = rksl + ? where spid = ? and ghs = ?"),
-                    {l.second, l.first, supplier}, &err)
-            || !run(db, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.second, l.first}, &err))
-            return failed<WriteResult>(err);
+        if (!tx.exec(QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.first})
+            || !tx.exec(QStringLiteral("update sprkinfo set rksl = rksl + ? where spid = ? and ghs = ?"),
+                        {l.second, l.first, supplier})
+            || !tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.second, l.first}))
+            return tx.failed();
     }
-    if (!removeSlip(db, kReturnKind, slipNo, *slip, &err))
-        return failed<WriteResult>(err);
-    return commitWrite(t);
+    if (!removeSlip(tx, kReturnKind, slipNo, *slip))
+        return tx.failed();
+    return Outcome::done();
 }
 
 } // namespace
 
-ReturnPosted SaveReturnSlip(const QSqlDatabase &db, const ReturnSlip &slip)
+Result<BookedSlip> postReturnSlip(const QSqlDatabase &db, const ReturnSlip &slip)
 {
-    return withRetries<ReturnPosted>([&] { return postOnce(db, slip); });
+    return kv::db::write(db, kReturnNotSavedText, [&](Tx &tx) { return postReturnSlip(tx, slip); });
 }
 
-WriteResult deleteReturnSlip(const QSqlDatabase &db, const QString &slipNo)
+Outcome deleteReturnSlip(const QSqlDatabase &db, const QString &slipNo)
 {
-    return withRetries<WriteResult>([&] { return deleteOnce(db, slipNo); });
+    return kv::db::write(db, kReturnNotDeletedText, [&](Tx &tx) { return deleteReturn(tx, slipNo); });
 }
 
-RefundDone receiveSupplierRefund(const QSqlDatabase &db, const SupplierRefund &in)
+Result<SettledSlip> receiveSupplierRefund(const QSqlDatabase &db, const SupplierRefund &in)
 {
-    return withRetries<RefundDone>([&] {
-        return settleSlip(db, {kReturnKind, kv::bills::kSupplierRefund, in.slipNo, in.refundNo, in.amount, in.note,
-                               in.date, in.operatorName,
-                               in.settledText.isEmpty() ? QStringLiteral("该笔退货单已经退过款了！") : in.settledText,
-                               kRefundTooLargeText, false});
-    });
+    return settleSlip(db, {kReturnKind, kv::bills::kSupplierRefund, in.slipNo, in.refundNo, in.amount, in.note, in.date,
+                           in.operatorName,
+                           in.settledText.isEmpty() ? QStringLiteral("该笔退货单已经退过款了！") : in.settledText,
+                           kRefundTooLargeText, false, kRefundNotSavedText});
 }
 
 } // namespace kv::purchasing

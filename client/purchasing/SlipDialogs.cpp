@@ -256,6 +256,8 @@ bool SettleDialog::EdtAmountExit()
 
 void SettleDialog::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (EdtAmount->text().trimmed().isEmpty()) {
         showMessage(this, m_payment ? QStringLiteral("请填写本次付款金额！") : QStringLiteral("请填写本次退款金额！"),
                     QStringLiteral("提示"), MsgIcon::Information);
@@ -270,27 +272,46 @@ void SettleDialog::BtnokClick()
     if (!ask(this, q.arg(EdtAmount->text().trimmed(), LblRest->text())))
         return;
     kv::WaitCursor wait;
-    WriteResult r;
-    if (m_payment) {
-        const PaymentDone p = paySupplier(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
-                                                       QDate::currentDate(), share::LoginOperator});
-        r = p;
-        m_booked = p.number;
-    } else {
-        const RefundDone d = receiveSupplierRefund(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
-                                                                QDate::currentDate(), share::LoginOperator, settledText});
-        r = d;
-        m_booked = d.number;
-    }
+    const Result<SettledSlip> r =
+        m_payment ? paySupplier(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(), QDate::currentDate(),
+                                             share::LoginOperator})
+                  : receiveSupplierRefund(database(), {m_slip.number, lblNumber->text(), a, Edtbz->text(),
+                                                       QDate::currentDate(), share::LoginOperator, settledText});
     wait.restore();
-    if (!r.ok) {
-        showFailure(this, r);
+    m_booked = r.value.number;
+    if (!kv::client::showOutcome(this, r)) {
+        // Settled or paid at another till meanwhile: the slip as stored now.
+        if (r.value.stored)
+            showStored(*r.value.stored);
         return;
     }
     lblNumber->setText(m_booked);
     showMessage(this, m_payment ? QStringLiteral("本次付款操作成功！") : QStringLiteral("本次退款操作成功！"),
                 QStringLiteral("提示"), MsgIcon::Information);
     accept();
+}
+
+void SettleDialog::showStored(const SlipFigures &f)
+{
+    // The amount typed stays while it can still be paid; the proposal of
+    // the whole open amount, or an amount above what is open now, becomes
+    // the open amount as stored.
+    const bool proposal = !m_proposal.isEmpty() && EdtAmount->text().trimmed() == m_proposal;
+    m_slip.due = f.due;
+    m_slip.settled = f.settled;
+    m_slip.open = f.open;
+    LblDue->setText(moneyText(f.due));
+    LblSettled->setText(moneyText(f.settled));
+    LblOpen->setText(moneyText(f.open));
+    const auto typed = readMoneyBox(EdtAmount->text());
+    if (proposal || !typed || *typed > limit()) {
+        m_proposal = moneyText(f.open);
+        EdtAmount->setText(m_proposal);
+    }
+    if (const auto a = amount())
+        LblRest->setText(moneyText(limit() - *a));
+    EdtAmount->setFocus();
+    EdtAmount->selectAll();
 }
 
 void SettleDialog::done(int result)

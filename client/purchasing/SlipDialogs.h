@@ -96,6 +96,8 @@ protected:
     // The amount typed; the slip's exact open amount while the proposal is untouched.
     std::optional<Money> amount() const;
     Money limit() const; // what may be paid at most
+    // After a refusal: the slip's figures as stored.
+    void showStored(const SlipFigures &f);
     const SlipKind &m_kind;
     bool m_payment;
     Slip m_slip;

@@ -18,7 +18,6 @@
 #include "client/purchasing/StockInStore.h"
 #include "client/purchasing/SupplierStore.h"
 #include "client/purchasing/SupplierWindows.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QAction>
@@ -32,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -209,10 +207,10 @@ void SlipEntryWindow::FormShow()
     ui::fillSuppliers(Cmbgys);
     Cmbgys->setEditText(QString());
     // Lines this till left under another number can never be shown again.
-    const WriteResult dropped = dropOtherPendingLines(database(), m_kind.lines, m_number, m_till);
-    if (!dropped.ok) {
+    const Outcome dropped = dropOtherPendingLines(database(), m_kind.lines, m_number, m_till);
+    if (!dropped.ok()) {
         wait.restore();
-        showFailure(this, dropped);
+        kv::client::showOutcome(this, dropped);
     }
     loadLines();
 }
@@ -242,9 +240,7 @@ void SlipEntryWindow::DateChange()
     const QString old = m_number;
     drawNumbers();
     // The lines already on the slip follow its new number.
-    const WriteResult r = rekeyPendingLines(database(), m_kind.lines, old, m_number, m_till);
-    if (!r.ok) {
-        showFailure(this, r);
+    if (!kv::client::showOutcome(this, rekeyPendingLines(database(), m_kind.lines, old, m_number, m_till))) {
         m_number = old;
         LblNumber->setText(old);
     }
@@ -290,13 +286,13 @@ void SlipEntryWindow::BtnAddSPClick()
         Cmbgys->setFocus();
         return;
     }
-    QSqlQuery q = kv::db::query(database());
-    QString err;
-    if (!kv::db::exec(q, QStringLiteral("select count(*) from sprkinfo where ghs = ?"), {supplier}, &err) || !q.next()) {
+    QSqlError err;
+    const std::optional<qint64> goods = supplierGoodsCount(database(), supplier, &err);
+    if (!goods) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (q.value(0).toInt() == 0) {
+    if (*goods == 0) {
         showMessage(this, QStringLiteral("选中的仓库中找不到对应供货商的商品！请重新选择。"), QStringLiteral("提示"),
                     MsgIcon::Information);
         Cmbgys->setFocus();
@@ -314,7 +310,7 @@ void SlipEntryWindow::BtnAddSPClick()
 void SlipEntryWindow::BtnEdtSPClick()
 {
     if (DBGridEh1->isEmpty()) {
-        showMessage(this, texts("表格里没有可修改的商品明细信息！", "没有要修改的商品明细信息！"), QStringLiteral("提示"),
+        showMessage(this, noPendingLineText(m_kind.lines, false), QStringLiteral("提示"),
                     MsgIcon::Information);
         return;
     }
@@ -330,9 +326,9 @@ void SlipEntryWindow::BtnEdtSPClick()
     l.values.discount = DBGridEh1->currentMoney(QStringLiteral("zk"));
     l.values.unitPrice = DBGridEh1->currentMoney(QStringLiteral("zhdj"));
     l.values.amount = DBGridEh1->currentMoney(QStringLiteral("zje"));
-    QString err;
+    QSqlError err;
     if (m_stockIn) {
-        const auto info = readStockInGoodsInfo(l.spid, &err);
+        const auto info = readStockInGoodsInfo(database(), l.spid, &err);
         if (!info) {
             kv::client::showDatabaseError(this, err);
             return;
@@ -345,10 +341,8 @@ void SlipEntryWindow::BtnEdtSPClick()
         dlg.setValues(l.values);
         dlg.exec();
     } else {
-        QSqlQuery q = kv::db::query(database());
-        if (!kv::db::exec(q, QStringLiteral("select coalesce(sum(rksl), 0) from sprkinfo where spid = ? and ghs = ?"),
-                          {l.spid, Cmbgys->currentText().trimmed()}, &err)
-            || !q.next()) {
+        const std::optional<qint64> stock = supplierStockOf(database(), l.spid, Cmbgys->currentText().trimmed(), &err);
+        if (!stock) {
             kv::client::showDatabaseError(this, err);
             return;
         }
@@ -358,7 +352,7 @@ void SlipEntryWindow::BtnEdtSPClick()
         dlg.lineId = l.id;
         dlg.oldQuantity = l.values.quantity;
         dlg.setGoods(l);
-        dlg.setStockFigure(q.value(0).toLongLong());
+        dlg.setStockFigure(*stock);
         dlg.setValues(l.values);
         dlg.exec();
     }
@@ -368,16 +362,14 @@ void SlipEntryWindow::BtnEdtSPClick()
 void SlipEntryWindow::BtnDeleteSPClick()
 {
     if (DBGridEh1->isEmpty()) {
-        showMessage(this, texts("表格里没有可删除的商品明细信息！", "表格内没有要删除的明细商品！"), QStringLiteral("提示"),
+        showMessage(this, noPendingLineText(m_kind.lines, true), QStringLiteral("提示"),
                     MsgIcon::Information);
         return;
     }
     if (!ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
-    const WriteResult r =
-        deletePendingLine(database(), m_kind.lines, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong());
-    if (!r.ok)
-        showFailure(this, r);
+    kv::client::showOutcome(
+        this, deletePendingLine(database(), m_kind.lines, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong()));
     loadLines();
 }
 
@@ -389,20 +381,20 @@ void SlipEntryWindow::SubMenu_DeleteAllClick()
     }
     if (!ask(this, QStringLiteral("确实要删除所有明细商品？")))
         return;
-    const WriteResult r = deletePendingLines(database(), m_kind.lines, m_number, m_till);
-    if (!r.ok)
-        showFailure(this, r);
+    kv::client::showOutcome(this, deletePendingLines(database(), m_kind.lines, m_number, m_till));
     loadLines();
 }
 
 void SlipEntryWindow::BtnPartClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (DBGridEh1->isEmpty()) {
         showMessage(this, texts("还没有选择好要入库的商品！", "还没有选择好要退货的商品！"), QStringLiteral("提示"),
                     MsgIcon::Information);
         return;
     }
-    QString err;
+    QSqlError err;
     const auto payable = pendingTotal(database(), m_kind.lines, m_number, m_till, &err);
     if (!payable) {
         kv::client::showDatabaseError(this, err);
@@ -425,8 +417,8 @@ bool SlipEntryWindow::checkSlip(bool skipLines, bool forPrint)
         Cmbgys->setFocus();
         return false;
     }
-    QString err;
-    const auto known = supplierExists(database(), supplier, false, &err);
+    QSqlError err;
+    const auto known = supplierExists(database(), supplier, &err);
     if (!known) {
         kv::client::showDatabaseError(this, err);
         return false;
@@ -454,6 +446,8 @@ bool SlipEntryWindow::checkSlip(bool skipLines, bool forPrint)
 
 void SlipEntryWindow::BtnSureClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (checkSlip(false))
         post();
 }
@@ -463,29 +457,22 @@ bool SlipEntryWindow::post()
     if (!ask(this, texts("入库单：", "采购退货单：") + m_number + QStringLiteral("，保存后将不能再修改，是否确认？")))
         return false;
     kv::WaitCursor wait;
-    WriteResult r;
-    QString booked;
     const QString supplier = Cmbgys->currentText().trimmed();
-    if (m_stockIn) {
-        const StockInPosted p = PostStockInSlip(database(), {m_number, LblMoneyNumber->text(), DTDate->date(), supplier,
-                                                             CmbWay->currentText(), Edtbz->text(), part(), m_till,
-                                                             share::LoginOperator});
-        r = p;
-        booked = p.slipNo;
-    } else {
-        const ReturnPosted p = SaveReturnSlip(database(), {m_number, LblMoneyNumber->text(), DTDate->date(), supplier,
-                                                           CmbWay->currentText(), Edtbz->text(), part(), m_till,
-                                                           share::LoginOperator});
-        r = p;
-        booked = p.slipNo;
-    }
+    const Result<BookedSlip> r =
+        m_stockIn ? postStockInSlip(database(), {m_number, LblMoneyNumber->text(), DTDate->date(), supplier,
+                                                 CmbWay->currentText(), Edtbz->text(), part(), m_till,
+                                                 share::LoginOperator})
+                  : postReturnSlip(database(), {m_number, LblMoneyNumber->text(), DTDate->date(), supplier,
+                                                CmbWay->currentText(), Edtbz->text(), part(), m_till,
+                                                share::LoginOperator});
     wait.restore();
-    if (!r.ok) {
+    if (!r.ok()) {
         m_postFailed = true;
-        showFailure(this, r);
+        kv::client::showOutcome(this, r);
         loadLines();
         return false;
     }
+    const QString booked = r.value.slipNo;
     // Committed: the window starts the next slip; the date stays.
     Edtbz->clear();
     CmbWay->setEnabled(true);
@@ -553,9 +540,7 @@ void SlipEntryWindow::closeEvent(QCloseEvent *event)
     const MsgResult answer = showMessage(this, texts("当前入库单据还未保存，是否要保存？", "当前采购退货单据还未保存，是否要保存？"),
                                          QStringLiteral("提示"), MsgIcon::Question, MsgButtons::YesNoCancel);
     if (answer == MsgResult::No) {
-        const WriteResult r = deletePendingLines(database(), m_kind.lines, m_number, m_till);
-        if (!r.ok)
-            showFailure(this, r);
+        kv::client::showOutcome(this, deletePendingLines(database(), m_kind.lines, m_number, m_till));
     } else if (answer == MsgResult::Yes) {
         m_postFailed = false;
         // Posted, or tried and failed (the lines stay for the next opening).

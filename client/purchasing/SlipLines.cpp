@@ -1,6 +1,5 @@
 #include "client/purchasing/SlipLines.h"
 
-#include "client/purchasing/PostingSupport.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -20,24 +19,47 @@ QString fill(const QString &sql, const LineTable &t)
         .replace(QStringLiteral("{POSTED}"), QLatin1String(t.posted));
 }
 
-WriteResult done()
+// One statement in a write unit of its own (run again as a whole when
+// it met a posting at another till, as any write unit is).
+Outcome runWrite(const QSqlDatabase &db, const QString &what, const QString &sql, const QVariantList &binds)
 {
-    WriteResult r;
-    r.ok = true;
-    return r;
+    return kv::db::write(db, what, [&](kv::db::Tx &tx) { return tx.exec(sql, binds) ? Outcome::done() : tx.failed(); });
 }
 
-// One statement; run again when it was chosen as a deadlock victim (a
-// posting at another till holds the key range for a moment).
-WriteResult runWrite(const QSqlDatabase &db, const QString &sql, const QVariantList &binds)
+} // namespace
+
+QString noPendingLineText(const LineTable &t, bool deleting)
 {
-    return posting::withRetries<WriteResult>([&] {
-        QSqlQuery q = kv::db::query(db);
-        QString err;
-        if (!kv::db::exec(q, sql, binds, &err))
-            return posting::failed<WriteResult>(err);
-        return done();
+    const bool stockIn = QLatin1String(t.table) == QLatin1String(kStockInLines.table);
+    if (deleting)
+        return stockIn ? QStringLiteral("表格里没有可删除的商品明细信息！") : QStringLiteral("表格内没有要删除的明细商品！");
+    return stockIn ? QStringLiteral("表格里没有可修改的商品明细信息！") : QStringLiteral("没有要修改的商品明细信息！");
+}
+
+namespace {
+
+// A write aimed at one pending line: refused with the slip window's
+// no-line message when it finds none (deleted at another till, or posted,
+// since the lines were read).
+Outcome runLineWrite(const QSqlDatabase &db, const LineTable &t, bool deleting, const QString &sql,
+                     const QVariantList &binds)
+{
+    return kv::db::write(db, deleting ? kLinesNotDeletedText : kLineNotChangedText, [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q, sql, binds))
+            return tx.failed();
+        if (!kv::db::foundRows(q))
+            return Outcome::refused(noPendingLineText(t, deleting));
+        return Outcome::done();
     });
+}
+
+QList<SlipLine> linesOf(QSqlQuery &q, const LineTable &t)
+{
+    QList<SlipLine> lines;
+    while (q.next())
+        lines << lineFromRecord(q, t);
+    return lines;
 }
 
 } // namespace
@@ -68,16 +90,21 @@ SlipLine lineFromRecord(const QSqlQuery &q, const LineTable &t)
 }
 
 std::optional<QList<SlipLine>> readPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                                const QString &till, QString *error, bool forUpdate)
+                                                const QString &till, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
-    const QString lock = forUpdate ? QStringLiteral(" for update") : QString();
-    if (!kv::db::exec(q, pendingLinesSql(t) + lock, {pendingKey(slipNo, till)}, error))
+    if (!kv::db::exec(q, pendingLinesSql(t), {pendingKey(slipNo, till)}, error))
         return std::nullopt;
-    QList<SlipLine> lines;
-    while (q.next())
-        lines << lineFromRecord(q, t);
-    return lines;
+    return linesOf(q, t);
+}
+
+std::optional<QList<SlipLine>> lockPendingLines(kv::db::Tx &tx, const LineTable &t, const QString &slipNo,
+                                                const QString &till)
+{
+    QSqlQuery q = tx.query();
+    if (!tx.exec(q, pendingLinesSql(t) + QStringLiteral(" for update"), {pendingKey(slipNo, till)}))
+        return std::nullopt;
+    return linesOf(q, t);
 }
 
 QStringList goodsNumbers(const QList<SlipLine> &lines)
@@ -97,7 +124,7 @@ Money linesTotal(const QList<SlipLine> &lines)
 }
 
 std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                  const QString &till, QString *error)
+                                  const QString &till, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, fill(QStringLiteral("select sum(zje) from {T} where {KEY} = ? and {POSTED} is null"), t),
@@ -108,7 +135,7 @@ std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, co
 }
 
 std::optional<qint64> pendingQuantity(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                      const QString &till, const QString &spid, QString *error)
+                                      const QString &till, const QString &spid, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q,
@@ -120,78 +147,65 @@ std::optional<qint64> pendingQuantity(const QSqlDatabase &db, const LineTable &t
     return q.value(0).toLongLong();
 }
 
-namespace {
-
-WriteResult addOnce(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
-                    const QList<SlipLine> &lines)
+Outcome addPendingLines(kv::db::Tx &tx, const LineTable &t, const QString &slipNo, const QString &till,
+                        const QList<SlipLine> &lines)
 {
-    kv::db::Transaction tx(db);
     const QString sql = fill(QStringLiteral("insert into {T} ({NO}, {KEY}, spid, spmc, sptm, spgg, dw, {PRICE}, zk, "
                                             "zhdj, sl, zje) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                              t);
-    QString err;
-    for (const SlipLine &l : lines) {
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, sql,
-                          {slipNo, pendingKey(slipNo, till), l.spid.trimmed(), l.spmc.trimmed(), l.sptm.trimmed(),
-                           l.spgg.trimmed(), l.dw.trimmed(), l.values.price.toSqlVariant(),
-                           l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(), l.values.quantity,
-                           l.values.amount.toSqlVariant()},
-                          &err))
-            return posting::failed<WriteResult>(err);
-    }
-    if (!tx.commit(&err))
-        return posting::failed<WriteResult>(err);
-    return done();
+    QSqlQuery q = tx.query();
+    for (const SlipLine &l : lines)
+        if (!tx.exec(q, sql,
+                     {slipNo, pendingKey(slipNo, till), l.spid.trimmed(), l.spmc.trimmed(), l.sptm.trimmed(),
+                      l.spgg.trimmed(), l.dw.trimmed(), l.values.price.toSqlVariant(), l.values.discount.toSqlVariant(),
+                      l.values.unitPrice.toSqlVariant(), l.values.quantity, l.values.amount.toSqlVariant()}))
+            return tx.failed();
+    return Outcome::done();
 }
 
-} // namespace
-
-WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
-                            const QList<SlipLine> &lines)
+Outcome addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
+                        const QList<SlipLine> &lines)
 {
-    // Inside a caller's transaction it cannot be run again on its own.
-    if (kv::db::inTransaction(db))
-        return addOnce(db, t, slipNo, till, lines);
-    return posting::withRetries<WriteResult>([&] { return addOnce(db, t, slipNo, till, lines); });
+    return kv::db::write(db, kLinesNotSavedText,
+                         [&](kv::db::Tx &tx) { return addPendingLines(tx, t, slipNo, till, lines); });
 }
 
-WriteResult updatePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v)
+Outcome updatePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v)
 {
-    return runWrite(db,
-                    fill(QStringLiteral("update {T} set {PRICE} = ?, zk = ?, zhdj = ?, sl = ?, zje = ? "
-                                        "where id = ? and {POSTED} is null"),
-                         t),
-                    {v.price.toSqlVariant(), v.discount.toSqlVariant(), v.unitPrice.toSqlVariant(), v.quantity,
-                     v.amount.toSqlVariant(), id});
+    return runLineWrite(db, t, false,
+                        fill(QStringLiteral("update {T} set {PRICE} = ?, zk = ?, zhdj = ?, sl = ?, zje = ? "
+                                            "where id = ? and {POSTED} is null"),
+                             t),
+                        {v.price.toSqlVariant(), v.discount.toSqlVariant(), v.unitPrice.toSqlVariant(), v.quantity,
+                         v.amount.toSqlVariant(), id});
 }
 
-WriteResult deletePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id)
+Outcome deletePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id)
 {
-    return runWrite(db, fill(QStringLiteral("delete from {T} where id = ? and {POSTED} is null"), t), {id});
+    return runLineWrite(db, t, true, fill(QStringLiteral("delete from {T} where id = ? and {POSTED} is null"), t),
+                        {id});
 }
 
-WriteResult deletePendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                               const QString &till)
+Outcome deletePendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till)
 {
-    return runWrite(db, fill(QStringLiteral("delete from {T} where {KEY} = ? and {POSTED} is null"), t),
+    return runWrite(db, kLinesNotDeletedText, fill(QStringLiteral("delete from {T} where {KEY} = ? and {POSTED} is null"), t),
                     {pendingKey(slipNo, till)});
 }
 
-WriteResult rekeyPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &oldNo, const QString &newNo,
-                              const QString &till)
+Outcome rekeyPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &oldNo, const QString &newNo,
+                          const QString &till)
 {
     if (oldNo == newNo)
-        return done();
-    return runWrite(db,
+        return Outcome::done();
+    return runWrite(db, kLinesNotRekeyedText,
                     fill(QStringLiteral("update {T} set {NO} = ?, {KEY} = ? where {KEY} = ? and {POSTED} is null"), t),
                     {newNo, pendingKey(newNo, till), pendingKey(oldNo, till)});
 }
 
-WriteResult dropOtherPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                  const QString &till)
+Outcome dropOtherPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
+                              const QString &till)
 {
-    return runWrite(db,
+    return runWrite(db, kLinesNotDeletedText,
                     fill(QStringLiteral("delete from {T} where {POSTED} is null and {KEY} = concat({NO}, ?) "
                                         "and {KEY} <> ?"),
                          t),

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -34,38 +35,54 @@ struct SlipLine {
 // The pending lines of a slip: columns id, spid, spmc, sptm, spgg, dw, the
 // price column, zk, zhdj, sl, zje; in the order they were added.
 QString pendingLinesSql(const LineTable &t);
-// `forUpdate`: the lines are locked until the transaction ends.
+// nullopt with *error on a failed read.
 std::optional<QList<SlipLine>> readPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                                const QString &till, QString *error = nullptr,
-                                                bool forUpdate = false);
+                                                const QString &till, QSqlError *error = nullptr);
+// Inside a write unit: the pending lines, locked until the unit ends
+// (nothing can be added to or taken from the slip meanwhile); nullopt when
+// the read failed (its error in the unit).
+std::optional<QList<SlipLine>> lockPendingLines(kv::db::Tx &tx, const LineTable &t, const QString &slipNo,
+                                                const QString &till);
 // The goods numbers of the lines, in their order, and the sum of their amounts.
 QStringList goodsNumbers(const QList<SlipLine> &lines);
 Money linesTotal(const QList<SlipLine> &lines);
 // Sum of zje and of sl (of one goods item when `spid` is given) over the
-// pending lines of the slip; nullopt on a failed read.
+// pending lines of the slip; nullopt (with *error) on a failed read.
 std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                  const QString &till, QString *error = nullptr);
+                                  const QString &till, QSqlError *error = nullptr);
 std::optional<qint64> pendingQuantity(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                      const QString &till, const QString &spid, QString *error = nullptr);
+                                      const QString &till, const QString &spid, QSqlError *error = nullptr);
 
-// Stores lines under the slip's key, all or none (one transaction; it
-// joins a transaction the caller has open).
-WriteResult addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
-                            const QList<SlipLine> &lines);
+// What the operator is told was not written when a write below fails.
+inline const QString kLinesNotSavedText = QStringLiteral("商品明细没有保存。");
+inline const QString kLineNotChangedText = QStringLiteral("商品明细的修改没有保存。");
+inline const QString kLinesNotDeletedText = QStringLiteral("商品明细没有删除。");
+inline const QString kLinesNotRekeyedText = QStringLiteral("商品明细没有改到新的单据编号下。");
+
+// Stores lines under the slip's key, all or none (one write unit).
+Outcome addPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till,
+                        const QList<SlipLine> &lines);
+// The same as part of a larger write unit.
+Outcome addPendingLines(kv::db::Tx &tx, const LineTable &t, const QString &slipNo, const QString &till,
+                        const QList<SlipLine> &lines);
+// The slip window's message when there is no line to modify (delete): with
+// no lines, and for a pending line gone since the lines were read.
+QString noPendingLineText(const LineTable &t, bool deleting);
 // Changes the figures of one pending line (a posted line is never changed).
-WriteResult updatePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v);
-WriteResult deletePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id);
+// A line that is no longer pending (deleted at another till, or posted) is
+// refused with noPendingLineText().
+Outcome updatePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v);
+Outcome deletePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id);
 // Every pending line of the slip.
-WriteResult deletePendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                               const QString &till);
+Outcome deletePendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till);
 // The slip's number changed (its date changed): its pending lines follow.
-WriteResult rekeyPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &oldNo, const QString &newNo,
-                              const QString &till);
+Outcome rekeyPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &oldNo, const QString &newNo,
+                          const QString &till);
 // The till's pending lines under any other number than `slipNo`: left by a
 // slip that was never finished and never shown again. Removed when the slip
 // window opens; the lines under `slipNo` itself are kept (shown again).
-WriteResult dropOtherPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
-                                  const QString &till);
+Outcome dropOtherPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
+                              const QString &till);
 
 // Reads a line row of a query with the columns of pendingLinesSql().
 SlipLine lineFromRecord(const class QSqlQuery &q, const LineTable &t);

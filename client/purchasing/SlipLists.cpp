@@ -13,7 +13,6 @@
 #include "client/purchasing/ReturnStore.h"
 #include "client/purchasing/SlipDialogs.h"
 #include "client/purchasing/StockInStore.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QAction>
@@ -29,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -82,7 +80,7 @@ QList<GridColumn> lineColumns(const SlipKind &k, bool manage)
         {QStringLiteral("ghs"), QStringLiteral("供货商"), 110},
         {QStringLiteral("spid"), QStringLiteral("商品编号"), 80, ColumnKind::Text, Qt::AlignCenter},
         {QStringLiteral("spmc"), QStringLiteral("商品名称"), 130},
-        {QStringLiteral("sptm"), QStringLiteral("条形码"), 100},
+        kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 100}),
         {QStringLiteral("spgg"), QStringLiteral("商品规格"), 70, ColumnKind::Text, Qt::AlignCenter},
         {QStringLiteral("dw"), QStringLiteral("单位"), 46, ColumnKind::Text, Qt::AlignCenter},
         {L(k.lines.price), in ? (manage ? QStringLiteral("进货单价") : QStringLiteral("进货价")) : QStringLiteral("单价"), 70,
@@ -110,9 +108,9 @@ void lineFooters(kv::DataGrid *g, const SlipKind &k, const QString &countField)
     g->setFooter(QStringLiteral("zje"), FooterKind::Sum);
 }
 
-const QString kSuppliersSql = QStringLiteral("select ghsmc from ghsxx order by id");
-const QString kOperatorsSql = QStringLiteral("select czy from operator order by id");
-const QString kSpecsSql = QStringLiteral("select ggmc from ggdw order by id");
+constexpr NameList kSuppliers = NameList::Suppliers;
+constexpr NameList kOperators = NameList::Operators;
+constexpr NameList kSpecs = NameList::Specs;
 
 } // namespace
 
@@ -191,7 +189,7 @@ void SlipSearchDialog::TiaoJianCmbChange()
         w->setVisible(f.input == Input::Dates);
     if (f.input == Input::Combo) {
         CmbValue->clear();
-        CmbValue->addItems(f.comboSql.isEmpty() ? QStringList{kPayNow, kOnAccount} : ui::sqlItems(f.comboSql, this));
+        CmbValue->addItems(f.items ? ui::listItems(*f.items, this) : QStringList{kPayNow, kOnAccount});
         CmbValue->setCurrentIndex(-1);
     }
 }
@@ -223,12 +221,12 @@ Tfrmcgrk_manage_search::Tfrmcgrk_manage_search(QWidget *parent)
                        {{QStringLiteral("商品编号"), QStringLiteral("rkinfo.spid"), Input::Text, {}},
                         {QStringLiteral("条形码"), QStringLiteral("rkinfo.sptm"), Input::Text, {}},
                         {QStringLiteral("商品名称"), QStringLiteral("rkinfo.spmc"), Input::Text, {}},
-                        {QStringLiteral("商品规格"), QStringLiteral("rkinfo.spgg"), Input::Combo, kSpecsSql},
+                        {QStringLiteral("商品规格"), QStringLiteral("rkinfo.spgg"), Input::Combo, kSpecs},
                         {QStringLiteral("入库单号"), QStringLiteral("rkd.rkid"), Input::Text, {}},
-                        {QStringLiteral("供货商"), QStringLiteral("rkd.ghs"), Input::Combo, kSuppliersSql},
+                        {QStringLiteral("供货商"), QStringLiteral("rkd.ghs"), Input::Combo, kSuppliers},
                         {QStringLiteral("入库日期"), QStringLiteral("rkd.rkrq"), Input::Dates, {}},
                         {QStringLiteral("付款方式"), QStringLiteral("rkd.fkfs"), Input::Combo, {}},
-                        {QStringLiteral("操作员"), QStringLiteral("rkinfo.czy"), Input::Combo, kOperatorsSql},
+                        {QStringLiteral("操作员"), QStringLiteral("rkinfo.czy"), Input::Combo, kOperators},
                         {QStringLiteral("备注"), QStringLiteral("rkd.bz"), Input::Text, {}}},
                        true, parent)
 {
@@ -240,12 +238,12 @@ Tfrmcgth_manage_search::Tfrmcgth_manage_search(QWidget *parent)
                        {{QStringLiteral("商品编号"), QStringLiteral("thinfo.spid"), Input::Text, {}},
                         {QStringLiteral("条形码"), QStringLiteral("thinfo.sptm"), Input::Text, {}},
                         {QStringLiteral("商品名称"), QStringLiteral("thinfo.spmc"), Input::Text, {}},
-                        {QStringLiteral("商品规格"), QStringLiteral("thinfo.spgg"), Input::Combo, kSpecsSql},
+                        {QStringLiteral("商品规格"), QStringLiteral("thinfo.spgg"), Input::Combo, kSpecs},
                         {QStringLiteral("退货单号"), QStringLiteral("thd.thid"), Input::Text, {}},
-                        {QStringLiteral("供货商"), QStringLiteral("thd.ghs"), Input::Combo, kSuppliersSql},
+                        {QStringLiteral("供货商"), QStringLiteral("thd.ghs"), Input::Combo, kSuppliers},
                         {QStringLiteral("退货日期"), QStringLiteral("thd.thrq"), Input::Dates, {}},
                         {QStringLiteral("退款方式"), QStringLiteral("thd.tkfs"), Input::Combo, {}},
-                        {QStringLiteral("操作员"), QStringLiteral("thinfo.czy"), Input::Combo, kOperatorsSql},
+                        {QStringLiteral("操作员"), QStringLiteral("thinfo.czy"), Input::Combo, kOperators},
                         {QStringLiteral("备注"), QStringLiteral("thd.bz"), Input::Text, {}}},
                        true, parent)
 {
@@ -256,9 +254,9 @@ Tfrmghsyfk_search::Tfrmghsyfk_search(QWidget *parent)
     : SlipSearchDialog(kStockInKind, QStringLiteral("供货商应付款查询"),
                        {{QStringLiteral("入库单号"), QStringLiteral("rkid"), Input::Text, {}},
                         {QStringLiteral("入库日期"), QStringLiteral("rkrq"), Input::Dates, {}},
-                        {QStringLiteral("供货商"), QStringLiteral("ghs"), Input::Combo, kSuppliersSql},
+                        {QStringLiteral("供货商"), QStringLiteral("ghs"), Input::Combo, kSuppliers},
                         {QStringLiteral("付款方式"), QStringLiteral("fkfs"), Input::Combo, {}},
-                        {QStringLiteral("操作员"), QStringLiteral("czy"), Input::Combo, kOperatorsSql},
+                        {QStringLiteral("操作员"), QStringLiteral("czy"), Input::Combo, kOperators},
                         {QStringLiteral("备注"), QStringLiteral("bz"), Input::Text, {}}},
                        false, parent)
 {
@@ -269,9 +267,9 @@ Tfrmghsysk_search::Tfrmghsysk_search(QWidget *parent)
     : SlipSearchDialog(kReturnKind, QStringLiteral("供货商应退款查询"),
                        {{QStringLiteral("退货单号"), QStringLiteral("thid"), Input::Text, {}},
                         {QStringLiteral("退货日期"), QStringLiteral("thrq"), Input::Dates, {}},
-                        {QStringLiteral("供货商"), QStringLiteral("ghs"), Input::Combo, kSuppliersSql},
+                        {QStringLiteral("供货商"), QStringLiteral("ghs"), Input::Combo, kSuppliers},
                         {QStringLiteral("退款方式"), QStringLiteral("tkfs"), Input::Combo, {}},
-                        {QStringLiteral("操作员"), QStringLiteral("czy"), Input::Combo, kOperatorsSql},
+                        {QStringLiteral("操作员"), QStringLiteral("czy"), Input::Combo, kOperators},
                         {QStringLiteral("备注"), QStringLiteral("bz"), Input::Text, {}}},
                        false, parent)
 {
@@ -592,31 +590,20 @@ void SlipListWindow::TBtnDeleteClick()
         return;
     }
     const QString number = currentNumber();
-    if (m_stockIn) {
-        QString err;
-        const auto block = stockInReturnBlock(database(), number, &err);
-        if (!err.isEmpty()) {
-            kv::client::showDatabaseError(this, err);
-            return;
-        }
-        if (block) {
-            showRefusal(this, *block);
-            return;
-        }
-    }
+    // A stock-in whose goods were returned is refused before the question.
+    if (m_stockIn && !kv::client::showOutcome(this, checkStockInDeletable(database(), number)))
+        return;
     const QString question =
         m_stockIn ? QStringLiteral("如删除本入库单，将会一并删除与本单据相关联的付款记录，\r\r确实要删除入库单【%1】吗？")
                   : QStringLiteral("如删除本退货单，将会一并删除与本单据相关联的退款记录，\r\r确实要删除退货单【%1】吗？");
     if (!ask(this, question.arg(number)))
         return;
     kv::WaitCursor wait;
-    const WriteResult r = m_stockIn ? deleteStockInSlip(database(), number) : deleteReturnSlip(database(), number);
+    const Outcome deleted = m_stockIn ? deleteStockInSlip(database(), number) : deleteReturnSlip(database(), number);
     wait.restore();
     loadList(m_listSql, m_listBinds);
-    if (!r.ok) {
-        showFailure(this, r);
+    if (!kv::client::showOutcome(this, deleted))
         return;
-    }
     showMessage(this, QStringLiteral("单据删除成功！"), QStringLiteral("提示"), MsgIcon::Information);
 }
 
@@ -662,9 +649,7 @@ Memos SlipListWindow::singleMemos() const
     const QString number = currentNumber();
     // The amount in capitals: the lines' total (management) or what was
     // paid (refunded) on the slip (payables, refunds due).
-    QString err;
-    const QVariant total =
-        kv::db::scalar(database(), m_manage ? slipLinesTotalSql(m_kind) : slipMoneyTotalSql(m_kind), {number}, &err);
+    const std::optional<Money> total = slipTotal(database(), m_kind, m_manage, number);
     SlipMemoValues v;
     v.company = companyName(database());
     v.supplier = DBGridEh1->currentText(QStringLiteral("ghs"));
@@ -673,7 +658,7 @@ Memos SlipListWindow::singleMemos() const
     v.note = DBGridEh1->currentText(QStringLiteral("bz"));
     if (m_manage)
         v.operatorName = DBGridEh1->currentText(QStringLiteral("czy"));
-    v.capitalsOf = Money::fromVariant(total);
+    v.capitalsOf = total.value_or(Money());
     v.due = DBGridEh1->currentMoney(QLatin1String(m_kind.due));
     v.settled = DBGridEh1->currentMoney(QLatin1String(m_kind.settled));
     v.open = DBGridEh1->currentMoney(QLatin1String(m_kind.open));

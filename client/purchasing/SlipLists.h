@@ -5,12 +5,14 @@
 // the current slip below; pay or refund, lines window); their search
 // dialogs; and the windows of one slip's money records or lines.
 #include "client/core/kit/grid/GridTypes.h"
+#include "client/purchasing/PurchaseReads.h"
 #include "client/purchasing/SlipPrint.h"
 
 #include <QDialog>
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -40,7 +42,7 @@ public:
         QString caption;
         QString column;     // "rkinfo.spid", "rkd.rkrq", ...
         Input input;
-        QString comboSql;   // the items of a combo ("select ... order by id"); empty: the ways
+        std::optional<NameList> items; // the items of a combo; none: the ways
     };
     // `byLines`: the slips with a posted line meeting the condition;
     // otherwise the slips whose header meets it.

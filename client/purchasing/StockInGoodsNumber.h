@@ -3,6 +3,7 @@
 // the whole latest goods number plus one, padded on the left with zeros to
 // the configured length (at most nine zeros).
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -18,7 +19,7 @@ std::optional<QString> nextStockInGoodsNumber(int spidLength, const std::optiona
 struct GoodsNumberProposal {
     bool readOk = true;            // false: the database could not be read (error set)
     std::optional<QString> number; // nullopt: leave the box unchanged
-    QString error;
+    QSqlError error;
 };
 // Reads baseset.spid_length and the latest kcxx number.
 GoodsNumberProposal NextStockInGoodsNumber(const QSqlDatabase &db);

@@ -2,9 +2,6 @@
 
 #include "client/core/BillNumbers.h"
 #include "client/purchasing/PostingSupport.h"
-#include "client/purchasing/SlipLines.h"
-#include "client/purchasing/SlipPrint.h"
-#include "client/purchasing/SupplierStore.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -31,36 +28,30 @@ Money reversedAverageCost(qint64 stock, Money cost, qint64 quantity, Money amoun
 
 namespace {
 
-StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
+Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
 {
-    kv::db::Transaction t(db);
-    WriteResult stop;
-    const auto opened = openPosting(db,
-                                    {kStockInLines, slip.slipNo, slip.till, slip.supplier, slip.way, slip.paid,
-                                     QStringLiteral("还没有选择入库明细商品！"),
-                                     QStringLiteral("部分付款金额不能大于总应付金额！")},
-                                    &stop);
-    if (!opened)
-        return notDone<StockInPosted>(stop);
-    QString err;
-    const QString &supplier = opened->supplier;
-    const QList<SlipLine> &lines = opened->lines;
-    const Money total = opened->total;
+    const Result<OpenedPosting> opened =
+        openPosting(tx, {kStockInLines, slip.slipNo, slip.till, slip.supplier, slip.way, slip.paid,
+                         QStringLiteral("还没有选择入库明细商品！"), QStringLiteral("部分付款金额不能大于总应付金额！")});
+    if (!opened.ok())
+        return opened;
+    const QString &supplier = opened.value.supplier;
+    const QList<SlipLine> &lines = opened.value.lines;
 
-    auto goods = lockGoods(db, goodsNumbers(lines), &err);
+    auto goods = lockGoods(tx, goodsNumbers(lines));
     if (!goods)
-        return failed<StockInPosted>(err);
+        return tx.failed();
     // The number after the goods: postings of the same goods run one after
     // the other, and the later one sees the number the earlier one took.
-    const auto number = kv::bills::BumpTakenBillNumber(db, kv::bills::kStockIn, slip.slipNo, &err);
-    if (!number)
-        return numberNotBooked<StockInPosted>(err);
+    const Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kStockIn, slip.slipNo);
+    if (!number.ok())
+        return number;
     const QString day = slip.date.toString(QStringLiteral("yyyy-MM-dd"));
     const QVariant when = dayValue(slip.date);
     for (const SlipLine &l : lines) {
         auto g = goods->find(l.spid);
         const auto goodsGone = [&] {
-            return refused<StockInPosted>(
+            return Outcome::refused(
                 QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能入库！\r\r请删除该明细后再保存。")
                     .arg(l.spid, l.spmc),
                 MsgIcon::Error);
@@ -69,90 +60,62 @@ StockInPosted postOnce(const QSqlDatabase &db, const StockInSlip &slip)
             return goodsGone();
         const Money cost = movingAverageCost(g->stock, g->cost, l.values.quantity, l.values.amount, l.values.price);
         int affected = 0;
-        if (!run(db, QStringLiteral("update kcxx set kcsl = kcsl + ?, zjjhrq = ?, zjjj = ?, cbj = ? where bh = ?"),
-                 {l.values.quantity, day, l.values.price.toSqlVariant(), cost.toSqlVariant(), l.spid}, &err,
-                 &affected))
-            return failed<StockInPosted>(err);
+        if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ?, zjjhrq = ?, zjjj = ?, cbj = ? where bh = ?"),
+                     {l.values.quantity, day, l.values.price.toSqlVariant(), cost.toSqlVariant(), l.spid}, &affected))
+            return tx.failed();
         if (affected != 1 && l.values.quantity != 0)
             return goodsGone();
         g->cost = cost;
         g->stock += l.values.quantity;
-        if (!run(db,
-                 QStringLiteral("insert into sprkinfo (spid, spmc, spgg, sptm, dw, rksl, ghs) values (?, ?, ?, ?, ?, ?, ?) "
-                                "on duplicate key update rksl = rksl + VALUES(rksl)"),
-                 {l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.quantity, supplier}, &err)
-            || !run(db,
-                    QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, sl, zk, zhdj, zje, "
-                                   "czy, ghs, djlx) values ('rk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {*number, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
-                     l.values.quantity, l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(),
-                     l.values.amount.toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购入库")},
-                    &err))
-            return failed<StockInPosted>(err);
+        if (!tx.exec(QStringLiteral("insert into sprkinfo (spid, spmc, spgg, sptm, dw, rksl, ghs) values (?, ?, ?, ?, ?, ?, ?) "
+                                    "on duplicate key update rksl = rksl + VALUES(rksl)"),
+                     {l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.quantity, supplier})
+            || !tx.exec(QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, sl, zk, zhdj, zje, "
+                                       "czy, ghs, djlx) values ('rk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {number.value, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
+                         l.values.quantity, l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(),
+                         l.values.amount.toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购入库")}))
+            return tx.failed();
     }
-    const TailResult tail = finishSlip(db, {kStockInKind, kv::bills::kSupplierPayment, slip.slipNo, *number,
-                                            slip.paymentNo, slip.till, supplier, slip.way, slip.note,
-                                            slip.operatorName, when, total, slip.paid, int(lines.size())});
-    if (!tail.result.ok)
-        return notDone<StockInPosted>(tail.result);
-    const QString paymentNo = tail.moneyNo;
-    if (!t.commit(&err))
-        return failed<StockInPosted>(err);
-    StockInPosted r;
-    r.ok = true;
-    r.slipNo = *number;
-    r.paymentNo = paymentNo;
-    r.total = total;
-    return r;
+    return finishSlip(tx, {kStockInKind, kv::bills::kSupplierPayment, slip.slipNo, number.value, slip.paymentNo,
+                           slip.till, supplier, slip.way, slip.note, slip.operatorName, when, opened.value.total,
+                           slip.paid, int(lines.size())});
 }
 
-} // namespace
-
-StockInPosted PostStockInSlip(const QSqlDatabase &db, const StockInSlip &slip)
+// The first line of the slip whose goods have a purchase return on any
+// slip: the refusal naming it (done when there is none).
+Outcome returnBlock(Tx &tx, const QString &slipNo)
 {
-    return withRetries<StockInPosted>([&] { return postOnce(db, slip); });
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q,
+                   QStringLiteral("select l.spid, l.spmc from rkinfo l where l.rkid = ? and l.rkrq is not null "
+                                  "and exists (select 1 from spzhd z where z.bj = 'tk' and z.spid = l.spid) "
+                                  "order by l.id limit 1"),
+                   {slipNo}, &found))
+        return tx.failed();
+    if (!found)
+        return Outcome::done();
+    return Outcome::refused(QStringLiteral("商品编号：%1，商品名称：%2 已产生了采购退货业务，\r\r暂时不能删除与该商品相关的入库单！")
+                                .arg(q.value(0).toString(), q.value(1).toString()),
+                            MsgIcon::Error);
 }
 
-std::optional<Refusal> stockInReturnBlock(const QSqlDatabase &db, const QString &slipNo, QString *error)
+Outcome deleteStockIn(Tx &tx, const QString &slipNo)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q,
-                      QStringLiteral("select l.spid, l.spmc from rkinfo l where l.rkid = ? and l.rkrq is not null "
-                                     "and exists (select 1 from spzhd z where z.bj = 'tk' and z.spid = l.spid) "
-                                     "order by l.id limit 1"),
-                      {slipNo}, error))
-        return std::nullopt;
-    if (!q.next())
-        return std::nullopt;
-    return Refusal{QStringLiteral("商品编号：%1，商品名称：%2 已产生了采购退货业务，\r\r暂时不能删除与该商品相关的入库单！")
-                       .arg(q.value(0).toString(), q.value(1).toString()),
-                   QStringLiteral("提示"), MsgIcon::Error};
-}
-
-namespace {
-
-WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
-{
-    kv::db::Transaction t(db);
-    QString err;
-    const auto slip = lockSlip(db, kStockInKind, slipNo, &err);
+    const auto slip = lockSlip(tx, kStockInKind, slipNo);
     if (!slip)
-        return failed<WriteResult>(err);
+        return tx.failed();
     if (!slip->found)
-        return WriteResult::refuse(slipGoneText(kStockInKind, slipNo));
+        return Outcome::refused(slipGoneText(kStockInKind, slipNo));
     const QString supplier = slip->supplier;
-    // A purchase return booked meanwhile blocks the delete as well.
-    if (auto block = stockInReturnBlock(db, slipNo, &err))
-        return WriteResult::refuse(block->text, block->icon, block->caption);
-    if (!err.isEmpty())
-        return failed<WriteResult>(err);
 
-    QSqlQuery lq = kv::db::query(db);
-    if (!kv::db::exec(lq,
-                      QStringLiteral("select id, spid, sl, zje from rkinfo where rkid = ? and rkrq is not null "
-                                     "order by id for update"),
-                      {slipNo}, &err))
-        return failed<WriteResult>(err);
+    QSqlQuery lq = tx.query();
+    if (!tx.exec(lq,
+                 QStringLiteral("select id, spid, sl, zje from rkinfo where rkid = ? and rkrq is not null "
+                                "order by id for update"),
+                 {slipNo}))
+        return tx.failed();
     struct Line {
         QString spid;
         qint64 sl;
@@ -164,44 +127,79 @@ WriteResult deleteOnce(const QSqlDatabase &db, const QString &slipNo)
         lines.append({lq.value(1).toString(), lq.value(2).toLongLong(), Money::fromVariant(lq.value(3))});
         spids << lines.last().spid;
     }
-    auto goods = lockGoods(db, spids, &err);
+    // The goods first, in goods-number order as every posting takes them:
+    // a purchase return of these goods posts under the same locks, so once
+    // they are held no return can come in before this delete commits. The
+    // return check and the stock come after them (the check is the first
+    // plain read of this unit, so it sees every return committed before the
+    // locks were granted).
+    auto goods = lockGoods(tx, spids);
     if (!goods)
-        return failed<WriteResult>(err);
+        return tx.failed();
+    const Outcome block = returnBlock(tx, slipNo);
+    if (!block.ok())
+        return block;
     for (const Line &l : lines) {
-        if (!run(db, QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.spid}, &err)
-            || !run(db, QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
-                    {l.sl, l.spid, supplier}, &err)
-            || !run(db, QStringLiteral("delete from sprkinfo where spid = ? and ghs = ? and rksl = 0"),
-                    {l.spid, supplier}, &err))
-            return failed<WriteResult>(err);
+        if (!tx.exec(QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.spid})
+            || !tx.exec(QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
+                        {l.sl, l.spid, supplier})
+            || !tx.exec(QStringLiteral("delete from sprkinfo where spid = ? and ghs = ? and rksl = 0"), {l.spid, supplier}))
+            return tx.failed();
         auto g = goods->find(l.spid);
         if (g == goods->end())
             continue; // the goods record is gone: no stock to take back
         const Money cost = reversedAverageCost(g->stock, g->cost, l.sl, l.zje);
-        if (!run(db, QStringLiteral("update kcxx set kcsl = kcsl - ?, cbj = ? where bh = ?"),
-                 {l.sl, cost.toSqlVariant(), l.spid}, &err))
-            return failed<WriteResult>(err);
+        if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl - ?, cbj = ? where bh = ?"),
+                     {l.sl, cost.toSqlVariant(), l.spid}))
+            return tx.failed();
         g->stock -= l.sl;
         g->cost = cost;
     }
-    if (!removeSlip(db, kStockInKind, slipNo, *slip, &err))
-        return failed<WriteResult>(err);
-    return commitWrite(t);
+    if (!removeSlip(tx, kStockInKind, slipNo, *slip))
+        return tx.failed();
+    return Outcome::done();
 }
 
 } // namespace
 
-WriteResult deleteStockInSlip(const QSqlDatabase &db, const QString &slipNo)
+Result<BookedSlip> postStockInSlip(const QSqlDatabase &db, const StockInSlip &slip)
 {
-    return withRetries<WriteResult>([&] { return deleteOnce(db, slipNo); });
+    return kv::db::write(db, kStockInNotSavedText, [&](Tx &tx) { return postStockIn(tx, slip); });
 }
 
-PaymentDone paySupplier(const QSqlDatabase &db, const SupplierPayment &in)
+Outcome addGoodsWithLine(const QSqlDatabase &db, const kv::goods::GoodsRecord &goods, const QString &slipNo,
+                         const QString &till, const LineValues &line)
 {
-    return withRetries<PaymentDone>([&] {
-        return settleSlip(db, {kStockInKind, kv::bills::kSupplierPayment, in.slipNo, in.paymentNo, in.amount, in.note,
-                               in.date, in.operatorName, kSlipAlreadyPaidText, kPaymentTooLargeText, true});
+    return kv::db::write(db, kGoodsWithLineNotSavedText, [&](Tx &tx) {
+        const Outcome added = kv::goods::addGoods(tx, goods);
+        if (!added.ok())
+            return added;
+        SlipLine l;
+        l.spid = goods.bh;
+        l.spmc = goods.spmc;
+        l.sptm = goods.sptm;
+        l.spgg = goods.spgg;
+        l.dw = goods.dw;
+        l.values = line;
+        return addPendingLines(tx, kStockInLines, slipNo, till, {l});
     });
+}
+
+Outcome checkStockInDeletable(const QSqlDatabase &db, const QString &slipNo)
+{
+    return kv::db::write(db, kStockInNotDeletedText, [&](Tx &tx) { return returnBlock(tx, slipNo); });
+}
+
+Outcome deleteStockInSlip(const QSqlDatabase &db, const QString &slipNo)
+{
+    return kv::db::write(db, kStockInNotDeletedText, [&](Tx &tx) { return deleteStockIn(tx, slipNo); });
+}
+
+Result<SettledSlip> paySupplier(const QSqlDatabase &db, const SupplierPayment &in)
+{
+    return settleSlip(db, {kStockInKind, kv::bills::kSupplierPayment, in.slipNo, in.paymentNo, in.amount, in.note,
+                           in.date, in.operatorName, kSlipAlreadyPaidText, kPaymentTooLargeText, true,
+                           kPaymentNotSavedText});
 }
 
 } // namespace kv::purchasing

@@ -2,15 +2,15 @@
 // Stock-ins without a window: posting a slip (stock, moving-average cost,
 // stock per supplier, journal, slip, payment, supplier account), deleting a
 // posted slip with the reversal of all that, and paying a slip on account.
-// Every write runs in one transaction with the rows it decides on locked,
-// and is run again as a whole when it collided with another till.
+// Every write is one write unit (kv::db::write) with the rows it decides on
+// locked, run again as a whole when it collided with another till.
+#include "client/goods/GoodsStore.h"
+#include "client/purchasing/LineMath.h"
 #include "client/purchasing/PurchaseCommon.h"
 
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
-
-#include <optional>
 
 namespace kv::purchasing {
 
@@ -35,30 +35,41 @@ struct StockInSlip {
     QString operatorName;
 };
 
-struct StockInPosted : WriteResult {
-    QString slipNo;    // the number booked (the shown one, or the next free one)
-    QString paymentNo; // the payment's number; empty when no payment was written
-    Money total;
-};
+// What the operator is told was not written when a write below fails.
+inline const QString kStockInNotSavedText = QStringLiteral("入库单没有保存。");
+inline const QString kStockInNotDeletedText = QStringLiteral("入库单没有删除。");
+inline const QString kPaymentNotSavedText = QStringLiteral("本次付款没有保存。");
 
 // Posts the slip's pending lines (those under its number and till) as one
-// stock-in. Refused, with nothing written: an unknown supplier, no pending
+// stock-in: done with the number booked (the shown one, or the next free
+// one), the payment's number (empty when no payment was written) and the
+// total. Refused, with nothing written: an unknown supplier, no pending
 // line, a part payment above the total, a goods record gone, a day without
 // a free number.
-StockInPosted PostStockInSlip(const QSqlDatabase &db, const StockInSlip &slip);
+Result<BookedSlip> postStockInSlip(const QSqlDatabase &db, const StockInSlip &slip);
+
+// A goods item the catalogue does not hold yet, added (stock 0) together
+// with its first pending line on the slip `slipNo` of `till`, all or none.
+// A goods number taken meanwhile is refused (the unique key backs the check).
+Outcome addGoodsWithLine(const QSqlDatabase &db, const kv::goods::GoodsRecord &goods, const QString &slipNo,
+                         const QString &till, const LineValues &line);
+inline const QString kGoodsWithLineNotSavedText = QStringLiteral("商品资料和入库明细没有保存。");
 
 inline const QString kStockInSavedText = QStringLiteral("保存成功！如要查询请通过采购入库单管理查询。");
 
-// The first line of the slip whose goods have a purchase return on any slip
-// (the slip cannot be deleted then): the refusal naming it; nullopt when
-// there is none; *error set (and nullopt) on a failed read.
-std::optional<Refusal> stockInReturnBlock(const QSqlDatabase &db, const QString &slipNo, QString *error);
+// Whether a posted stock-in slip may be deleted: refused, naming the first
+// line of the slip whose goods have a purchase return on any slip. The
+// window asks this before its question; the deletion checks it again under
+// its locks.
+Outcome checkStockInDeletable(const QSqlDatabase &db, const QString &slipNo);
 // Deletes a posted stock-in slip: its journal rows, stock per supplier,
 // stock and cost of every line, its lines and payments, the supplier's
 // account, the slip. The slip is locked and read again first: a slip
 // deleted meanwhile (another till) is refused, and the amounts taken off
-// the account are the slip's current ones.
-WriteResult deleteStockInSlip(const QSqlDatabase &db, const QString &slipNo);
+// the account are the slip's current ones. Its goods are locked next, and
+// the purchase-return check and the stock are read under those locks, so a
+// return posted at another till meanwhile refuses the delete.
+Outcome deleteStockInSlip(const QSqlDatabase &db, const QString &slipNo);
 
 struct SupplierPayment {
     QString slipNo;
@@ -69,15 +80,13 @@ struct SupplierPayment {
     QString operatorName;
 };
 
-using PaymentDone = SettleDone;
-
 inline const QString kSlipAlreadyPaidText = QStringLiteral("该笔入库单已经付过款了！");
 inline const QString kPaymentTooLargeText = QStringLiteral("本次付款金额不能超过未付金额！");
 
 // Pays part or all of a slip on account. The slip is locked and read again:
 // a settled slip and an amount above its unpaid amount (as shown, two
-// decimals) are refused. The slip reads 现付 once the unpaid amount as
-// shown is paid.
-PaymentDone paySupplier(const QSqlDatabase &db, const SupplierPayment &in);
+// decimals) are refused, the refusal carrying the slip as stored. The slip
+// reads 现付 once the unpaid amount as shown is paid.
+Result<SettledSlip> paySupplier(const QSqlDatabase &db, const SupplierPayment &in);
 
 } // namespace kv::purchasing

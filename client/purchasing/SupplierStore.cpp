@@ -1,7 +1,6 @@
 #include "client/purchasing/SupplierStore.h"
 
 #include "client/core/MemberLookup.h"
-#include "client/purchasing/PostingSupport.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -10,40 +9,48 @@ namespace kv::purchasing {
 
 namespace {
 
-bool run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error,
-         int *affected = nullptr)
+using kv::db::Tx;
+
+// The count of the first column of `sql`; nullopt when the read failed.
+std::optional<qint64> count(Tx &tx, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, sql, binds, &found))
+        return std::nullopt;
+    return found ? q.value(0).toLongLong() : 0;
+}
+
+std::optional<qint64> count(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, sql, binds, error))
-        return false;
-    if (affected)
-        *affected = q.numRowsAffected();
-    return true;
-}
-
-std::optional<qint64> count(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
-{
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, sql, binds, error) || !q.next())
         return std::nullopt;
-    return q.value(0).toLongLong();
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-WriteResult duplicate() { return WriteResult::refuse(kSupplierDuplicateText, MsgIcon::Error); }
+Outcome duplicate() { return Outcome::refused(kSupplierDuplicateText, MsgIcon::Error); }
+
+// A failed statement: a name another till took meanwhile (the unique key)
+// is the duplicate refusal, anything else the statement's failure.
+Outcome nameFailure(const Tx &tx)
+{
+    return kv::db::isDuplicateKey(tx.error()) ? duplicate() : tx.failed();
+}
 
 // Moves the rows of `oldName` of a table keyed by the supplier (ghsyfyt by
 // ghs, sprkinfo by spid and ghs) to `newName`. Where the new name has rows
 // already (documents of a deleted supplier keep its name), the rows are
 // merged by adding their quantities and amounts.
-bool renameKeyedRows(const QSqlDatabase &db, const QString &table, const QString &otherKey,
-                     const QStringList &sums, const QString &oldName, const QString &newName, QString *error)
+bool renameKeyedRows(Tx &tx, const QString &table, const QString &otherKey, const QStringList &sums,
+                     const QString &oldName, const QString &newName)
 {
-    const auto clash = count(db, QStringLiteral("select count(*) from %1 where ghs = ? and ghs <> ?").arg(table),
-                             {newName, oldName}, error);
+    const auto clash =
+        count(tx, QStringLiteral("select count(*) from %1 where ghs = ? and ghs <> ?").arg(table), {newName, oldName});
     if (!clash)
         return false;
     if (*clash == 0)
-        return run(db, QStringLiteral("update %1 set ghs = ? where ghs = ?").arg(table), {newName, oldName}, error);
+        return tx.exec(QStringLiteral("update %1 set ghs = ? where ghs = ?").arg(table), {newName, oldName});
     QStringList cols = sums;
     if (!otherKey.isEmpty())
         cols.prepend(otherKey);
@@ -57,8 +64,7 @@ bool renameKeyedRows(const QSqlDatabase &db, const QString &table, const QString
                                        "on duplicate key update %4")
                             .arg(table, cols.join(QStringLiteral(", ")), picked.join(QStringLiteral(", ")),
                                  updates.join(QStringLiteral(", ")));
-    return run(db, sql, {newName, oldName}, error)
-           && run(db, QStringLiteral("delete from %1 where ghs = ?").arg(table), {oldName}, error);
+    return tx.exec(sql, {newName, oldName}) && tx.exec(QStringLiteral("delete from %1 where ghs = ?").arg(table), {oldName});
 }
 
 } // namespace
@@ -88,109 +94,99 @@ std::optional<Refusal> checkSupplierName(const QString &name)
 
 namespace {
 
-WriteResult addOnce(const QSqlDatabase &db, const SupplierInput &input)
+Outcome add(Tx &tx, const SupplierInput &in)
 {
-    const SupplierInput in = input.trimmed();
-    if (auto r = checkSupplierName(in.ghsmc))
-        return WriteResult::refuse(r->text, r->icon, r->caption);
-    kv::db::Transaction t(db);
-    QString err;
-    const auto n = count(db, QStringLiteral("select count(*) from ghsxx where ghsmc = ? for update"), {in.ghsmc}, &err);
+    const auto n = count(tx, QStringLiteral("select count(*) from ghsxx where ghsmc = ? for update"), {in.ghsmc});
     if (!n)
-        return posting::failed<WriteResult>(err);
+        return tx.failed();
     if (*n > 0)
         return duplicate();
-    if (!run(db,
-             QStringLiteral("insert into ghsxx (ghsmc, pyjm, lxr, dh, cz, yhzh, lxdz) values (?, ?, ?, ?, ?, ?, ?)"),
-             {in.ghsmc, in.pyjm, in.lxr, in.dh, in.cz, in.yhzh, in.lxdz}, &err)) {
-        if (kv::db::isDuplicateKey(kv::db::lastExecError()))
-            return duplicate();
-        return posting::failed<WriteResult>(err);
-    }
-    return posting::commitWrite(t);
+    if (!tx.exec(QStringLiteral("insert into ghsxx (ghsmc, pyjm, lxr, dh, cz, yhzh, lxdz) values (?, ?, ?, ?, ?, ?, ?)"),
+                 {in.ghsmc, in.pyjm, in.lxr, in.dh, in.cz, in.yhzh, in.lxdz}))
+        return nameFailure(tx);
+    return Outcome::done();
 }
 
-WriteResult editOnce(const QSqlDatabase &db, const QString &oldName, const SupplierInput &input)
+Outcome edit(Tx &tx, const QString &oldName, const SupplierInput &in)
 {
-    const SupplierInput in = input.trimmed();
-    if (auto r = checkSupplierName(in.ghsmc))
-        return WriteResult::refuse(r->text, r->icon, r->caption);
-    kv::db::Transaction t(db);
-    QString err;
     // The supplier row first: a posting under the old name holds it shared
     // and is waited for; one starting later finds the new name only.
-    int affected = 0;
     const bool renamed = in.ghsmc != oldName;
     if (renamed) {
-        const auto n = count(db, QStringLiteral("select count(*) from ghsxx where ghsmc = ? and ghsmc <> ?"),
-                             {in.ghsmc, oldName}, &err);
+        const auto n = count(tx, QStringLiteral("select count(*) from ghsxx where ghsmc = ? and ghsmc <> ?"),
+                             {in.ghsmc, oldName});
         if (!n)
-            return posting::failed<WriteResult>(err);
+            return tx.failed();
         if (*n > 0)
             return duplicate();
     }
-    if (!run(db,
-             QStringLiteral("update ghsxx set ghsmc = ?, pyjm = ?, lxr = ?, dh = ?, cz = ?, yhzh = ?, lxdz = ? "
-                            "where ghsmc = ?"),
-             {in.ghsmc, in.pyjm, in.lxr, in.dh, in.cz, in.yhzh, in.lxdz, oldName}, &err, &affected)) {
-        if (kv::db::isDuplicateKey(kv::db::lastExecError()))
-            return duplicate();
-        return posting::failed<WriteResult>(err);
-    }
-    const auto exists = supplierExists(db, in.ghsmc, false, &err);
+    if (!tx.exec(QStringLiteral("update ghsxx set ghsmc = ?, pyjm = ?, lxr = ?, dh = ?, cz = ?, yhzh = ?, lxdz = ? "
+                                "where ghsmc = ?"),
+                 {in.ghsmc, in.pyjm, in.lxr, in.dh, in.cz, in.yhzh, in.lxdz, oldName}))
+        return nameFailure(tx);
+    const auto exists = count(tx, QStringLiteral("select count(*) from ghsxx where ghsmc = ?"), {in.ghsmc});
     if (!exists)
-        return posting::failed<WriteResult>(err);
-    if (!*exists)
-        return WriteResult::refuse(QStringLiteral("供货商〖%1〗已不存在，可能已被其他电脑删除！").arg(oldName));
+        return tx.failed();
+    if (*exists == 0)
+        return Outcome::refused(QStringLiteral("供货商〖%1〗已不存在，可能已被其他电脑删除！").arg(oldName));
     if (renamed) {
         for (const QString &table : supplierNameTables()) {
             bool ok = true;
             if (table == QLatin1String("ghsyfyt"))
-                ok = renameKeyedRows(db, table, QString(), {"yfje", "yf", "wfje", "ytje", "yt", "wtje"}, oldName,
-                                     in.ghsmc, &err);
+                ok = renameKeyedRows(tx, table, QString(), {"yfje", "yf", "wfje", "ytje", "yt", "wtje"}, oldName,
+                                     in.ghsmc);
             else if (table == QLatin1String("sprkinfo"))
-                ok = renameKeyedRows(db, table, QStringLiteral("spid"), {"rksl", "xfsl"}, oldName, in.ghsmc, &err);
+                ok = renameKeyedRows(tx, table, QStringLiteral("spid"), {"rksl", "xfsl"}, oldName, in.ghsmc);
             else
-                ok = run(db, QStringLiteral("update %1 set ghs = ? where ghs = ?").arg(table), {in.ghsmc, oldName},
-                         &err);
+                ok = tx.exec(QStringLiteral("update %1 set ghs = ? where ghs = ?").arg(table), {in.ghsmc, oldName});
             if (!ok)
-                return posting::failed<WriteResult>(err);
+                return tx.failed();
         }
     }
-    return posting::commitWrite(t);
+    return Outcome::done();
 }
 
-WriteResult deleteOnce(const QSqlDatabase &db, const QString &name)
+Outcome deleteRow(Tx &tx, const QString &name)
 {
-    kv::db::Transaction t(db);
-    QString err;
     // The supplier row first, so that a posting holding it finishes before.
-    const char *statements[] = {"delete from ghsxx where ghsmc = ?", "delete from ghsyfkinfo where ghs = ?",
-                                "delete from ghsytkinfo where ghs = ?", "delete from ghsyfyt where ghs = ?"};
-    for (const char *sql : statements)
-        if (!run(db, QLatin1String(sql), {name}, &err))
-            return posting::failed<WriteResult>(err);
-    return posting::commitWrite(t);
+    int found = 0;
+    if (!tx.exec(QStringLiteral("delete from ghsxx where ghsmc = ?"), {name}, &found))
+        return tx.failed();
+    // Deleted at another till since the list was read (its account went
+    // with it): nothing is deleted here.
+    if (found == 0)
+        return Outcome::refused(kSupplierGoneDeleteText);
+    for (const char *sql : {"delete from ghsyfkinfo where ghs = ?", "delete from ghsytkinfo where ghs = ?",
+                            "delete from ghsyfyt where ghs = ?"})
+        if (!tx.exec(QLatin1String(sql), {name}))
+            return tx.failed();
+    return Outcome::done();
 }
 
 } // namespace
 
-WriteResult addSupplier(const QSqlDatabase &db, const SupplierInput &in)
+Outcome addSupplier(const QSqlDatabase &db, const SupplierInput &input)
 {
-    return posting::withRetries<WriteResult>([&] { return addOnce(db, in); });
+    const SupplierInput in = input.trimmed();
+    if (auto r = checkSupplierName(in.ghsmc))
+        return Outcome::refused(*r);
+    return kv::db::write(db, kSupplierNotSavedText, [&](Tx &tx) { return add(tx, in); });
 }
 
-WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &in)
+Outcome editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &input)
 {
-    return posting::withRetries<WriteResult>([&] { return editOnce(db, oldName, in); });
+    const SupplierInput in = input.trimmed();
+    if (auto r = checkSupplierName(in.ghsmc))
+        return Outcome::refused(*r);
+    return kv::db::write(db, kSupplierNotSavedText, [&](Tx &tx) { return edit(tx, oldName, in); });
 }
 
-WriteResult deleteSupplier(const QSqlDatabase &db, const QString &name)
+Outcome deleteSupplier(const QSqlDatabase &db, const QString &name)
 {
-    return posting::withRetries<WriteResult>([&] { return deleteOnce(db, name); });
+    return kv::db::write(db, kSupplierNotDeletedText, [&](Tx &tx) { return deleteRow(tx, name); });
 }
 
-std::optional<QStringList> supplierNames(const QSqlDatabase &db, QString *error)
+std::optional<QStringList> supplierNames(const QSqlDatabase &db, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select ghsmc from ghsxx order by id"), {}, error))
@@ -201,7 +197,7 @@ std::optional<QStringList> supplierNames(const QSqlDatabase &db, QString *error)
     return names;
 }
 
-std::optional<QString> supplierByInitials(const QSqlDatabase &db, const QString &text, QString *error)
+std::optional<QString> supplierByInitials(const QSqlDatabase &db, const QString &text, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select ghsmc from ghsxx where pyjm like ? escape '!' order by id limit 1"),
@@ -210,14 +206,33 @@ std::optional<QString> supplierByInitials(const QSqlDatabase &db, const QString 
     return q.next() ? q.value(0).toString() : QString();
 }
 
-std::optional<bool> supplierExists(const QSqlDatabase &db, const QString &name, bool lock, QString *error)
+std::optional<bool> supplierExists(const QSqlDatabase &db, const QString &name, QSqlError *error)
 {
-    const QString sql = QStringLiteral("select count(*) from ghsxx where ghsmc = ?")
-                        + (lock ? QStringLiteral(" lock in share mode") : QString());
-    const auto n = count(db, sql, {name.trimmed()}, error);
+    const auto n = count(db, QStringLiteral("select count(*) from ghsxx where ghsmc = ?"), {name.trimmed()}, error);
     if (!n)
         return std::nullopt;
     return *n > 0;
+}
+
+std::optional<bool> supplierExists(Tx &tx, const QString &name)
+{
+    const auto n =
+        count(tx, QStringLiteral("select count(*) from ghsxx where ghsmc = ? lock in share mode"), {name.trimmed()});
+    if (!n)
+        return std::nullopt;
+    return *n > 0;
+}
+
+std::optional<qint64> supplierGoodsCount(const QSqlDatabase &db, const QString &supplier, QSqlError *error)
+{
+    return count(db, QStringLiteral("select count(*) from sprkinfo where ghs = ?"), {supplier}, error);
+}
+
+std::optional<qint64> supplierStockOf(const QSqlDatabase &db, const QString &spid, const QString &supplier,
+                                      QSqlError *error)
+{
+    return count(db, QStringLiteral("select coalesce(sum(rksl), 0) from sprkinfo where spid = ? and ghs = ?"),
+                 {spid, supplier}, error);
 }
 
 QString supplierListSql(const SupplierSearch &s, QVariantList *binds)

@@ -5,6 +5,7 @@
 #include "client/purchasing/PurchaseCommon.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -23,6 +24,8 @@ inline const QString kSupplierNameEmptyText = QStringLiteral("请填写供货商
 inline const QString kSupplierNameQuoteText = QStringLiteral("供货商名称中不能出现引号！");
 inline const QString kSupplierDuplicateText = QStringLiteral("供货商名称重复，请检查！");
 inline const QString kSupplierUnknownText = QStringLiteral("所填写的供货商不存在！");
+// A deletion of a supplier deleted at another till since the list was read.
+inline const QString kSupplierGoneDeleteText = QStringLiteral("没有要删除的供货商数据！");
 
 // The tables that name a supplier in their column ghs; a rename reaches all.
 const QStringList &supplierNameTables();
@@ -30,27 +33,40 @@ const QStringList &supplierNameTables();
 // Empty or quoted name (trimmed): the refusal; nothing is read.
 std::optional<Refusal> checkSupplierName(const QString &name);
 
-// Adds a supplier (texts trimmed) in one transaction; a name taken
+// What the operator is told was not written when a write below fails.
+inline const QString kSupplierNotSavedText = QStringLiteral("供货商资料没有保存。");
+inline const QString kSupplierNotDeletedText = QStringLiteral("供货商资料没有删除。");
+
+// Adds a supplier (texts trimmed) in one write unit; a name taken
 // (checked, and by the unique key when two tills add at once) is refused.
-WriteResult addSupplier(const QSqlDatabase &db, const SupplierInput &in);
+Outcome addSupplier(const QSqlDatabase &db, const SupplierInput &in);
 // Saves the supplier named `oldName` (texts trimmed). A new name is checked
 // for duplicates and carried into every table of supplierNameTables(), all
-// in one transaction with the supplier row.
-WriteResult editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &in);
+// in one write unit with the supplier row.
+Outcome editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &in);
 // Deletes the supplier with its payments, refunds and account row; its
-// documents keep the name.
-WriteResult deleteSupplier(const QSqlDatabase &db, const QString &name);
+// documents keep the name. A supplier no longer there is refused
+// (kSupplierGoneDeleteText).
+Outcome deleteSupplier(const QSqlDatabase &db, const QString &name);
 
 // Every supplier name in id order; nullopt with *error on a failed read.
-std::optional<QStringList> supplierNames(const QSqlDatabase &db, QString *error = nullptr);
+std::optional<QStringList> supplierNames(const QSqlDatabase &db, QSqlError *error = nullptr);
 // The first supplier (id order) whose pinyin initials contain `text`
 // (trimmed); an empty text when none; nullopt on a failed read.
-std::optional<QString> supplierByInitials(const QSqlDatabase &db, const QString &text, QString *error = nullptr);
-// Whether a supplier of that name exists; nullopt on a failed read. With
-// `lock`, inside a transaction the row is share-locked until it ends (a
-// rename or delete at another till waits for the posting).
-std::optional<bool> supplierExists(const QSqlDatabase &db, const QString &name, bool lock = false,
-                                   QString *error = nullptr);
+std::optional<QString> supplierByInitials(const QSqlDatabase &db, const QString &text, QSqlError *error = nullptr);
+// Whether a supplier of that name exists; nullopt on a failed read.
+std::optional<bool> supplierExists(const QSqlDatabase &db, const QString &name, QSqlError *error = nullptr);
+// The same inside a write unit, the row share-locked until the unit ends (a
+// rename or delete at another till waits for the posting); nullopt when the
+// read failed.
+std::optional<bool> supplierExists(kv::db::Tx &tx, const QString &name);
+// How many goods rows the supplier has in the stock per supplier; nullopt
+// on a failed read.
+std::optional<qint64> supplierGoodsCount(const QSqlDatabase &db, const QString &supplier, QSqlError *error = nullptr);
+// The stock of one goods item from one supplier (0 when none); nullopt on
+// a failed read.
+std::optional<qint64> supplierStockOf(const QSqlDatabase &db, const QString &spid, const QString &supplier,
+                                      QSqlError *error = nullptr);
 
 // The supplier list with the search dialog's conditions (each a
 // "contains" test on ghsmc, pyjm, lxr, dh, yhzh, lxdz; empty texts skipped).

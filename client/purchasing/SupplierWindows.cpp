@@ -160,12 +160,11 @@ void Tfrmghsxx::TBtnDeleteClick()
     if (!ask(this, QStringLiteral("删除该供货商，会同时删除其帐务信息，确实要删除\r\r供货商〖%1〗吗？").arg(name)))
         return;
     kv::WaitCursor wait;
-    const WriteResult r = deleteSupplier(database(), name);
+    const Outcome deleted = deleteSupplier(database(), name);
     wait.restore();
-    if (!r.ok) {
-        showFailure(this, r);
+    // A supplier deleted at another till meanwhile: the list is read again.
+    if (!kv::client::showOutcome(this, deleted) && !deleted.isRefused())
         return;
-    }
     loadList();
 }
 
@@ -261,18 +260,19 @@ void Tfrmghsxx_add::EdtghsmcChange()
 
 void Tfrmghsxx_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const SupplierInput in{Edtghsmc->text(), Edtpyjm->text(), Edtlxr->text(), Edtphone->text(),
                            Edtfax->text(),   Edtbankid->text(), Edtaddress->text()};
     if (auto r = checkSupplierName(in.ghsmc)) {
-        showRefusal(this, *r);
+        kv::client::showOutcome(this, Outcome::refused(*r));
         Edtghsmc->setFocus();
         return;
     }
     kv::WaitCursor wait;
-    const WriteResult r = m_addMode ? addSupplier(database(), in) : editSupplier(database(), m_oldName, in);
+    const Outcome written = m_addMode ? addSupplier(database(), in) : editSupplier(database(), m_oldName, in);
     wait.restore();
-    if (!r.ok) {
-        showFailure(this, r);
+    if (!kv::client::showOutcome(this, written)) {
         Edtghsmc->setFocus();
         return;
     }

@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,11 +43,11 @@ bool loadInto(QWidget *parent, kv::DataGrid *grid, const QString &sql, const QVa
     return true;
 }
 
-QComboBox *listBox(QWidget *parent, const char *name, const QString &sql)
+QComboBox *listBox(QWidget *parent, const char *name, NameList list)
 {
     auto *b = new QComboBox(parent);
     b->setObjectName(QLatin1String(name));
-    b->addItems(ui::sqlItems(sql, parent));
+    b->addItems(ui::listItems(list, parent));
     b->setCurrentIndex(-1);
     return b;
 }
@@ -89,7 +88,7 @@ Tfrmghsgh_bill_info::Tfrmghsgh_bill_info(QWidget *parent) : QDialog(parent)
                           {QStringLiteral("kdrq"), QStringLiteral("开单日期"), 80, ColumnKind::Date},
                           {QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
                           {QStringLiteral("spmc"), QStringLiteral("商品名称"), 120},
-                          {QStringLiteral("sptm"), QStringLiteral("条形码"), 90},
+                          kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 90}),
                           {QStringLiteral("spgg"), QStringLiteral("商品规格"), 80},
                           {QStringLiteral("dj"), QStringLiteral("单价"), 66, ColumnKind::Money},
                           {QStringLiteral("zk"), QStringLiteral("折扣"), 42, ColumnKind::Decimal},
@@ -105,7 +104,7 @@ Tfrmghsgh_bill_info::Tfrmghsgh_bill_info(QWidget *parent) : QDialog(parent)
     DBGridEh2 = ui::grid(page1, "DBGridEh2",
                          {{QStringLiteral("spid"), QStringLiteral("商品编号"), 90},
                           {QStringLiteral("spmc"), QStringLiteral("商品名称"), 150},
-                          {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+                          kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
                           {QStringLiteral("spgg"), QStringLiteral("商品规格"), 90},
                           {QStringLiteral("dw"), QStringLiteral("单位"), 56},
                           {QStringLiteral("sl"), QStringLiteral("供货数量"), 66, ColumnKind::Int},
@@ -370,9 +369,9 @@ Tfrmghsgh_bill_info_search::Tfrmghsgh_bill_info_search(Tfrmghsgh_bill_info *wind
     auto *box = new QGroupBox(QStringLiteral("供货商供货情况查询"), this);
     Edtspid = ui::edit(box, "Edtspid");
     Edtspmc = ui::edit(box, "Edtspmc");
-    Cmbghs = listBox(box, "Cmbghs", QStringLiteral("select ghsmc from ghsxx order by id"));
+    Cmbghs = listBox(box, "Cmbghs", NameList::Suppliers);
     Edtbarcode = ui::edit(box, "Edtbarcode");
-    Cmbspgg = listBox(box, "Cmbspgg", QStringLiteral("select ggmc from ggdw order by id"));
+    Cmbspgg = listBox(box, "Cmbspgg", NameList::Specs);
     Check1 = new QCheckBox(QStringLiteral("开单日期："), box);
     Check1->setObjectName(QStringLiteral("Check1"));
     DTP1 = ui::dateEdit(box, "DTP1", QDate::currentDate().addDays(-30));

@@ -7,84 +7,100 @@
 
 namespace kv::reports {
 
+using kv::db::Outcome;
+using kv::db::Tx;
+
 namespace {
 
-// Whether another item than `exceptId` has the name: 1 yes, 0 no, -1 failed.
-int nameTaken(const QSqlDatabase &db, const QString &name, qint64 exceptId, QString *error)
+// Whether another item than `exceptId` has the name; false when the read failed.
+bool nameTaken(Tx &tx, const QString &name, qint64 exceptId, bool *taken)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select count(*) from szlx where szxm = ? and id <> ?"), {name, exceptId},
-                      error)
-        || !q.next())
-        return -1;
-    return q.value(0).toLongLong() > 0 ? 1 : 0;
+    QSqlQuery q = tx.query();
+    bool row = false;
+    if (!tx.select(q, QStringLiteral("select count(*) from szlx where szxm = ? and id <> ?"), {name, exceptId}, &row))
+        return false;
+    *taken = row && q.value(0).toLongLong() > 0;
+    return true;
 }
 
-// A unique key refused the name: another till saved it in the meantime.
-ItemResult failedOrDuplicate()
+Outcome nameTakenRefusal()
 {
-    return kv::db::isDuplicateKey(kv::db::lastExecError()) ? ItemResult::Duplicate : ItemResult::Failed;
+    return Outcome::refused(kIncomeTypeTakenText, kv::MsgIcon::Error, QStringLiteral("Edtszxm"));
 }
 
 } // namespace
 
-ItemResult addIncomeType(const QSqlDatabase &db, const QString &name, const QString &type, QString *error)
+Outcome addIncomeType(const QSqlDatabase &db, const QString &name, const QString &type)
 {
-    kv::db::Transaction t(db);
-    const int taken = nameTaken(db, name, -1, error);
-    if (taken < 0)
-        return ItemResult::Failed;
-    if (taken > 0)
-        return ItemResult::Duplicate;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("insert into szlx (szxm, lx) values (?, ?)"), {name, type}, error))
-        return failedOrDuplicate();
-    if (!t.commit(error))
-        return ItemResult::Failed;
-    return ItemResult::Saved;
+    // A name another till saves meanwhile: the unique key refuses ours, the
+    // unit runs again and its check finds the name taken.
+    return kv::db::write(db, QStringLiteral("收支项目没有保存。"), [&](Tx &tx) {
+        bool taken = false;
+        if (!nameTaken(tx, name, -1, &taken))
+            return tx.failed();
+        if (taken)
+            return nameTakenRefusal();
+        if (!tx.exec(QStringLiteral("insert into szlx (szxm, lx) values (?, ?)"), {name, type}))
+            return tx.failed();
+        return Outcome::done();
+    });
 }
 
-ItemResult modifyIncomeType(const QSqlDatabase &db, qint64 id, const QString &name, const QString &type,
-                            QString *error)
+Outcome modifyIncomeType(const QSqlDatabase &db, qint64 id, const QString &name, const QString &type)
 {
-    kv::db::Transaction t(db);
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select szxm from szlx where id = ? for update"), {id}, error))
-        return ItemResult::Failed;
-    if (!q.next())
-        return ItemResult::Missing;
-    const QString old = q.value(0).toString();
-    if (old == kCardFeeItem)
-        return ItemResult::Protected;
-    if (old != name) {
-        const int taken = nameTaken(db, name, id, error);
-        if (taken < 0)
-            return ItemResult::Failed;
-        if (taken > 0)
-            return ItemResult::Duplicate;
-    }
-    QSqlQuery u = kv::db::query(db);
-    if (!kv::db::exec(u, QStringLiteral("update szlx set szxm = ?, lx = ? where id = ?"), {name, type, id}, error))
-        return failedOrDuplicate();
-    if (!t.commit(error))
-        return ItemResult::Failed;
-    return ItemResult::Saved;
+    return kv::db::write(db, QStringLiteral("收支项目的修改没有保存。"), [&](Tx &tx) {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select szxm from szlx where id = ? for update"), {id}, &found))
+            return tx.failed();
+        if (!found)
+            return Outcome::refused(kIncomeTypeGoneText);
+        const QString old = q.value(0).toString();
+        if (old == kCardFeeItem)
+            return Outcome::refused(kCardFeeItemNotModifiedText);
+        if (old != name) {
+            bool taken = false;
+            if (!nameTaken(tx, name, id, &taken))
+                return tx.failed();
+            if (taken)
+                return nameTakenRefusal();
+        }
+        if (!tx.exec(QStringLiteral("update szlx set szxm = ?, lx = ? where id = ?"), {name, type, id}))
+            return tx.failed();
+        return Outcome::done();
+    });
 }
 
-ItemResult deleteIncomeType(const QSqlDatabase &db, qint64 id, QString *error)
+Outcome deleteIncomeType(const QSqlDatabase &db, qint64 id)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from szlx where id = ? and szxm <> ?"), {id, kCardFeeItem}, error))
-        return ItemResult::Failed;
-    if (q.numRowsAffected() == 1)
-        return ItemResult::Saved;
-    QSqlQuery c = kv::db::query(db);
-    if (!kv::db::exec(c, QStringLiteral("select szxm from szlx where id = ?"), {id}, error))
-        return ItemResult::Failed;
-    return c.next() ? ItemResult::Protected : ItemResult::Missing;
+    return kv::db::write(db, QStringLiteral("收支项目没有删除。"), [&](Tx &tx) {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select szxm from szlx where id = ? for update"), {id}, &found))
+            return tx.failed();
+        // Deleted at another till since the list was read.
+        if (!found)
+            return Outcome::refused(kNoIncomeTypeToDeleteText);
+        if (q.value(0).toString() == kCardFeeItem)
+            return Outcome::refused(kCardFeeItemNotDeletedText);
+        if (!tx.exec(QStringLiteral("delete from szlx where id = ?"), {id}))
+            return tx.failed();
+        return Outcome::done();
+    });
 }
 
-bool incomeTypeOf(const QSqlDatabase &db, const QString &item, QString *type, QString *error)
+bool incomeItems(const QSqlDatabase &db, QStringList *names, QSqlError *error)
+{
+    names->clear();
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select szxm from szlx order by id"), {}, error))
+        return false;
+    while (q.next())
+        *names << q.value(0).toString();
+    return true;
+}
+
+bool incomeTypeOf(const QSqlDatabase &db, const QString &item, QString *type, QSqlError *error)
 {
     type->clear();
     QSqlQuery q = kv::db::query(db);
@@ -95,35 +111,37 @@ bool incomeTypeOf(const QSqlDatabase &db, const QString &item, QString *type, QS
     return true;
 }
 
-bool bookIncomeExpense(const QSqlDatabase &db, const QString &item, const QString &type, Money amount,
-                       const QString &remark, const QString &operatorName, const QDateTime &at, qint64 *id,
-                       QString *error)
+kv::db::Result<qint64> bookIncomeExpense(const QSqlDatabase &db, const QString &item, const QString &type,
+                                         Money amount, const QString &remark, const QString &operatorName,
+                                         const QDateTime &at)
 {
-    kv::db::Transaction t(db);
     const bool income = type == kIncome;
     const QVariant none(QMetaType::fromType<QString>());
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q,
-                      QStringLiteral("insert into szjl (szid, szxm, szlx, srje, zcje, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
-                      {at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), item, type,
-                       income ? amount.toSqlVariant() : none, income ? none : amount.toSqlVariant(), operatorName,
-                       remark},
-                      error))
-        return false;
-    const qint64 newId = q.lastInsertId().toLongLong();
-    if (!t.commit(error))
-        return false;
-    if (id)
-        *id = newId;
-    return true;
+    return kv::db::write(db, QStringLiteral("本次收支没有保存。"), [&](Tx &tx) -> kv::db::Result<qint64> {
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q,
+                     QStringLiteral("insert into szjl (szid, szxm, szlx, srje, zcje, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
+                     {at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), item, type,
+                      income ? amount.toSqlVariant() : none, income ? none : amount.toSqlVariant(), operatorName,
+                      remark}))
+            return tx.failed();
+        kv::db::Result<qint64> r = Outcome::done();
+        r.value = q.lastInsertId().toLongLong();
+        return r;
+    });
 }
 
-ItemResult deleteIncomeRecord(const QSqlDatabase &db, qint64 id, QString *error)
+Outcome deleteIncomeRecord(const QSqlDatabase &db, qint64 id)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from szjl where id = ?"), {id}, error))
-        return ItemResult::Failed;
-    return q.numRowsAffected() == 1 ? ItemResult::Saved : ItemResult::Missing;
+    return kv::db::write(db, QStringLiteral("收支记录没有删除。"), [&](Tx &tx) {
+        int deleted = 0;
+        if (!tx.exec(QStringLiteral("delete from szjl where id = ?"), {id}, &deleted))
+            return tx.failed();
+        // Deleted at another till since the list was read.
+        if (deleted != 1)
+            return Outcome::refused(kNoIncomeRecordToDeleteText);
+        return Outcome::done();
+    });
 }
 
 } // namespace kv::reports

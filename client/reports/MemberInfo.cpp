@@ -165,7 +165,7 @@ void Tfrmhyxxinfo::FormClose()
     m_list->close();
     kv::CloseCardReader(this);
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
 }
 
 void Tfrmhyxxinfo::TreeView1Change()

@@ -109,7 +109,7 @@ void Tfrmsprkinfo::FormClose()
     m_lines->close();
     m_summary->close();
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
 }
 
 void Tfrmsprkinfo::Rdo1Click()

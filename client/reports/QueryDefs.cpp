@@ -525,7 +525,7 @@ QueryDef purchaseLines()
     d.columns = {column("djh", "单据号", 120, K::Text, Qt::AlignLeft), column("djlx", "单据类型", 70),
                  column("kdrq", "开单日期", 86, K::Date), column("ghs", "供货商名称", 120, K::Text, Qt::AlignLeft),
                  column("spid", "商品编号", 80), column("spmc", "商品名称", 120, K::Text, Qt::AlignLeft),
-                 column("sptm", "条形码", 100), column("spgg", "商品规格", 70), column("dj", "采购单价", 70, K::Money),
+                 kv::barcodeColumn(column("sptm", "条形码", 100)), column("spgg", "商品规格", 70), column("dj", "采购单价", 70, K::Money),
                  column("zk", "折扣", 50, K::Decimal), column("zhdj", "折后单价", 70, K::Money),
                  column("sl", "数量", 50, K::Int), column("zje", "总金额", 80, K::Money), column("dw", "单位", 50),
                  column("czy", "操作员", 80)};
@@ -552,7 +552,7 @@ QueryDef purchaseSummary()
     d.orderBy = QStringLiteral("order by spid");
     d.keyField = QStringLiteral("spid");
     d.columns = {column("spid", "商品编号", 90, K::Text, Qt::AlignLeft),
-                 column("spmc", "商品名称", 150, K::Text, Qt::AlignLeft), column("sptm", "条形码", 110),
+                 column("spmc", "商品名称", 150, K::Text, Qt::AlignLeft), kv::barcodeColumn(column("sptm", "条形码", 110)),
                  column("spgg", "商品规格", 80), column("dj", "单价", 80, K::Money), column("sl", "采购数量", 80, K::Int),
                  column("zje", "采购总金额", 100, K::Money)};
     d.footers = {label("spid", "合计："), sum("sl"), sum("zje")};

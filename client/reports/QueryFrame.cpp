@@ -315,13 +315,13 @@ void QueryList::startRows(int limit)
         m_rowsReader = new kv::client::BackgroundReader(this);
     m_rowsReader->start(
         shopDb(), listStatementOf(m_def, m_cond.text(), limited), binds,
-        [this, limit](const kv::GridRows &rows, const QString &error) {
+        [this, limit](kv::ReadResult &rows) {
             m_rowsPending = false;
-            if (!rows.valid) {
-                m_rowsError = error;
+            if (!rows.ok) {
+                m_rowsError = rows.error;
                 failed();
                 if (!m_waiting)
-                    kv::client::showDatabaseError(m_grid->window(), error);
+                    kv::client::showDatabaseError(m_grid->window(), rows.error);
                 return;
             }
             m_grid->loadRows(rows);
@@ -372,14 +372,14 @@ void QueryList::startTotals()
         m_totalsReader = new kv::client::BackgroundReader(this);
     m_totalsPending = true;
     m_totalsReader->start(shopDb(), totalsStatementOf(m_def, m_cond.text(), fields), m_cond.binds,
-                          [this](const kv::GridRows &rows, const QString &error) {
+                          [this](kv::ReadResult &rows) {
                               m_totalsPending = false;
                               m_sums.clear();
-                              m_totalsKnown = rows.valid && rows.rows > 0;
+                              m_totalsKnown = rows.ok && rows.rows > 0;
                               if (!m_totalsKnown) {
                                   m_total = m_grid->rowCount();
                                   setFooters();
-                                  kv::client::showDatabaseError(m_grid->window(), error);
+                                  kv::client::showDatabaseError(m_grid->window(), rows.error);
                                   return;
                               }
                               m_total = rows.value(0, 0).toLongLong();
@@ -660,7 +660,7 @@ void RecordQueryWindow::FormClose()
 {
     m_list->close();
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
 }
 
 bool RecordQueryWindow::ReloadListQuery(const Condition &condition, QString *error)
@@ -1110,7 +1110,7 @@ FieldSearchDialog::~FieldSearchDialog()
     if (m_def.cardReader)
         kv::CloseCardReader(this);
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
 }
 
 QWidget *FieldSearchDialog::control(const QString &name) const { return m_controls.value(name); }

@@ -265,17 +265,17 @@ void Tfrmshouru_zhichu_info::TBtnDeleteClick()
     if (!OperatorHasRight(QStringLiteral("cwgl_qtsr_zc_search_delete"), this))
         return;
     if (!list()->isOpen() || DBGridEh1->rowCount() == 0 || DBGridEh1->currentRow() < 0) {
-        kv::info(this, QStringLiteral("表格内没有要删除的收支数据！"));
+        kv::info(this, kNoIncomeRecordToDeleteText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前选中的这条收支金额数据吗？")))
         return;
-    QString err;
-    const ItemResult r = deleteIncomeRecord(shopDb(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err);
-    if (r == ItemResult::Failed) {
-        kv::client::showDatabaseError(this, err);
+    const kv::db::Outcome o = deleteIncomeRecord(shopDb(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong());
+    // Deleted at another till since the list was read: said so, and it
+    // leaves the list as well.
+    if (!kv::client::showOutcome(this, o) && o.isFailed())
         return;
-    }
+    QString err;
     if (!ReloadListQuery(list()->condition(), &err))
         kv::client::showDatabaseError(this, err);
 }
@@ -315,7 +315,7 @@ void Tfrmszlx_set::TBtnModifyClick()
         return;
     }
     if (DBGridEh1->currentText(QStringLiteral("szxm")) == kCardFeeItem) {
-        kv::info(this, QStringLiteral("“会员卡工本费”为系统默认项目，不能被修改！"));
+        kv::info(this, kCardFeeItemNotModifiedText);
         return;
     }
     share::IncomeTypeAddMode = false;
@@ -325,22 +325,22 @@ void Tfrmszlx_set::TBtnModifyClick()
 void Tfrmszlx_set::TBtnDeleteClick()
 {
     if (!list()->isOpen() || DBGridEh1->rowCount() == 0 || DBGridEh1->currentRow() < 0) {
-        kv::info(this, QStringLiteral("没有要删除的收支项目数据！"));
+        kv::info(this, kNoIncomeTypeToDeleteText);
         return;
     }
     const QString name = DBGridEh1->currentText(QStringLiteral("szxm"));
     if (name == kCardFeeItem) {
-        kv::info(this, QStringLiteral("“会员卡工本费”为系统默认项目，不能被删除！"));
+        kv::info(this, kCardFeeItemNotDeletedText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除收支项目〖") + name + QStringLiteral("〗吗？")))
         return;
-    QString err;
-    if (deleteIncomeType(shopDb(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)
-        == ItemResult::Failed) {
-        kv::client::showDatabaseError(this, err);
+    const kv::db::Outcome o = deleteIncomeType(shopDb(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong());
+    // Deleted at another till since the list was read: said so, and it
+    // leaves the list as well.
+    if (!kv::client::showOutcome(this, o) && o.isFailed())
         return;
-    }
+    QString err;
     if (!ReloadListQuery(list()->condition(), &err))
         kv::client::showDatabaseError(this, err);
 }
@@ -416,6 +416,8 @@ Tfrmszlx_set_add::Tfrmszlx_set_add(Tfrmszlx_set *list, QWidget *parent)
 
 void Tfrmszlx_set_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString name = Edtszxm->text().trimmed();
     if (name.isEmpty()) {
         kv::info(this, QStringLiteral("请填写收支项目名称！"));
@@ -433,30 +435,20 @@ void Tfrmszlx_set_add::BtnSaveClick()
         Edtszlx->setFocus();
         return;
     }
-    QString err;
-    ItemResult r;
+    kv::db::Outcome o;
     {
         kv::WaitCursor wait;
-        r = m_add ? addIncomeType(shopDb(), name, type, &err) : modifyIncomeType(shopDb(), m_id, name, type, &err);
+        o = m_add ? addIncomeType(shopDb(), name, type) : modifyIncomeType(shopDb(), m_id, name, type);
     }
-    switch (r) {
-    case ItemResult::Duplicate:
-        kv::showMessage(this, QStringLiteral("收支项目名称重复！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
-        Edtszxm->setFocus();
+    const bool gone = o.isRefused() && o.refusal().text == kIncomeTypeGoneText;
+    if (!gone && !kv::client::showOutcome(this, o))
         return;
-    case ItemResult::Protected:
-        kv::info(this, QStringLiteral("“会员卡工本费”为系统默认项目，不能被修改！"));
-        return;
-    case ItemResult::Failed: kv::client::showDatabaseError(this, err); return;
-    case ItemResult::Missing:
-    case ItemResult::Saved: break;
-    }
     // The items window shows the new count and the saved row.
     QString loadErr;
     if (!m_list->ReloadListQuery(m_list->list()->condition(), &loadErr))
         kv::client::showDatabaseError(this, loadErr);
-    if (r == ItemResult::Missing) {
-        kv::info(this, QStringLiteral("该收支项目已被删除！"));
+    if (gone) {
+        kv::client::showOutcome(this, o);
         accept();
         return;
     }
@@ -522,11 +514,14 @@ Tfrmshouru_zhichu::Tfrmshouru_zhichu(QWidget *parent) : QDialog(parent)
 
 void Tfrmshouru_zhichu::FormShow()
 {
-    QString err;
     {
         const QSignalBlocker block(Cmbszxm);
-        if (!fillCombo(Cmbszxm, shopDb(), QStringLiteral("select szxm from szlx order by id"), {}, &err))
+        QStringList items;
+        QSqlError err;
+        if (!incomeItems(shopDb(), &items, &err))
             kv::client::showDatabaseError(this, err);
+        Cmbszxm->clear();
+        Cmbszxm->addItems(items);
         Cmbszxm->setCurrentIndex(-1);
     }
     Edtszlx->clear();
@@ -539,7 +534,7 @@ void Tfrmshouru_zhichu::CmbszxmChange()
     if (Cmbszxm->currentIndex() < 0)
         return;
     QString type;
-    QString err;
+    QSqlError err;
     if (!incomeTypeOf(shopDb(), Cmbszxm->currentText(), &type, &err)) {
         kv::client::showDatabaseError(this, err);
         return;
@@ -568,6 +563,8 @@ bool Tfrmshouru_zhichu::EdtjeExit()
 
 void Tfrmshouru_zhichu::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const QString item = Cmbszxm->currentText().trimmed();
     if (Cmbszxm->currentIndex() < 0 || item.isEmpty()) {
         kv::info(this, QStringLiteral("请选择收支项目！"));
@@ -589,17 +586,14 @@ void Tfrmshouru_zhichu::BtnokClick()
     if (!kv::ask(this, QStringLiteral("收支项目【") + item + QStringLiteral("】，收支金额〖") + amountText
                            + QStringLiteral("〗元，确认吗？")))
         return;
-    QString err;
-    bool ok;
+    kv::db::Outcome o;
     {
         kv::WaitCursor wait;
-        ok = bookIncomeExpense(shopDb(), item, Edtszlx->text().trimmed(), *amount, Edtbz->toPlainText().trimmed(),
-                               share::LoginOperator, QDateTime::currentDateTime(), nullptr, &err);
+        o = bookIncomeExpense(shopDb(), item, Edtszlx->text().trimmed(), *amount, Edtbz->toPlainText().trimmed(),
+                              share::LoginOperator, QDateTime::currentDateTime());
     }
-    if (!ok) {
-        kv::client::showDatabaseError(this, err);
+    if (!kv::client::showOutcome(this, o))
         return;
-    }
     kv::info(this, QStringLiteral("操作成功！"));
     FormShow();
 }

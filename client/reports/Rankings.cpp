@@ -323,19 +323,18 @@ void RankingWindow::FormClose()
 {
     m_list->close();
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
 }
 
 void RankingWindow::EdtIndexChange()
 {
-    const QString t = EdtIndex->text().trimmed();
-    bool ok = false;
-    const int n = t.toInt(&ok);
-    if (t.isEmpty() || !ok) {
-        kv::info(this, QStringLiteral("请输入要排行的值！"));
+    const kv::client::WholeNumber index = kv::client::readWholeNumber(EdtIndex->text());
+    if (!index.ok()) {
+        kv::info(this, index.refusal(QStringLiteral("请输入要排行的值！")));
         EdtIndex->setFocus();
         return;
     }
+    const int n = int(index.value);
     if (n == 0) {
         kv::info(this, QStringLiteral("输入的排行数值不能为0！"));
         EdtIndex->setFocus();

@@ -20,7 +20,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
@@ -77,10 +78,10 @@ QVariantList shiftFiguresBinds(const QString &from, const QString &to, const QSt
     return binds;
 }
 
-bool shiftFiguresOf(const kv::GridRows &rows, ShiftFigures *out)
+bool shiftFiguresOf(const kv::ReadResult &rows, ShiftFigures *out)
 {
     *out = ShiftFigures();
-    if (!rows.valid || rows.rows < 1 || rows.fields.size() < 6)
+    if (!rows.ok || rows.rows < 1 || rows.fields.size() < 6)
         return false;
     Money v[6];
     for (int i = 0; i < 6; ++i)
@@ -101,11 +102,11 @@ bool readShiftFigures(const QSqlDatabase &db, const QString &from, const QString
                       ShiftFigures *out, QString *error)
 {
     *out = ShiftFigures();
-    QSqlQuery q = kv::db::query(db);
-    q.setForwardOnly(true);
-    if (!kv::db::exec(q, shiftFiguresSql(!operatorName.isEmpty()), shiftFiguresBinds(from, to, operatorName), error))
-        return false;
-    return shiftFiguresOf(kv::GridRows::read(q), out);
+    const kv::ReadResult rows =
+        kv::readRows(db, shiftFiguresSql(!operatorName.isEmpty()), shiftFiguresBinds(from, to, operatorName));
+    if (!rows.ok && error)
+        *error = rows.error;
+    return shiftFiguresOf(rows, out);
 }
 
 QueryDef shiftBillsDef()
@@ -281,8 +282,24 @@ void StatisticsWindow::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        const QScreen *s = screen();
+        fitColumns(s ? s->availableGeometry().width() : width());
         FormShow();
     }
+}
+
+void StatisticsWindow::fitColumns(int maxWidth)
+{
+    // Every page takes the width of the page shown (only that one is laid out).
+    const int shown = PageControl1->currentWidget()->width();
+    int missing = 0;
+    for (kv::DataGrid *g : {DBGridEh1, DBGridEh2, DBGridEh3})
+        missing = qMax(missing, g->wholeWidth() - shown);
+    if (missing <= 0)
+        return;
+    const int width = qMin(this->width() + missing, maxWidth);
+    if (width > this->width())
+        resize(width, height());
 }
 
 void StatisticsWindow::done(int r)
@@ -298,7 +315,7 @@ void StatisticsWindow::FormClose()
     for (QueryList *l : m_lists)
         l->close();
     if (DM)
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
 }
 
 void StatisticsWindow::PageControl1Change()
@@ -326,11 +343,11 @@ void StatisticsWindow::PageControl1Change()
         m_figuresReader = new kv::client::BackgroundReader(this);
     m_figuresReader->start(
         shopDb(), shiftFiguresSql(!who.isEmpty()), shiftFiguresBinds(from, to, who),
-        [this](const kv::GridRows &rows, const QString &error) {
+        [this](kv::ReadResult &rows) {
             ShiftFigures f;
             if (!shiftFiguresOf(rows, &f)) {
                 showFigures(); // those of the last refresh
-                kv::client::showDatabaseError(this, error);
+                kv::client::showDatabaseError(this, rows.error);
                 return;
             }
             m_figures = f;
@@ -424,16 +441,9 @@ Tfrmjbtj::Tfrmjbtj(QWidget *parent) : StatisticsWindow(false, parent)
     static_cast<QVBoxLayout *>(summary->layout())->insertWidget(summary->layout()->count() - 1, CheckBox1);
     PageControl1->addTab(summary, QStringLiteral("综合信息"));
     connect(PageControl1, &QTabWidget::currentChanged, this, &StatisticsWindow::PageControl1Change);
-}
-
-void Tfrmjbtj::keyPressEvent(QKeyEvent *event)
-{
-    // F1 ticks or clears the receipt box here (it opens no help).
-    if (event->key() == Qt::Key_F1) {
-        CheckBox1->setChecked(!CheckBox1->isChecked());
-        return;
-    }
-    StatisticsWindow::keyPressEvent(event);
+    // F1 ticks or clears the receipt box wherever the focus is in the window
+    // (it opens no help here); a shortcut comes before the focused control.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, CheckBox1, &QCheckBox::toggle);
 }
 
 QString Tfrmjbtj::periodStart() const

@@ -4,7 +4,7 @@
 // lines, top-ups and other income and expense of the period, and the eight
 // money figures.
 #include "client/reports/QueryFrame.h"
-#include "client/core/kit/grid/GridRows.h"
+#include "client/core/kit/ReadThread.h"
 #include "common/Money.h"
 
 #include <QDateTime>
@@ -46,7 +46,7 @@ struct ShiftFigures {
 QString shiftFiguresSql(bool byOperator);
 QVariantList shiftFiguresBinds(const QString &from, const QString &to, const QString &operatorName);
 // The figures of that row; false when it is missing.
-bool shiftFiguresOf(const kv::GridRows &rows, ShiftFigures *out);
+bool shiftFiguresOf(const kv::ReadResult &rows, ShiftFigures *out);
 // Runs the statement on `db`.
 bool readShiftFigures(const QSqlDatabase &db, const QString &from, const QString &to, const QString &operatorName,
                       ShiftFigures *out, QString *error = nullptr);
@@ -69,6 +69,10 @@ public:
     virtual QString periodOperator() const = 0;
 
     QueryList *pageList(int page) const { return m_lists.value(page); }
+    // Widens the window, up to `maxWidth`, until its lists show every column
+    // whole (the operator's, the last one, among them); done when it first
+    // shows, up to the screen's width.
+    void fitColumns(int maxWidth);
     const ShiftFigures &figures() const { return m_figures; }
     // The summary page's figures are being read ("统计中…" in their labels).
     bool figuresPending() const;
@@ -140,7 +144,6 @@ public Q_SLOTS:
 protected:
     void FormShow() override;
     void summaryLabels() override;
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // 综合统计

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 using namespace kv::gifts;
@@ -93,6 +92,7 @@ Tfrmhyxf_sp_edit::Tfrmhyxf_sp_edit(QWidget *parent) : TMemberBillForm(parent)
     Edtczy->setInsertPolicy(QComboBox::NoInsert);
     Edtczy->setMinimumWidth(120);
     kv::client::limitToColumn(Edtczy, shopDatabase(), QStringLiteral("xfxx"), QStringLiteral("czy"));
+    kv::client::setBoxCaption(Edtczy, QStringLiteral("收银员"));
     pay->addWidget(Edtczy, 1, 3);
     pay->addWidget(new QLabel(QStringLiteral("备    注"), this), 2, 0);
     Edtmemo = new QLineEdit(this);
@@ -143,62 +143,65 @@ void Tfrmhyxf_sp_edit::FormShow()
     const QString xfid = Lblxfdh->text().trimmed();
     QString err;
     // The bill as stored (the opener's copies may be older).
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select xfrq, xfje, ysje, bz, czy, jf_bl from xfxx where xfid = ?"), {xfid}, &err)) {
+    const std::optional<std::optional<StoredBill>> stored = readStoredBill(db, xfid, &err);
+    if (!stored) {
         wait.restore();
         kv::client::showDatabaseError(this, err);
         return;
     }
     QString ratioText = Edtxfjetojf->currentText();
     QString cashier = Edtczy->currentText();
-    if (q.next()) {
-        DTxfrq->setDate(QDate::fromString(q.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd")));
-        Edtshishou->setText(Money::fromVariant(q.value(1)).toDisplay());
-        Edtyingshou->setText(Money::fromVariant(q.value(2)).toDisplay());
-        Edtmemo->setText(q.value(3).toString());
-        cashier = q.value(4).toString();
-        ratioText = q.value(5).toString();
+    if (const std::optional<StoredBill> &b = *stored) {
+        DTxfrq->setDate(QDate::fromString(b->xfrq.left(10), QStringLiteral("yyyy-MM-dd")));
+        Edtshishou->setText(b->xfje.toDisplay());
+        Edtyingshou->setText(b->ysje.toDisplay());
+        Edtmemo->setText(b->bz);
+        cashier = b->czy;
+        ratioText = b->ratioText;
     }
-    if (!DBGridEh1->loadQuery(db, QStringLiteral("select * from xfsp where xfid = ? order by id"), {xfid}, &err))
+    if (!DBGridEh1->loadQuery(db, billLinesSql(), {xfid}, &err))
         kv::client::showDatabaseError(this, err);
     Edtczy->clear();
-    QSqlQuery o = kv::db::query(db);
-    if (kv::db::exec(o, QStringLiteral("select czy from operator order by id"), {}, &err))
-        while (o.next())
-            Edtczy->addItem(o.value(0).toString());
+    if (const std::optional<QStringList> names = cashierNames(db, &err))
+        Edtczy->addItems(*names);
     Edtczy->setCurrentText(cashier);
     // The rules, then 不积分; the bill's own ratio shown, none preselected.
     if (!kv::sales::fillRuleBox(Edtxfjetojf, db, kv::sales::RuleFamily::Amount, kv::sales::kNoPointsText, false, &err))
         kv::client::showDatabaseError(this, err);
     Edtxfjetojf->setCurrentText(ratioText);
+    m_storedRatio = ratioText;
     wait.restore();
     Edtxfjetojf->setEnabled(kv::rights::operatorHoldsRight(db, share::LoginOperator, QStringLiteral("base_hyxfjf_edit")));
 }
 
 void Tfrmhyxf_sp_edit::EdtxfjetojfExit()
 {
+    if (isStoredRatio(Edtxfjetojf->currentText(), m_storedRatio))
+        return;
     if (const std::optional<Refusal> r = ratioRefusal(Edtxfjetojf->currentText(), kv::sales::kNoPointsText))
         showRefusal(this, *r);
 }
 
 void Tfrmhyxf_sp_edit::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     BillPointsEdit e;
     e.xfid = Lblxfdh->text().trimmed();
     e.ratioText = Edtxfjetojf->currentText();
+    e.storedRatio = m_storedRatio;
     e.cashier = Edtczy->currentText();
     e.remark = Edtmemo->text();
     kv::WaitCursor wait;
-    const BillEditResult r = SaveBillPoints(shopDatabase(), e);
+    const kv::db::Result<Money> r = saveBillPoints(shopDatabase(), e);
     wait.restore();
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
+    if (r.isRefused()) {
+        const kv::db::Refusal &no = r.refusal();
+        showRefusal(this, refusal(no.text, no.icon, no.focus, no.caption));
         return;
     }
-    if (!r.ok()) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!kv::client::showOutcome(this, r))
         return;
-    }
     kv::info(this, QStringLiteral("修改成功！"), QStringLiteral("提醒"));
     kv::sales::memberChanged(Lblhykh->text().trimmed());
     accept();

@@ -42,6 +42,7 @@ protected:
 
 private:
     bool m_shown = false;
+    QString m_storedRatio; // the bill's ratio as read when shown
 };
 
 extern Tfrmhyxf_sp_edit *frmhyxf_sp_edit;

@@ -1,12 +1,15 @@
 #include "client/sales/BillEditStore.h"
 
-#include "client/core/BillNumbers.h"
 #include "client/sales/MemberReturnStore.h"
-#include "common/Db.h"
 
 #include <QSqlQuery>
 
 namespace kv::gifts {
+
+bool isStoredRatio(const QString &ratioText, const QString &storedRatio)
+{
+    return !ratioText.trimmed().isEmpty() && ratioText.trimmed() == storedRatio.trimmed();
+}
 
 std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e)
 {
@@ -16,55 +19,92 @@ std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e)
     if (e.cashier.trimmed().isEmpty())
         return refusal(QStringLiteral("请选择收银员！"), MsgIcon::Information, QStringLiteral("Edtczy"),
                        QStringLiteral("提醒"));
-    // A zero or unreadable ratio (a return's "不扣积分" among them) is named
-    // here, before the transaction.
+    if (isStoredRatio(e.ratioText, e.storedRatio))
+        return std::nullopt;
+    // A zero or unreadable ratio is named here, before the transaction.
     return ratioRefusal(e.ratioText, kv::sales::kNoPointsText, focus);
 }
 
-BillEditResult SaveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e)
+std::optional<std::optional<StoredBill>> readStoredBill(const QSqlDatabase &db, const QString &xfid, QString *error)
 {
-    BillEditResult result;
-    if ((result.refusal = checkBillPointsEdit(e))) {
-        result.outcome = BillEditOutcome::Refused;
-        return result;
-    }
-    const kv::sales::Ratio ratio = *parsePointsRatio(e.ratioText, kv::sales::kNoPointsText);
-    std::function<BillEditResult()> once = [&]() {
-        BillEditResult r;
-        kv::db::Transaction t(db);
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("select id from xfxx where xfid = ? for update"), {e.xfid}, &r.error))
-            return r;
-        if (!q.next()) {
-            r.outcome = BillEditOutcome::BillGone;
-            r.refusal = refusal(QStringLiteral("没有找到消费单号为“%1”的消费记录！").arg(e.xfid), MsgIcon::Warning);
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select xfrq, xfje, ysje, bz, czy, jf_bl from xfxx where xfid = ?"), {xfid},
+                      error))
+        return std::nullopt;
+    if (!q.next())
+        return std::optional<StoredBill>();
+    StoredBill b;
+    b.xfrq = q.value(0).toString();
+    b.xfje = Money::fromVariant(q.value(1));
+    b.ysje = Money::fromVariant(q.value(2));
+    b.bz = q.value(3).toString();
+    b.czy = q.value(4).toString();
+    b.ratioText = q.value(5).toString();
+    return std::optional<StoredBill>(b);
+}
+
+QString billLinesSql() { return QStringLiteral("select * from xfsp where xfid = ? order by id"); }
+
+std::optional<QStringList> cashierNames(const QSqlDatabase &db, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select czy from operator order by id"), {}, error))
+        return std::nullopt;
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+kv::db::Result<Money> saveBillPoints(const QSqlDatabase &db, const BillPointsEdit &e)
+{
+    if (const std::optional<Refusal> r = checkBillPointsEdit(e))
+        return kv::db::Outcome::refused(r->text, r->icon, r->focus, r->caption);
+    // A ratio in its own right; else the bill's own: a return's 不扣积分
+    // took no points back (its lines have none), any other names no ratio.
+    const std::optional<kv::sales::Ratio> chosen = parsePointsRatio(e.ratioText, kv::sales::kNoPointsText);
+    const std::optional<kv::sales::Ratio> ratio = chosen ? chosen : parsePointsRatio(e.ratioText, kNoPointsBackText);
+    return kv::db::write(db, kBillPointsNotSavedText, [&](kv::db::Tx &tx) -> kv::db::Result<Money> {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select id, jf_bl, sdjf from xfxx where xfid = ? for update"), {e.xfid},
+                       &found))
+            return tx.failed();
+        if (!found)
+            return kv::db::Outcome::refused(QStringLiteral("没有找到消费单号为“%1”的消费记录！").arg(e.xfid),
+                                            MsgIcon::Warning);
+        const qint64 bill = q.value(0).toLongLong();
+        const bool unchanged = isStoredRatio(e.ratioText, q.value(1).toString());
+        if (!chosen && !unchanged) {
+            // Another till changed the bill's ratio since the window showed it.
+            const Refusal r = *ratioRefusal(e.ratioText, kv::sales::kNoPointsText, QStringLiteral("Edtxfjetojf"));
+            return kv::db::Outcome::refused(r.text, r.icon, r.focus, r.caption);
+        }
+        kv::db::Result<Money> r;
+        if (!ratio) {
+            // The stored ratio names none: only the cashier and the remark change.
+            r.value = Money::fromVariant(q.value(2));
+            if (!tx.exec(q, QStringLiteral("update xfxx set czy = ?, bz = ? where id = ?"),
+                         {e.cashier.trimmed(), e.remark.trimmed(), bill}))
+                return tx.failed();
             return r;
         }
-        const qint64 bill = q.value(0).toLongLong();
         QList<QPair<qint64, Money>> lines;
-        if (!kv::db::exec(q, QStringLiteral("select id, hjje from xfsp where xfid = ? order by id for update"), {e.xfid},
-                          &r.error))
-            return r;
+        if (!tx.exec(q, QStringLiteral("select id, hjje from xfsp where xfid = ? order by id for update"), {e.xfid}))
+            return tx.failed();
         while (q.next())
             lines.append({q.value(0).toLongLong(), Money::fromVariant(q.value(1))});
         for (const auto &l : lines) {
-            const Money points = kv::sales::pointsFor(l.second, ratio);
-            if (!kv::db::exec(q, QStringLiteral("update xfsp set sdjf = ? where xfid = ? and id = ?"),
-                              {points.toSqlVariant(), e.xfid, l.first}, &r.error))
-                return r;
-            r.points += points;
+            const Money points = kv::sales::pointsFor(l.second, *ratio);
+            if (!tx.exec(q, QStringLiteral("update xfsp set sdjf = ? where xfid = ? and id = ?"),
+                         {points.toSqlVariant(), e.xfid, l.first}))
+                return tx.failed();
+            r.value += points;
         }
-        if (!kv::db::exec(q, QStringLiteral("update xfxx set czy = ?, bz = ?, jf_bl = ?, sdjf = ? where id = ?"),
-                          {e.cashier.trimmed(), e.remark.trimmed(), e.ratioText.trimmed(), r.points.toSqlVariant(), bill},
-                          &r.error))
-            return r;
-        if (!t.commit(&r.error))
-            return r;
-        r.outcome = BillEditOutcome::Saved;
+        if (!tx.exec(q, QStringLiteral("update xfxx set czy = ?, bz = ?, jf_bl = ?, sdjf = ? where id = ?"),
+                     {e.cashier.trimmed(), e.remark.trimmed(), e.ratioText.trimmed(), r.value.toSqlVariant(), bill}))
+            return tx.failed();
         return r;
-    };
-    return kv::bills::retryPosting<BillEditResult>(once, [](const BillEditResult &r) {
-        return r.outcome == BillEditOutcome::Failed && kv::db::isDeadlock(kv::db::lastExecError());
     });
 }
 

@@ -130,9 +130,10 @@ QString CardPasswordDialog::noMemberText() const { return QStringLiteral("会员
 void CardPasswordDialog::BtnOkClick()
 {
     const QSqlDatabase db = kv::sales::database();
-    switch (kv::members::checkMemberPassword(db, Lblhykh->text(), Edtpass->text())) {
+    QSqlError readError;
+    switch (kv::members::checkMemberPassword(db, Lblhykh->text(), Edtpass->text(), &readError)) {
     case kv::members::PasswordCheck::DbError:
-        kv::client::showDatabaseError(this, kv::db::lastExecError());
+        kv::client::showDatabaseError(this, readError);
         return;
     case kv::members::PasswordCheck::NoMember:
         kv::warn(this, noMemberText(), QStringLiteral("提醒"));

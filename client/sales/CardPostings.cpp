@@ -2,7 +2,6 @@
 
 #include "client/core/BillNumbers.h"
 #include "client/sales/PointsRules.h"
-#include "common/Db.h"
 
 #include <QSqlQuery>
 
@@ -10,151 +9,134 @@ namespace kv::sales {
 
 namespace {
 
-template <class Result>
-Result failed(const QString &error)
+using kv::db::Outcome;
+using kv::db::Result;
+using kv::db::Tx;
+
+// A refusal that carries the member as stored.
+template <class T>
+Result<T> refusedWith(const QString &text, const MemberCard &before)
 {
-    Result r;
-    r.status = CardPostStatus::Failed;
-    r.error = error;
-    r.sqlError = kv::db::lastExecError();
+    Result<T> r = refusedPosting(text);
+    r.value.before = before;
     return r;
 }
 
-template <class Result>
-Result refusedWith(const QString &text)
+// The row of a card level a top-up credits by.
+QString levelSql(bool countCard)
 {
-    Result r;
-    r.status = CardPostStatus::Refused;
-    r.refusal = text;
-    return r;
+    return countCard ? QStringLiteral("select ljxf, cs from hyjck where jckjb = ? order by id limit 1")
+                     : QStringLiteral("select yhl from hyczk where czkjb = ? order by id limit 1");
 }
 
-template <class Result>
-bool collided(const Result &r)
+// The credit from the level's row (`found`: `q` is on it).
+std::optional<Money> creditFrom(const QSqlQuery &q, bool found, bool countCard, const QString &level, Money amount,
+                                QString *refusal)
 {
-    return r.status == CardPostStatus::Failed && (kv::db::isDuplicateKey(r.sqlError) || kv::db::isDeadlock(r.sqlError));
+    if (!countCard) {
+        const Money rate = found ? Money::fromVariant(q.value(0)) : Money();
+        return rate.isZero() ? amount : amount * rate;
+    }
+    const Money price = found ? Money::fromVariant(q.value(0)) : Money();
+    const Money uses = found ? Money::fromVariant(q.value(1)) : Money();
+    if (price <= Money() || uses <= Money()) {
+        if (refusal)
+            *refusal = QStringLiteral("计次卡类型“%1”的价格或次数不正确，不能充值！").arg(level);
+        return std::nullopt;
+    }
+    return productOver(uses, amount, units(1), price);
 }
 
-TopUpResult topUpOnce(const QSqlDatabase &db, const TopUpRequest &req)
+Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
 {
-    using R = TopUpResult;
-    QString err;
-    if (req.amount < Money())
-        return refusedWith<R>(QStringLiteral("充值金额不能为负数！"));
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return failed<R>(kv::db::lastExecError().text());
-    R r;
-    switch (readMemberCard(db, req.hykh, &r.before, &err, true)) {
-    case ReadStatus::Failed: return failed<R>(err);
-    case ReadStatus::NotFound: return refusedWith<R>(QStringLiteral("没有该会员资料！请检查。"));
+    using R = Result<ToppedUp>;
+    MemberCard before;
+    switch (lockMemberCard(tx, req.hykh, &before)) {
+    case ReadStatus::Failed: return tx.failed();
+    case ReadStatus::NotFound: return refusedPosting(QStringLiteral("没有该会员资料！请检查。"));
     case ReadStatus::Found: break;
     }
-    QString refusal = topUpRefusal(r.before);
-    if (refusal.isEmpty() && (req.countCard ? !r.before.countCard() : !r.before.storedValueCard()))
+    QString refusal = topUpRefusal(before);
+    if (refusal.isEmpty() && (req.countCard ? !before.countCard() : !before.storedValueCard()))
         refusal = QStringLiteral("只有“储值卡”或者“计次卡”才能充值！");
     if (!refusal.isEmpty())
-        return refusedWith<R>(refusal);
+        return refusedWith<ToppedUp>(refusal, before);
+    const QString level = req.countCard ? before.jck : before.czk;
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, levelSql(req.countCard), {level}, &found))
+        return tx.failed();
     QString levelRefusal;
-    const std::optional<Money> credited =
-        creditedValue(db, req.countCard, req.countCard ? r.before.jck : r.before.czk, req.amount, &levelRefusal, &err);
+    const std::optional<Money> credited = creditFrom(q, found, req.countCard, level, req.amount, &levelRefusal);
     if (!credited)
-        return levelRefusal.isEmpty() ? failed<R>(err) : refusedWith<R>(levelRefusal);
-    r.credited = *credited;
-    r.points = pointsFor(req.amount, req.ratio);
+        return refusedWith<ToppedUp>(levelRefusal, before);
+    R r;
+    r.value.before = before;
+    r.value.credited = *credited;
+    r.value.points = pointsFor(req.amount, req.ratio);
+    const ToppedUp &t = r.value;
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    {
-        QSqlQuery w = kv::db::query(db);
-        const QString target = req.countCard ? QStringLiteral("sycs") : QStringLiteral("knye");
-        if (!kv::db::exec(w,
-                          QStringLiteral("update hyxx set %1 = %1 + ?, ljczje = ljczje + ?, ljczcs = ljczcs + 1, "
-                                         "hyjf = hyjf + ? where hykh = ?")
-                              .arg(target),
-                          {r.credited.toSqlVariant(), req.amount.toSqlVariant(), r.points.toSqlVariant(), req.hykh}, &err))
-            return failed<R>(err);
-        if (w.numRowsAffected() != 1)
-            return failed<R>(QStringLiteral("会员资料没有更新！"));
-    }
-    if (r.points > Money()
-        && !addPointsLedger(db, when, r.points, req.hykh, req.czy,
-                            QStringLiteral("会员充值，充入金额：%1，增加【%2】个积分").arg(req.amountText.trimmed(), r.points.toEdit()),
-                            &err))
-        return failed<R>(err);
-    {
-        QSqlQuery w = kv::db::query(db);
-        const QVariant bonus = req.countCard ? QVariant(QMetaType::fromType<QString>())
-                                             : (r.credited - req.amount).toSqlVariant();
-        if (!kv::db::exec(w,
-                          QStringLiteral("insert into chongzhi (czid, hykh, czje, yhje, sjczje, czy, bz) values "
-                                         "(?, ?, ?, ?, ?, ?, ?)"),
-                          {when, req.hykh, req.amount.toSqlVariant(), bonus, r.credited.toSqlVariant(), req.czy,
-                           req.memo.trimmed()},
-                          &err))
-            return failed<R>(err);
-    }
-    if (!t.commit(&err))
-        return failed<R>(err);
-    r.status = CardPostStatus::Posted;
+    int changed = 0;
+    if (!tx.exec(QStringLiteral("update hyxx set %1 = %1 + ?, ljczje = ljczje + ?, ljczcs = ljczcs + 1, hyjf = hyjf + ? "
+                                "where hykh = ?")
+                     .arg(req.countCard ? QStringLiteral("sycs") : QStringLiteral("knye")),
+                 {t.credited.toSqlVariant(), req.amount.toSqlVariant(), t.points.toSqlVariant(), req.hykh}, &changed))
+        return tx.failed();
+    if (changed != 1)
+        return Outcome::failedText(QStringLiteral("会员资料没有更新！"));
+    if (t.points > Money()
+        && !addPointsLedger(tx, when, t.points, req.hykh, req.czy,
+                            QStringLiteral("会员充值，充入金额：%1，增加【%2】个积分")
+                                .arg(req.amountText.trimmed(), t.points.toEdit())))
+        return tx.failed();
+    const QVariant bonus =
+        req.countCard ? QVariant(QMetaType::fromType<QString>()) : (t.credited - req.amount).toSqlVariant();
+    if (!tx.exec(QStringLiteral("insert into chongzhi (czid, hykh, czje, yhje, sjczje, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
+                 {when, req.hykh, req.amount.toSqlVariant(), bonus, t.credited.toSqlVariant(), req.czy,
+                  req.memo.trimmed()}))
+        return tx.failed();
     return r;
 }
 
-CountUseResult countUseOnce(const QSqlDatabase &db, const CountUseRequest &req)
+Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
 {
-    using R = CountUseResult;
-    QString err;
-    if (req.uses <= Money())
-        return refusedWith<R>(QStringLiteral("消费次数不能为零！"));
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return failed<R>(kv::db::lastExecError().text());
-    R r;
-    switch (readMemberCard(db, req.hykh, &r.before, &err, true)) {
-    case ReadStatus::Failed: return failed<R>(err);
-    case ReadStatus::NotFound: return refusedWith<R>(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
+    MemberCard m;
+    switch (lockMemberCard(tx, req.hykh, &m)) {
+    case ReadStatus::Failed: return tx.failed();
+    case ReadStatus::NotFound: return refusedPosting(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
     case ReadStatus::Found: break;
     }
-    const MemberCard &m = r.before;
     if (m.hyzt != kStateUsable)
-        return refusedWith<R>(QStringLiteral("该会员卡不可用，不能消费！"));
+        return refusedWith<CountUsed>(QStringLiteral("该会员卡不可用，不能消费！"), m);
     if (m.expired(req.now))
-        return refusedWith<R>(QStringLiteral("该会员卡已过期，不能再消费！"));
+        return refusedWith<CountUsed>(QStringLiteral("该会员卡已过期，不能再消费！"), m);
     if (m.sycs < units(1) && m.sycs < req.uses)
-        return refusedWith<R>(kUsesUsedUpText);
+        return refusedWith<CountUsed>(kUsesUsedUpText, m);
     if (req.uses > m.sycs)
-        return refusedWith<R>(QStringLiteral("本次消费次数大于剩余次数【%1】次，不能消费！").arg(m.sycs.toEdit()));
-    const std::optional<QString> number = kv::bills::BumpTakenBillNumber(db, kv::bills::kSale, req.xfid, &err);
-    if (!number)
-        return failed<R>(err);
-    r.xfid = *number;
-    r.points = pointsForUses(req.uses, req.perUse);
+        return refusedWith<CountUsed>(
+            QStringLiteral("本次消费次数大于剩余次数【%1】次，不能消费！").arg(m.sycs.toEdit()), m);
+    const Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, req.xfid);
+    if (!number.ok())
+        return number;
+    Result<CountUsed> r;
+    CountUsed &u = r.value;
+    u.xfid = number.value;
+    u.before = m;
+    u.points = pointsForUses(req.uses, req.perUse);
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    {
-        // The uses are kept in the amount column (xfje); no cash, no card part.
-        QSqlQuery w = kv::db::query(db);
-        if (!kv::db::exec(w,
-                          QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf, xfrq, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
-                          {r.xfid, req.hykh, req.uses.toSqlVariant(), r.points.toSqlVariant(), when, req.czy,
-                           req.memo.trimmed()},
-                          &err))
-            return failed<R>(err);
-    }
-    {
-        QSqlQuery w = kv::db::query(db);
-        if (!kv::db::exec(w,
-                          QStringLiteral("update hyxx set sycs = sycs - ?, hyjf = hyjf + ?, ljxfcs = ljxfcs + ?, zhxfsj = ? "
-                                         "where hykh = ?"),
-                          {req.uses.toSqlVariant(), r.points.toSqlVariant(), qlonglong(req.uses.raw() / Money::Scale),
-                           req.now.date().toString(Qt::ISODate), req.hykh},
-                          &err))
-            return failed<R>(err);
-    }
+    // The uses are kept in the amount column (xfje); no cash, no card part.
+    if (!tx.exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf, xfrq, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
+                 {u.xfid, req.hykh, req.uses.toSqlVariant(), u.points.toSqlVariant(), when, req.czy, req.memo.trimmed()}))
+        return tx.failed();
+    if (!tx.exec(QStringLiteral("update hyxx set sycs = sycs - ?, hyjf = hyjf + ?, ljxfcs = ljxfcs + ?, zhxfsj = ? "
+                                "where hykh = ?"),
+                 {req.uses.toSqlVariant(), u.points.toSqlVariant(), qlonglong(req.uses.raw() / Money::Scale),
+                  req.now.date().toString(Qt::ISODate), req.hykh}))
+        return tx.failed();
     if (req.perUse > Money()
-        && !addPointsLedger(db, when, r.points, req.hykh, req.czy,
-                            QStringLiteral("消费：%1次，增加【%2】个积分").arg(req.usesText.trimmed(), r.points.toEdit()), &err))
-        return failed<R>(err);
-    if (!t.commit(&err))
-        return failed<R>(err);
-    r.status = CardPostStatus::Posted;
+        && !addPointsLedger(tx, when, u.points, req.hykh, req.czy,
+                            QStringLiteral("消费：%1次，增加【%2】个积分").arg(req.usesText.trimmed(), u.points.toEdit())))
+        return tx.failed();
     return r;
 }
 
@@ -179,33 +161,42 @@ std::optional<Money> creditedValue(const QSqlDatabase &db, bool countCard, const
                                    QString *refusal, QString *error)
 {
     QSqlQuery q = kv::db::query(db);
-    if (!countCard) {
-        if (!kv::db::exec(q, QStringLiteral("select yhl from hyczk where czkjb = ? order by id limit 1"), {level}, error))
-            return std::nullopt;
-        const Money rate = q.next() ? Money::fromVariant(q.value(0)) : Money();
-        return rate.isZero() ? amount : amount * rate;
-    }
-    if (!kv::db::exec(q, QStringLiteral("select ljxf, cs from hyjck where jckjb = ? order by id limit 1"), {level}, error))
+    if (!kv::db::exec(q, levelSql(countCard), {level}, error))
         return std::nullopt;
-    const Money price = q.next() ? Money::fromVariant(q.value(0)) : Money();
-    const Money uses = Money::fromVariant(q.value(1));
-    if (price <= Money() || uses <= Money()) {
-        if (refusal)
-            *refusal = QStringLiteral("计次卡类型“%1”的价格或次数不正确，不能充值！").arg(level);
-        return std::nullopt;
-    }
-    return productOver(uses, amount, units(1), price);
+    const bool found = q.next();
+    return creditFrom(q, found, countCard, level, amount, refusal);
 }
 
-TopUpResult postTopUp(const QSqlDatabase &db, const TopUpRequest &request)
+QString topUpLevelNote(const QSqlDatabase &db, bool countCard, const QString &level)
 {
-    return kv::bills::retryPosting<TopUpResult>([&] { return topUpOnce(db, request); }, collided<TopUpResult>, 8);
+    return kv::db::scalar(db,
+                          countCard ? QStringLiteral("select yhsm from hyjck where jckjb = ? order by id limit 1")
+                                    : QStringLiteral("select yhsm from hyczk where czkjb = ? order by id limit 1"),
+                          {level})
+        .toString();
 }
 
-CountUseResult postCountUse(const QSqlDatabase &db, const CountUseRequest &request)
+std::optional<QString> findTopUpMember(const QSqlDatabase &db, const QString &text, QString *error)
 {
-    return kv::bills::retryPosting<CountUseResult>([&] { return countUseOnce(db, request); }, collided<CountUseResult>,
-                                                   8);
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select hykh from hyxx where hykh = ? or pyjm = ? order by id limit 1"),
+                      {text, text}, error))
+        return std::nullopt;
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+kv::db::Result<ToppedUp> postTopUp(const QSqlDatabase &db, const TopUpRequest &request)
+{
+    if (request.amount < Money())
+        return refusedPosting(QStringLiteral("充值金额不能为负数！"));
+    return kv::db::write(db, kTopUpNotSavedText, [&](Tx &tx) { return topUpOnce(tx, request); });
+}
+
+kv::db::Result<CountUsed> postCountUse(const QSqlDatabase &db, const CountUseRequest &request)
+{
+    if (request.uses <= Money())
+        return refusedPosting(QStringLiteral("消费次数不能为零！"));
+    return kv::db::write(db, kCountUseNotSavedText, [&](Tx &tx) { return countUseOnce(tx, request); });
 }
 
 } // namespace kv::sales

@@ -6,6 +6,8 @@
 #include "client/core/MemberLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/sales/CheckoutWindow.h"
+#include "client/sales/SaleGoods.h"
+#include "client/sales/SaleScratch.h"
 #include "client/sales/SaleReceipts.h"
 #include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
@@ -24,7 +26,6 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,18 +62,6 @@ bool keepLowestNow()
     return s.keepLowestPrice;
 }
 
-// The goods list of the pickers: one row per stock row.
-QString goodsSql(bool filtered, bool inStockOnly)
-{
-    QString sql = QStringLiteral("select s.spid, s.spmc, k.sj, s.rksl, k.zdsj from sprkinfo s join kcxx k on k.bh = s.spid");
-    if (filtered)
-        sql += QStringLiteral(" where s.spid like ? escape '!' or s.spmc like ? escape '!' or s.sptm like ? escape '!' "
-                              "or k.pyjm like ? escape '!'");
-    else if (inStockOnly)
-        sql += QStringLiteral(" where s.rksl > 0");
-    return sql + QStringLiteral(" order by s.id");
-}
-
 void setGoodsColumns(kv::DataGrid *g)
 {
     g->setColumns({{QStringLiteral("spid"), QStringLiteral("商品编号"), 90},
@@ -86,14 +75,10 @@ void setGoodsColumns(kv::DataGrid *g)
 
 void loadGoods(QWidget *parent, kv::DataGrid *g, const QString &text, bool inStockOnly)
 {
-    const QString t = text.trimmed();
+    QString sql, error;
     QVariantList binds;
-    if (!t.isEmpty()) {
-        const QString p = kv::lookup::containsPattern(t);
-        binds = {p, p, p, p};
-    }
-    QString error;
-    if (!g->loadQuery(database(), goodsSql(!t.isEmpty(), inStockOnly), binds, &error))
+    pickerGoodsSql(text, inStockOnly, &sql, &binds);
+    if (!g->loadQuery(database(), sql, binds, &error))
         kv::client::showDatabaseError(parent, error);
 }
 
@@ -454,10 +439,7 @@ void Tfrmhyxf_sp_select::FormShow()
 void Tfrmhyxf_sp_select::reloadPicked()
 {
     QString error;
-    if (!DBGridEh2->loadQuery(m_checkout->scratch()->database(),
-                              QStringLiteral("select rowid as id, spmc, dj, sl, zk, hjje from tempxfsp where xfid_bak = ? "
-                                             "order by rowid"),
-                              {m_checkout->billKey()}, &error))
+    if (!DBGridEh2->loadQuery(m_checkout->scratch()->database(), scratchPickedSql(), {m_checkout->billKey()}, &error))
         kv::error(this, error);
 }
 
@@ -496,13 +478,14 @@ void Tfrmhyxf_sp_select::BtnDeleteClick()
         return;
     }
     const Money amount = DBGridEh2->currentMoney(QStringLiteral("hjje"));
+    const Money before = DBGridEh2->sum(QStringLiteral("hjje"));
     QString error;
     if (!m_checkout->scratch()->remove(DBGridEh2->currentValue(QStringLiteral("id")).toLongLong(), &error)) {
         kv::error(this, error);
         return;
     }
     const Money received = Money::parse(m_checkout->Edtshishou->text()).value_or(Money());
-    m_checkout->Edtshishou->setText((received - amount).toDisplay());
+    m_checkout->Edtshishou->setText(receivedAfterRemoval(received, before, amount).toDisplay());
     reloadPicked();
 }
 
@@ -599,17 +582,18 @@ Tfrmhyxf_edit::Tfrmhyxf_edit(Tfrmhyxf *checkout, qint64 rowid, const SaleLine &l
 
 bool Tfrmhyxf_edit::loadGoods()
 {
-    QSqlQuery q = kv::db::query(database());
     QString error;
-    if (!kv::db::exec(q, QStringLiteral("select sptm, spgg, kcsl, zdsj from kcxx where bh = ?"), {m_line.spid}, &error)) {
+    SaleGoods goods;
+    const GoodsRead read = readSaleGoods(database(), m_line.spid, &goods, &error);
+    if (read == GoodsRead::Failed) {
         kv::client::showDatabaseError(parentWidget(), error);
         return false;
     }
-    if (q.next()) {
-        Lblbarcode->setText(q.value(0).toString());
-        Lblspgg->setText(q.value(1).toString());
-        Lblkcsl->setText(QString::number(q.value(2).toLongLong()));
-        Lblzdsj->setText(Money::fromVariant(q.value(3)).toDisplay());
+    if (read == GoodsRead::Found) {
+        Lblbarcode->setText(goods.sptm);
+        Lblspgg->setText(goods.spgg);
+        Lblkcsl->setText(QString::number(goods.kcsl));
+        Lblzdsj->setText(goods.zdsj.toDisplay());
     } else {
         Lblkcsl->setText(QStringLiteral("0"));
         Lblzdsj->setText(QStringLiteral("0.00"));
@@ -694,6 +678,8 @@ bool Tfrmhyxf_edit::leave(QLineEdit *box)
 
 void Tfrmhyxf_edit::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     // The box typed in and never left (a key accelerator pressed OK) counts as left.
     if (m_typedIn && !leave(m_typedIn))
         return;
@@ -708,12 +694,12 @@ void Tfrmhyxf_edit::BtnokClick()
         kv::error(this, error);
         return;
     }
-    QSqlQuery q = kv::db::query(database());
-    if (!kv::db::exec(q, QStringLiteral("select kcsl from kcxx where bh = ?"), {m_line.spid}, &error)) {
+    SaleGoods goods;
+    if (readSaleGoods(database(), m_line.spid, &goods, &error) == GoodsRead::Failed) {
         kv::client::showDatabaseError(this, error);
         return;
     }
-    const qint64 stock = q.next() ? q.value(0).toLongLong() : 0;
+    const qint64 stock = goods.kcsl;
     Lblkcsl->setText(QString::number(stock));
     if (const auto r = lineStockRefusal(e.q(), m_line.sl, *onScratch, stock)) {
         refuse(*r);

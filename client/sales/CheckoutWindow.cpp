@@ -10,6 +10,7 @@
 #include "client/core/share.h"
 #include "client/sales/CheckoutDialogs.h"
 #include "client/sales/PointsRules.h"
+#include "client/sales/SaleGoods.h"
 #include "client/sales/TopUpWindow.h"
 #include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,7 +55,7 @@ const QString kRatioInvalid = QStringLiteral("输入的消费积分标准不合�
 
 } // namespace
 
-Tfrmhyxf::Tfrmhyxf(QWidget *parent) : QDialog(parent), m_till(computerName())
+Tfrmhyxf::Tfrmhyxf(QWidget *parent) : QDialog(parent), m_till(tillName())
 {
     setObjectName(QStringLiteral("frmhyxf"));
     setWindowTitle(QStringLiteral("新增会员消费"));
@@ -261,10 +261,7 @@ void Tfrmhyxf::reloadLines()
     if (!m_scratch)
         return;
     QString error;
-    if (!DBGridEh1->loadQuery(m_scratch->database(),
-                              QStringLiteral("select rowid as id, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz from "
-                                             "tempxfsp where xfid_bak = ? order by rowid"),
-                              {billKey()}, &error))
+    if (!DBGridEh1->loadQuery(m_scratch->database(), scratchLinesSql(), {billKey()}, &error))
         kv::error(this, error);
 }
 
@@ -276,7 +273,7 @@ void Tfrmhyxf::showTotal()
         kv::error(this, error);
         return;
     }
-    Edtshishou->setText(t->toDisplay());
+    Edtshishou->setText(amountDue(*t).toDisplay());
 }
 
 std::optional<Money> Tfrmhyxf::freshBalance(QWidget *parent)
@@ -330,7 +327,7 @@ void Tfrmhyxf::FormShow()
     Edtxfjetojf->setEnabled(kv::rights::operatorHoldsRight(db, share::LoginOperator, QStringLiteral("base_hyxfjf_edit")));
     kv::client::limitToColumn(Edtmemo, db, QStringLiteral("xfxx"), QStringLiteral("bz"));
     kv::client::limitToColumn(Edtspid, db, QStringLiteral("kcxx"), QStringLiteral("bh"));
-    m_till = computerName();
+    m_till = tillName();
     QSqlDatabase scratchDb = scratchDatabase(&error);
     if (!scratchDb.isOpen()) {
         kv::error(this, error);
@@ -393,33 +390,16 @@ void Tfrmhyxf::EdtspidKeyPress()
     }
     if (!m_scratch)
         return;
-    const QSqlDatabase db = database();
     QString error;
-    QString spid, spmc;
-    Money sj;
-    qint64 stock = 0;
-    bool found = false;
-    // The goods number first, then the barcode; the oldest stock row of the goods.
-    for (const char *column : {"s.spid", "s.sptm"}) {
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q,
-                          QStringLiteral("select s.spid, s.spmc, k.sj, k.kcsl from sprkinfo s join kcxx k on k.bh = s.spid "
-                                         "where %1 = ? order by s.id limit 1")
-                              .arg(QLatin1String(column)),
-                          {text}, &error)) {
-            kv::client::showDatabaseError(this, error);
-            return;
-        }
-        if (q.next()) {
-            spid = q.value(0).toString();
-            spmc = q.value(1).toString();
-            sj = Money::fromVariant(q.value(2));
-            stock = q.value(3).toLongLong();
-            found = true;
-            break;
-        }
+    SaleGoods goods;
+    const GoodsRead read = findEntryGoods(database(), text, &goods, &error);
+    if (read == GoodsRead::Failed) {
+        kv::client::showDatabaseError(this, error);
+        return;
     }
-    if (!found) {
+    const QString &spid = goods.spid;
+    const qint64 stock = goods.kcsl;
+    if (read == GoodsRead::NotFound) {
         kv::info(this, QStringLiteral("没有找到符合该条件的商品信息！"));
         Edtspid->clear();
         Edtspid->setFocus();
@@ -447,7 +427,7 @@ void Tfrmhyxf::EdtspidKeyPress()
         return;
     }
     // The goods entry always gives the member's discount.
-    const SaleLine line = lineFor(spid, spmc, sj, Money(), memberRate(), 1, *r, false);
+    const SaleLine line = lineFor(spid, goods.spmc, goods.sj, Money(), memberRate(), 1, *r, false);
     if (!m_scratch->append(billKey(), line, &error)) {
         kv::error(this, error);
         return;
@@ -468,12 +448,12 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
         return false;
     }
     QString error;
-    QSqlQuery q = kv::db::query(database());
-    if (!kv::db::exec(q, QStringLiteral("select spmc, sj, zdsj, kcsl from kcxx where bh = ?"), {spid}, &error)) {
+    SaleGoods goods;
+    if (readSaleGoods(database(), spid, &goods, &error) == GoodsRead::Failed) {
         kv::client::showDatabaseError(parent, error);
         return false;
     }
-    const qint64 stock = q.next() ? q.value(3).toLongLong() : 0;
+    const qint64 stock = goods.kcsl;
     if (stock <= 0) {
         kv::info(parent, kStockShortText);
         return false;
@@ -492,8 +472,7 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
         kv::warn(parent, kRatioInvalid);
         return false;
     }
-    const SaleLine line = lineFor(spid, q.value(0).toString(), Money::fromVariant(q.value(1)),
-                                  Money::fromVariant(q.value(2)), memberRate(), quantity, *r, keepLowest);
+    const SaleLine line = lineFor(spid, goods.spmc, goods.sj, goods.zdsj, memberRate(), quantity, *r, keepLowest);
     if (!m_scratch->append(billKey(), line, &error)) {
         kv::error(parent, error);
         return false;
@@ -561,13 +540,14 @@ void Tfrmhyxf::BtndeleteClick()
         return;
     const Money amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
     const Money received = Money::parse(Edtshishou->text()).value_or(Money());
+    const Money before = DBGridEh1->sum(QStringLiteral("hjje"));
     QString error;
     if (!m_scratch->remove(DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &error)) {
         kv::error(this, error);
         return;
     }
-    // The amount received is lowered by the line, not recomputed.
-    Edtshishou->setText((received - amount).toDisplay());
+    // A typed amount is lowered by the line, not recomputed.
+    Edtshishou->setText(receivedAfterRemoval(received, before, amount).toDisplay());
     reloadLines();
     if (DBGridEh1->isEmpty()) {
         Edtshishou->setText(QStringLiteral("0.00"));
@@ -707,7 +687,7 @@ SaleRequest Tfrmhyxf::baseRequest(const QList<ScratchLine> &lines) const
     return req;
 }
 
-kv::report::Report Tfrmhyxf::receiptOf(const SaleResult &r, Money due, Money received, std::optional<Money> change,
+kv::report::Report Tfrmhyxf::receiptOf(const PostedSale &r, Money due, Money received, std::optional<Money> change,
                                        const QList<SaleLine> &lines) const
 {
     SalesSettings s;
@@ -733,35 +713,29 @@ kv::report::Report Tfrmhyxf::receiptOf(const SaleResult &r, Money due, Money rec
 }
 
 
-bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function<bool(const SaleResult &)> &askAgain,
-                    const std::function<kv::report::Report(const SaleResult &)> &receipt, bool print)
+bool Tfrmhyxf::book(SaleRequest req, QWidget *messageParent, const std::function<bool(const PostedSale &)> &askAgain,
+                    const std::function<kv::report::Report(const PostedSale &)> &receipt, bool print)
 {
-    SaleResult r;
+    kv::db::Result<PostedSale> posted;
     for (int round = 0; round < 5; ++round) {
         {
             kv::WaitCursor wait;
-            r = postSale(database(), req);
+            posted = postSale(database(), req);
         }
-        if (r.status != SaleStatus::SplitChanged)
+        if (!posted.isRefused() || !posted.value.splitChanged)
             break;
         // The balance changed since the operator agreed: ask again.
         if (storedValueMember())
-            Lblknye->setText(r.balance.toDisplay());
-        if (!askAgain(r))
+            Lblknye->setText(posted.value.balance.toDisplay());
+        if (!askAgain(posted.value))
             return false;
-        req.agreedCard = r.split.card;
+        req.agreedCard = posted.value.split.card;
     }
-    switch (r.status) {
-    case SaleStatus::Posted:
-        break;
-    case SaleStatus::MemberRefused:
-    case SaleStatus::StockShort:
-    case SaleStatus::Failed:
-        showNotPosted(messageParent, r.refusal, r.error, r.sqlError);
+    if (posted.isRefused() && posted.value.splitChanged)
         return false;
-    case SaleStatus::SplitChanged:
+    if (!kv::client::showOutcome(messageParent, posted))
         return false;
-    }
+    const PostedSale &r = posted.value;
     // Booked: from here on nothing undoes or repeats the sale.
     m_posted = true;
     Lblxfdh->setText(r.xfid);
@@ -783,6 +757,8 @@ void Tfrmhyxf::BtnSaveClick()
 {
     if (m_posted || !m_scratch)
         return;
+    if (!kv::client::savedTextsStorable(this))
+        return;
     QString error;
     const auto lines = m_scratch->lines(billKey(), &error);
     if (!lines) {
@@ -796,7 +772,7 @@ void Tfrmhyxf::BtnSaveClick()
     }
     if (!EdtxfjetojfExit())
         return;
-    m_till = computerName();
+    m_till = tillName();
     SalesSettings s;
     if (!readSalesSettings(database(), &s, &error)) {
         kv::client::showDatabaseError(this, error);
@@ -808,10 +784,10 @@ void Tfrmhyxf::BtnSaveClick()
         return;
     }
     // The settlement dialog takes over: the amount due, cash or the card.
-    Money due;
+    Money total;
     for (const ScratchLine &l : *lines)
-        due += l.line.hjje;
-    due = due.rounded(2);
+        total += l.line.hjje;
+    const Money due = amountDue(total);
     const std::optional<Money> balance = storedValueMember() ? freshBalance(this) : std::optional<Money>(Money());
     if (!balance)
         return;
@@ -836,9 +812,12 @@ bool Tfrmhyxf::postDirect()
     }
     if (!EdtshishouExit())
         return false;
-    Money due;
+    // The bill's lines keep four decimals; the amount due is what the
+    // operator sees and takes: their total to the cent.
+    Money total;
     for (const ScratchLine &l : *lines)
-        due += l.line.hjje;
+        total += l.line.hjje;
+    const Money due = amountDue(total);
     const Money received = *Money::parse(Edtshishou->text());
     if (due != received) {
         const QString q = due < received ? QStringLiteral("本次消费实收金额大于应收金额，是否继续？")
@@ -863,22 +842,22 @@ bool Tfrmhyxf::postDirect()
     if (stored && received > balance && !askShort(balance, received))
         return false;
     if (!kv::ask(this, QStringLiteral("会员“%1”消费单号：%2，应收：%3元，实收：%4元，是否确认？")
-                           .arg(Lblhyname->text(), Lblxfdh->text(), due.toEdit(), Edtshishou->text().trimmed())))
+                           .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), Edtshishou->text().trimmed())))
         return false;
     SaleRequest req = baseRequest(*lines);
     req.amount = received;
-    req.due = due;
+    req.due = total;
     req.payment = Payment::Direct;
     req.agreedCard = splitPayment(Payment::Direct, stored, received, balance).card;
     return book(
         req, this,
-        [&](const SaleResult &r) {
+        [&](const PostedSale &r) {
             if (r.split.cashPaid && r.split.cardPaid)
                 return askShort(r.balance, received);
             return kv::ask(this, QStringLiteral("会员卡的余额已变为%1元，本次从储值卡中支付：%2元，是否确认？")
                                      .arg(r.balance.toDisplay(), r.split.card.toDisplay()));
         },
-        [&](const SaleResult &r) { return receiptOf(r, due, received, std::nullopt, req.lines); },
+        [&](const PostedSale &r) { return receiptOf(r, due, received, std::nullopt, req.lines); },
         CheckBox1->isChecked());
 }
 
@@ -901,7 +880,7 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
     const Money change = tendered - due;
     return book(
         req, dialog,
-        [&](const SaleResult &r) {
+        [&](const PostedSale &r) {
             if (r.split.cashPaid)
                 kv::warn(dialog, QStringLiteral("会员卡余额不足，现从充值卡中支付：%1元，另支付现金：%2元！")
                                      .arg(r.balance.toDisplay(), (due - r.balance).toEdit()),
@@ -910,7 +889,7 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
                                        .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), tendered.toEdit(),
                                             change.toDisplay()));
         },
-        [&](const SaleResult &r) { return receiptOf(r, due, tendered, change, req.lines); },
+        [&](const PostedSale &r) { return receiptOf(r, due, tendered, change, req.lines); },
         print);
 }
 

@@ -2,7 +2,7 @@
 // The checkout window Tfrmhyxf ("新增会员消费"): one bill per opening for
 // the member its opener filled in (Lblhykh ... Lblxfcs, see CardPassword.h).
 // Goods lines are collected in the till's scratch table (SaleScratch.h)
-// under the bill number followed by the computer name; the posting
+// under the bill number followed by the till's name; the posting
 // (SalePosting.h) runs directly or through the settlement dialog, and a
 // posted bill closes the window.
 #include "client/sales/SalePosting.h"
@@ -57,7 +57,7 @@ public:
     kv::sales::ScratchLines *scratch() const { return m_scratch.get(); }
     // Lines of this bill as the grid shows them (re-read).
     void reloadLines();
-    // Edtshishou := the bill total, two decimals.
+    // Edtshishou := the amount due of the bill (its total to the cent).
     void showTotal();
     // The member's discount rate and the points ratio in force.
     kv::Money memberRate() const;
@@ -108,13 +108,14 @@ private:
     void buildUi();
     QString nextNumber();
     bool postDirect();
-    // Books the request; shows refusals; after a commit refreshes the main
-    // window, shows the cash back and upgrade, prints, and closes.
-    bool book(kv::sales::SaleRequest req, QWidget *messageParent, const std::function<bool(const kv::sales::SaleResult &)> &askAgain,
-              const std::function<kv::report::Report(const kv::sales::SaleResult &)> &receipt, bool print);
+    // Books the request; shows its refusal or failure; after a commit
+    // refreshes the main window, shows the cash back and upgrade, prints,
+    // and closes.
+    bool book(kv::sales::SaleRequest req, QWidget *messageParent, const std::function<bool(const kv::sales::PostedSale &)> &askAgain,
+              const std::function<kv::report::Report(const kv::sales::PostedSale &)> &receipt, bool print);
     kv::sales::SaleRequest baseRequest(const QList<kv::sales::ScratchLine> &lines) const;
     // The receipt of a booked sale; `change` only in the settlement dialog.
-    kv::report::Report receiptOf(const kv::sales::SaleResult &r, kv::Money due, kv::Money received,
+    kv::report::Report receiptOf(const kv::sales::PostedSale &r, kv::Money due, kv::Money received,
                                  std::optional<kv::Money> change, const QList<kv::sales::SaleLine> &lines) const;
 
     std::unique_ptr<kv::sales::ScratchLines> m_scratch;

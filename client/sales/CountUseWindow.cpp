@@ -172,6 +172,8 @@ bool Tfrmhyxf_jck::EdtjfcsExit()
 
 void Tfrmhyxf_jck::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (m_posted)
         return;
     if (!EdtjfcsExit() || !EdtxfcsExit())
@@ -188,15 +190,24 @@ void Tfrmhyxf_jck::BtnokClick()
     req.perUse = *Money::parse(Edtjfcs->currentText().trimmed());
     req.memo = Edtmemo->text();
     req.czy = share::LoginOperator;
-    CountUseResult r;
+    kv::db::Result<CountUsed> posted;
     {
         kv::WaitCursor wait;
-        r = postCountUse(database(), req);
+        posted = postCountUse(database(), req);
     }
-    if (r.status != CardPostStatus::Posted) {
-        showNotPosted(this, r.refusal, r.error, r.sqlError);
+    if (!kv::client::showOutcome(this, posted)) {
+        // A use or top-up at another till may have changed the member: the
+        // refusal was measured against the stored figures it carries (read
+        // afresh when it was refused before reading them).
+        if (posted.isRefused()) {
+            if (posted.value.before.hykh.isEmpty())
+                showStoredMember();
+            else
+                showMember(posted.value.before);
+        }
         return;
     }
+    const CountUsed &r = posted.value;
     m_posted = true;
     Lblxfdh->setText(r.xfid);
     memberChanged(req.hykh);
@@ -225,11 +236,23 @@ void Tfrmhyxf_jck::BtnchongzhiClick()
     if (!openTopUpFor(this, Lblhykh->text(), false))
         return;
     // A use can follow at once: the stored remaining uses and top-ups.
+    showStoredMember();
+}
+
+void Tfrmhyxf_jck::showStoredMember()
+{
     MemberCard m;
-    if (readMemberCard(database(), Lblhykh->text(), &m) == ReadStatus::Found) {
-        Lblsycs->setText(m.sycs.toEdit());
-        Lblljczcs->setText(wholeText(m.ljczcs));
-    }
+    if (readMemberCard(database(), Lblhykh->text(), &m) == ReadStatus::Found)
+        showMember(m);
+}
+
+void Tfrmhyxf_jck::showMember(const MemberCard &m)
+{
+    Lblljczcs->setText(wholeText(m.ljczcs));
+    Lbljck->setText(m.jck);
+    Lblhyzt->setText(m.hyzt);
+    Lblsycs->setText(m.sycs.toEdit());
+    Lblxfcs->setText(wholeText(m.ljxfcs));
 }
 
 void Tfrmhyxf_jck::keyPressEvent(QKeyEvent *event)

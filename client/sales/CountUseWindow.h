@@ -6,6 +6,10 @@
 // card up without leaving the window.
 #include <QDialog>
 
+namespace kv::sales {
+struct MemberCard;
+}
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -40,6 +44,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The member's uses, visits, top-ups and state as stored.
+    void showStoredMember();
+    void showMember(const kv::sales::MemberCard &m);
     bool m_shown = false;
     bool m_posted = false;
 };

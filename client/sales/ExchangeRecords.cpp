@@ -25,7 +25,7 @@ QueryDef exchangeRecordsQuery()
                  {QStringLiteral("hyxm"), QStringLiteral("会员姓名"), 80},
                  {QStringLiteral("spid"), QStringLiteral("商品编号"), 80},
                  {QStringLiteral("spmc"), QStringLiteral("商品名称"), 120},
-                 {QStringLiteral("sptm"), QStringLiteral("条形码"), 90},
+                 kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 90}),
                  {QStringLiteral("jf"), QStringLiteral("单件积分"), 60, K::Decimal},
                  {QStringLiteral("sl"), QStringLiteral("兑换数量"), 65, K::Int},
                  {QStringLiteral("zjf"), QStringLiteral("总兑换积分"), 75, K::Decimal},

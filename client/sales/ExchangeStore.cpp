@@ -1,6 +1,5 @@
 #include "client/sales/ExchangeStore.h"
 
-#include "client/core/BillNumbers.h"
 #include "common/Db.h"
 #include "common/StrUtil.h"
 
@@ -17,7 +16,7 @@ const QString kPending = QStringLiteral("coalesce(czy, '') = ''");
 Money moneyText(const QVariant &v) { return Money::fromVariant(v); }
 } // namespace
 
-QString exchangeKey(const QString &exchangeId, const QString &computer) { return exchangeId + computer; }
+QString exchangeKey(const QString &exchangeId, const QString &till) { return exchangeId + till; }
 
 QString newExchangeId(const QString &previous, const QDateTime &now)
 {
@@ -37,10 +36,14 @@ QString pickedLinesSql()
     return QStringLiteral("select id, spid, spmc, sptm, jhj, sl, zje from templssp order by id");
 }
 
+namespace {
+const QString kClearPickedSql = QStringLiteral("delete from templssp");
+} // namespace
+
 bool clearPicked(const QSqlDatabase &scratch, QString *error)
 {
     QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q, QStringLiteral("delete from templssp"), {}, error);
+    return kv::db::exec(q, kClearPickedSql, {}, error);
 }
 
 bool addPicked(const QSqlDatabase &scratch, const PickedLine &line, QString *error)
@@ -64,23 +67,29 @@ bool deletePicked(const QSqlDatabase &scratch, qint64 id, QString *error)
     return kv::db::exec(q, QStringLiteral("delete from templssp where id = ?"), {id}, error);
 }
 
+namespace {
+PickedLine pickedLineFrom(const QSqlQuery &q)
+{
+    PickedLine l;
+    l.id = q.value(0).toLongLong();
+    l.spid = q.value(1).toString();
+    l.spmc = q.value(2).toString();
+    l.sptm = q.value(3).toString();
+    l.jhj = moneyText(q.value(4));
+    l.sl = q.value(5).toInt();
+    l.zje = moneyText(q.value(6));
+    return l;
+}
+} // namespace
+
 std::optional<QList<PickedLine>> pickedLines(const QSqlDatabase &scratch, QString *error)
 {
     QSqlQuery q = kv::db::query(scratch);
     if (!kv::db::exec(q, pickedLinesSql(), {}, error))
         return std::nullopt;
     QList<PickedLine> lines;
-    while (q.next()) {
-        PickedLine l;
-        l.id = q.value(0).toLongLong();
-        l.spid = q.value(1).toString();
-        l.spmc = q.value(2).toString();
-        l.sptm = q.value(3).toString();
-        l.jhj = moneyText(q.value(4));
-        l.sl = q.value(5).toInt();
-        l.zje = moneyText(q.value(6));
-        lines.append(l);
-    }
+    while (q.next())
+        lines.append(pickedLineFrom(q));
     return lines;
 }
 
@@ -130,53 +139,92 @@ std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, Q
     return q.next() ? moneyText(q.value(0)) : Money();
 }
 
-bool transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key, const QString &hykh,
-                    QString *error)
+namespace {
+
+const QString kPicksNotRestoredText = QStringLiteral("选取的兑换商品没有能放回列表，请重新选取！");
+
+// The picked lines as pending lines of the exchange, all or none.
+kv::db::Outcome writePending(const QSqlDatabase &db, const QList<PickedLine> &lines, const QString &key,
+                             const QString &hykh)
 {
-    const std::optional<QList<PickedLine>> lines = pickedLines(scratch, error);
-    if (!lines)
-        return false;
-    {
-        kv::db::Transaction t(db);
-        QSqlQuery q = kv::db::query(db);
+    return kv::db::write(db, kPicksNotSavedText, [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
         const QString now = nowKey();
-        for (const PickedLine &l : *lines) {
-            if (!kv::db::exec(q,
-                              QStringLiteral("insert into jifen (jfid, spid, spmc, sptm, jf, sl, zjf, hykh, jfid_bak, czy) "
-                                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
-                              {now, l.spid, l.spmc, l.sptm, l.jhj.toSqlVariant(), l.sl, l.zje.toSqlVariant(), hykh, key},
-                              error))
-                return false;
+        for (const PickedLine &l : lines) {
+            if (!tx.exec(q,
+                         QStringLiteral("insert into jifen (jfid, spid, spmc, sptm, jf, sl, zjf, hykh, jfid_bak, czy) "
+                                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, '')"),
+                         {now, l.spid, l.spmc, l.sptm, l.jhj.toSqlVariant(), l.sl, l.zje.toSqlVariant(), hykh, key}))
+                return tx.failed();
         }
-        if (!t.commit(error))
-            return false;
-    }
-    return clearPicked(scratch, error);
+        return kv::db::Outcome::done();
+    });
 }
 
-bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error)
+// Puts picked lines back under their own ids (so in their order), all or none.
+kv::db::Outcome restorePicked(const QSqlDatabase &scratch, const QList<PickedLine> &lines)
+{
+    return kv::db::write(scratch, kPicksNotRestoredText, [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        for (const PickedLine &l : lines)
+            if (!tx.exec(q,
+                         QStringLiteral("insert into templssp (id, spid, spmc, sptm, jhj, sl, zje) "
+                                        "values (?, ?, ?, ?, ?, ?, ?)"),
+                         {l.id, l.spid, l.spmc, l.sptm, l.jhj.toSql(), l.sl, l.zje.toSql()}))
+                return tx.failed();
+        return kv::db::Outcome::done();
+    });
+}
+
+} // namespace
+
+kv::db::Outcome transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key,
+                               const QString &hykh)
+{
+    QSqlError error;
+    QSqlQuery q = kv::db::query(scratch);
+    if (!kv::db::exec(q, pickedLinesSql(), {}, &error))
+        return kv::db::Outcome::failed(error, kPicksNotSavedText);
+    QList<PickedLine> lines;
+    while (q.next())
+        lines.append(pickedLineFrom(q));
+    // The picks leave the local list before they reach the exchange: a list
+    // that cannot be emptied stops the transfer before anything is written,
+    // and picks once written can never be sent a second time.
+    if (!kv::db::exec(q, kClearPickedSql, {}, &error))
+        return kv::db::Outcome::failed(error, kPicksNotSavedText);
+    const kv::db::Outcome written = writePending(db, lines, key, hykh);
+    if (written.ok())
+        return written;
+    // Nothing reached the exchange: the picks go back to the list.
+    const kv::db::Outcome restored = restorePicked(scratch, lines);
+    if (!restored.ok())
+        return kv::db::Outcome::failed(written.error(), written.what() + QStringLiteral("\r\r") + restored.what() +
+                                                            QStringLiteral("\r\r") + restored.error().text());
+    return written;
+}
+
+kv::db::Outcome updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf)
+{
+    return kv::db::write(db, kPendingLineNotSavedText, [&](kv::db::Tx &tx) {
+        int found = 0;
+        if (!tx.exec(QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
+                     {sl, zjf.toSqlVariant(), id}, &found))
+            return tx.failed();
+        if (found == 0)
+            return kv::db::Outcome::refused(kPendingLineGoneText, MsgIcon::Warning);
+        return kv::db::Outcome::done();
+    });
+}
+
+bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error, bool *gone)
 {
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
-                      {sl, zjf.toSqlVariant(), id}, error))
+    if (!kv::db::exec(q, QStringLiteral("delete from jifen where id = ? and ") + kPending, {id}, error))
         return false;
-    if (q.numRowsAffected() != 1) {
-        // Unchanged values count as no change for the driver: tell them apart.
-        const QVariant still = kv::db::scalar(db, QStringLiteral("select count(*) from jifen where id = ? and ") + kPending,
-                                              {id}, error);
-        if (still.toLongLong() != 1) {
-            if (error && error->isEmpty())
-                *error = QStringLiteral("该兑换明细已不存在，请重新选择！");
-            return false;
-        }
-    }
+    if (gone)
+        *gone = !kv::db::foundRows(q);
     return true;
-}
-
-bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error)
-{
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from jifen where id = ? and ") + kPending, {id}, error);
 }
 
 bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error)
@@ -185,26 +233,42 @@ bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *err
     return kv::db::exec(q, QStringLiteral("delete from jifen where jfid_bak = ? and ") + kPending, {key}, error);
 }
 
-std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &computer, const QString &currentKey,
+std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey,
                                       QString *error)
 {
-    if (computer.isEmpty())
+    if (till.isEmpty())
         return 0;
     QSqlQuery q = kv::db::query(db);
-    // A key is the 19-character exchange id followed by the computer's name.
+    // A key is the 19-character exchange id followed by the till's name.
     if (!kv::db::exec(q,
                       QStringLiteral("delete from jifen where ") + kPending +
                           QStringLiteral(" and jfid_bak <> ? and char_length(jfid_bak) > 19 "
                                          "and substring(jfid_bak, 20) = ?"),
-                      {currentKey, computer}, error))
+                      {currentKey, till}, error))
         return std::nullopt;
     return q.numRowsAffected();
+}
+
+std::optional<qint64> completedExchangeLines(const QSqlDatabase &db, const QString &hykh, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select count(*) from jifen where hykh = ? and czy <> ''"), {hykh}, error))
+        return std::nullopt;
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 std::optional<qint64> giftStock(const QSqlDatabase &db, const QString &spid, QString *error)
 {
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id"), {spid}, error))
+        return std::nullopt;
+    return q.next() ? intValue(q.value(0)) : 0;
+}
+
+std::optional<qint64> giftStockById(const QSqlDatabase &db, qint64 id, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where id = ?"), {id}, error))
         return std::nullopt;
     return q.next() ? intValue(q.value(0)) : 0;
 }
@@ -221,7 +285,7 @@ std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints
 {
     const std::optional<qint64> qty = wholeNumber(qtyText.trimmed().isEmpty() ? QStringLiteral("1") : qtyText);
     if (!qty)
-        return refusal(kNotInteger, MsgIcon::Error, kFocusQuantity);
+        return refusal(kv::client::readWholeNumber(qtyText).refusal(kNotInteger), MsgIcon::Error, kFocusQuantity);
     if (*qty == 0)
         return refusal(kZero, MsgIcon::Information, kFocusQuantity);
     if (*qty > f.available)
@@ -241,7 +305,7 @@ std::optional<Refusal> checkEditQuantity(const QString &qtyText, Money unitPoint
         return refusal(QStringLiteral("商品兑换数量不能为空！"), MsgIcon::Information, kFocusQuantity);
     const std::optional<qint64> qty = wholeNumber(qtyText);
     if (!qty)
-        return refusal(kNotInteger, MsgIcon::Error, kFocusQuantity);
+        return refusal(kv::client::readWholeNumber(qtyText).refusal(kNotInteger), MsgIcon::Error, kFocusQuantity);
     if (*qty == 0)
         return refusal(kZero, MsgIcon::Information, kFocusQuantity);
     if (*qty > f.available)
@@ -268,123 +332,107 @@ std::optional<QSqlRecord> findExchangeMember(const QSqlDatabase &db, const QStri
 
 // --- completing --------------------------------------------------------------------------------
 
-QString exchangeRefusalText(const ExchangeResult &r)
+QString exchangeStockShortText(const QString &gift)
 {
-    switch (r.outcome) {
-    case ExchangeOutcome::NoLines:
-        return QStringLiteral("还没有选择销售明细商品！");
-    case ExchangeOutcome::MemberGone:
-        return QStringLiteral("会员资料库中没有该会员资料，不能进行积分兑换！");
-    case ExchangeOutcome::PointsShort:
-        return kPointsShortText;
-    case ExchangeOutcome::StockShort:
-        return kStockShortText + QStringLiteral("（") + r.gift + QStringLiteral("）");
-    case ExchangeOutcome::GiftGone:
-        return QStringLiteral("兑换商品〖%1〗已从兑换商品资料中删除，不能兑换！").arg(r.gift);
-    default:
-        return r.error;
-    }
+    return kStockShortText + QStringLiteral("（") + gift + QStringLiteral("）");
 }
 
-ExchangeResult SaveExchange(const QSqlDatabase &db, const QString &key, const QString &hykh,
-                            const QString &operatorName, const ExchangeHook &hook)
+QString exchangeGiftGoneText(const QString &gift)
 {
-    std::function<ExchangeResult()> once = [&]() {
-        ExchangeResult r;
-        kv::db::Transaction t(db);
-        QSqlQuery q = kv::db::query(db);
-        auto failed = [&]() { return r; };
-        if (!kv::db::exec(q, QStringLiteral("select hyjf from hyxx where hykh = ? for update"), {hykh}, &r.error))
-            return failed();
-        if (!q.next()) {
-            r.outcome = ExchangeOutcome::MemberGone;
-            return r;
-        }
-        const Money points = moneyText(q.value(0));
+    return QStringLiteral("兑换商品〖%1〗已从兑换商品资料中删除，不能兑换！").arg(gift);
+}
 
-        struct Line {
-            qint64 id;
-            QString spid, spmc;
-            qint64 sl;
-            Money zjf;
-        };
-        QList<Line> lines;
-        if (!kv::db::exec(q,
-                          QStringLiteral("select id, spid, spmc, sl, zjf from jifen where jfid_bak = ? and ") + kPending +
-                              QStringLiteral(" order by id for update"),
-                          {key}, &r.error))
-            return failed();
-        QMap<QString, qint64> units; // by gift number, in ascending order (the locking order)
-        QMap<QString, QString> names;
-        while (q.next()) {
-            Line l{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), intValue(q.value(3)),
-                   moneyText(q.value(4))};
-            lines.append(l);
-            units[l.spid] += l.sl;
-            if (!names.contains(l.spid))
-                names[l.spid] = l.spmc;
-            r.total += l.zjf;
-        }
-        if (lines.isEmpty()) {
-            r.outcome = ExchangeOutcome::NoLines;
-            return r;
-        }
-        if (r.total > points) {
-            r.outcome = ExchangeOutcome::PointsShort;
-            return r;
-        }
-        for (auto it = units.cbegin(); it != units.cend(); ++it) {
-            if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id for update"),
-                              {it.key()}, &r.error))
-                return failed();
-            bool any = false;
-            while (q.next()) {
-                any = true;
-                if (intValue(q.value(0)) < it.value()) {
-                    r.outcome = ExchangeOutcome::StockShort;
-                    r.gift = names.value(it.key());
-                    return r;
-                }
-            }
-            if (!any) {
-                r.outcome = ExchangeOutcome::GiftGone;
-                r.gift = names.value(it.key());
-                return r;
-            }
-        }
-        if (hook)
-            hook();
+namespace {
 
-        if (!kv::db::exec(q, QStringLiteral("update hyxx set hyjf = hyjf - ? where hykh = ?"),
-                          {r.total.toSqlVariant(), hykh}, &r.error))
-            return failed();
-        for (auto it = units.cbegin(); it != units.cend(); ++it)
-            if (!kv::db::exec(q, QStringLiteral("update dhsp set kcsl = kcsl - ? where spid = ?"), {it.value(), it.key()},
-                              &r.error))
-                return failed();
-        const QString now = nowKey();
-        for (const Line &l : lines) {
-            if (!kv::db::exec(q, QStringLiteral("update jifen set jfid = ?, hykh = ?, czy = ?, jfid_bak = ? where id = ?"),
-                              {now, hykh, operatorName, key, l.id}, &r.error))
-                return failed();
-        }
-        if (r.total > Money()) {
-            const QString remark = QStringLiteral("会员积分兑换，兑换商品：%1件，扣减【%2】个积分")
-                                       .arg(lines.size())
-                                       .arg(r.total.toEdit());
-            if (!kv::sales::takePointsLedger(db, now, r.total, hykh, operatorName, remark, &r.error))
-                return failed();
-        }
-        if (!t.commit(&r.error))
-            return failed();
-        r.lines = lines.size();
-        r.pointsLeft = points - r.total;
-        r.outcome = ExchangeOutcome::Done;
-        return r;
+using kv::db::Outcome;
+using kv::db::Result;
+using kv::db::Tx;
+
+Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, const QString &operatorName,
+                               const ExchangeHook &hook)
+{
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, QStringLiteral("select hyjf from hyxx where hykh = ? for update"), {hykh}, &found))
+        return tx.failed();
+    if (!found)
+        return kv::sales::refusedPosting(kExchangeMemberGoneText);
+    const Money points = moneyText(q.value(0));
+
+    struct Line {
+        qint64 id;
+        QString spid, spmc;
+        qint64 sl;
+        Money zjf;
     };
-    return kv::bills::retryPosting<ExchangeResult>(once, [](const ExchangeResult &r) {
-        return r.outcome == ExchangeOutcome::Failed && kv::db::isDeadlock(kv::db::lastExecError());
-    });
+    QList<Line> lines;
+    if (!tx.exec(q,
+                 QStringLiteral("select id, spid, spmc, sl, zjf from jifen where jfid_bak = ? and ") + kPending +
+                     QStringLiteral(" order by id for update"),
+                 {key}))
+        return tx.failed();
+    QMap<QString, qint64> units; // by gift number, in ascending order (the locking order)
+    QMap<QString, QString> names;
+    Money total;
+    while (q.next()) {
+        Line l{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), intValue(q.value(3)),
+               moneyText(q.value(4))};
+        lines.append(l);
+        units[l.spid] += l.sl;
+        if (!names.contains(l.spid))
+            names[l.spid] = l.spmc;
+        total += l.zjf;
+    }
+    if (lines.isEmpty())
+        return kv::sales::refusedPosting(kNoExchangeLinesText);
+    if (total > points)
+        return kv::sales::refusedPosting(kPointsShortText);
+    for (auto it = units.cbegin(); it != units.cend(); ++it) {
+        if (!tx.exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id for update"), {it.key()}))
+            return tx.failed();
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            if (intValue(q.value(0)) < it.value())
+                return kv::sales::refusedPosting(exchangeStockShortText(names.value(it.key())));
+        }
+        if (!any)
+            return kv::sales::refusedPosting(exchangeGiftGoneText(names.value(it.key())));
+    }
+    if (hook)
+        hook();
+
+    if (!tx.exec(q, QStringLiteral("update hyxx set hyjf = hyjf - ? where hykh = ?"), {total.toSqlVariant(), hykh}))
+        return tx.failed();
+    for (auto it = units.cbegin(); it != units.cend(); ++it)
+        if (!tx.exec(q, QStringLiteral("update dhsp set kcsl = kcsl - ? where spid = ?"), {it.value(), it.key()}))
+            return tx.failed();
+    const QString now = nowKey();
+    for (const Line &l : lines) {
+        if (!tx.exec(q, QStringLiteral("update jifen set jfid = ?, hykh = ?, czy = ?, jfid_bak = ? where id = ?"),
+                     {now, hykh, operatorName, key, l.id}))
+            return tx.failed();
+    }
+    if (total > Money()) {
+        const QString remark =
+            QStringLiteral("会员积分兑换，兑换商品：%1件，扣减【%2】个积分").arg(lines.size()).arg(total.toEdit());
+        if (!kv::sales::takePointsLedger(tx, now, total, hykh, operatorName, remark))
+            return tx.failed();
+    }
+    Result<Exchanged> r;
+    r.value.total = total;
+    r.value.lines = lines.size();
+    r.value.pointsLeft = points - total;
+    return r;
+}
+
+} // namespace
+
+kv::db::Result<Exchanged> saveExchange(const QSqlDatabase &db, const QString &key, const QString &hykh,
+                                       const QString &operatorName, const ExchangeHook &hook)
+{
+    return kv::db::write(db, kExchangeNotSavedText,
+                         [&](Tx &tx) { return exchangeOnce(tx, key, hykh, operatorName, hook); });
 }
 
 } // namespace kv::gifts

@@ -3,10 +3,11 @@
 // (temp.mdb table templssp), the exchange's pending lines (jifen rows of one
 // exchange key, with an empty operator), the checks of the quantity dialog
 // and the line editor, the member checks of the exchange window, and the
-// completion of an exchange (SaveExchange).
+// completion of an exchange (saveExchange).
 //
 // Points are four-decimal values (kv::Money) throughout.
 #include "client/sales/GiftCommon.h"
+#include "common/WriteUnit.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,8 +23,8 @@ namespace kv::gifts {
 // --- keys -----------------------------------------------------------------------
 
 // The exchange key of the lines of one exchange: the exchange id followed by
-// the computer's name.
-QString exchangeKey(const QString &exchangeId, const QString &computer);
+// the till's name.
+QString exchangeKey(const QString &exchangeId, const QString &till);
 // A new exchange id: the time "yyyy-MM-dd hh:mm:ss", one second later than
 // `previous` when it would equal it (an exchange completed within the
 // second its id was made must not share its key with the next one).
@@ -61,23 +62,37 @@ std::optional<int> pendingQuantity(const QSqlDatabase &db, const QString &key, c
 // Points of the exchange's pending lines.
 std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, QString *error = nullptr);
 // The picked lines become pending lines of the exchange (card number
-// `hykh`, picked now), all in one transaction; then the picked lines are
-// emptied. False with *error when nothing was written.
-bool transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key, const QString &hykh,
-                    QString *error = nullptr);
-// A pending line's new quantity and points; false unless exactly that
-// pending line was changed.
-bool updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf, QString *error = nullptr);
-bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
+// `hykh`, picked now), all in one write unit. The picked list is emptied
+// first, so the same picks are never written twice; when the exchange's
+// lines cannot be written the picks are put back. Failed when nothing was
+// written.
+inline const QString kPicksNotSavedText = QStringLiteral("选取的兑换商品没有保存。");
+kv::db::Outcome transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key,
+                               const QString &hykh);
+// A pending line's new quantity and points, in one write unit; refused
+// (kPendingLineGoneText) when the line is no longer pending (deleted at
+// another till, or the exchange completed) and nothing was changed.
+inline const QString kPendingLineNotSavedText = QStringLiteral("兑换明细没有保存。");
+inline const QString kPendingLineGoneText = QStringLiteral("该兑换明细已不存在，请重新选择！");
+kv::db::Outcome updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf);
+// *gone: the line was no longer pending (deleted at another till, or the
+// exchange completed) and nothing was deleted.
+bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error = nullptr, bool *gone = nullptr);
 bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error = nullptr);
-// Removes the pending lines this computer left behind under any other key
-// (a window that was not closed); the count removed, or nullopt on failure.
-std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &computer, const QString &currentKey,
+// Removes the pending lines this till left behind under any other key (a
+// window that was not closed); the count removed, or nullopt on failure.
+std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey,
                                       QString *error = nullptr);
+
+// The completed exchange lines of member `hykh` (those with an operator);
+// nullopt with *error on a failure.
+std::optional<qint64> completedExchangeLines(const QSqlDatabase &db, const QString &hykh, QString *error = nullptr);
 
 // The stock of a gift by number (the first gift of that number); nullopt
 // with *error on a failure, 0 when there is no such gift.
 std::optional<qint64> giftStock(const QSqlDatabase &db, const QString &spid, QString *error = nullptr);
+// The stock of the gift row `id` as stored now; 0 when the row is gone.
+std::optional<qint64> giftStockById(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
 
 // --- checks of the picker's dialogs -----------------------------------------------------
 
@@ -125,31 +140,32 @@ inline const QString kStockShortText = QStringLiteral("商品兑换数量不能�
 
 // --- completing an exchange ------------------------------------------------------------------
 
-enum class ExchangeOutcome { Done, NoLines, MemberGone, PointsShort, StockShort, GiftGone, Failed };
-
-struct ExchangeResult {
-    ExchangeOutcome outcome = ExchangeOutcome::Failed;
-    Money total;          // points taken
-    int lines = 0;        // lines completed
-    Money pointsLeft;     // the member's points after the exchange
-    QString gift;         // the gift short of stock, or gone
-    QString error;        // Failed: the database's text
-    bool ok() const { return outcome == ExchangeOutcome::Done; }
+// An exchange completed: the points taken, the lines completed and the
+// member's points after it.
+struct Exchanged {
+    Money total;
+    int lines = 0;
+    Money pointsLeft;
 };
-// The message shown for an outcome other than Done and Failed.
-QString exchangeRefusalText(const ExchangeResult &r);
+inline const QString kExchangeNotSavedText = QStringLiteral("本次积分兑换没有保存。");
+inline const QString kNoExchangeLinesText = QStringLiteral("还没有选择销售明细商品！");
+inline const QString kExchangeMemberGoneText = QStringLiteral("会员资料库中没有该会员资料，不能进行积分兑换！");
+// The refusals naming a gift short of stock, or deleted.
+QString exchangeStockShortText(const QString &gift);
+QString exchangeGiftGoneText(const QString &gift);
 
 // Test hook: runs inside the transaction once the member and gift rows are
 // locked and checked, before anything is written.
 using ExchangeHook = std::function<void()>;
 
-// Completes the exchange of `key` for member `hykh` by `operatorName`, in one
-// transaction: the member row and the gifts' rows are locked and read
+// Completes the exchange of `key` for member `hykh` by `operatorName`, as
+// one write unit: the member row and the gifts' rows are locked and read
 // again; the points of all pending lines must not exceed the member's
-// points and each gift's units not its stock; then the points and stocks are
-// lowered, the lines stamped (time, card number, operator) and, when points
-// were taken, one "减少积分" row written.
-ExchangeResult SaveExchange(const QSqlDatabase &db, const QString &key, const QString &hykh,
-                            const QString &operatorName, const ExchangeHook &hook = {});
+// points and each gift's units not its stock; then the points and stocks
+// are lowered, the lines stamped (time, card number, operator) and, when
+// points were taken, one "减少积分" row written. Refused (a warning) with no
+// pending lines, the member gone, too few points, a gift short or deleted.
+kv::db::Result<Exchanged> saveExchange(const QSqlDatabase &db, const QString &key, const QString &hykh,
+                                       const QString &operatorName, const ExchangeHook &hook = {});
 
 } // namespace kv::gifts

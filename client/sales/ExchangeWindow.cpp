@@ -5,8 +5,7 @@
 #include "client/core/CommandTable.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/core/MainWindowHooks.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -16,8 +15,8 @@
 #include "client/members/MemberPicker.h"
 #include "client/sales/ExchangeStore.h"
 #include "client/sales/GiftPicker.h"
+#include "client/sales/SaleReceipts.h"
 #include "client/sales/SalesWidgets.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QGridLayout>
@@ -28,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -103,7 +101,7 @@ Tfrmjf_to_lp::Tfrmjf_to_lp(QWidget *parent) : QDialog(parent)
     DBGridEh1->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
                            {QStringLiteral("spid"), QStringLiteral("商品编号"), 110},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 190},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 120},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 120}),
                            {QStringLiteral("jf"), QStringLiteral("单个积分"), 90, ColumnKind::Decimal},
                            {QStringLiteral("sl"), QStringLiteral("数量"), 80, ColumnKind::Int},
                            {QStringLiteral("zjf"), QStringLiteral("总积分"), 100, ColumnKind::Decimal}});
@@ -152,7 +150,7 @@ Tfrmjf_to_lp::~Tfrmjf_to_lp()
         frmjf_to_lp = nullptr;
 }
 
-QString Tfrmjf_to_lp::exchangeKey() const { return kv::gifts::exchangeKey(Lbllpdhid->text(), computerName()); }
+QString Tfrmjf_to_lp::exchangeKey() const { return kv::gifts::exchangeKey(Lbllpdhid->text(), tillName()); }
 
 bool Tfrmjf_to_lp::hasMember() const { return !Lblhykh->text().trimmed().isEmpty(); }
 
@@ -197,9 +195,9 @@ void Tfrmjf_to_lp::FormShow()
         showMember(*m); // the opener's member as it is now (points may have changed)
     }
     Lbllpdhid->setText(newExchangeId());
-    // Lines this computer left behind (a window that was never closed) would
+    // Lines this till left behind (a window that was never closed) would
     // count in the records and hold no one's exchange.
-    removeStalePending(db, computerName(), exchangeKey(), &err);
+    removeStalePending(db, tillName(), exchangeKey(), &err);
     reloadLines();
     wait.restore();
     kv::OpenCardReader(this, db);
@@ -308,15 +306,19 @@ void Tfrmjf_to_lp::BtnEdtSPClick()
 
 void Tfrmjf_to_lp::BtnDeleteSPClick()
 {
+    const QString nothingToDelete = QStringLiteral("表格内没有要删除的明细商品！");
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("表格内没有要删除的明细商品！"));
+        kv::info(this, nothingToDelete);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
     QString err;
-    if (!deletePendingLine(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err))
+    bool gone = false;
+    if (!deletePendingLine(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err, &gone))
         kv::client::showDatabaseError(this, err);
+    else if (gone)
+        kv::info(this, nothingToDelete);
     reloadLines();
 }
 
@@ -387,14 +389,11 @@ bool Tfrmjf_to_lp::SaveExchange()
     const QSqlDatabase db = shopDatabase();
     const QString hykh = Lblhykh->text().trimmed();
     kv::WaitCursor wait;
-    const ExchangeResult r = kv::gifts::SaveExchange(db, exchangeKey(), hykh, share::LoginOperator);
+    const kv::db::Result<Exchanged> r = saveExchange(db, exchangeKey(), hykh, share::LoginOperator);
     wait.restore();
-    if (r.outcome == ExchangeOutcome::Failed) {
-        kv::client::showDatabaseError(this, r.error);
-        return false;
-    }
-    if (!r.ok()) {
-        kv::warn(this, exchangeRefusalText(r));
+    if (!kv::client::showOutcome(this, r)) {
+        if (!r.isRefused())
+            return false;
         // Show what the refusal was measured against.
         QString err;
         if (const std::optional<QSqlRecord> m = findExchangeMember(db, hykh, &err); m && !m->isEmpty()
@@ -416,8 +415,8 @@ bool Tfrmjf_to_lp::SaveExchange()
         for (QWidget *w = parentWidget(); w; w = w->parentWidget())
             if (w->metaObject()->indexOfSlot("TBtnRefreshClick()") >= 0 && w->inherits("Tfrmhygl"))
                 QMetaObject::invokeMethod(w, "TBtnRefreshClick");
-        if (frmMain && frmMain->Views && frmMain->Views->memberListOpen())
-            frmMain->Views->pop4_member_refreshClick();
+        if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+            main->refreshMemberView();
     }
     return true;
 }
@@ -427,9 +426,9 @@ std::unique_ptr<kv::report::Report> Tfrmjf_to_lp::voucher()
     std::unique_ptr<kv::report::Report> rep = kv::report::loadTemplate(this, QStringLiteral("hyjfdh.rmf"));
     if (!rep)
         return rep;
-    const QSqlDatabase db = shopDatabase();
-    const QString company = kv::db::scalar(db, QStringLiteral("select gs_name from baseset limit 1")).toString();
-    rep->setMemo(QStringLiteral("Meo_Name"), company);
+    kv::sales::SalesSettings settings;
+    kv::sales::readSalesSettings(shopDatabase(), &settings);
+    rep->setMemo(QStringLiteral("Meo_Name"), settings.company);
     const QList<QPair<const char *, QLabel *>> memos{
         {"Meo_hykh", Lblhykh},   {"Meo_hyxm", Lblhyxm},     {"Meo_hyxb", Lblhyxb},   {"Meo_hyzt", Lblhyzt},
         {"Meo_bkrq", Lblbkrq},   {"Meo_dqrq", Lbldqrq},     {"Meo_hyjf", Lblhyjf},   {"Meo_ljxfje", Lblljxfje},
@@ -462,13 +461,12 @@ void Tfrmjf_to_lp::BtnjifenhistoryClick()
     }
     // Completed lines only: the records window lists no line still being entered.
     QString err;
-    const QVariant n = kv::db::scalar(shopDatabase(), QStringLiteral("select count(*) as hyxf_count from jifen where hykh = ? and czy <> ''"),
-                                      {Lblhykh->text().trimmed()}, &err);
-    if (!err.isEmpty()) {
+    const std::optional<qint64> n = completedExchangeLines(shopDatabase(), Lblhykh->text().trimmed(), &err);
+    if (!n) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (n.toLongLong() == 0) {
+    if (*n == 0) {
         kv::info(this, QStringLiteral("没有该会员的积分兑换记录！"));
         return;
     }

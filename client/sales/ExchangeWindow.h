@@ -39,7 +39,7 @@ public:
                 *BtnSure = nullptr, *BtnClose = nullptr;
     QMenu *PopupMenu1 = nullptr;
 
-    // The key of this exchange's lines (exchange id + computer name).
+    // The key of this exchange's lines (exchange id + the till's name).
     QString exchangeKey() const;
     // Fills the member labels from a member row.
     void showMember(const QSqlRecord &member);

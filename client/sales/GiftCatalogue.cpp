@@ -70,7 +70,7 @@ Tfrmlpset::Tfrmlpset(QWidget *parent) : QDialog(parent)
                            {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 160},
                            {QStringLiteral("pyjm"), QStringLiteral("拼音简码"), 80},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
                            {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 70, ColumnKind::Int},
                            {QStringLiteral("dhjf"), QStringLiteral("兑换积分"), 70, ColumnKind::Decimal},
                            {QStringLiteral("bz"), QStringLiteral("备注"), 140}});
@@ -154,11 +154,12 @@ void Tfrmlpset::TBtnDeleteClick()
     const QString name = DBGridEh1->currentText(QStringLiteral("spmc"));
     if (!kv::ask(this, QStringLiteral("确实要删除兑换商品信息〖%1〗吗？").arg(name)))
         return;
-    QString err;
-    if (!deleteGift(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
-        kv::client::showDatabaseError(this, err);
+    kv::WaitCursor wait;
+    const kv::db::Outcome o = deleteGift(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong());
+    wait.restore();
+    // A gift deleted at another till meanwhile: the list is read again.
+    if (!kv::client::showOutcome(this, o) && !o.isRefused())
         return;
-    }
     reloadList();
 }
 
@@ -275,26 +276,34 @@ void Tfrmlpset_add::emptyBoxes()
 
 void Tfrmlpset_add::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const GiftInput in = input();
     kv::WaitCursor wait;
-    const GiftSaveResult r = m_add ? addGift(shopDatabase(), in) : modifyGift(shopDatabase(), m_gift, in);
+    const kv::db::Result<SavedGift> r = m_add ? addGift(shopDatabase(), in) : modifyGift(shopDatabase(), m_gift, in);
     wait.restore();
-    if (r.refusal) {
-        showRefusal(this, *r.refusal);
-        if (r.refusal->text == kStockChangedText && m_list) {
-            m_list->reloadList();
-            if (m_list->DBGridEh1->locate(QStringLiteral("id"), m_gift.id))
-                m_gift.kcsl = intValue(m_list->DBGridEh1->currentValue(QStringLiteral("kcsl")));
+    if (!kv::client::showOutcome(this, r)) {
+        if (!r.isRefused())
+            return;
+        if (const QString &why = r.refusal().text; why == kStockChangedText) {
+            // Another till's exchange changed the stock: the list shows it,
+            // and a stock typed again is written over the stock now stored.
+            if (m_list) {
+                m_list->reloadList();
+                m_list->DBGridEh1->locate(QStringLiteral("id"), m_gift.id);
+            }
+            m_gift.kcsl = r.value.kcsl;
+        } else if (why == kGiftGoneText) {
+            // Deleted at another till: the list shows it gone, nothing to edit.
+            if (m_list)
+                m_list->reloadList();
+            reject();
         }
-        return;
-    }
-    if (!r.ok) {
-        kv::client::showDatabaseError(this, r.error);
         return;
     }
     if (m_list) {
         m_list->reloadList();
-        m_list->DBGridEh1->locate(QStringLiteral("id"), r.id);
+        m_list->DBGridEh1->locate(QStringLiteral("id"), r.value.id);
     }
     if (m_add) {
         kv::info(this, QStringLiteral("商品〖%1〗信息录入成功！").arg(in.spmc.trimmed()));

@@ -33,15 +33,8 @@ void showRefusal(QWidget *window, const Refusal &r)
 
 std::optional<qint64> wholeNumber(const QString &text, qint64 max)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    const QString t = text.trimmed();
-    if (!digits.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    if (!ok || v > max)
-        return std::nullopt;
-    return v;
+    const kv::client::WholeNumber n = kv::client::readWholeNumber(text, max);
+    return n.ok() ? std::optional<qint64>(n.value) : std::nullopt;
 }
 
 qint64 intValue(const QVariant &v)
@@ -87,17 +80,10 @@ protected:
         auto *w = qobject_cast<QWidget *>(o);
         if (!w || !w->isVisible())
             return false;
-        // The focus goes to another control of the same window (a button
-        // such as "取消" or "退出" that closes the window is no reason to check).
-        QWidget *to = QApplication::focusWidget();
-        if (to && to->window() == w->window()) {
-            if (auto *b = qobject_cast<QPushButton *>(to)) {
-                const QString n = b->objectName();
-                if (n.contains(QLatin1String("close"), Qt::CaseInsensitive)
-                    || n.contains(QLatin1String("exit"), Qt::CaseInsensitive))
-                    return false;
-            }
-        }
+        // A button such as "取消" or "退出" that closes the window is no
+        // reason to check.
+        if (kv::client::focusOnClosingButton(w->window()))
+            return false;
         m_running = true;
         m_check();
         m_running = false;

@@ -7,6 +7,7 @@
 #include "client/sales/SalesCommon.h"
 #include "common/MessageBox.h"
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -18,13 +19,9 @@ class QWidget;
 namespace kv::gifts {
 
 // A refused input or command: the message box to show and the object name
-// of the control that gets the focus (empty: none).
-struct Refusal {
-    QString text;
-    QString caption = QStringLiteral("提示");
-    MsgIcon icon = MsgIcon::Information;
-    QString focus;
-};
+// of the control that gets the focus (empty: none); a write unit refuses
+// with the same.
+using Refusal = kv::db::Refusal;
 
 Refusal refusal(const QString &text, MsgIcon icon = MsgIcon::Information, const QString &focus = QString(),
                 const QString &caption = QStringLiteral("提示"));
@@ -33,10 +30,10 @@ Refusal refusal(const QString &text, MsgIcon icon = MsgIcon::Information, const 
 // (and selects a line edit's text).
 void showRefusal(QWidget *window, const Refusal &r);
 
-// The shop database, temp.mdb and the computer's name in the keys of
+// The shop database, temp.mdb and the till's name in the keys of
 // scratch and exchange lines: those of the sales windows.
 inline QSqlDatabase shopDatabase() { return kv::sales::database(); }
-using kv::sales::computerName;
+using kv::client::tillName;
 using kv::sales::scratchDatabase;
 
 // A whole number of 0 or more typed or imported as text ("12"); nullopt

@@ -95,7 +95,7 @@ void Tfrmlpset_in_excel::BitBtn1Click()
 
 void Tfrmlpset_in_excel::chooseFile(const QString &path)
 {
-    Edtexcelpath->setText(path);
+    kv::client::showChosenWorkbook(Edtexcelpath, Lblhint, ProgressBar1, path);
     kv::Workbook book;
     if (!kv::client::loadWorkbook(this, path, &book))
         return;
@@ -164,30 +164,24 @@ void Tfrmlpset_in_excel::BtnokClick()
     ProgressBar1->setRange(0, rows);
     ProgressBar1->setValue(0);
     Lblhint->setText(QStringLiteral("正在检查要导入数据的完整性，请耐心等待..."));
-    const GiftCheckResult check = checkGiftRows(db, sheet, cols, progress);
+    const kv::db::Outcome check = checkGiftRows(db, sheet, cols, progress);
     if (!check.ok()) {
         wait.restore();
         setBusy(false);
         ProgressBar1->setValue(0);
-        if (check.refusal) {
+        if (check.isRefused())
             Lblhint->setText(QStringLiteral("准备导入的数据不正确，请检查..."));
-            kv::warn(this, *check.refusal);
-        } else {
-            kv::client::showDatabaseError(this, check.error);
-        }
+        kv::client::showOutcome(this, check);
         return;
     }
     ProgressBar1->setValue(0);
     Lblhint->setText(QStringLiteral("导入进度："));
-    QString err;
-    const bool ok = writeGiftRows(db, sheet, cols, &err, progress);
+    const kv::db::Outcome written = writeGiftRows(db, sheet, cols, progress);
     wait.restore();
     setBusy(false);
     ProgressBar1->setValue(0);
-    if (!ok) {
-        kv::client::showDatabaseError(this, err);
+    if (!kv::client::showOutcome(this, written))
         return;
-    }
     kv::info(this, QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(rows), QStringLiteral("提醒"));
     Lblhint_1->hide();
     Lblcount->hide();

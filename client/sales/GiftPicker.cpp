@@ -2,13 +2,12 @@
 
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/MemberLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/sales/ExchangeStore.h"
 #include "client/sales/GiftCommon.h"
+#include "client/sales/GiftStore.h"
 #include "client/sales/SalesWidgets.h"
-#include "common/Db.h"
 #include "common/WaitCursor.h"
 
 #include <QCheckBox>
@@ -20,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -31,8 +29,6 @@ using kv::FooterKind;
 using kv::Money;
 
 namespace {
-
-QString giftListAll() { return QStringLiteral("select * from dhsp order by id"); }
 
 void popupOn(DataGrid *grid, QMenu *menu)
 {
@@ -81,7 +77,7 @@ Tfrmjf_to_lp_select::Tfrmjf_to_lp_select(const QString &hykh, Money memberPoints
     DBGridEh1->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
                            {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 170},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
                            {QStringLiteral("kcsl"), QStringLiteral("库存数量"), 70, ColumnKind::Int},
                            {QStringLiteral("dhjf"), QStringLiteral("兑换积分"), 70, ColumnKind::Decimal},
                            {QStringLiteral("bz"), QStringLiteral("备注"), 150}});
@@ -95,7 +91,7 @@ Tfrmjf_to_lp_select::Tfrmjf_to_lp_select(const QString &hykh, Money memberPoints
     DBGridEh2->setColumns({{QStringLiteral("id"), QStringLiteral("id"), 40, ColumnKind::Int, {}, false},
                            {QStringLiteral("spid"), QStringLiteral("商品编号"), 100},
                            {QStringLiteral("spmc"), QStringLiteral("商品名称"), 170},
-                           {QStringLiteral("sptm"), QStringLiteral("条形码"), 110},
+                           kv::barcodeColumn({QStringLiteral("sptm"), QStringLiteral("条形码"), 110}),
                            {QStringLiteral("jhj"), QStringLiteral("单个积分"), 80, ColumnKind::Decimal},
                            {QStringLiteral("sl"), QStringLiteral("兑换数量"), 80, ColumnKind::Int},
                            {QStringLiteral("zje"), QStringLiteral("兑换总积分"), 90, ColumnKind::Decimal}});
@@ -133,7 +129,7 @@ Tfrmjf_to_lp_select::~Tfrmjf_to_lp_select() = default;
 
 QString Tfrmjf_to_lp_select::exchangeKey() const
 {
-    return kv::gifts::exchangeKey(share::ExchangeId, computerName());
+    return kv::gifts::exchangeKey(share::ExchangeId, tillName());
 }
 
 void Tfrmjf_to_lp_select::showEvent(QShowEvent *event)
@@ -160,7 +156,7 @@ void Tfrmjf_to_lp_select::FormShow()
 {
     m_confirmed = false; // every picker starts unconfirmed
     CheckBox1->setChecked(false);
-    loadGifts(giftListAll());
+    loadGifts(giftListSql());
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
     if (!scratch.isValid() || !clearPicked(scratch, &err)) {
@@ -180,26 +176,20 @@ void Tfrmjf_to_lp_select::reloadPicked()
 
 void Tfrmjf_to_lp_select::BtnsearchClick()
 {
-    QStringList pieces;
-    QVariantList binds;
-    auto add = [&](QLineEdit *e, const char *column) {
-        const QString t = e->text().trimmed();
-        if (t.isEmpty())
-            return;
-        pieces << QStringLiteral("%1 like ? escape '!'").arg(QLatin1String(column));
-        binds << kv::lookup::containsPattern(t);
-    };
-    add(Edtspid, "spid");
-    add(Edtspmc, "spmc");
-    add(Edtbarcode, "sptm");
-    add(Edtpyjm, "pyjm");
-    if (pieces.isEmpty()) {
+    GiftSearch search;
+    search.spid = Edtspid->text();
+    search.spmc = Edtspmc->text();
+    search.sptm = Edtbarcode->text();
+    search.pyjm = Edtpyjm->text();
+    if (search.spid.trimmed().isEmpty() && search.spmc.trimmed().isEmpty() && search.sptm.trimmed().isEmpty()
+        && search.pyjm.trimmed().isEmpty()) {
         kv::info(this, QStringLiteral("请填写查询条件！"));
         return;
     }
-    loadGifts(QStringLiteral("select * from dhsp where ") + pieces.join(QStringLiteral(" and ")) +
-                  QStringLiteral(" order by id"),
-              binds);
+    QString sql;
+    QVariantList binds;
+    giftSearchSql(search, &sql, &binds);
+    loadGifts(sql, binds);
 }
 
 void Tfrmjf_to_lp_select::BtnclearClick()
@@ -210,16 +200,13 @@ void Tfrmjf_to_lp_select::BtnclearClick()
 
 void Tfrmjf_to_lp_select::CheckBox1Click()
 {
-    if (CheckBox1->isChecked())
-        loadGifts(QStringLiteral("select * from dhsp where kcsl > 0 order by id"));
-    else
-        loadGifts(giftListAll());
+    loadGifts(giftListSql(CheckBox1->isChecked()));
 }
 
 void Tfrmjf_to_lp_select::SubMenu_ShowAllClick()
 {
     CheckBox1->setChecked(false);
-    loadGifts(giftListAll());
+    loadGifts(giftListSql());
 }
 
 void Tfrmjf_to_lp_select::SubMenu_SelectClick()
@@ -232,13 +219,13 @@ void Tfrmjf_to_lp_select::SubMenu_SelectClick()
     const QSqlDatabase db = shopDatabase();
     QString err;
     // The gift's stock as it is now (the list may be older).
-    const QVariant stock = kv::db::scalar(db, QStringLiteral("select kcsl from dhsp where id = ?"),
-                                          {DBGridEh1->currentValue(QStringLiteral("id"))}, &err);
-    if (!err.isEmpty()) {
+    const std::optional<qint64> stock =
+        giftStockById(db, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err);
+    if (!stock) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    const qint64 kcsl = intValue(stock);
+    const qint64 kcsl = *stock;
     if (kcsl <= 0) {
         kv::info(this, QStringLiteral("该商品的库存数量为0，暂时不能兑换！"));
         return;
@@ -345,13 +332,14 @@ bool Tfrmjf_to_lp_select::transfer()
 {
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    kv::WaitCursor wait;
-    if (!scratch.isValid() || !transferPicked(shopDatabase(), scratch, exchangeKey(), m_hykh, &err)) {
-        wait.restore();
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
         return false;
     }
-    return true;
+    kv::WaitCursor wait;
+    const kv::db::Outcome o = transferPicked(shopDatabase(), scratch, exchangeKey(), m_hykh);
+    wait.restore();
+    return kv::client::showOutcome(this, o);
 }
 
 void Tfrmjf_to_lp_select::done(int r)
@@ -465,7 +453,8 @@ bool TfrmExchangeQuantity::EdtslExit()
         return true;
     }
     if (!wholeNumber(t)) {
-        showRefusal(this, refusal(QStringLiteral("输入的不是整数！请检查。"), kv::MsgIcon::Error, kFocusQuantity));
+        showRefusal(this, refusal(kv::client::readWholeNumber(t).refusal(QStringLiteral("输入的不是整数！请检查。")),
+                                  kv::MsgIcon::Error, kFocusQuantity));
         return false;
     }
     return true;
@@ -574,14 +563,20 @@ void Tfrmjf_to_lp_select_edit::BtnokClick()
     }
     const qint64 qty = *wholeNumber(Edtsl->text());
     const Money points = m_unit * qty;
-    bool ok = false;
-    if (m_source == Source::Picked) {
-        const QSqlDatabase scratch = scratchDatabase(&err);
-        ok = scratch.isValid() && updatePicked(scratch, m_id, int(qty), points, &err);
-    } else {
-        ok = updatePendingLine(shopDatabase(), m_id, int(qty), points, &err);
+    if (m_source == Source::Pending) {
+        const kv::db::Outcome o = updatePendingLine(shopDatabase(), m_id, int(qty), points);
+        if (!kv::client::showOutcome(this, o)) {
+            // A line gone meanwhile: nothing to edit; the exchange window
+            // reads its lines again.
+            if (o.isRefused())
+                reject();
+            return;
+        }
+        accept();
+        return;
     }
-    if (!ok) {
+    const QSqlDatabase scratch = scratchDatabase(&err);
+    if (!scratch.isValid() || !updatePicked(scratch, m_id, int(qty), points, &err)) {
         kv::client::showDatabaseError(this, err);
         return;
     }

@@ -5,7 +5,7 @@
 // picked line or of a pending line of the exchange window.
 //
 // The picker keeps what is chosen in temp.mdb (templssp) and hands it to the
-// exchange (jifen lines under share::ExchangeId + the computer's name) when
+// exchange (jifen lines under share::ExchangeId + the till's name) when
 // it closes.
 #include "common/Money.h"
 

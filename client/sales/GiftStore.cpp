@@ -1,6 +1,6 @@
 #include "client/sales/GiftStore.h"
 
-#include "client/core/BillNumbers.h"
+#include "client/core/ColumnLimits.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -48,14 +48,6 @@ GiftRow rowOf(const GiftInput &in, std::optional<qint64> loadedStock = std::null
 
 QVariant pointsValue(qint64 dhjf) { return Money::fromInt(dhjf).toSqlVariant(); }
 
-bool retryOnCollision(const GiftSaveResult &r)
-{
-    if (r.ok || r.refusal)
-        return false;
-    const QSqlError e = kv::db::lastExecError();
-    return kv::db::isDeadlock(e);
-}
-
 } // namespace
 
 QString giftInitials(const QString &name)
@@ -79,78 +71,85 @@ std::optional<Refusal> checkGiftInput(const GiftInput &in, std::optional<qint64>
     // The boxes take digits only; a value that is still no whole number
     // (pasted, or too large for the column) is refused with the box's text.
     if (!stockOf(in.kcsl, loadedStock))
-        return refusal(QStringLiteral("请填写商品的库存数量！"), MsgIcon::Information, kFocusKcsl);
+        return refusal(kv::client::readWholeNumber(in.kcsl).refusal(QStringLiteral("请填写商品的库存数量！")),
+                       MsgIcon::Information, kFocusKcsl);
     if (!wholeNumber(in.dhjf, kMaxPoints))
-        return refusal(QStringLiteral("请填写兑换该商品所需积分！"), MsgIcon::Information, kFocusDhjf);
+        return refusal(kv::client::readWholeNumber(in.dhjf, kMaxPoints).refusal(QStringLiteral("请填写兑换该商品所需积分！")),
+                       MsgIcon::Information, kFocusDhjf);
     return std::nullopt;
 }
 
-GiftSaveResult addGift(const QSqlDatabase &db, const GiftInput &in)
+namespace {
+
+using kv::db::Outcome;
+using kv::db::Result;
+using kv::db::Tx;
+
+// Whether another gift than `exceptId` (0: none) holds the number: a
+// locking read, so another till saving the same number waits for this unit.
+std::optional<bool> numberTaken(Tx &tx, const QString &spid, qint64 exceptId)
 {
-    GiftSaveResult result;
-    if ((result.refusal = checkGiftInput(in)))
-        return result;
-    const GiftRow row = rowOf(in);
-    std::function<GiftSaveResult()> once = [&]() {
-        GiftSaveResult r;
-        kv::db::Transaction t(db);
-        QSqlQuery q = kv::db::query(db);
-        // A locking read: another till adding the same number waits here.
-        if (!kv::db::exec(q, QStringLiteral("select count(*) as ID_Count from dhsp where spid = ? for update"),
-                          {row.spid}, &r.error))
-            return r;
-        if (q.next() && q.value(0).toLongLong() > 0) {
-            r.refusal = refusal(kDuplicateText, MsgIcon::Error, kFocusSpid);
-            return r;
-        }
-        if (!kv::db::exec(q,
-                          QStringLiteral("insert into dhsp (spid, spmc, sptm, pyjm, kcsl, dhjf, bz) "
-                                         "values (?, ?, ?, ?, ?, ?, ?)"),
-                          {row.spid, row.spmc, row.sptm, row.pyjm, row.kcsl, pointsValue(row.dhjf), row.bz},
-                          &r.error))
-            return r;
-        r.id = q.lastInsertId().toLongLong();
-        if (!t.commit(&r.error))
-            return r;
-        r.ok = true;
-        return r;
-    };
-    return kv::bills::retryPosting<GiftSaveResult>(once, retryOnCollision);
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q,
+                   QStringLiteral("select count(*) as ID_Count from dhsp where spid = ? and id <> ? for update"),
+                   {spid, exceptId}, &found))
+        return std::nullopt;
+    return found && q.value(0).toLongLong() > 0;
 }
 
-GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const GiftInput &in)
+Outcome duplicateNumber() { return Outcome::refused(refusal(kDuplicateText, MsgIcon::Error, kFocusSpid)); }
+
+} // namespace
+
+Result<SavedGift> addGift(const QSqlDatabase &db, const GiftInput &in)
 {
-    GiftSaveResult result;
-    if ((result.refusal = checkGiftInput(in, gift.kcsl)))
-        return result;
+    if (const std::optional<Refusal> r = checkGiftInput(in))
+        return Outcome::refused(*r);
+    const GiftRow row = rowOf(in);
+    return kv::db::write(db, kGiftNotSavedText, [&](Tx &tx) -> Result<SavedGift> {
+        const std::optional<bool> taken = numberTaken(tx, row.spid, 0);
+        if (!taken)
+            return tx.failed();
+        if (*taken)
+            return duplicateNumber();
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q,
+                     QStringLiteral("insert into dhsp (spid, spmc, sptm, pyjm, kcsl, dhjf, bz) "
+                                    "values (?, ?, ?, ?, ?, ?, ?)"),
+                     {row.spid, row.spmc, row.sptm, row.pyjm, row.kcsl, pointsValue(row.dhjf), row.bz}))
+            return tx.failed();
+        Result<SavedGift> r;
+        r.value = {q.lastInsertId().toLongLong(), row.kcsl};
+        return r;
+    });
+}
+
+Result<SavedGift> modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const GiftInput &in)
+{
+    if (const std::optional<Refusal> r = checkGiftInput(in, gift.kcsl))
+        return Outcome::refused(*r);
     const GiftRow row = rowOf(in, gift.kcsl);
     const bool stockChanged = row.kcsl != gift.kcsl;
-    std::function<GiftSaveResult()> once = [&]() {
-        GiftSaveResult r;
-        r.id = gift.id;
-        kv::db::Transaction t(db);
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("select kcsl from dhsp where id = ? for update"), {gift.id}, &r.error))
-            return r;
-        if (!q.next()) {
-            r.refusal = refusal(kGiftGoneText, MsgIcon::Warning);
-            return r;
-        }
+    return kv::db::write(db, kGiftNotSavedText, [&](Tx &tx) -> Result<SavedGift> {
+        QSqlQuery q = tx.query();
+        bool found = false;
+        if (!tx.select(q, QStringLiteral("select kcsl from dhsp where id = ? for update"), {gift.id}, &found))
+            return tx.failed();
+        if (!found)
+            return Outcome::refused(kGiftGoneText);
         const qint64 stockNow = intValue(q.value(0));
         if (row.spid != gift.spid) {
-            if (!kv::db::exec(q,
-                              QStringLiteral("select count(*) as ID_Count from dhsp where spid = ? and id <> ? "
-                                             "for update"),
-                              {row.spid, gift.id}, &r.error))
-                return r;
-            if (q.next() && q.value(0).toLongLong() > 0) {
-                r.refusal = refusal(kDuplicateText, MsgIcon::Error, kFocusSpid);
-                return r;
-            }
+            const std::optional<bool> taken = numberTaken(tx, row.spid, gift.id);
+            if (!taken)
+                return tx.failed();
+            if (*taken)
+                return duplicateNumber();
         }
         if (stockChanged && stockNow != gift.kcsl) {
-            r.refusal = refusal(kStockChangedText, MsgIcon::Warning, kFocusKcsl);
-            return r;
+            Result<SavedGift> refused = Outcome::refused(kStockChangedText, MsgIcon::Warning, kFocusKcsl);
+            refused.value = {gift.id, stockNow};
+            return refused;
         }
         QString sql = QStringLiteral("update dhsp set spid = ?, spmc = ?, sptm = ?, pyjm = ?, dhjf = ?, bz = ?");
         QVariantList binds{row.spid, row.spmc, row.sptm, row.pyjm, pointsValue(row.dhjf), row.bz};
@@ -160,25 +159,30 @@ GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const 
         }
         sql += QStringLiteral(" where id = ?");
         binds << gift.id;
-        if (!kv::db::exec(q, sql, binds, &r.error))
-            return r;
-        if (!t.commit(&r.error))
-            return r;
-        r.ok = true;
+        if (!tx.exec(q, sql, binds))
+            return tx.failed();
+        Result<SavedGift> r;
+        r.value = {gift.id, stockChanged ? row.kcsl : stockNow};
         return r;
-    };
-    return kv::bills::retryPosting<GiftSaveResult>(once, retryOnCollision);
+    });
 }
 
-bool deleteGift(const QSqlDatabase &db, qint64 id, QString *error)
+Outcome deleteGift(const QSqlDatabase &db, qint64 id)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from dhsp where id = ?"), {id}, error);
+    return kv::db::write(db, kGiftNotDeletedText, [&](Tx &tx) -> Outcome {
+        int deleted = 0;
+        if (!tx.exec(QStringLiteral("delete from dhsp where id = ?"), {id}, &deleted))
+            return tx.failed();
+        if (deleted == 0)
+            return Outcome::refused(kGiftGoneDeleteText);
+        return Outcome::done();
+    });
 }
 
-QString giftListSql()
+QString giftListSql(bool inStockOnly)
 {
-    return QStringLiteral("select id,spid,spmc,pyjm,sptm,kcsl,dhjf,bz from dhsp order by id");
+    return inStockOnly ? QStringLiteral("select id,spid,spmc,pyjm,sptm,kcsl,dhjf,bz from dhsp where kcsl > 0 order by id")
+                       : QStringLiteral("select id,spid,spmc,pyjm,sptm,kcsl,dhjf,bz from dhsp order by id");
 }
 
 void giftSearchSql(const GiftSearch &s, QString *sql, QVariantList *binds)
@@ -273,12 +277,14 @@ QString rowMessage(int excelRow, const char *tail)
 {
     return QStringLiteral("要导入的EXCEL数据中，第%1行的").arg(excelRow) + QString::fromUtf8(tail);
 }
+
+// The refusal of the first bad value (a warning).
+Outcome badRow(const QString &text) { return Outcome::refused(text, MsgIcon::Warning); }
 } // namespace
 
-GiftCheckResult checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
-                              const std::function<void(int)> &progress)
+Outcome checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
+                      const std::function<void(int)> &progress)
 {
-    GiftCheckResult r;
     const int rows = giftDataRows(sheet);
     enum Kind { Spid, Spmc, Kcsl, Dhjf };
     QList<QPair<int, Kind>> checked;
@@ -292,7 +298,21 @@ GiftCheckResult checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet
         checked.append({cols.dhjf, Dhjf});
     std::sort(checked.begin(), checked.end(),
               [](const QPair<int, Kind> &a, const QPair<int, Kind> &b) { return a.first < b.first; });
+    // Texts the database cannot hold, in the sheet's column order.
+    QList<QPair<int, const char *>> texts;
+    for (const auto &[col, name] : {qMakePair(cols.spid, "商品编号"), qMakePair(cols.spmc, "商品名称"),
+                                    qMakePair(cols.sptm, "条形码"), qMakePair(cols.bz, "备注")})
+        if (col >= 0)
+            texts.append({col, name});
+    std::sort(texts.begin(), texts.end(),
+              [](const QPair<int, const char *> &a, const QPair<int, const char *> &b) { return a.first < b.first; });
+    for (const auto &[col, name] : texts)
+        for (int row = 1; row <= rows; ++row)
+            if (!kv::client::storableText(cellText(sheet, row, col)))
+                return badRow(QStringLiteral("要导入的EXCEL数据中，第%1行").arg(row + 1)
+                              + kv::client::unstorableCellReason(QString::fromUtf8(name)));
     QSqlQuery q = kv::db::query(db);
+    QSqlError error;
     for (const auto &[col, kind] : checked) {
         for (int row = 1; row <= rows; ++row) {
             const QString v = cellText(sheet, row, col);
@@ -301,80 +321,64 @@ GiftCheckResult checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet
             case Spid:
                 if (v.isEmpty())
                     break;
-                if (CountSubstring(v, QStringLiteral("'")) > 0) {
-                    r.refusal = rowMessage(excelRow, "商品编号中出现了引号，不能导入！");
-                    return r;
-                }
+                if (CountSubstring(v, QStringLiteral("'")) > 0)
+                    return badRow(rowMessage(excelRow, "商品编号中出现了引号，不能导入！"));
                 if (!kv::db::exec(q, QStringLiteral("select count(*) as bh_count from dhsp where spid = ?"), {v},
-                                  &r.error))
-                    return r;
-                if (q.next() && q.value(0).toLongLong() > 0) {
-                    r.refusal = rowMessage(excelRow, "商品编号在数据库中重复，请检查！");
-                    return r;
-                }
+                                  &error))
+                    return Outcome::failed(error, kGiftsNotImportedText);
+                if (q.next() && q.value(0).toLongLong() > 0)
+                    return badRow(rowMessage(excelRow, "商品编号在数据库中重复，请检查！"));
                 break;
             case Spmc:
-                if (v.isEmpty()) {
-                    r.refusal = rowMessage(excelRow, "商品名称栏为空，不能导入！");
-                    return r;
-                }
+                if (v.isEmpty())
+                    return badRow(rowMessage(excelRow, "商品名称栏为空，不能导入！"));
                 break;
             case Kcsl:
-                if (v.isEmpty()) {
-                    r.refusal = rowMessage(excelRow, "库存数量栏为空，不能导入！");
-                    return r;
-                }
+                if (v.isEmpty())
+                    return badRow(rowMessage(excelRow, "库存数量栏为空，不能导入！"));
                 // Negative and fractional stock are refused alike.
-                if (!wholeNumber(v)) {
-                    r.refusal = rowMessage(excelRow, "库存数量格式不是整数型数据！");
-                    return r;
-                }
+                if (!wholeNumber(v))
+                    return badRow(rowMessage(excelRow, "库存数量格式不是整数型数据！"));
                 break;
             case Dhjf:
-                if (v.isEmpty()) {
-                    r.refusal = rowMessage(excelRow, "兑换积分栏为空，不能导入！");
-                    return r;
-                }
+                if (v.isEmpty())
+                    return badRow(rowMessage(excelRow, "兑换积分栏为空，不能导入！"));
                 // Negative points would let an exchange add points: refused.
-                if (!wholeNumber(v, kMaxPoints)) {
-                    r.refusal = rowMessage(excelRow, "兑换积分格式不是整数型数据！");
-                    return r;
-                }
+                if (!wholeNumber(v, kMaxPoints))
+                    return badRow(rowMessage(excelRow, "兑换积分格式不是整数型数据！"));
                 break;
             }
             if (progress)
                 progress(row);
         }
     }
-    return r;
+    return Outcome::done();
 }
 
-bool writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols, QString *error,
-                   const std::function<void(int)> &progress)
+Outcome writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
+                      const std::function<void(int)> &progress)
 {
     const int rows = giftDataRows(sheet);
-    kv::db::Transaction t(db);
-    QSqlQuery q = kv::db::query(db);
-    for (int row = 1; row <= rows; ++row) {
-        const QString spmc = cellText(sheet, row, cols.spmc);
-        const std::optional<qint64> kcsl = wholeNumber(cellText(sheet, row, cols.kcsl));
-        const std::optional<qint64> dhjf = wholeNumber(cellText(sheet, row, cols.dhjf), kMaxPoints);
-        if (!kcsl || !dhjf) { // the check pass refuses these; never store a guess
-            if (error)
-                *error = QStringLiteral("第%1行的库存数量或兑换积分不是整数型数据。").arg(row + 1);
-            return false;
+    return kv::db::write(db, kGiftsNotImportedText, [&](Tx &tx) -> Outcome {
+        QSqlQuery q = tx.query();
+        for (int row = 1; row <= rows; ++row) {
+            const QString spmc = cellText(sheet, row, cols.spmc);
+            const std::optional<qint64> kcsl = wholeNumber(cellText(sheet, row, cols.kcsl));
+            const std::optional<qint64> dhjf = wholeNumber(cellText(sheet, row, cols.dhjf), kMaxPoints);
+            if (!kcsl || !dhjf) // the check pass refuses these; never store a guess
+                return Outcome::failedText(
+                    QStringLiteral("第%1行的库存数量或兑换积分不是整数型数据。").arg(row + 1));
+            if (!tx.exec(q,
+                         QStringLiteral("insert into dhsp (spid, spmc, pyjm, sptm, kcsl, dhjf, bz) "
+                                        "values (?, ?, ?, ?, ?, ?, ?)"),
+                         {cellText(sheet, row, cols.spid), spmc, giftInitials(spmc), cellText(sheet, row, cols.sptm),
+                          *kcsl, pointsValue(*dhjf), cellText(sheet, row, cols.bz)}))
+                return tx.failed();
+            if (progress)
+                progress(row);
         }
-        if (!kv::db::exec(q,
-                          QStringLiteral("insert into dhsp (spid, spmc, pyjm, sptm, kcsl, dhjf, bz) "
-                                         "values (?, ?, ?, ?, ?, ?, ?)"),
-                          {cellText(sheet, row, cols.spid), spmc, giftInitials(spmc), cellText(sheet, row, cols.sptm),
-                           *kcsl, pointsValue(*dhjf), cellText(sheet, row, cols.bz)},
-                          error))
-            return false;
-        if (progress)
-            progress(row);
-    }
-    return t.commit(error);
+        return Outcome::done();
+    });
 }
 
 } // namespace kv::gifts

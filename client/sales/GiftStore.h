@@ -4,6 +4,7 @@
 // search statements, and the import of gifts from a worksheet (header
 // check, check pass, write pass).
 #include "client/sales/GiftCommon.h"
+#include "common/WriteUnit.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -40,17 +41,22 @@ QString giftInitials(const QString &name);
 // taken it below 0) while any changed stock must be a whole number of 0 or more.
 std::optional<Refusal> checkGiftInput(const GiftInput &in, std::optional<qint64> loadedStock = std::nullopt);
 
-struct GiftSaveResult {
-    bool ok = false;
-    std::optional<Refusal> refusal; // a check, a duplicate number, a changed row
-    QString error;                  // a database failure (nothing written)
+// What a gift write did not do, naming it first when it failed.
+inline const QString kGiftNotSavedText = QStringLiteral("兑换商品资料没有保存。");
+inline const QString kGiftNotDeletedText = QStringLiteral("兑换商品资料没有删除。");
+
+// A saved gift: its id and the stock its row holds. The refusal of a
+// changed stock (kStockChangedText) carries them too: the stock is then the
+// one another till's exchange left.
+struct SavedGift {
     qint64 id = 0;
+    qint64 kcsl = 0;
 };
 
-// Adds a gift: the checks, then in one transaction the duplicate check of
+// Adds a gift: the checks, then in one write unit the duplicate check of
 // the number (a locking read, so two tills cannot add the same number) and
-// the row.
-GiftSaveResult addGift(const QSqlDatabase &db, const GiftInput &in);
+// the row. Done with the new row.
+kv::db::Result<SavedGift> addGift(const QSqlDatabase &db, const GiftInput &in);
 
 // The gift being modified, as the list showed it.
 struct LoadedGift {
@@ -58,25 +64,28 @@ struct LoadedGift {
     QString spid;
     qint64 kcsl = 0;
 };
-// Modifies a gift: the checks, then in one transaction the gift row locked,
+// Modifies a gift: the checks, then in one write unit the gift row locked,
 // the duplicate check of a changed number, and the row written. The stock is
 // written only when the operator changed it, and then only while the row
 // still holds the stock the list showed (an exchange at another till in the
-// meantime refuses the change: kStockChangedText).
-GiftSaveResult modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const GiftInput &in);
+// meantime refuses the change: kStockChangedText, with the stored stock).
+kv::db::Result<SavedGift> modifyGift(const QSqlDatabase &db, const LoadedGift &gift, const GiftInput &in);
 
 // The refusal when the stock changed since the list was read.
 inline const QString kStockChangedText =
     QStringLiteral("该商品的库存数量已被其他操作改变，请刷新后重新修改！");
-// The refusal when the gift was deleted since the list was read.
-inline const QString kGiftGoneText = QStringLiteral("该兑换商品资料已被删除，请刷新！");
+// The refusals when the gift was deleted (at another till) since the list
+// was read: of a modification, of a deletion.
+inline const QString kGiftGoneText = QStringLiteral("没有要修改的商品信息数据！");
+inline const QString kGiftGoneDeleteText = QStringLiteral("没有要删除的兑换商品信息数据！");
 
-// Deletes the gift row `id` (its exchange lines stay). False with *error on a
-// database failure.
-bool deleteGift(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
+// Deletes the gift row `id` (its exchange lines stay): done, refused with
+// kGiftGoneDeleteText when the row is gone, or failed.
+kv::db::Outcome deleteGift(const QSqlDatabase &db, qint64 id);
 
-// The catalogue list: every gift by id (with its id as the key field).
-QString giftListSql();
+// The list of gifts: every gift by id (with its id as the key field), or
+// with `inStockOnly` those whose stock is above 0.
+QString giftListSql(bool inStockOnly = false);
 
 // The search dialog's fields as typed; a comparison is one of "=", ">",
 // "<", ">=", "<=" (anything else: no condition).
@@ -106,19 +115,19 @@ int giftDataRows(const WorkbookSheet &sheet);
 // A workbook without a name, stock or points column: the message, else nullopt.
 std::optional<QString> missingGiftHeaders(const GiftColumns &cols);
 
-struct GiftCheckResult {
-    std::optional<QString> refusal; // the first bad value, by Excel row number
-    QString error;                  // a database failure
-    bool ok() const { return !refusal && error.isEmpty(); }
-};
+// What an import that failed did not do.
+inline const QString kGiftsNotImportedText = QStringLiteral("兑换商品资料没有导入。");
+
 // The check pass: the checked columns from left to right, each from the top
-// row down; stops at the first bad value. `progress(n)` after each row.
-GiftCheckResult checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
+// row down; stops at the first bad value, refused with its message (by
+// Excel row number). Reads only; failed when a read fails. `progress(n)`
+// after each row.
+kv::db::Outcome checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
                               const std::function<void(int)> &progress = {});
 
-// The write pass: every data row appended in one transaction. False (with
-// *error, nothing written) on a failure. `progress(n)` after each row.
-bool writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
-                   QString *error = nullptr, const std::function<void(int)> &progress = {});
+// The write pass: every data row appended in one write unit; nothing
+// written when it fails. `progress(n)` after each row.
+kv::db::Outcome writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const GiftColumns &cols,
+                              const std::function<void(int)> &progress = {});
 
 } // namespace kv::gifts

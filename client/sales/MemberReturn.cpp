@@ -7,6 +7,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/sales/PointsRules.h"
+#include "client/sales/SaleGoods.h"
 #include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/WaitCursor.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -155,7 +155,7 @@ Tfrmhyth::~Tfrmhyth()
         frmhyth = nullptr;
 }
 
-QString Tfrmhyth::lineKey() const { return Lblxfdh->text() + computerName(); }
+QString Tfrmhyth::lineKey() const { return Lblxfdh->text() + tillName(); }
 
 Money Tfrmhyth::memberRate() const { return Money::parse(Lblhyzk->text()).value_or(Money::fromInt(1)); }
 
@@ -211,7 +211,7 @@ void Tfrmhyth::reloadLines(bool setRefund)
         return;
     }
     if (setRefund)
-        Edtshitui->setText(DBGridEh1->sum(QStringLiteral("hjje")).toDisplay());
+        Edtshitui->setText(kv::sales::amountDue(DBGridEh1->sum(QStringLiteral("hjje"))).toDisplay());
 }
 
 void Tfrmhyth::DTxfrqChange()
@@ -371,6 +371,7 @@ void Tfrmhyth::BtndeleteClick()
         return;
     const Money refund = amountOf(Edtshitui->text()).value_or(Money());
     const Money amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
+    const Money before = DBGridEh1->sum(QStringLiteral("hjje"));
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
     if (!scratch.isValid()
@@ -378,7 +379,7 @@ void Tfrmhyth::BtndeleteClick()
         kv::client::showDatabaseError(this, err);
         return;
     }
-    Edtshitui->setText((refund - amount).toDisplay());
+    Edtshitui->setText(kv::sales::receivedAfterRemoval(refund, before, amount).toDisplay());
     reloadLines(false);
     if (DBGridEh1->isEmpty()) {
         Edtshitui->setText(QStringLiteral("0.00"));
@@ -410,6 +411,8 @@ void Tfrmhyth::SubMenu_DeleteAllClick()
 
 void Tfrmhyth::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (DBGridEh1->isEmpty()) {
         kv::info(this, QStringLiteral("还没有选择退货商品！"));
         Btnsearch->setFocus();
@@ -428,13 +431,15 @@ void Tfrmhyth::BtnSaveClick()
     }
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    const std::optional<Money> due = scratch.isValid() ? returnDue(scratch, m_key, &err) : std::nullopt;
-    if (!due) {
+    const std::optional<Money> total = scratch.isValid() ? returnDue(scratch, m_key, &err) : std::nullopt;
+    if (!total) {
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (*refund != *due) {
-        const QString q = *refund > *due ? QStringLiteral("本次退货实退金额大于应退金额，是否继续？")
+    // The amount due the operator sees and refunds: the lines' total to the cent.
+    const Money due = kv::sales::amountDue(*total);
+    if (*refund != due) {
+        const QString q = *refund > due ? QStringLiteral("本次退货实退金额大于应退金额，是否继续？")
                                          : QStringLiteral("本次退货实退金额小于应退金额，是否继续？");
         if (!kv::ask(this, q, QStringLiteral("提醒"))) {
             Edtshitui->setFocus();
@@ -455,19 +460,13 @@ void Tfrmhyth::BtnSaveClick()
     in.ratioText = Edtxfjetojf->currentText().trimmed();
     in.remark = Edtmemo->text();
     in.operatorName = share::LoginOperator;
-    in.computer = computerName();
+    in.till = tillName();
     kv::WaitCursor wait;
-    const ReturnResult r = PostMemberReturn(shopDatabase(), scratch, in);
+    const kv::db::Result<ReturnPosted> r = postMemberReturn(shopDatabase(), scratch, in);
     wait.restore();
-    if (r.outcome == ReturnOutcome::Failed) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!kv::client::showOutcome(this, r))
         return;
-    }
-    if (!r.ok()) {
-        kv::warn(this, returnRefusalText(r));
-        return;
-    }
-    Lblxfdh->setText(r.number);
+    Lblxfdh->setText(r.value.number);
     kv::sales::memberChanged(in.hykh);
     accept();
 }
@@ -638,12 +637,11 @@ Tfrmhyth_edit::Tfrmhyth_edit(Tfrmhyth *ret, const ReturnLine &line, QWidget *par
 
     Lblspmc->setText(line.spmc);
     Lblspid->setText(line.spid);
-    QSqlQuery q = kv::db::query(shopDatabase());
-    QString err;
-    if (kv::db::exec(q, QStringLiteral("select sptm, spgg, kcsl from kcxx where bh = ?"), {line.spid}, &err) && q.next()) {
-        Lblbarcode->setText(q.value(0).toString());
-        Lblspgg->setText(q.value(1).toString());
-        Lblkcsl->setText(QString::number(intValue(q.value(2))));
+    kv::sales::SaleGoods goods;
+    if (kv::sales::readSaleGoods(shopDatabase(), line.spid, &goods) == kv::sales::GoodsRead::Found) {
+        Lblbarcode->setText(goods.sptm);
+        Lblspgg->setText(goods.spgg);
+        Lblkcsl->setText(QString::number(goods.kcsl));
     }
     Lblydj->setText(line.dj.toDisplay());
     Lblyzk->setText(line.zk.toEdit());
@@ -711,7 +709,9 @@ bool Tfrmhyth_edit::checkBox(QLineEdit *e)
         }
         const bool valid = r.whole ? wholeNumber(t, kMaxReturnQuantity).has_value() : amountOf(t).has_value();
         if (!valid) {
-            showRefusal(this, refusal(QString::fromUtf8(r.invalidText), kv::MsgIcon::Error, e->objectName()));
+            const QString text = QString::fromUtf8(r.invalidText);
+            showRefusal(this, refusal(r.whole ? kv::client::readWholeNumber(t, kMaxReturnQuantity).refusal(text) : text,
+                                      kv::MsgIcon::Error, e->objectName()));
             return false;
         }
         return true;
@@ -745,6 +745,8 @@ bool Tfrmhyth_edit::EdtsumzjeExit() { return leave(Edtsumzje, recalcFromAmount);
 
 void Tfrmhyth_edit::BtnokClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     const struct {
         QLineEdit *edit;
         const char *text;

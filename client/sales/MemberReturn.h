@@ -35,7 +35,7 @@ public:
                 *Btnclose = nullptr;
     QMenu *PopupMenu1 = nullptr;
 
-    // The key of this return's lines: the bill number and the computer's name.
+    // The key of this return's lines: the bill number and the till's name.
     QString lineKey() const;
     // The discount rate of the member (Lblhyzk).
     kv::Money memberRate() const;

@@ -2,6 +2,7 @@
 
 #include "client/core/BillNumbers.h"
 #include "client/core/MemberLookup.h"
+#include "client/sales/SaleScratch.h"
 #include "common/Db.h"
 
 #include <QMap>
@@ -39,13 +40,10 @@ std::optional<Refusal> ratioRefusal(const QString &text, const QString &noPoints
 
 // --- lines ---------------------------------------------------------------------------------
 
-QString returnLinesSql()
-{
-    return QStringLiteral("select rowid as id, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz from tempxfsp "
-                          "where xfid_bak = ? order by rowid");
-}
+QString returnLinesSql() { return kv::sales::scratchLinesSql(); }
 
-std::optional<QList<ReturnLine>> returnLines(const QSqlDatabase &scratch, const QString &key, QString *error)
+namespace {
+std::optional<QList<ReturnLine>> readReturnLines(const QSqlDatabase &scratch, const QString &key, QSqlError *error)
 {
     QSqlQuery q = kv::db::query(scratch);
     if (!kv::db::exec(q, returnLinesSql(), {key}, error))
@@ -65,6 +63,16 @@ std::optional<QList<ReturnLine>> returnLines(const QSqlDatabase &scratch, const 
         l.mxbz = q.value(9).toString();
         lines.append(l);
     }
+    return lines;
+}
+} // namespace
+
+std::optional<QList<ReturnLine>> returnLines(const QSqlDatabase &scratch, const QString &key, QString *error)
+{
+    QSqlError e;
+    std::optional<QList<ReturnLine>> lines = readReturnLines(scratch, key, &e);
+    if (!lines && error)
+        *error = e.text();
     return lines;
 }
 
@@ -217,137 +225,116 @@ void recalcFromAmount(ReturnFigures &f)
 
 // --- posting -----------------------------------------------------------------------------------
 
-QString returnRefusalText(const ReturnResult &r)
+QString returnGoodsGoneText(const QString &spid)
 {
-    switch (r.outcome) {
-    case ReturnOutcome::NoLines:
-        return QStringLiteral("还没有选择退货商品！");
-    case ReturnOutcome::MemberGone:
-        return QStringLiteral("会员资料库中没有该会员资料，不能退货！");
-    case ReturnOutcome::GoodsGone:
-        return QStringLiteral("商品资料中已没有编号为“%1”的商品，不能退货！").arg(r.goods);
-    default:
-        return r.error;
-    }
+    return QStringLiteral("商品资料中已没有编号为“%1”的商品，不能退货！").arg(spid);
 }
 
-ReturnResult PostMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratch, const ReturnInput &in,
-                              const ReturnHook &hook)
+namespace {
+
+using kv::db::Outcome;
+using kv::db::Result;
+using kv::db::Tx;
+
+Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const ReturnInput &in, const ReturnHook &hook)
 {
-    const QString key = in.shownNumber + in.computer;
-    std::function<ReturnResult()> once = [&]() {
-        ReturnResult r;
-        const std::optional<QList<ReturnLine>> lines = returnLines(scratch, key, &r.error);
-        if (!lines)
-            return r;
-        if (lines->isEmpty()) {
-            r.outcome = ReturnOutcome::NoLines;
-            return r;
-        }
-        kv::db::Transaction t(db);
-        QSqlQuery q = kv::db::query(db);
-        if (!kv::db::exec(q, QStringLiteral("select hykh from hyxx where hykh = ? for update"), {in.hykh}, &r.error))
-            return r;
-        if (!q.next()) {
-            r.outcome = ReturnOutcome::MemberGone;
-            return r;
-        }
-        struct Goods {
-            QVariant lbid;
-            QString spmc, sptm, spgg, dw;
-        };
-        QMap<QString, Goods> goods; // locked in ascending order of the number
-        for (const ReturnLine &l : *lines)
-            goods.insert(l.spid, Goods());
-        for (auto it = goods.begin(); it != goods.end(); ++it) {
-            if (!kv::db::exec(q, QStringLiteral("select lbid, spmc, sptm, spgg, dw from kcxx where bh = ? for update"),
-                              {it.key()}, &r.error))
-                return r;
-            if (!q.next()) {
-                r.outcome = ReturnOutcome::GoodsGone;
-                r.goods = it.key();
-                return r;
-            }
-            it.value() = {q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                          q.value(4).toString()};
-        }
-        const std::optional<QString> number = kv::bills::BumpTakenBillNumber(db, kv::bills::kSale, in.shownNumber,
-                                                                             &r.error);
-        if (!number)
-            return r;
-        if (hook)
-            hook();
-        const QString now = nowKey();
-        const QString lineKey = *number + in.computer;
-        for (const ReturnLine &l : *lines) {
-            const Goods &g = goods.value(l.spid);
-            if (!kv::db::exec(q, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),
-                              {l.spid}, &r.error))
-                return r;
-            if (q.next()) {
-                const qint64 row = q.value(0).toLongLong();
-                if (!kv::db::exec(q, QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
-                                  {l.sl, l.sl, row}, &r.error))
-                    return r;
-            } else if (!kv::db::exec(q,
-                                     QStringLiteral("insert into sprkinfo (spid, spmc, sptm, spgg, dw, ghs, rksl, xfsl) "
-                                                    "values (?, ?, ?, ?, ?, '', ?, ?)"),
-                                     {l.spid, g.spmc, g.sptm, g.spgg, g.dw, l.sl, -l.sl}, &r.error)) {
-                return r;
-            }
-            if (!kv::db::exec(q, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.sl, l.spid},
-                              &r.error))
-                return r;
-            if (!kv::db::exec(q,
-                              QStringLiteral("insert into xfsp (xfid, xfid_bak, hykh, xfrq, spid, spmc, lbid, dj, zk, zhdj, "
-                                             "sl, hjje, sdjf, mxbz) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                              {*number, lineKey, in.hykh, now, l.spid, l.spmc, g.lbid, l.dj.toSqlVariant(),
-                               l.zk.toSqlVariant(), l.zhdj.toSqlVariant(), -l.sl, (-l.hjje).toSqlVariant(),
-                               (-l.sdjf).toSqlVariant(), l.mxbz},
-                              &r.error))
-                return r;
-            r.points += l.sdjf;
-            r.due += l.hjje;
-        }
-        const Money refund = -in.refund;
-        if (!kv::db::exec(q,
-                          QStringLiteral("insert into xfxx (xfid, hykh, ysje, xfje, sdjf, xfrq, czy, bz, xj, czk, jf_bl) "
-                                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {*number, in.hykh, (-r.due).toSqlVariant(), refund.toSqlVariant(), (-r.points).toSqlVariant(),
-                           now, in.operatorName, in.remark.trimmed(),
-                           (in.toCard ? Money() : refund).toSqlVariant(), (in.toCard ? refund : Money()).toSqlVariant(),
-                           in.ratioText.trimmed()},
-                          &r.error))
-            return r;
-        QString member = QStringLiteral("update hyxx set hyjf = hyjf - ?, ljxfcs = ljxfcs + 1, ljxfje = ljxfje - ?");
-        if (in.toCard)
-            member += QStringLiteral(", knye = knye + ?");
-        member += QStringLiteral(" where hykh = ?");
-        QVariantList binds{r.points.toSqlVariant(), in.refund.toSqlVariant()};
-        if (in.toCard)
-            binds << in.refund.toSqlVariant();
-        binds << in.hykh;
-        if (!kv::db::exec(q, member, binds, &r.error))
-            return r;
-        if (r.points > Money()) {
-            if (!kv::sales::takePointsLedger(db, now, r.points, in.hykh, in.operatorName,
-                                             QStringLiteral("会员退货，消费单号：%1，减少【%2】个积分")
-                                                 .arg(*number, r.points.toEdit()),
-                                             &r.error))
-                return r;
-        }
-        if (!t.commit(&r.error))
-            return r;
-        r.number = *number;
-        r.outcome = ReturnOutcome::Posted;
-        return r;
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, QStringLiteral("select hykh from hyxx where hykh = ? for update"), {in.hykh}, &found))
+        return tx.failed();
+    if (!found)
+        return kv::sales::refusedPosting(kReturnMemberGoneText);
+    struct Goods {
+        QVariant lbid;
+        QString spmc, sptm, spgg, dw;
     };
-    return kv::bills::retryPosting<ReturnResult>(once, [](const ReturnResult &res) {
-        if (res.outcome != ReturnOutcome::Failed)
-            return false;
-        const QSqlError e = kv::db::lastExecError();
-        return kv::db::isDuplicateKey(e) || kv::db::isDeadlock(e);
-    });
+    QMap<QString, Goods> goods; // locked in ascending order of the number
+    for (const ReturnLine &l : lines)
+        goods.insert(l.spid, Goods());
+    for (auto it = goods.begin(); it != goods.end(); ++it) {
+        if (!tx.select(q, QStringLiteral("select lbid, spmc, sptm, spgg, dw from kcxx where bh = ? for update"),
+                       {it.key()}, &found))
+            return tx.failed();
+        if (!found)
+            return kv::sales::refusedPosting(returnGoodsGoneText(it.key()));
+        it.value() = {q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString()};
+    }
+    const Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, in.shownNumber);
+    if (!number.ok())
+        return number;
+    if (hook)
+        hook();
+    Result<ReturnPosted> r;
+    ReturnPosted &p = r.value;
+    p.number = number.value;
+    const QString now = nowKey();
+    const QString lineKey = p.number + in.till;
+    for (const ReturnLine &l : lines) {
+        const Goods &g = goods.value(l.spid);
+        if (!tx.select(q, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),
+                       {l.spid}, &found))
+            return tx.failed();
+        if (found) {
+            const qint64 row = q.value(0).toLongLong();
+            if (!tx.exec(q, QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
+                         {l.sl, l.sl, row}))
+                return tx.failed();
+        } else if (!tx.exec(q,
+                            QStringLiteral("insert into sprkinfo (spid, spmc, sptm, spgg, dw, ghs, rksl, xfsl) "
+                                           "values (?, ?, ?, ?, ?, '', ?, ?)"),
+                            {l.spid, g.spmc, g.sptm, g.spgg, g.dw, l.sl, -l.sl})) {
+            return tx.failed();
+        }
+        if (!tx.exec(q, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.sl, l.spid}))
+            return tx.failed();
+        if (!tx.exec(q,
+                     QStringLiteral("insert into xfsp (xfid, xfid_bak, hykh, xfrq, spid, spmc, lbid, dj, zk, zhdj, "
+                                    "sl, hjje, sdjf, mxbz) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {p.number, lineKey, in.hykh, now, l.spid, l.spmc, g.lbid, l.dj.toSqlVariant(), l.zk.toSqlVariant(),
+                      l.zhdj.toSqlVariant(), -l.sl, (-l.hjje).toSqlVariant(), (-l.sdjf).toSqlVariant(), l.mxbz}))
+            return tx.failed();
+        p.points += l.sdjf;
+        p.due += l.hjje;
+    }
+    const Money refund = -in.refund;
+    if (!tx.exec(q,
+                 QStringLiteral("insert into xfxx (xfid, hykh, ysje, xfje, sdjf, xfrq, czy, bz, xj, czk, jf_bl) "
+                                "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {p.number, in.hykh, (-p.due).toSqlVariant(), refund.toSqlVariant(), (-p.points).toSqlVariant(), now,
+                  in.operatorName, in.remark.trimmed(), (in.toCard ? Money() : refund).toSqlVariant(),
+                  (in.toCard ? refund : Money()).toSqlVariant(), in.ratioText.trimmed()}))
+        return tx.failed();
+    QString member = QStringLiteral("update hyxx set hyjf = hyjf - ?, ljxfcs = ljxfcs + 1, ljxfje = ljxfje - ?");
+    if (in.toCard)
+        member += QStringLiteral(", knye = knye + ?");
+    member += QStringLiteral(" where hykh = ?");
+    QVariantList binds{p.points.toSqlVariant(), in.refund.toSqlVariant()};
+    if (in.toCard)
+        binds << in.refund.toSqlVariant();
+    binds << in.hykh;
+    if (!tx.exec(q, member, binds))
+        return tx.failed();
+    if (p.points > Money()
+        && !kv::sales::takePointsLedger(tx, now, p.points, in.hykh, in.operatorName,
+                                        QStringLiteral("会员退货，消费单号：%1，减少【%2】个积分")
+                                            .arg(p.number, p.points.toEdit())))
+        return tx.failed();
+    return r;
+}
+
+} // namespace
+
+kv::db::Result<ReturnPosted> postMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratch,
+                                              const ReturnInput &in, const ReturnHook &hook)
+{
+    QSqlError error;
+    const std::optional<QList<ReturnLine>> lines = readReturnLines(scratch, in.shownNumber + in.till, &error);
+    if (!lines)
+        return Outcome::failed(error, kReturnNotSavedText);
+    if (lines->isEmpty())
+        return kv::sales::refusedPosting(kNoReturnLinesText);
+    return kv::db::write(db, kReturnNotSavedText, [&](Tx &tx) { return returnOnce(tx, *lines, in, hook); });
 }
 
 } // namespace kv::gifts

@@ -1,8 +1,8 @@
 #pragma once
 // Member returns without a window: the return's lines in temp.mdb
-// (tempxfsp, keyed by the bill number followed by the computer's name), the
+// (tempxfsp, keyed by the bill number followed by the till's name), the
 // goods a line is made from, the points ratio of the return, the line
-// editor's arithmetic, and the posting of a return (PostMemberReturn).
+// editor's arithmetic, and the posting of a return (postMemberReturn).
 //
 // A return is a consumption bill whose quantities, amounts and points are
 // negative; it puts the goods back into stock and refunds the member in
@@ -111,33 +111,34 @@ struct ReturnInput {
     QString ratioText;     // the ratio box (stored in jf_bl)
     QString remark;
     QString operatorName;
-    QString computer;      // the key's computer name
+    QString till;          // the key's till name
 };
 
-enum class ReturnOutcome { Posted, NoLines, MemberGone, GoodsGone, Failed };
-struct ReturnResult {
-    ReturnOutcome outcome = ReturnOutcome::Failed;
-    QString number;  // the bill number written
-    Money due;       // ΣA
-    Money points;    // ΣP
-    QString goods;   // GoodsGone: the goods' number
-    QString error;
-    bool ok() const { return outcome == ReturnOutcome::Posted; }
+// A return booked: the bill number written, ΣA and ΣP.
+struct ReturnPosted {
+    QString number;
+    Money due;
+    Money points;
 };
-QString returnRefusalText(const ReturnResult &r);
+inline const QString kReturnNotSavedText = QStringLiteral("本次退货没有保存。");
+inline const QString kNoReturnLinesText = QStringLiteral("还没有选择退货商品！");
+inline const QString kReturnMemberGoneText = QStringLiteral("会员资料库中没有该会员资料，不能退货！");
+// The refusal of a return whose goods `spid` are gone.
+QString returnGoodsGoneText(const QString &spid);
 
 // Test hook: runs inside the transaction after the member and goods rows
 // are locked, before anything is written.
 using ReturnHook = std::function<void()>;
 
-// Posts the lines of key shownNumber + computer, in one transaction: the
-// member row and the goods rows locked, the bill number taken (the next
-// free one of its day when another till used it), stock back into kcxx and
-// into the goods' newest stock row, one xfsp row per line and the xfxx row
-// with negative figures, the member's points, visits, total spent and (to
-// the card) balance, and a "减少积分" row when points were taken back.
-// Retried as a whole on a collision with another till.
-ReturnResult PostMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratch, const ReturnInput &in,
-                              const ReturnHook &hook = {});
+// Posts the lines of key shownNumber + till as one write unit: the member
+// row and the goods rows locked, the bill number taken (the next free one
+// of its day when another till used it), stock back into kcxx and into the
+// goods' newest stock row, one xfsp row per line and the xfxx row with
+// negative figures, the member's points, visits, total spent and (to the
+// card) balance, and a "减少积分" row when points were taken back.
+// Refused (a warning) with no lines, the member or a goods item gone, or
+// the day's bill numbers used up.
+kv::db::Result<ReturnPosted> postMemberReturn(const QSqlDatabase &db, const QSqlDatabase &scratch,
+                                              const ReturnInput &in, const ReturnHook &hook = {});
 
 } // namespace kv::gifts

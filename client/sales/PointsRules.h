@@ -11,9 +11,10 @@
 // or pointsForUses().
 //
 // Writers: the two list windows Tfrmxfjf_set / Tfrmjfcs_set and their
-// dialogs, through saveRule() and deleteRule(), which serialise the
-// uniqueness and single-rule-in-force checks between tills.
+// dialogs, through saveRule() and deleteRule(), write units which
+// serialise the uniqueness and single-rule-in-force checks between tills.
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -42,6 +43,24 @@ bool fillRuleBox(QComboBox *box, const QSqlDatabase &db, RuleFamily family, cons
 Money pointsForUses(Money uses, Money perUse);
 
 // --- writing (the rule windows) -----------------------------------------------
+
+// The statement of a family's list window (every column, by id).
+QString ruleListSql(RuleFamily family);
+
+// What a rule write did not do, naming it first when it failed.
+inline const QString kRuleNotSavedText = QStringLiteral("积分标准没有保存。");
+inline const QString kRuleNotDeletedText = QStringLiteral("积分标准没有删除。");
+// The refusals of the rule windows.
+inline const QString kSecondRuleInForceText = QStringLiteral("默认的积分标准只能有一个！");
+inline const QString kKeepOneRuleText = QStringLiteral("至少要保留一个积分标准！");
+inline const QString kNoRuleToDeleteText = QStringLiteral("表格内没有要删除的数据！");
+// A value another rule of the family holds: on an add, on an edit.
+QString duplicateRuleText(RuleFamily family, bool adding);
+// Nothing to edit (the edited rule is gone).
+QString noRuleToEditText(RuleFamily family);
+// Object name of the dialog's value box (the focus of a duplicate).
+inline const QString kFocusRuleValue = QStringLiteral("Edtjf");
+
 struct RuleSave {
     RuleFamily family = RuleFamily::Amount;
     bool adding = true;
@@ -49,13 +68,16 @@ struct RuleSave {
     Money value;            // the rule's value (whole number for use rules)
     bool makeDefault = false;
 };
-enum class RuleSaveStatus { Saved, Duplicate, SecondDefault, Failed };
-// Adds or edits a rule in one transaction: refuses a value another row
-// holds (on edit only when the value changed) and a second rule in force.
-RuleSaveStatus saveRule(const QSqlDatabase &db, const RuleSave &save, QString *error = nullptr);
+// Adds or edits a rule in one write unit: refuses a value another row
+// holds (on edit only when the value changed: duplicateRuleText) and a
+// second rule in force (kSecondRuleInForceText); an edited rule deleted at
+// another till meanwhile is refused with noRuleToEditText and nothing is
+// written.
+kv::db::Outcome saveRule(const QSqlDatabase &db, const RuleSave &save);
 
-enum class RuleDeleteStatus { Deleted, LastRule, Failed };
-// Deletes the rule `id`, never the table's last rule.
-RuleDeleteStatus deleteRule(const QSqlDatabase &db, RuleFamily family, int id, QString *error = nullptr);
+// Deletes the rule `id` in one write unit, never the table's last rule
+// (kKeepOneRuleText); refused with kNoRuleToDeleteText when it was deleted
+// at another till since the list was read.
+kv::db::Outcome deleteRule(const QSqlDatabase &db, RuleFamily family, int id);
 
 } // namespace kv::sales

@@ -32,8 +32,6 @@ struct FamilyTexts {
     const char *columnTitle;
     const char *before, *after; // around the dialog's value box
     const char *emptyValue;
-    const char *duplicateAdd, *duplicateEdit;
-    const char *nothingToEdit;
     const char *deleteBefore, *deleteAfter;
     const char *exportName;
     const char *keys; // accepted text
@@ -45,9 +43,6 @@ const FamilyTexts kAmount{"jfmoney",
                           "每消费：",
                           "元，积1分",
                           "请填写金额！",
-                          "添加的这个金额标准已经存在！",
-                          "所修改的金额标准已经存在！",
-                          "没有要修改的金额标准数据！",
                           "确实要删除金额积分标准“每消费",
                           "元，积1分”吗？",
                           "消费金额积分设置资料",
@@ -58,9 +53,6 @@ const FamilyTexts kCount{"jfcs",
                          "每消费1次，积：",
                          "分",
                          "请填写积分标准！",
-                         "添加的这个积分标准已经存在！",
-                         "所修改的积分标准已经存在！",
-                         "没有要修改的积分标准数据！",
                          "确实要删除积分标准“每消费1次，积",
                          "分”吗？",
                          "消费次数积分设置资料",
@@ -124,9 +116,7 @@ void PointsRulesWindow::FormShow() { reload(); }
 void PointsRulesWindow::reload()
 {
     QString error;
-    const QString table = QLatin1String(textsOf(m_family).table);
-    if (!DBGridEh1->loadQuery(kv::sales::database(), QStringLiteral("select * from %1 order by id").arg(table), {},
-                              &error))
+    if (!DBGridEh1->loadQuery(kv::sales::database(), kv::sales::ruleListSql(m_family), {}, &error))
         kv::client::showDatabaseError(this, error);
 }
 
@@ -153,7 +143,7 @@ void PointsRulesWindow::TBtnAddClick() { openDialog(true); }
 void PointsRulesWindow::TBtnModifyClick()
 {
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, S(textsOf(m_family).nothingToEdit));
+        kv::info(this, kv::sales::noRuleToEditText(m_family));
         return;
     }
     openDialog(false);
@@ -163,28 +153,21 @@ void PointsRulesWindow::TBtnDeleteClick()
 {
     const FamilyTexts &t = textsOf(m_family);
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("表格内没有要删除的数据！"));
+        kv::info(this, kv::sales::kNoRuleToDeleteText);
         return;
     }
     if (DBGridEh1->rowCount() == 1) {
-        kv::warn(this, QStringLiteral("至少要保留一个积分标准！"));
+        kv::warn(this, kv::sales::kKeepOneRuleText);
         return;
     }
     const QString value = kv::Money::fromVariant(DBGridEh1->currentValue(QLatin1String(t.table))).toEdit();
     if (!kv::ask(this, S(t.deleteBefore) + value + S(t.deleteAfter)))
         return;
-    QString error;
-    switch (kv::sales::deleteRule(kv::sales::database(), m_family, DBGridEh1->currentValue(QStringLiteral("id")).toInt(),
-                                  &error)) {
-    case kv::sales::RuleDeleteStatus::Deleted:
-        break;
-    case kv::sales::RuleDeleteStatus::LastRule:
-        kv::warn(this, QStringLiteral("至少要保留一个积分标准！"));
-        break;
-    case kv::sales::RuleDeleteStatus::Failed:
-        kv::client::showDatabaseError(this, error);
-        break;
-    }
+    kv::WaitCursor wait;
+    const kv::db::Outcome o =
+        kv::sales::deleteRule(kv::sales::database(), m_family, DBGridEh1->currentValue(QStringLiteral("id")).toInt());
+    wait.restore();
+    kv::client::showOutcome(this, o);
     reload();
 }
 
@@ -300,25 +283,17 @@ void PointsRuleDialog::BtnSaveClick()
     save.id = m_id;
     save.value = *value;
     save.makeDefault = CheckBox1->isChecked();
-    QString error;
-    kv::sales::RuleSaveStatus status;
-    {
-        kv::WaitCursor wait;
-        status = kv::sales::saveRule(kv::sales::database(), save, &error);
-    }
-    switch (status) {
-    case kv::sales::RuleSaveStatus::Duplicate:
-        kv::info(this, S(save.adding ? t.duplicateAdd : t.duplicateEdit), QStringLiteral("提醒"));
-        Edtjf->setFocus();
+    kv::WaitCursor wait;
+    const kv::db::Outcome o = kv::sales::saveRule(kv::sales::database(), save);
+    wait.restore();
+    if (!kv::client::showOutcome(this, o)) {
+        if (o.isRefused() && o.refusal().text == kv::sales::noRuleToEditText(m_family)) {
+            // Deleted at another till since the list was read: nothing saved.
+            if (saved)
+                saved();
+            reject();
+        }
         return;
-    case kv::sales::RuleSaveStatus::SecondDefault:
-        kv::warn(this, QStringLiteral("默认的积分标准只能有一个！"), QStringLiteral("提醒"));
-        return;
-    case kv::sales::RuleSaveStatus::Failed:
-        kv::client::showDatabaseError(this, error);
-        return;
-    case kv::sales::RuleSaveStatus::Saved:
-        break;
     }
     if (saved)
         saved();

@@ -1,5 +1,7 @@
 #include "client/sales/SaleLines.h"
 
+#include "client/core/FormHelpers.h"
+
 namespace kv::sales {
 
 namespace {
@@ -18,14 +20,17 @@ LineRefusal refusal(const QString &text, const char *caption, kv::MsgIcon icon, 
 
 std::optional<Money> money(const QString &text) { return Money::parse(text.trimmed()); }
 
-// A whole number of units, nullopt when the text is none.
+// A whole number of units (the quantity column holds an INT).
+kv::client::WholeNumber wholeOf(const QString &text)
+{
+    return kv::client::readWholeNumber(text, kv::client::kMaxIntColumn, true);
+}
+
+// The whole number, nullopt when the text is none.
 std::optional<qint64> whole(const QString &text)
 {
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return n;
+    const kv::client::WholeNumber n = wholeOf(text);
+    return n.ok() ? std::optional<qint64>(n.value) : std::nullopt;
 }
 
 std::optional<LineRefusal> priceCheck(const QString &text, Money lowest)
@@ -83,7 +88,7 @@ std::optional<LineRefusal> LineEdit::leaveQuantity()
         quantity = QStringLiteral("1");
     const std::optional<qint64> n = whole(quantity);
     if (!n || *n < 0)
-        return refusal(kInvalidDataText, "提示", kv::MsgIcon::Error, LineBox::Quantity);
+        return refusal(wholeOf(quantity).refusal(kInvalidDataText), "提示", kv::MsgIcon::Error, LineBox::Quantity);
     quantity = QString::number(*n);
     amount = Money::product(units(*n), p(), z()).toEdit();
     return std::nullopt;
@@ -178,7 +183,7 @@ std::optional<LineRefusal> LineEdit::checkPriceAndQuantity() const
         return refusal(QStringLiteral("数量不能为空！"), "提示", kv::MsgIcon::Information, LineBox::Quantity);
     const std::optional<qint64> n = whole(quantity);
     if (!n)
-        return refusal(kInvalidDataText, "提示", kv::MsgIcon::Error, LineBox::Quantity);
+        return refusal(wholeOf(quantity).refusal(kInvalidDataText), "提示", kv::MsgIcon::Error, LineBox::Quantity);
     if (*n <= 0)
         return refusal(QStringLiteral("数量不能为0！"), "提示", kv::MsgIcon::Information, LineBox::Quantity);
     return std::nullopt;

@@ -1,7 +1,6 @@
 #include "client/sales/SalePosting.h"
 
 #include "client/core/BillNumbers.h"
-#include "common/Db.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -42,227 +41,347 @@ QString upgradeText(const Upgrade &u)
 
 namespace {
 
-struct Failure {
-    SaleResult operator()(const QString &error) const
-    {
-        SaleResult r;
-        r.status = SaleStatus::Failed;
-        r.error = error;
-        r.sqlError = kv::db::lastExecError();
-        return r;
-    }
+using kv::db::Outcome;
+using kv::db::Result;
+using kv::db::Tx;
+
+// "?, ?, ?" for n values.
+QString marks(qsizetype n)
+{
+    QString m;
+    for (qsizetype i = 0; i < n; ++i)
+        m += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return m;
+}
+
+// The cash-back rule of a stored-value card level (the level's first hyczk row).
+struct CashBackRule {
+    int kind = 0; // yhzl_type: 1 pays cash back for spending
+    Money step;   // ljxf
+    Money pay;    // yhje
 };
 
-SaleResult refused(SaleStatus status, const QString &text)
+// The member as the posting found it.
+struct LockedMember {
+    MemberCard card;
+    bool numberTaken = false; // a bill holds the number the window showed
+    CashBackRule rule;
+};
+
+// The member, locked: every figure the posting decides by comes from here.
+// The same read locks the bill row of the number the window showed, or the
+// gap where it would go, as the number check does, and reads the cash-back
+// rule of the member's stored-value level (without locking the level).
+Outcome lockMember(Tx &tx, const SaleRequest &req, LockedMember *locked)
 {
-    SaleResult r;
-    r.status = status;
-    r.refusal = text;
+    const QString rule = QStringLiteral("(select %1 from hyczk where czkjb = h.czk order by id limit 1)");
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q,
+                   QStringLiteral("select %1, x.id, %2, %3, %4 from hyxx h left join xfxx x on x.xfid = ? "
+                                  "where h.hykh = ? for update")
+                       .arg(memberCardColumns(QStringLiteral("h")), rule.arg(QLatin1String("yhzl_type")),
+                            rule.arg(QLatin1String("ljxf")), rule.arg(QLatin1String("yhje"))),
+                   {req.xfid, req.hykh}, &found))
+        return tx.failed();
+    if (!found)
+        return refusedPosting(QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
+    const int after = 18; // the member's columns
+    memberCardFrom(q, &locked->card);
+    locked->numberTaken = !q.value(after).isNull();
+    locked->rule = {q.value(after + 1).toInt(), Money::fromVariant(q.value(after + 2)),
+                    Money::fromVariant(q.value(after + 3))};
+    const MemberCard &m = locked->card;
+    if (m.hyzt != kStateUsable)
+        return refusedPosting(QStringLiteral("该会员卡不可用，不能消费！"));
+    if (m.expired(req.now))
+        return refusedPosting(QStringLiteral("该会员卡已过期，不能再消费！"));
+    return Outcome::done();
+}
+
+// The bill number: the one the window showed when the member's read found
+// it free, else the next free one of its day.
+Result<QString> takeNumber(Tx &tx, const SaleRequest &req, const LockedMember &locked)
+{
+    if (locked.numberTaken || !kv::bills::isBillNumberOf(kv::bills::kSale, req.xfid))
+        return kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, req.xfid);
+    Result<QString> r;
+    r.value = req.xfid;
     return r;
 }
 
-SaleResult postOnce(const QSqlDatabase &db, const SaleRequest &req)
-{
-    const Failure fail;
-    QString err;
-    kv::db::Transaction t(db);
-    if (!t.ok())
-        return fail(kv::db::lastExecError().text());
-
-    // 1. The member, locked: every figure the posting decides by comes from here.
-    MemberCard m;
-    switch (readMemberCard(db, req.hykh, &m, &err, true)) {
-    case ReadStatus::Failed: return fail(err);
-    case ReadStatus::NotFound:
-        return refused(SaleStatus::MemberRefused, QStringLiteral("会员资料库中没有该会员资料，不能消费！"));
-    case ReadStatus::Found: break;
-    }
-    if (m.hyzt != kStateUsable)
-        return refused(SaleStatus::MemberRefused, QStringLiteral("该会员卡不可用，不能消费！"));
-    if (m.expired(req.now))
-        return refused(SaleStatus::MemberRefused, QStringLiteral("该会员卡已过期，不能再消费！"));
-
-    SaleResult r;
-    r.balance = m.knye;
-    r.split = splitPayment(req.payment, m.storedValueCard(), req.amount, m.knye);
-    if (req.agreedCard && r.split.card != *req.agreedCard) {
-        r.status = SaleStatus::SplitChanged;
-        return r;
-    }
-
-    // 2. The bill number.
-    const std::optional<QString> number = kv::bills::BumpTakenBillNumber(db, kv::bills::kSale, req.xfid, &err);
-    if (!number)
-        return fail(err);
-    r.xfid = *number;
-
-    // 3. Stock, goods by goods in a fixed order (two tills lock alike).
-    QMap<QString, qint64> perGoods;
+// The sale's units by goods number, in goods order (the order every
+// posting locks goods in), and the goods' names for the messages.
+struct GoodsUnits {
+    QMap<QString, qint64> units;
     QMap<QString, QString> names;
+};
+
+// The lines: each sells at least one unit; their units and points.
+Outcome sumLines(const SaleRequest &req, GoodsUnits *goods, PostedSale *sale)
+{
     for (const SaleLine &l : req.lines) {
         if (l.sl <= 0)
-            return refused(SaleStatus::StockShort, QStringLiteral("“%1”的消费数量不正确！").arg(l.spmc));
-        perGoods[l.spid] += l.sl;
-        names.insert(l.spid, l.spmc);
-        r.quantity += l.sl;
-        r.points += l.sdjf;
+            return refusedPosting(QStringLiteral("“%1”的消费数量不正确！").arg(l.spmc));
+        goods->units[l.spid] += l.sl;
+        goods->names.insert(l.spid, l.spmc);
+        sale->quantity += l.sl;
+        sale->points += l.sdjf;
     }
-    QMap<QString, QVariant> categories;
-    for (auto it = perGoods.cbegin(); it != perGoods.cend(); ++it) {
-        QSqlQuery u = kv::db::query(db);
-        if (!kv::db::exec(u, QStringLiteral("update kcxx set kcsl = kcsl - ? where bh = ? and kcsl >= ?"),
-                          {it.value(), it.key(), it.value()}, &err))
-            return fail(err);
-        if (u.numRowsAffected() != 1)
-            return refused(SaleStatus::StockShort, kStockShortText + QStringLiteral("\n\n商品：%1（%2）")
-                                                                         .arg(names.value(it.key()), it.key()));
-        QSqlQuery c = kv::db::query(db);
-        if (!kv::db::exec(c, QStringLiteral("select lbid from kcxx where bh = ?"), {it.key()}, &err))
-            return fail(err);
-        categories.insert(it.key(), c.next() ? c.value(0) : QVariant());
-        // The stock rows: oldest first, none below 0; what they do not
-        // hold is counted as sold on the last one.
-        QSqlQuery s = kv::db::query(db);
-        if (!kv::db::exec(s, QStringLiteral("select id, rksl from sprkinfo where spid = ? order by id for update"),
-                          {it.key()}, &err))
-            return fail(err);
-        QList<QPair<qint64, qint64>> rows;
-        while (s.next())
-            rows.append({s.value(0).toLongLong(), s.value(1).toLongLong()});
+    return Outcome::done();
+}
+
+// The stock: the goods rows with their stock rows (oldest first) locked in
+// one read, goods by goods in goods order; a goods item whose stock does
+// not cover its units refuses the sale. The stock rows give up the units
+// oldest first, none below 0; what they do not hold is counted as sold on
+// the last one. Both are changed in one statement. *categories gets each
+// goods item's category.
+Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *categories)
+{
+    if (goods.units.isEmpty())
+        return Outcome::done();
+    struct StockRow {
+        qint64 id, rksl;
+    };
+    struct Goods {
+        qint64 kcsl = 0;
+        QVariant lbid;
+        QList<StockRow> rows;
+    };
+    QMap<QString, Goods> found;
+    {
+        QVariantList binds;
+        for (auto it = goods.units.cbegin(); it != goods.units.cend(); ++it)
+            binds << it.key();
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q,
+                     QStringLiteral("select k.bh, k.kcsl, k.lbid, s.id, s.rksl from kcxx k left join sprkinfo s on "
+                                    "s.spid = k.bh where k.bh in (%1) order by k.bh, s.id for update")
+                         .arg(marks(binds.size())),
+                     binds))
+            return tx.failed();
+        while (q.next()) {
+            Goods &g = found[q.value(0).toString()];
+            g.kcsl = q.value(1).isNull() ? -1 : q.value(1).toLongLong();
+            g.lbid = q.value(2);
+            if (!q.value(3).isNull())
+                g.rows.append({q.value(3).toLongLong(), q.value(4).toLongLong()});
+        }
+    }
+    QString stockCase, rowCase, soldCase;
+    QVariantList stockBinds, rowBinds, soldBinds, idBinds, goodsBinds;
+    for (auto it = goods.units.cbegin(); it != goods.units.cend(); ++it) {
+        const auto g = found.constFind(it.key());
+        if (g == found.cend() || g->kcsl < it.value())
+            return refusedPosting(kStockShortText
+                               + QStringLiteral("\n\n商品：%1（%2）").arg(goods.names.value(it.key()), it.key()));
+        categories->insert(it.key(), g->lbid);
+        stockCase += QStringLiteral(" when ? then ?");
+        stockBinds << it.key() << it.value();
+        goodsBinds << it.key();
         qint64 left = it.value();
-        for (int i = 0; i < rows.size() && left > 0; ++i) {
-            const bool last = i == rows.size() - 1;
-            const qint64 take = last ? left : qMin(left, qMax<qint64>(rows[i].second, 0));
+        for (int i = 0; i < g->rows.size() && left > 0; ++i) {
+            const StockRow &row = g->rows[i];
+            const bool last = i == g->rows.size() - 1;
+            const qint64 take = last ? left : qMin(left, qMax<qint64>(row.rksl, 0));
             if (take == 0)
                 continue;
-            const qint64 newStock = qMax<qint64>(rows[i].second - take, 0);
-            QSqlQuery w = kv::db::query(db);
-            if (!kv::db::exec(w, QStringLiteral("update sprkinfo set rksl = ?, xfsl = xfsl + ? where id = ?"),
-                              {newStock, take, rows[i].first}, &err))
-                return fail(err);
+            rowCase += QStringLiteral(" when ? then ?");
+            rowBinds << row.id << qMax<qint64>(row.rksl - take, 0);
+            soldCase += QStringLiteral(" when ? then ?");
+            soldBinds << row.id << take;
+            idBinds << row.id;
             left -= take;
         }
     }
+    // The rows are locked and checked: the goods' stock falls by what is
+    // stored less the units (each goods row changed once, whatever number
+    // of its stock rows give units), the stock rows get their new figures.
+    const bool rows = !idBinds.isEmpty();
+    const QString sql =
+        rows ? QStringLiteral("update kcxx k left join sprkinfo s on s.spid = k.bh and s.id in (%1) "
+                              "set k.kcsl = k.kcsl - case k.bh%2 end, s.rksl = case s.id%3 end, "
+                              "s.xfsl = s.xfsl + case s.id%4 end where k.bh in (%5)")
+                   .arg(marks(idBinds.size()), stockCase, rowCase, soldCase, marks(goodsBinds.size()))
+             : QStringLiteral("update kcxx k set k.kcsl = k.kcsl - case k.bh%1 end where k.bh in (%2)")
+                   .arg(stockCase, marks(goodsBinds.size()));
+    const QVariantList binds = rows ? idBinds + stockBinds + rowBinds + soldBinds + goodsBinds : stockBinds + goodsBinds;
+    return tx.exec(sql, binds) ? Outcome::done() : tx.failed();
+}
 
-    // 4. The lines.
+// The lines, in one statement.
+Outcome insertLines(Tx &tx, const SaleRequest &req, const PostedSale &sale, const QString &when,
+                    const QMap<QString, QVariant> &categories)
+{
+    if (req.lines.isEmpty())
+        return Outcome::done();
+    QString sql = QStringLiteral("insert into xfsp (xfid, xfrq, hykh, spid, spmc, lbid, dj, sl, zk, zhdj, hjje, mxbz, "
+                                 "sdjf, xfid_bak) values ");
+    QVariantList binds;
+    for (int i = 0; i < req.lines.size(); ++i) {
+        const SaleLine &l = req.lines[i];
+        sql += (i ? QStringLiteral(", (") : QStringLiteral("(")) + marks(14) + QLatin1Char(')');
+        binds << sale.xfid << when << req.hykh << l.spid << l.spmc << categories.value(l.spid) << l.dj.toSqlVariant()
+              << l.sl << l.zk.toSqlVariant() << l.zhdj.toSqlVariant() << l.hjje.toSqlVariant() << l.mxbz
+              << l.sdjf.toSqlVariant() << sale.xfid + req.till;
+    }
+    return tx.exec(sql, binds) ? Outcome::done() : tx.failed();
+}
+
+// What the sale changes on the member row besides its counters.
+struct MemberChange {
+    Money cashBack;                 // credited to the balance
+    std::optional<Money> nextLevel; // ljxfdhxj, when a cash back was paid
+    QString level;                  // zkk, when the card was upgraded
+};
+
+// The cash back of a stored-value card, from the locked spending and level.
+void cashBack(const LockedMember &locked, Money amount, PostedSale *sale, MemberChange *change)
+{
+    const MemberCard &m = locked.card;
+    if (!m.storedValueCard() || locked.rule.kind != 1)
+        return;
+    const Money step = locked.rule.step;
+    const Money spending = m.ljxfje + amount;
+    // A step of 0 or less gives no cash back.
+    if (step <= Money() || spending <= Money())
+        return;
+    const qint64 times = spending.raw() / step.raw();
+    if (times >= 1 && m.ljxfdhxj < spending) {
+        change->cashBack = locked.rule.pay;
+        change->nextLevel = step * (times + 1);
+        sale->cashBack = CashBack{locked.rule.pay, spending};
+    }
+}
+
+// The upgrade of a discount card by the points bands, from the locked points.
+Outcome upgrade(Tx &tx, const MemberCard &m, PostedSale *sale, MemberChange *change)
+{
+    if (!m.discountCard() || !m.zdsj)
+        return Outcome::done();
+    const Money points = m.hyjf + sale->points;
+    QSqlQuery b = tx.query();
+    if (!tx.exec(b, QStringLiteral("select zkkjb, sjjf1, sjjf2 from hyzkk order by id")))
+        return tx.failed();
+    QString level = m.zkk;
+    while (b.next()) {
+        const QString name = b.value(0).toString();
+        if (Money::fromVariant(b.value(1)) <= points && points < Money::fromVariant(b.value(2)) && name != level) {
+            sale->upgrades.append(Upgrade{level, name});
+            level = name;
+        }
+    }
+    if (level != m.zkk)
+        change->level = level;
+    return Outcome::done();
+}
+
+// The member row, changed once: points, visits, spending, last visit and
+// balance added to what is stored, the cash-back level and the card level.
+Outcome bookMember(Tx &tx, const SaleRequest &req, const PostedSale &sale, const MemberChange &change)
+{
+    QString sql = QStringLiteral("update hyxx set hyjf = hyjf + ?, ljxfcs = ljxfcs + 1, ljxfje = ljxfje + ?, zhxfsj = ?, "
+                                 "knye = knye - ? + ?");
+    QVariantList binds{sale.points.toSqlVariant(), req.amount.toSqlVariant(), req.now.date().toString(Qt::ISODate),
+                       sale.split.card.toSqlVariant(), change.cashBack.toSqlVariant()};
+    if (change.nextLevel) {
+        sql += QStringLiteral(", ljxfdhxj = ?");
+        binds << change.nextLevel->toSqlVariant();
+    }
+    if (!change.level.isEmpty()) {
+        sql += QStringLiteral(", zkk = ?");
+        binds << change.level;
+    }
+    sql += QStringLiteral(" where hykh = ?");
+    binds << req.hykh;
+    int found = 0;
+    if (!tx.exec(sql, binds, &found))
+        return tx.failed();
+    if (found != 1)
+        return Outcome::failedText(QStringLiteral("会员资料没有更新！"));
+    return Outcome::done();
+}
+
+// The bill row.
+Outcome insertBill(Tx &tx, const SaleRequest &req, const PostedSale &sale, const QString &when)
+{
+    QString cols = QStringLiteral("xfid, hykh, xfje, ysje, sdjf, xfrq, czy, bz, jf_bl");
+    QVariantList binds{sale.xfid, req.hykh, req.amount.toSqlVariant(), req.due.toSqlVariant(), sale.points.toSqlVariant(),
+                       when,      req.czy,  req.memo,                  req.ratioText};
+    if (sale.split.cardPaid) {
+        cols += QStringLiteral(", czk");
+        binds << sale.split.card.toSqlVariant();
+    }
+    if (sale.split.cashPaid) {
+        cols += QStringLiteral(", xj");
+        binds << sale.split.cash.toSqlVariant();
+    }
+    return tx.exec(QStringLiteral("insert into xfxx (%1) values (%2)").arg(cols, marks(binds.size())), binds)
+               ? Outcome::done()
+               : tx.failed();
+}
+
+// The points earned, in the points ledger.
+Outcome recordPoints(Tx &tx, const SaleRequest &req, const PostedSale &sale, const QString &when)
+{
+    if (sale.points <= Money())
+        return Outcome::done();
+    return addPointsLedger(tx, when, sale.points, req.hykh, req.czy,
+                           QStringLiteral("会员消费，消费单号：%1，增加【%2】个积分").arg(sale.xfid, sale.points.toEdit()))
+               ? Outcome::done()
+               : tx.failed();
+}
+
+Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
+{
+    LockedMember locked;
+    if (Outcome o = lockMember(tx, req, &locked); !o.ok())
+        return o;
+    const MemberCard &m = locked.card;
+    PostedSale sale;
+    sale.balance = m.knye;
+    sale.split = splitPayment(req.payment, m.storedValueCard(), req.amount, m.knye);
+    if (req.agreedCard && sale.split.card != *req.agreedCard) {
+        Result<PostedSale> changed = Outcome::refused(QString(), MsgIcon::Warning);
+        changed.value = sale;
+        changed.value.splitChanged = true;
+        return changed;
+    }
+    const Result<QString> number = takeNumber(tx, req, locked);
+    if (!number.ok())
+        return number;
+    sale.xfid = number.value;
+
+    GoodsUnits goods;
+    QMap<QString, QVariant> categories;
+    MemberChange change;
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (!req.lines.isEmpty()) {
-        QString sql = QStringLiteral("insert into xfsp (xfid, xfrq, hykh, spid, spmc, lbid, dj, sl, zk, zhdj, hjje, mxbz, "
-                                     "sdjf, xfid_bak) values ");
-        QVariantList binds;
-        for (int i = 0; i < req.lines.size(); ++i) {
-            const SaleLine &l = req.lines[i];
-            sql += i ? QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            binds << r.xfid << when << req.hykh << l.spid << l.spmc << categories.value(l.spid) << l.dj.toSqlVariant()
-                  << l.sl << l.zk.toSqlVariant() << l.zhdj.toSqlVariant() << l.hjje.toSqlVariant() << l.mxbz
-                  << l.sdjf.toSqlVariant() << r.xfid + req.till;
-        }
-        QSqlQuery w = kv::db::query(db);
-        if (!kv::db::exec(w, sql, binds, &err))
-            return fail(err);
-    }
-
-    // 5. The member and the bill.
-    {
-        QSqlQuery w = kv::db::query(db);
-        if (!kv::db::exec(w,
-                          QStringLiteral("update hyxx set hyjf = hyjf + ?, ljxfcs = ljxfcs + 1, ljxfje = ljxfje + ?, "
-                                         "zhxfsj = ?, knye = knye - ? where hykh = ?"),
-                          {r.points.toSqlVariant(), req.amount.toSqlVariant(), req.now.date().toString(Qt::ISODate),
-                           r.split.card.toSqlVariant(), req.hykh},
-                          &err))
-            return fail(err);
-        if (w.numRowsAffected() != 1)
-            return fail(QStringLiteral("会员资料没有更新！"));
-    }
-    {
-        QString cols = QStringLiteral("xfid, hykh, xfje, ysje, sdjf, xfrq, czy, bz, jf_bl");
-        QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?");
-        QVariantList binds{r.xfid,  req.hykh, req.amount.toSqlVariant(), req.due.toSqlVariant(), r.points.toSqlVariant(),
-                           when,    req.czy,  req.memo,                  req.ratioText};
-        if (r.split.cardPaid) {
-            cols += QStringLiteral(", czk");
-            marks += QStringLiteral(", ?");
-            binds << r.split.card.toSqlVariant();
-        }
-        if (r.split.cashPaid) {
-            cols += QStringLiteral(", xj");
-            marks += QStringLiteral(", ?");
-            binds << r.split.cash.toSqlVariant();
-        }
-        QSqlQuery w = kv::db::query(db);
-        if (!kv::db::exec(w, QStringLiteral("insert into xfxx (%1) values (%2)").arg(cols, marks), binds, &err))
-            return fail(err);
-    }
-
-    // 6. The points ledger.
-    if (r.points > Money()
-        && !addPointsLedger(db, when, r.points, req.hykh, req.czy,
-                            QStringLiteral("会员消费，消费单号：%1，增加【%2】个积分").arg(r.xfid, r.points.toEdit()), &err))
-        return fail(err);
-
-    // 7. Cash back of a stored-value card, from the locked spending and level.
-    if (m.storedValueCard()) {
-        QSqlQuery c = kv::db::query(db);
-        if (!kv::db::exec(c, QStringLiteral("select yhzl_type, ljxf, yhje from hyczk where czkjb = ? order by id limit 1"),
-                          {m.czk}, &err))
-            return fail(err);
-        if (c.next() && c.value(0).toInt() == 1) {
-            const Money step = Money::fromVariant(c.value(1));
-            const Money pay = Money::fromVariant(c.value(2));
-            const Money spending = m.ljxfje + req.amount;
-            // A step of 0 or less gives no cash back.
-            if (step > Money() && spending > Money()) {
-                const qint64 times = spending.raw() / step.raw();
-                if (times >= 1 && m.ljxfdhxj < spending) {
-                    QSqlQuery w = kv::db::query(db);
-                    if (!kv::db::exec(w, QStringLiteral("update hyxx set knye = knye + ?, ljxfdhxj = ? where hykh = ?"),
-                                      {pay.toSqlVariant(), (step * (times + 1)).toSqlVariant(), req.hykh}, &err))
-                        return fail(err);
-                    r.cashBack = CashBack{pay, spending};
-                }
-            }
-        }
-    }
-
-    // 8. Upgrade of a discount card by the points bands.
-    if (m.discountCard() && m.zdsj) {
-        const Money points = m.hyjf + r.points;
-        QSqlQuery b = kv::db::query(db);
-        if (!kv::db::exec(b, QStringLiteral("select zkkjb, sjjf1, sjjf2 from hyzkk order by id"), {}, &err))
-            return fail(err);
-        QString level = m.zkk;
-        while (b.next()) {
-            const QString name = b.value(0).toString();
-            if (Money::fromVariant(b.value(1)) <= points && points < Money::fromVariant(b.value(2)) && name != level) {
-                r.upgrades.append(Upgrade{level, name});
-                level = name;
-            }
-        }
-        if (level != m.zkk) {
-            QSqlQuery w = kv::db::query(db);
-            if (!kv::db::exec(w, QStringLiteral("update hyxx set zkk = ? where hykh = ?"), {level, req.hykh}, &err))
-                return fail(err);
-        }
-    }
-
-    if (!t.commit(&err))
-        return fail(err);
-    r.status = SaleStatus::Posted;
+    if (Outcome o = sumLines(req, &goods, &sale); !o.ok())
+        return o;
+    if (Outcome o = allocateStock(tx, goods, &categories); !o.ok())
+        return o;
+    if (Outcome o = insertLines(tx, req, sale, when, categories); !o.ok())
+        return o;
+    cashBack(locked, req.amount, &sale, &change);
+    if (Outcome o = upgrade(tx, m, &sale, &change); !o.ok())
+        return o;
+    if (Outcome o = bookMember(tx, req, sale, change); !o.ok())
+        return o;
+    if (Outcome o = insertBill(tx, req, sale, when); !o.ok())
+        return o;
+    if (Outcome o = recordPoints(tx, req, sale, when); !o.ok())
+        return o;
+    Result<PostedSale> r;
+    r.value = sale;
     return r;
 }
 
 } // namespace
 
-SaleResult postSale(const QSqlDatabase &db, const SaleRequest &request)
+Result<PostedSale> postSale(const QSqlDatabase &db, const SaleRequest &request)
 {
-    return kv::bills::retryPosting<SaleResult>(
-        [&] { return postOnce(db, request); },
-        [](const SaleResult &r) {
-            return r.status == SaleStatus::Failed && (kv::db::isDuplicateKey(r.sqlError) || kv::db::isDeadlock(r.sqlError));
-        },
-        8);
+    return kv::db::write(db, kSaleNotSavedText, [&](Tx &tx) { return postOnce(tx, request); });
 }
 
 } // namespace kv::sales

@@ -1,25 +1,27 @@
 #pragma once
-// Posting a sale (one bill of the checkout) without a window, in one
-// transaction on the shop database:
+// Posting a sale (one bill of the checkout) without a window, as one write
+// unit on the shop database (common/WriteUnit.h):
 //   - the member row is locked first; its state and expiry are checked
 //     again, and the balance, cumulative spending and cash-back level are
 //     taken from it (never from the window's labels);
 //   - the bill number is checked and the next free one taken
 //     (BumpTakenBillNumber), the whole posting rerun on a collision;
-//   - stock is lowered only where it covers the sale (kcxx.kcsl) and the
-//     sold quantity is taken from the goods' stock rows (sprkinfo) oldest
-//     first, never below 0; a line not covered rolls the sale back;
+//   - the goods rows and their stock rows are locked in goods order; stock
+//     is lowered only where it covers the sale (kcxx.kcsl) and the sold
+//     quantity is taken from the goods' stock rows (sprkinfo) oldest first,
+//     never below 0; a line not covered refuses the sale;
 //   - the lines (xfsp), the bill (xfxx), the member's points, counters,
-//     spending, last visit and balance, the points ledger (hyjfinfo), the
-//     stored-value cash back and the discount-card upgrade.
+//     spending, last visit and balance with the stored-value cash back and
+//     the discount-card upgrade (one change of the member row), and the
+//     points ledger (hyjfinfo).
 // Messages, the receipt and the main window's panel come after the commit,
 // from the result.
 #include "client/sales/SaleLines.h"
+#include "common/WriteUnit.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -43,7 +45,7 @@ Split splitPayment(Payment payment, bool storedValueMember, Money amount, Money 
 struct SaleRequest {
     QString xfid;       // the number shown; the posting may take the next free one
     QString hykh;
-    QString till;       // computer name (xfsp.xfid_bak)
+    QString till;       // the till's name (xfsp.xfid_bak)
     QString czy;        // operator
     QString memo;       // bz
     QString ratioText;  // jf_bl
@@ -66,9 +68,8 @@ struct Upgrade {
     QString from, to;
 };
 
-enum class SaleStatus { Posted, MemberRefused, StockShort, SplitChanged, Failed };
-struct SaleResult {
-    SaleStatus status = SaleStatus::Failed;
+// What the checkout needs once the sale is booked.
+struct PostedSale {
     QString xfid;            // the number booked
     Split split;
     Money balance;           // the balance the split was computed from
@@ -76,14 +77,20 @@ struct SaleResult {
     qint64 quantity = 0;
     std::optional<CashBack> cashBack;
     QList<Upgrade> upgrades;
-    QString refusal;         // MemberRefused, StockShort: the message to show
-    QString error;           // Failed
-    QSqlError sqlError;      // Failed: the statement's error
+    // Refused because the locked balance gives another split than the one
+    // the operator agreed to (balance and split hold the stored figures):
+    // the window asks again and shows no message of its own for it.
+    bool splitChanged = false;
 };
 
-// Posts the sale, rerunning the whole posting when another till collided
-// with it (a bill number taken, a deadlock).
-SaleResult postSale(const QSqlDatabase &db, const SaleRequest &request);
+// Our sentence when a sale fails in the database.
+inline const QString kSaleNotSavedText = QStringLiteral("本次消费没有保存。");
+
+// Posts the sale. Refused (a warning) when the member may not buy, a line's
+// quantity is wrong, the stock does not cover a line or the day's bill
+// numbers are used up; refused with value.splitChanged when the balance
+// changed under the operator's agreement.
+kv::db::Result<PostedSale> postSale(const QSqlDatabase &db, const SaleRequest &request);
 
 // The texts shown after the commit.
 QString cashBackText(const CashBack &c);

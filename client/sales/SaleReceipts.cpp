@@ -20,7 +20,7 @@ bool readSalesSettings(const QSqlDatabase &db, SalesSettings *s, QString *error)
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q,
                       QStringLiteral("select print_name, isprintxiaopiao, printtitle, printtitle2, printend1, printend2, "
-                                     "hyxf_money_select, DownZdsj from baseset limit 1"),
+                                     "hyxf_money_select, DownZdsj, gs_name from baseset limit 1"),
                       {}, error))
         return false;
     SalesSettings r;
@@ -33,6 +33,7 @@ bool readSalesSettings(const QSqlDatabase &db, SalesSettings *s, QString *error)
         r.end2 = q.value(5).toString();
         r.settlementDialog = q.value(6).toInt() != 0;
         r.keepLowestPrice = q.value(7).toInt() != 0;
+        r.company = q.value(8).toString();
     }
     if (s)
         *s = r;

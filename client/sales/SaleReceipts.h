@@ -30,6 +30,7 @@ struct SalesSettings {
     QString title1, title2, end1, end2; // printtitle, printtitle2, printend1, printend2
     bool settlementDialog = false;     // hyxf_money_select
     bool keepLowestPrice = false;      // DownZdsj
+    QString company;                   // gs_name
 };
 bool readSalesSettings(const QSqlDatabase &db, SalesSettings *settings, QString *error = nullptr);
 

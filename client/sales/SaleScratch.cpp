@@ -6,6 +6,17 @@
 
 namespace kv::sales {
 
+QString scratchLinesSql()
+{
+    return QStringLiteral("select rowid as id, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz from tempxfsp "
+                          "where xfid_bak = ? order by rowid");
+}
+
+QString scratchPickedSql()
+{
+    return QStringLiteral("select rowid as id, spmc, dj, sl, zk, hjje from tempxfsp where xfid_bak = ? order by rowid");
+}
+
 namespace {
 const QString kColumns = QStringLiteral("rowid, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz");
 

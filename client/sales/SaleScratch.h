@@ -1,7 +1,7 @@
 #pragma once
 // The goods lines of the bills being entered at this till: table tempxfsp
 // of temp.mdb, one row per line, the lines of one bill sharing their key
-// (the bill number followed by the computer name). Money is stored as its
+// (the bill number followed by the till's name). Money is stored as its
 // fixed-point text. The checkout and the member return use the same table.
 #include "client/sales/SaleLines.h"
 
@@ -12,6 +12,12 @@
 #include <optional>
 
 namespace kv::sales {
+
+// The lines of one bill for a grid (bound: the key): id (the rowid), spid,
+// spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz, in the order entered.
+QString scratchLinesSql();
+// The same with id, spmc, dj, sl, zk and hjje only (the goods picker).
+QString scratchPickedSql();
 
 struct ScratchLine {
     qint64 rowid = 0;

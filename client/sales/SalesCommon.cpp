@@ -1,12 +1,9 @@
 #include "client/sales/SalesCommon.h"
 
-#include "client/core/DbErrors.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/kvdata.h"
 #include "common/Db.h"
-#include "common/MessageBox.h"
 
-#include <QHostInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -55,51 +52,70 @@ QSqlDatabase scratchDatabase(QString *error)
     return DM->FDCon2;
 }
 
-QString computerName()
-{
-    QString name = QHostInfo::localHostName().trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("TILL");
-    return name.left(15).toUpper();
-}
-
 bool MemberCard::expired(const QDateTime &now) const { return kv::lookup::expiredFromDay(dqrq, now); }
 
-ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error,
-                          bool forUpdate)
+QString memberCardColumns(const QString &alias)
+{
+    static const char *const columns[] = {"hykh",   "hyxm",   "hyxb",   "hyzt",   "zkk",    "czk",
+                                          "jck",    "hypass", "dqrq",   "knye",   "sycs",   "hyjf",
+                                          "ljxfje", "ljxfcs", "ljczje", "ljczcs", "ljxfdhxj", "zdsj"};
+    QStringList named;
+    for (const char *c : columns)
+        named << (alias.isEmpty() ? QString::fromLatin1(c) : alias + QLatin1Char('.') + QLatin1String(c));
+    return named.join(QStringLiteral(", "));
+}
+
+void memberCardFrom(const QSqlQuery &q, MemberCard *card, int first)
+{
+    if (!card)
+        return;
+    auto t = [&](int i) { return q.value(first + i).toString(); };
+    auto m = [&](int i) { return Money::fromVariant(q.value(first + i)); };
+    card->hykh = t(0);
+    card->hyxm = t(1);
+    card->hyxb = t(2);
+    card->hyzt = t(3);
+    card->zkk = t(4);
+    card->czk = t(5);
+    card->jck = t(6);
+    card->hypass = t(7);
+    card->dqrq = q.value(first + 8);
+    card->knye = m(9);
+    card->sycs = m(10);
+    card->hyjf = m(11);
+    card->ljxfje = m(12);
+    card->ljxfcs = m(13);
+    card->ljczje = m(14);
+    card->ljczcs = m(15);
+    card->ljxfdhxj = m(16);
+    card->zdsj = q.value(first + 17).toInt() != 0;
+}
+
+namespace {
+const QString kMemberCardSql =
+    QStringLiteral("select ") + memberCardColumns(QString()) + QStringLiteral(" from hyxx where hykh = ?");
+} // namespace
+
+ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error)
 {
     QSqlQuery q = kv::db::query(db);
-    QString sql = QStringLiteral(
-        "select hykh, hyxm, hyxb, hyzt, zkk, czk, jck, hypass, dqrq, knye, sycs, hyjf, ljxfje, ljxfcs, ljczje, "
-        "ljczcs, ljxfdhxj, zdsj from hyxx where hykh = ?");
-    if (forUpdate)
-        sql += QStringLiteral(" for update");
-    if (!kv::db::exec(q, sql, {hykh}, error))
+    if (!kv::db::exec(q, kMemberCardSql, {hykh}, error))
         return ReadStatus::Failed;
     if (!q.next())
         return ReadStatus::NotFound;
-    if (card) {
-        auto t = [&](int i) { return q.value(i).toString(); };
-        auto m = [&](int i) { return Money::fromVariant(q.value(i)); };
-        card->hykh = t(0);
-        card->hyxm = t(1);
-        card->hyxb = t(2);
-        card->hyzt = t(3);
-        card->zkk = t(4);
-        card->czk = t(5);
-        card->jck = t(6);
-        card->hypass = t(7);
-        card->dqrq = q.value(8);
-        card->knye = m(9);
-        card->sycs = m(10);
-        card->hyjf = m(11);
-        card->ljxfje = m(12);
-        card->ljxfcs = m(13);
-        card->ljczje = m(14);
-        card->ljczcs = m(15);
-        card->ljxfdhxj = m(16);
-        card->zdsj = q.value(17).toInt() != 0;
-    }
+    memberCardFrom(q, card);
+    return ReadStatus::Found;
+}
+
+ReadStatus lockMemberCard(kv::db::Tx &tx, const QString &hykh, MemberCard *card)
+{
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, kMemberCardSql + QStringLiteral(" for update"), {hykh}, &found))
+        return ReadStatus::Failed;
+    if (!found)
+        return ReadStatus::NotFound;
+    memberCardFrom(q, card);
     return ReadStatus::Found;
 }
 
@@ -125,6 +141,24 @@ Money productOver(Money a, Money b, Money c, Money d)
     return Money::fromRaw(divRoundHalfEven128(num, den));
 }
 
+Money amountDue(Money total)
+{
+    constexpr qint64 cent = Money::Scale / 100;
+    const qint64 raw = total.raw();
+    qint64 cents = raw / cent; // toward zero
+    const qint64 rest = raw % cent;
+    if (2 * (rest < 0 ? -rest : rest) >= cent)
+        cents += raw < 0 ? -1 : 1;
+    return Money::fromRaw(cents * cent);
+}
+
+Money receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount)
+{
+    if (received == amountDue(totalBefore))
+        return amountDue(totalBefore - lineAmount);
+    return amountDue(received - lineAmount);
+}
+
 QString wholeText(Money m) { return QString::number(m.raw() / Money::Scale); }
 
 std::optional<Ratio> parseRatio(const QString &text)
@@ -145,34 +179,25 @@ Money pointsFor(Money amount, const Ratio &ratio)
     return amount / ratio.value;
 }
 
-bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
-                     const QString &remark, QString *error)
+namespace {
+bool pointsLedgerRow(kv::db::Tx &tx, const char *kind, const QString &when, Money jf, const QString &hykh,
+                     const QString &czy, const QString &remark)
 {
-    QSqlQuery w = kv::db::query(db);
-    return kv::db::exec(w,
-                        QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, '增加积分', ?, ?, "
-                                       "?, ?)"),
-                        {when, points.toSqlVariant(), hykh, czy, remark}, error);
+    return tx.exec(QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, ?, ?, ?, ?, ?)"),
+                   {when, QString::fromUtf8(kind), jf.toSqlVariant(), hykh, czy, remark});
+}
+} // namespace
+
+bool addPointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
+                     const QString &remark)
+{
+    return pointsLedgerRow(tx, "增加积分", when, points, hykh, czy, remark);
 }
 
-bool takePointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh,
-                      const QString &czy, const QString &remark, QString *error)
+bool takePointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
+                      const QString &remark)
 {
-    QSqlQuery w = kv::db::query(db);
-    return kv::db::exec(w,
-                        QStringLiteral("insert into hyjfinfo (jfid, jflx, jf, hykh, czy, remark) values (?, '减少积分', ?, ?, "
-                                       "?, ?)"),
-                        {when, (-points).toSqlVariant(), hykh, czy, remark}, error);
-}
-
-void showNotPosted(QWidget *parent, const QString &refusal, const QString &error, const QSqlError &sqlError)
-{
-    if (!refusal.isEmpty())
-        kv::warn(parent, refusal);
-    else if (sqlError.type() != QSqlError::NoError)
-        kv::client::showDatabaseError(parent, sqlError);
-    else
-        kv::error(parent, error);
+    return pointsLedgerRow(tx, "减少积分", when, -points, hykh, czy, remark);
 }
 
 void setMemberPanelHook(std::function<void(const QString &)> hook) { panelHook() = std::move(hook); }

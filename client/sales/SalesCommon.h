@@ -1,12 +1,15 @@
 #pragma once
 // What the sales windows and their postings share: the databases they work
-// on, the till's name in the keys of scratch lines, fixed texts, a member's
-// card as read afresh from hyxx, the discount rate of a level, the money
-// arithmetic of lines and points, and the member panel of the main window
-// that a posting brings up to date after its commit.
+// on, fixed texts, a member's card as read afresh from hyxx, the discount
+// rate of a level, the money arithmetic of lines, points and amounts due,
+// and the member panel of the main window that a posting brings up to date
+// after its commit. The keys of scratch lines end with the till's name
+// (kv::client::tillName()).
 #include "client/core/FormHelpers.h"
 #include "client/core/MemberLookup.h"
+#include "client/core/TillName.h"
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -27,6 +30,7 @@ using kv::lookup::kStateStopped;
 using kv::lookup::kStateUsable;
 using kv::lookup::kWalkInName;
 using kv::client::kNotMoneyText;
+using kv::client::tillName;
 inline const QString kInvalidDataText = QStringLiteral("输入的数据不合法！请检查。");
 inline const QString kStockShortText = QStringLiteral("该商品库存数量不足，请另选！");
 inline const QString kUsesUsedUpText = QStringLiteral("该会员卡的可用次数已用完，不能再消费！");
@@ -36,9 +40,6 @@ QSqlDatabase database();
 // temp.mdb (the data module's FDCon2), connected on first use; invalid with
 // *error set when it cannot be opened.
 QSqlDatabase scratchDatabase(QString *error = nullptr);
-// This computer's name as it ends the keys of scratch lines (at most 15 characters).
-QString computerName();
-
 
 // One member row, read by card number.
 struct MemberCard {
@@ -55,9 +56,16 @@ struct MemberCard {
     bool expired(const QDateTime &now = QDateTime::currentDateTime()) const;
 };
 enum class ReadStatus { Found, NotFound, Failed };
-// Reads the member `hykh`. `forUpdate`: a locking read (inside a posting).
-ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error = nullptr,
-                          bool forUpdate = false);
+// Reads the member `hykh`.
+ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error = nullptr);
+// The same inside a posting's write unit, the row locked until the unit
+// ends; a failed read's error is kept in `tx`.
+ReadStatus lockMemberCard(kv::db::Tx &tx, const QString &hykh, MemberCard *card);
+// For a read of its own: the member columns of a hyxx row named `alias`
+// ("h.hykh, h.hyxm, ..."), and the member from those columns of `q`,
+// the first of them at `first`.
+QString memberCardColumns(const QString &alias);
+void memberCardFrom(const QSqlQuery &q, MemberCard *card, int first = 0);
 
 // The discount rate of a discount-card level (hyzkk.zk); 1 when the level
 // is not in use or has no row. nullopt with *error on a failed read.
@@ -71,6 +79,16 @@ inline Money units(qint64 n) { return Money::fromInt(n); }
 // The integer part of a value (toward zero) as text ("3" for 3.0000).
 QString wholeText(Money m);
 
+// The amount due of a bill or a return as the operator sees, compares and
+// pays it: the total of its lines (four decimals) to the cent, an exact half
+// cent up (away from zero). The lines themselves keep their four decimals.
+Money amountDue(Money total);
+// The amount-received box after a line of `lineAmount` left a bill whose
+// lines came to `totalBefore`: while the box held the amount due (nobody
+// typed another amount), the amount due of the lines left; otherwise the
+// amount typed, lowered by the line, to the cent.
+Money receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount);
+
 // The points box of the checkout, the top-up and the bill editor: a rule
 // value (yuan per point) or the no-points item.
 struct Ratio {
@@ -83,17 +101,19 @@ std::optional<Ratio> parseRatio(const QString &text);
 // amount / ratio (0 for 不积分), rounded once.
 Money pointsFor(Money amount, const Ratio &ratio);
 
+// A posting's refusal: its message in a warning box (caption 提示).
+inline kv::db::Outcome refusedPosting(const QString &text)
+{
+    return kv::db::Outcome::refused(text, MsgIcon::Warning);
+}
+
 // Appends an "增加积分" row of `points` to the points ledger (hyjfinfo).
-bool addPointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh, const QString &czy,
-                     const QString &remark, QString *error = nullptr);
+bool addPointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
+                     const QString &remark);
 
 // Appends a "减少积分" row taking `points` (> 0) from the member: jf = -points.
-bool takePointsLedger(const QSqlDatabase &db, const QString &when, Money points, const QString &hykh,
-                      const QString &czy, const QString &remark, QString *error = nullptr);
-
-// Shows why a posting booked nothing: its refusal (a warning) when there
-// is one, else the database error.
-void showNotPosted(QWidget *parent, const QString &refusal, const QString &error, const QSqlError &sqlError);
+bool takePointsLedger(kv::db::Tx &tx, const QString &when, Money points, const QString &hykh, const QString &czy,
+                      const QString &remark);
 
 // --- the main window's member panel ----------------------------------------------
 // The main window registers what brings its consumption view up to date

@@ -15,7 +15,6 @@
 #include "client/sales/PointsRules.h"
 #include "client/sales/SaleReceipts.h"
 #include "client/sales/SalesWidgets.h"
-#include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
@@ -31,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -301,15 +299,7 @@ void Tfrmhychongzhi::Rad_Click()
     Label12->setText(count ? QStringLiteral("计次方式：") : QStringLiteral("优惠方式："));
     Label3->setText(count ? QStringLiteral("充入次数：") : QStringLiteral("实际充入："));
     const QString level = count ? Lbljck_type->text() : Lblczk_type->text();
-    QString text;
-    if (kv::lookup::cardInUse(level)) {
-        text = kv::db::scalar(database(),
-                              count ? QStringLiteral("select yhsm from hyjck where jckjb = ? order by id limit 1")
-                                    : QStringLiteral("select yhsm from hyczk where czkjb = ? order by id limit 1"),
-                              {level})
-                   .toString();
-    }
-    Lblyhfs->setText(text);
+    Lblyhfs->setText(kv::lookup::cardInUse(level) ? topUpLevelNote(database(), count, level) : QString());
     EdtczjeChange();
 }
 
@@ -361,21 +351,20 @@ void Tfrmhychongzhi::EdthykhKeyPress()
         Edthykh->setFocus();
         return;
     }
-    QSqlQuery q = kv::db::query(database());
     QString error;
-    if (!kv::db::exec(q, QStringLiteral("select hykh from hyxx where hykh = ? or pyjm = ? order by id limit 1"),
-                      {text, text}, &error)) {
+    const std::optional<QString> found = findTopUpMember(database(), text, &error);
+    if (!found) {
         kv::client::showDatabaseError(this, error);
         return;
     }
-    if (!q.next()) {
+    if (found->isEmpty()) {
         kv::info(this, QStringLiteral("没有该会员资料！请检查。"));
         if (!memberCard().isEmpty())
             BtnclearhyxxClick();
         Edthykh->setFocus();
         return;
     }
-    if (!loadMember(q.value(0).toString()))
+    if (!loadMember(*found))
         return;
     const QString refusal = typedCardRefusal();
     if (!refusal.isEmpty()) {
@@ -439,6 +428,8 @@ void Tfrmhychongzhi::BtnchongzhiinfoClick()
 
 void Tfrmhychongzhi::BtnSaveClick()
 {
+    if (!kv::client::savedTextsStorable(this))
+        return;
     if (memberCard().isEmpty()) {
         kv::info(this, QStringLiteral("请先选择要充值的会员资料！"));
         Edthykh->setFocus();
@@ -486,15 +477,14 @@ void Tfrmhychongzhi::BtnSaveClick()
     req.ratio = *ratio;
     req.memo = Edtbz->text();
     req.czy = share::LoginOperator;
-    TopUpResult r;
+    kv::db::Result<ToppedUp> posted;
     {
         kv::WaitCursor wait;
-        r = postTopUp(database(), req);
+        posted = postTopUp(database(), req);
     }
-    if (r.status != CardPostStatus::Posted) {
-        showNotPosted(this, r.refusal, r.error, r.sqlError);
+    if (!kv::client::showOutcome(this, posted))
         return;
-    }
+    const ToppedUp &r = posted.value;
     // Committed: the lists and the main window's panel show the stored figures.
     if (share::TopUpFromMainPanel || share::TopUpFromMemberList)
         kv::members::refreshMemberLists();

@@ -248,7 +248,12 @@ CREATE TABLE `hyxx` (
     KEY `ix_hyxx_hyxm` (`hyxm`),
     KEY `ix_hyxx_pyjm` (`pyjm`),
     KEY `ix_hyxx_mobile` (`mobile`),
-    KEY `ix_hyxx_hyxm_other` (`hyxm_other`)
+    KEY `ix_hyxx_hyxm_other` (`hyxm_other`),
+    -- The card levels named: renaming or deleting a level reads and locks
+    -- only the members of that level, not every member row.
+    KEY `ix_hyxx_zkk` (`zkk`),
+    KEY `ix_hyxx_czk` (`czk`),
+    KEY `ix_hyxx_jck` (`jck`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 CREATE TABLE `hyzkk` (
@@ -438,7 +443,7 @@ CREATE TABLE `rkd` (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- Stock-in lines; pending lines are keyed by `rkid_bak` (slip number and
--- computer name). The same goods may stand on two lines of one slip.
+-- till name). The same goods may stand on two lines of one slip.
 CREATE TABLE `rkinfo` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `rkid` VARCHAR(30) DEFAULT NULL,

@@ -3,7 +3,7 @@
 -- written with ("12.5000"), so SQLite never turns them into doubles.
 
 -- Goods lines of a sale or member return, grouped by `xfid_bak` (bill
--- number followed by the computer name).
+-- number followed by the till's name).
 CREATE TABLE tempxfsp (
     xfid_bak TEXT,
     spid TEXT,

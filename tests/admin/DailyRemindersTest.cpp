@@ -7,22 +7,40 @@
 #include "client/admin/DailyReminders.h"
 #include "client/admin/Lunar.h"
 #include "client/admin/Reminders.h"
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/Codepage.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace kvtest;
 using namespace kv::admin;
 
 namespace {
+
+// The lists are read on another thread: the event loop runs until every
+// page has been read.
+bool settled(const Tfrmmrsjtx_alert &w)
+{
+    QElapsedTimer t;
+    t.start();
+    while (w.isReading()) {
+        if (t.elapsed() > 20000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QApplication::processEvents();
+    return true;
+}
 
 class DailyRemindersTest : public AdminTest {
 protected:
@@ -139,11 +157,12 @@ TEST_F(DailyRemindersTest, WindowOpensOnItsPageAndStoresItsBoxesWhenClosed)
     week.kind = int(ReminderKind::Weekly);
     week.weekdays[1] = true;   // Monday: 2024-04-08 is one
     week.content = QStringLiteral("回访");
-    ASSERT_TRUE(insertReminder(db, week));
+    ASSERT_TRUE(insertReminder(db, week).ok());
     {
         Tfrmmrsjtx_alert w;
         w.Today = QDate(2024, 4, 8);
         w.show();
+        ASSERT_TRUE(settled(w));
         EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(frmmrsjtx_alert, &w);
         EXPECT_EQ(w.PageControl1->currentIndex(), 3);
@@ -162,12 +181,15 @@ TEST_F(DailyRemindersTest, WindowOpensOnItsPageAndStoresItsBoxesWhenClosed)
         EXPECT_TRUE(w.Edtknye->isVisibleTo(&w));
         w.Edtknye->setText(QStringLiteral("5"));
         w.EdtknyeChange();
+        ASSERT_TRUE(settled(w));
         EXPECT_EQ(w.DBGridEh3->rowCount(), 0);
         w.Edtsycs->setText(QStringLiteral("1"));
         w.EdtsycsChange();
+        ASSERT_TRUE(settled(w));
         EXPECT_EQ(w.DBGridEh3->rowCount(), 0);
         w.Edtknye->setText(QStringLiteral("20"));
         w.EdtknyeChange();
+        ASSERT_TRUE(settled(w));
         EXPECT_EQ(w.DBGridEh3->rowCount(), 2);
         kvtest::grab(&w, QStringLiteral("daily-balance"));
         // Emptied boxes and a cleared start box, closed at once.
@@ -193,6 +215,7 @@ TEST_F(DailyRemindersTest, ABoxLeftEmptyShowsTheListOfTheValueItTakes)
     Tfrmmrsjtx_alert w;
     w.Today = QDate(2024, 6, 10);
     w.show();
+    ASSERT_TRUE(settled(w));
     auto leave = [](QLineEdit *box) {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(box, &out);
@@ -207,10 +230,13 @@ TEST_F(DailyRemindersTest, ABoxLeftEmptyShowsTheListOfTheValueItTakes)
     // 1 day, then emptied and left: the box reads 7 and so does the list.
     w.Edtsrtx_ts->setText(QStringLiteral("1"));
     w.Edtsrtx_tsChange();
+    ASSERT_TRUE(settled(w));
     ASSERT_EQ(rows(w.DBGridEh4), QSet<QString>{"near"});
     w.Edtsrtx_ts->clear();
     w.Edtsrtx_tsChange();
+    ASSERT_TRUE(settled(w));
     leave(w.Edtsrtx_ts);
+    ASSERT_TRUE(settled(w));
     EXPECT_EQ(w.Edtsrtx_ts->text(), QStringLiteral("7"));
     EXPECT_EQ(rows(w.DBGridEh4), (QSet<QString>{"near", "week"}));
     // The balance box emptied and left: 0, so only the uses condition lists.
@@ -218,7 +244,9 @@ TEST_F(DailyRemindersTest, ABoxLeftEmptyShowsTheListOfTheValueItTakes)
     ASSERT_EQ(rows(w.DBGridEh3), (QSet<QString>{"s1", "c1"}));
     w.Edtknye->clear();
     w.EdtknyeChange();
+    ASSERT_TRUE(settled(w));
     leave(w.Edtknye);
+    ASSERT_TRUE(settled(w));
     EXPECT_EQ(w.Edtknye->text(), QStringLiteral("0"));
     EXPECT_EQ(rows(w.DBGridEh3), QSet<QString>{"c1"});
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
@@ -237,6 +265,7 @@ TEST_F(DailyRemindersTest, ExportsNeedTheirRightAndRows)
     Tfrmmrsjtx_alert_exportmobile::setFileChooser([&](QWidget *) { return dir.filePath(QStringLiteral("手机.txt")); });
     Tfrmmrsjtx_alert w;
     w.show();
+    ASSERT_TRUE(settled(w));
     ASSERT_EQ(w.DBGridEh3->rowCount(), 3);
     w.BtnexportmobileClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("对不起，您没有这个权限！")});
@@ -266,6 +295,7 @@ TEST_F(DailyRemindersTest, ExportsNeedTheirRightAndRows)
     exec(QStringLiteral("update hyxx set mobile = ''"));
     w.PageControl1->setCurrentIndex(2);
     w.openPage(2);
+    ASSERT_TRUE(settled(w));
     rec->sink.clear();
     onNextModal([](QWidget *m) {
         if (auto *d = qobject_cast<Tfrmmrsjtx_alert_exportmobile *>(m))
@@ -313,4 +343,36 @@ TEST_F(DailyRemindersTest, StartUpShowingNeedsTheSettingAndTheRightAndHappensOnc
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(main.Timer3->isActive());
+}
+
+// The lists are read away from the window's thread: the window shows at
+// once and keeps answering while a list waits for the database, and the
+// page fills in when its rows come.
+TEST_F(DailyRemindersTest, ListsFillInWhileTheWindowKeepsAnswering)
+{
+    addPerson({"s1", "储值少", "不管理", "", "金卡", "不使用", "10", "0", {}, "13800000001"});
+    exec(QStringLiteral("update baseset set mrtx_show_index = 2, mrtx_knye = 50"));
+    // A read on the window's own connection would give up after 3 seconds.
+    exec(QStringLiteral("set session lock_wait_timeout = 3"));
+    QSqlDatabase other = openSecond();
+    QSqlQuery lock(other);
+    ASSERT_TRUE(lock.exec(QStringLiteral("lock tables hyxx write, sjtx write")));
+    Tfrmmrsjtx_alert w;
+    QElapsedTimer t;
+    t.start();
+    w.show();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_TRUE(w.isReading());
+    EXPECT_EQ(w.DBGridEh3->rowCount(), 0);
+    bool ticked = false;
+    QTimer::singleShot(100, [&] { ticked = true; });
+    while (!ticked)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(w.isReading());
+    ASSERT_TRUE(lock.exec(QStringLiteral("unlock tables")));
+    ASSERT_TRUE(settled(w));
+    ASSERT_EQ(w.DBGridEh3->rowCount(), 1);
+    EXPECT_EQ(w.DBGridEh3->text(0, QStringLiteral("hykh")), QStringLiteral("s1"));
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    exec(QStringLiteral("set session lock_wait_timeout = default"));
 }

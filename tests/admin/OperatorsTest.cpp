@@ -2,10 +2,13 @@
 // the password change, with the refusals in their order and the writes
 // that meet a row deleted at another till.
 #include "AdminFixture.h"
+#include "support/Outcomes.h"
 
 #include "client/admin/OperatorStore.h"
 #include "client/admin/OperatorWindows.h"
+#include "client/admin/Reminders.h"
 #include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/core/OperatorPassword.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -17,6 +20,7 @@
 #include <QKeyEvent>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace kvtest;
@@ -195,7 +199,7 @@ TEST_F(OperatorsTest, SuperUserAndNoAnswerWriteNothing)
     EXPECT_EQ(rec->sink.shown[0].icon, kv::MsgIcon::Warning);
     EXPECT_EQ(grantedColumns(kAdmin).size(), 102);
     // The write itself refuses the super user's row too.
-    EXPECT_EQ(writeRights(db, idOf(kAdmin), QVector<bool>(102, false)), WriteResult::Missing);
+    EXPECT_EQ(said(writeRights(db, idOf(kAdmin), QVector<bool>(102, false))), kNoGrantToSuperUserText);
     EXPECT_EQ(grantedColumns(kAdmin).size(), 102);
 
     rec->sink.clear();
@@ -229,7 +233,7 @@ TEST_F(OperatorsTest, GrantingTheRightsAlreadyStoredIsASuccess)
 {
     // MariaDB counts changed rows only: an unchanged row must not read as "gone".
     addOperator(kClerk);
-    EXPECT_EQ(writeRights(db, idOf(kClerk), QVector<bool>(102, false)), WriteResult::Ok);
+    EXPECT_EQ(said(writeRights(db, idOf(kClerk), QVector<bool>(102, false))), QString());
 }
 
 TEST_F(OperatorsTest, AddOperatorTrimsEnciphersAndRefusesInOrder)
@@ -281,8 +285,9 @@ TEST_F(OperatorsTest, AddOperatorTrimsEnciphersAndRefusesInOrder)
     EXPECT_FALSE(kv::client::operatorPasswordMatches(db, QStringLiteral("张三"), QStringLiteral("abd")));
     EXPECT_TRUE(grantedColumns(QStringLiteral("张三")).isEmpty());
     // A password the stored form cannot keep would lock the operator out.
-    EXPECT_EQ(kv::admin::addOperator(db, QStringLiteral("李四"), QStringLiteral("pass😀")), AddOperator::UnstorablePassword);
-    EXPECT_EQ(kv::admin::addOperator(db, QStringLiteral("李四"), QStringLiteral("口令€")), AddOperator::Ok);
+    EXPECT_EQ(said(kv::admin::addOperator(db, QStringLiteral("李四"), QStringLiteral("pass😀"))),
+              kUnstorablePasswordText);
+    EXPECT_EQ(said(kv::admin::addOperator(db, QStringLiteral("李四"), QStringLiteral("口令€"))), QString());
     EXPECT_TRUE(kv::client::operatorPasswordMatches(db, QStringLiteral("李四"), QStringLiteral("口令€")));
     // As long a password as the box takes, all two-byte characters, fits the column.
     const QString longest(w.PassEdt->maxLength(), QChar(0x53E3));   // 口
@@ -305,11 +310,13 @@ TEST_F(OperatorsTest, TwoTillsAddingOneNameGetOneOperator)
             QString err;
             {
                 QSqlDatabase c = kv::db::openMySql(connection, p, &err);
-                switch (kv::admin::addOperator(c, name, QStringLiteral("x"), &err)) {
-                case AddOperator::Ok: ++ok; break;
-                case AddOperator::Duplicate: ++dup; break;
-                default: ++other; break;
-                }
+                const QString r = said(kv::admin::addOperator(c, name, QStringLiteral("x")));
+                if (r.isEmpty())
+                    ++ok;
+                else if (r == kOperatorNameTakenText)
+                    ++dup;
+                else
+                    ++other;
                 c.close();
             }
             QSqlDatabase::removeDatabase(connection);
@@ -361,15 +368,16 @@ TEST_F(OperatorsTest, DeleteRulesAndAnOperatorDeletedWhileLoggedInElsewhere)
     EXPECT_FALSE(OperatorHasRight(QStringLiteral("base_addxf")));
     EXPECT_EQ(texts(), QStringList{kv::rights::kNoRightText});
     // The store refuses the two protected names whatever the window checked.
-    EXPECT_EQ(deleteOperator(db, idOf(kAdmin), kAdmin, QStringLiteral("x")), DeleteOperator::SuperUser);
-    EXPECT_EQ(deleteOperator(db, idOf(QStringLiteral("店长")), QStringLiteral("店长"), QStringLiteral("店长")),
-              DeleteOperator::LoggedIn);
+    EXPECT_EQ(said(deleteOperator(db, idOf(kAdmin), kAdmin, QStringLiteral("x"))),
+              QStringLiteral("不能删除超级用户——系统管理员！"));
+    EXPECT_EQ(said(deleteOperator(db, idOf(QStringLiteral("店长")), QStringLiteral("店长"), QStringLiteral("店长"))),
+              QStringLiteral("不能删除当前登陆操作员！"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from operator")), 2);
 }
 
 TEST_F(OperatorsTest, PasswordChangeChecksInOrderAndConcernsTheLoggedInOperator)
 {
-    ASSERT_EQ(kv::admin::addOperator(db, kClerk, QStringLiteral("old")), AddOperator::Ok);
+    ASSERT_EQ(said(kv::admin::addOperator(db, kClerk, QStringLiteral("old"))), QString());
     share::LoginOperator = kClerk;
     auto run = [&](const char *oldp, const char *p1, const char *p2) {
         rec->sink.clear();
@@ -399,8 +407,9 @@ TEST_F(OperatorsTest, PasswordChangeChecksInOrderAndConcernsTheLoggedInOperator)
     EXPECT_EQ(rec->sink.shown[0].icon, kv::MsgIcon::Error);
     // A stored password that is not readable never equals a typed one.
     exec(QStringLiteral("insert into operator (czy, pass) values ('坏', '!!not base64!!')"));
-    EXPECT_EQ(changePassword(db, QStringLiteral("坏"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("y")),
-              ChangePassword::WrongOld);
+    EXPECT_EQ(said(changePassword(db, QStringLiteral("坏"), QStringLiteral("x"), QStringLiteral("y"),
+                                  QStringLiteral("y"))),
+              kWrongOldPasswordText);
 }
 
 TEST_F(OperatorsTest, CommandsOpenTheWindowsAndThePasswordWindowNamesTheOperator)
@@ -430,4 +439,60 @@ TEST_F(OperatorsTest, CommandsOpenTheWindowsAndThePasswordWindowNamesTheOperator
     Tfrmsetquanxian_add add;
     add.show();
     kvtest::grab(&add, QStringLiteral("operators"));
+}
+
+TEST_F(OperatorsTest, AnEarlierFailedStatementIsNeverTheReasonShownLater)
+{
+    // A statement of the connection fails first: a duplicate key, whose
+    // text would read as a taken name or a collision with another till.
+    auto failEarlier = [&] {
+        QSqlQuery q = kv::db::query(db);
+        ASSERT_FALSE(kv::db::exec(q, QStringLiteral("insert into operator (czy, pass) values (?, '')"), {kAdmin}));
+        ASSERT_TRUE(kv::db::isDuplicateKey(q.lastError()));
+    };
+    addOperator(kClerk);
+    const qint64 clerk = idOf(kClerk);
+    struct Case {
+        const char *what;
+        std::function<kv::db::Outcome()> write;
+        QString said;   // "" done; a refusal's text
+    };
+    const QList<Case> cases{
+        {"a name that is taken", [&] { return kv::admin::addOperator(db, kClerk, QStringLiteral("x")); },
+         kOperatorNameTakenText},
+        {"a new name", [&] { return kv::admin::addOperator(db, QStringLiteral("店长"), QStringLiteral("x")); }, {}},
+        {"rights of an operator", [&] { return writeRights(db, clerk, QVector<bool>(102, true)); }, {}},
+        {"a wrong old password",
+         [&] { return changePassword(db, kClerk, QStringLiteral("wrong"), QStringLiteral("n"), QStringLiteral("n")); },
+         kWrongOldPasswordText},
+        {"an operator deleted elsewhere", [&] { return deleteOperator(db, clerk + 1000, kClerk, kAdmin); },
+         kNoOperatorToDeleteText},
+        {"a reminder deleted elsewhere", [&] { return deleteReminder(db, 999999); }, kNoReminderToDeleteText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        failEarlier();
+        EXPECT_EQ(said(c.write()), c.said);
+    }
+
+    // A write that fails for a reason of its own shows that reason.
+    failEarlier();
+    exec(QStringLiteral("rename table sjtx to sjtx_moved"));
+    const kv::db::Outcome failed = deleteReminder(db, 1);
+    exec(QStringLiteral("rename table sjtx_moved to sjtx"));
+    ASSERT_TRUE(failed.isFailed());
+    EXPECT_EQ(failed.what(), QStringLiteral("事件提醒没有删除。"));
+    EXPECT_TRUE(failed.error().text().contains(QStringLiteral("sjtx"))) << failed.error().text().toStdString();
+    EXPECT_FALSE(failed.collided());
+
+    // Through the window: the refusal alone, once.
+    Tfrmsetquanxian_add w;
+    w.show();
+    failEarlier();
+    w.UserEdt->setText(kClerk);
+    w.PassEdt->setText(QStringLiteral("x"));
+    w.AddBtnClick();
+    EXPECT_EQ(texts(), QStringList{kOperatorNameTakenText});
+    EXPECT_EQ(rec->sink.shown[0].caption, QStringLiteral("提醒"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from operator where czy = ?"), {kClerk}), 1);
 }

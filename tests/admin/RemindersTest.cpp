@@ -2,6 +2,7 @@
 // "due today" rule on a table of dates, writes by id, the search, and the
 // list window with its add and edit windows.
 #include "AdminFixture.h"
+#include "support/Outcomes.h"
 
 #include "client/admin/Reminders.h"
 #include "client/admin/ReminderWindows.h"
@@ -42,10 +43,9 @@ protected:
     qint64 add(ReminderInput in, const QString &content, const QDate &today = QDate(2025, 6, 1))
     {
         in.content = content;
-        qint64 id = 0;
-        QString err;
-        EXPECT_TRUE(insertReminder(db, in, &id, &err, today)) << err.toStdString();
-        return id;
+        const kv::db::Result<qint64> r = insertReminder(db, in, today);
+        EXPECT_TRUE(r.ok()) << said(r).toStdString();
+        return r.value;
     }
     // The contents of the reminders due on `day`.
     QSet<QString> dueOn(const QDate &day)
@@ -256,17 +256,17 @@ TEST_F(RemindersTest, EditAndDeleteGoByIdAndMeetADeletedRow)
     edited.content = QStringLiteral(" 已打电话 ");
     edited.contactState = 1;
     edited.contactResult = QStringLiteral(" 明天来 ");
-    EXPECT_EQ(updateReminder(db, a, edited), WriteResult::Ok);
+    EXPECT_EQ(said(updateReminder(db, a, edited)), QString());
     EXPECT_EQ(count(QStringLiteral("select count(*) from sjtx where txnr = 'same'")), 1);
     EXPECT_EQ(value(QStringLiteral("select concat(txnr, '|', sflx, '|', lxjg, '|', txzt) from sjtx where id = ?"), {a})
                   .toString(),
               QStringLiteral("已打电话|已联系|明天来|1"));
     // The same values again: still a success.
-    EXPECT_EQ(updateReminder(db, a, edited), WriteResult::Ok);
-    EXPECT_EQ(deleteReminder(db, b), WriteResult::Ok);
+    EXPECT_EQ(said(updateReminder(db, a, edited)), QString());
+    EXPECT_EQ(said(deleteReminder(db, b)), QString());
     EXPECT_EQ(count(QStringLiteral("select count(*) from sjtx")), 1);
-    EXPECT_EQ(deleteReminder(db, b), WriteResult::Missing);
-    EXPECT_EQ(updateReminder(db, b, edited), WriteResult::Missing);
+    EXPECT_EQ(said(deleteReminder(db, b)), kNoReminderToDeleteText);
+    EXPECT_EQ(said(updateReminder(db, b, edited)), kReminderGoneText);
     // A kind changed to weekly drops the birthday lead time.
     ReminderInput bday = kindInput(ReminderKind::Birthday);
     bday.birthday = {QStringLiteral("03-01"), QStringLiteral("公历")};
@@ -275,7 +275,7 @@ TEST_F(RemindersTest, EditAndDeleteGoByIdAndMeetADeletedRow)
     EXPECT_EQ(value(QStringLiteral("select birthday_ts from sjtx where id = ?"), {c}).toInt(), 2);
     ReminderInput week = kindInput(ReminderKind::Weekly);
     week.weekdays[3] = true;
-    EXPECT_EQ(updateReminder(db, c, week), WriteResult::Ok);
+    EXPECT_EQ(said(updateReminder(db, c, week)), QString());
     EXPECT_TRUE(value(QStringLiteral("select birthday_ts from sjtx where id = ?"), {c}).isNull());
 }
 

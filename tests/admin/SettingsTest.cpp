@@ -5,7 +5,7 @@
 #include "client/admin/SettingsStore.h"
 #include "client/admin/SettingsWindows.h"
 #include "client/core/CardReader.h"
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,9 +129,9 @@ TEST_F(SettingsTest, TwoTillsSavingDifferentPagesKeepBothValues)
     // the daily reminders store their thresholds.
     QSqlDatabase other = openSecond();
     QSqlQuery q = kv::db::query(other);
-    ASSERT_TRUE(saveCompanyInfo(other, QStringLiteral("别处"), QStringLiteral("王"), QString(), QString()));
-    ASSERT_TRUE(saveCardReaderSettings(other, true, 3, 9600));
-    ASSERT_TRUE(saveDailyReminderSettings(other, true, 50, 3, 10));
+    ASSERT_TRUE(saveCompanyInfo(other, QStringLiteral("别处"), QStringLiteral("王"), QString(), QString()).ok());
+    ASSERT_TRUE(saveCardReaderSettings(other, true, 3, 9600).ok());
+    ASSERT_TRUE(saveDailyReminderSettings(other, true, 50, 3, 10).ok());
     w.Edttitle_1->setText(QStringLiteral("标题"));
     w.BtnXiaoPiao_SaveClick();
     // The receipt page leaves the start-up box (another page's) alone.

@@ -7,10 +7,14 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 using namespace kv::bills;
+using kv::db::Outcome;
+using kv::db::Result;
+using kv::db::Tx;
 
 namespace {
 
@@ -68,39 +72,50 @@ TEST_F(BillNumbersTest, SalesCountUsesAndReturnsShareOneSequence)
     EXPECT_EQ(NextBillNumber(db, kStockIn, day), QStringLiteral("RK201810080001"));
 }
 
+// The number a posting takes inside its write unit (rolled back after).
+Result<QString> bumpInUnit(const QSqlDatabase &db, const QString &number,
+                           const std::function<void()> &before = {})
+{
+    Result<QString> taken;
+    kv::db::write(db, QStringLiteral("没有保存。"), [&](Tx &tx) {
+        if (before)
+            before();
+        taken = BumpTakenBillNumber(tx, kStockIn, number);
+        return Outcome::refused(QStringLiteral("只读取编号。"));
+    });
+    return taken;
+}
+
 TEST_F(BillNumbersTest, BumpSkipsEveryTakenNumberOfTheDay)
 {
     addSlip(QStringLiteral("RK201810080006"));
     addSlip(QStringLiteral("RK201810080007"));
     addSlip(QStringLiteral("RK201810080008"));
-    kv::db::Transaction t(db);
-    QString err;
-    EXPECT_EQ(BumpTakenBillNumber(db, kStockIn, QStringLiteral("RK201810080005"), &err),
-              QStringLiteral("RK201810080005"));
-    EXPECT_EQ(BumpTakenBillNumber(db, kStockIn, QStringLiteral("RK201810080006"), &err),
-              QStringLiteral("RK201810080009"));
+    EXPECT_EQ(bumpInUnit(db, QStringLiteral("RK201810080005")).value, QStringLiteral("RK201810080005"));
+    EXPECT_EQ(bumpInUnit(db, QStringLiteral("RK201810080006")).value, QStringLiteral("RK201810080009"));
 }
 
 TEST_F(BillNumbersTest, BumpSeesNumbersCommittedAfterTheTransactionBegan)
 {
-    kv::db::Transaction t(db);
-    // A plain read opens this transaction's snapshot.
-    EXPECT_EQ(NextBillNumber(db, kStockIn, day), QStringLiteral("RK201810080001"));
     QSqlDatabase other = openSecond();
-    addSlip(QStringLiteral("RK201810080001"), other);
-    QString err;
-    EXPECT_EQ(BumpTakenBillNumber(db, kStockIn, QStringLiteral("RK201810080001"), &err),
-              QStringLiteral("RK201810080002"));
+    const Result<QString> n = bumpInUnit(db, QStringLiteral("RK201810080001"), [&] {
+        // A plain read opens this transaction's snapshot.
+        EXPECT_EQ(NextBillNumber(db, kStockIn, day), QStringLiteral("RK201810080001"));
+        addSlip(QStringLiteral("RK201810080001"), other);
+    });
+    ASSERT_TRUE(n.ok()) << n.error().text().toStdString();
+    EXPECT_EQ(n.value, QStringLiteral("RK201810080002"));
 }
 
-TEST_F(BillNumbersTest, FullDayIsRefused)
+TEST_F(BillNumbersTest, FullDayAndABadNumberAreRefused)
 {
     addSlip(QStringLiteral("RK201810089999"));
-    kv::db::Transaction t(db);
-    QString err;
-    EXPECT_FALSE(BumpTakenBillNumber(db, kStockIn, QStringLiteral("RK201810089999"), &err).has_value());
-    EXPECT_EQ(err, kDayFullText);
-    EXPECT_FALSE(BumpTakenBillNumber(db, kStockIn, QStringLiteral("RKbad"), &err).has_value());
+    const Result<QString> full = bumpInUnit(db, QStringLiteral("RK201810089999"));
+    ASSERT_TRUE(full.isRefused());
+    EXPECT_EQ(full.refusal().text, kDayFullText);
+    const Result<QString> bad = bumpInUnit(db, QStringLiteral("RKbad"));
+    ASSERT_TRUE(bad.isRefused());
+    EXPECT_EQ(bad.refusal().text, QStringLiteral("单据编号“RKbad”不正确！"));
 }
 
 // Three tills show the same number and post at the same moment, each on
@@ -109,11 +124,6 @@ TEST_F(BillNumbersTest, ThreeTillsCollidingGetDistinctNumbers)
 {
     const QString shown = NextBillNumber(db, kStockIn, day);
     const kv::db::ConnParams params = kvtest::TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
-    struct Posting {
-        bool ok = false;
-        QString number;
-        QSqlError error;
-    };
     std::atomic<int> ready{0};
     QStringList results(3);
     QStringList failures(3);
@@ -124,34 +134,21 @@ TEST_F(BillNumbersTest, ThreeTillsCollidingGetDistinctNumbers)
             {
                 QString err;
                 QSqlDatabase till = kv::db::openMySql(name, params, &err);
-                auto postOnce = [&]() -> Posting {
-                    Posting p;
-                    kv::db::Transaction t(till);
-                    QString e;
-                    // Every till reads first, as a posting does, then bumps.
-                    kv::db::scalar(till, QStringLiteral("select count(*) from rkd"));
-                    const std::optional<QString> n = BumpTakenBillNumber(till, kStockIn, shown, &e);
-                    if (!n) {
-                        p.error = kv::db::lastExecError();
-                        return p;
-                    }
-                    QSqlQuery q = kv::db::query(till);
-                    if (!kv::db::exec(q, QStringLiteral("insert into rkd (rkid) values (?)"), {*n}, &e)) {
-                        p.error = kv::db::lastExecError();
-                        return p;
-                    }
-                    p.ok = t.commit(&e);
-                    p.number = *n;
-                    return p;
-                };
                 ++ready;
                 while (ready.load() < 3)
                     std::this_thread::yield();
-                const Posting p = retryPosting<Posting>(postOnce, [](const Posting &r) {
-                    return !r.ok && (kv::db::isDuplicateKey(r.error) || kv::db::isDeadlock(r.error));
+                const Result<QString> p = kv::db::write(till, QStringLiteral("入库单没有保存。"), [&](Tx &tx) {
+                    // Every till reads first, as a posting does, then bumps.
+                    kv::db::scalar(till, QStringLiteral("select count(*) from rkd"));
+                    const Result<QString> n = BumpTakenBillNumber(tx, kStockIn, shown);
+                    if (!n.ok())
+                        return n;
+                    if (!tx.exec(QStringLiteral("insert into rkd (rkid) values (?)"), {n.value}))
+                        return Result<QString>(tx.failed());
+                    return n;
                 });
-                results[i] = p.number;
-                failures[i] = p.ok ? QString() : p.error.text();
+                results[i] = p.value;
+                failures[i] = p.ok() ? QString() : p.error().text() + p.refusal().text;
                 till.close();
             }
             QSqlDatabase::removeDatabase(name);

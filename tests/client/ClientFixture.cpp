@@ -1,6 +1,6 @@
 #include "ClientFixture.h"
 
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 #include "client/core/share.h"
 #include "common/AppPaths.h"
 #include "common/Protocol.h"

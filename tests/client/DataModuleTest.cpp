@@ -2,8 +2,10 @@
 // the server, the echo, and the server's texts.
 #include "ClientFixture.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/LoginNetSet.h"
-#include "client/core/MainForm.h"
+#include "client/core/TillName.h"
+#include "client/mainwin/MainForm.h"
 #include "client/core/share.h"
 #include "common/Cipher.h"
 #include "common/IniFile.h"
@@ -12,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,7 +69,7 @@ TEST_F(ClientTest, NoSettingsFileOpensTheSettingsWindowAndSavingEndsTheProgram)
     EXPECT_TRUE(share::ProgramEnding);
     // The echo was the announcement built from the window's values.
     EXPECT_TRUE(peer->receivedText().startsWith(
-        kv::protocol::connectRequest(QHostInfo::localHostName(), QStringLiteral("127.0.0.1"), QStringLiteral("1"))));
+        kv::protocol::connectRequest(kv::client::tillName(), QStringLiteral("127.0.0.1"), QStringLiteral("1"))));
     EXPECT_TRUE(waitUntil([&] { return peer->receivedText().endsWith(QStringLiteral("Close")); }));
 
     // The three keys, each enciphered by itself.
@@ -155,6 +156,39 @@ TEST_F(ClientTest, SettingsWindowKeysAndCheckBox)
     EXPECT_FALSE(QFile::exists(TDM::settingsFilePath()));
 }
 
+TEST_F(ClientTest, SettingsWindowRefusesNamesTheServerCannotRead)
+{
+    // The names go to the server in code page 936: a character it lacks
+    // (Hangul, an emoji) is refused naming the box, and nothing is saved.
+    struct Case {
+        const char *what;
+        QString server, till, caption;
+    };
+    const Case cases[] = {
+        {"till name in Hangul", QStringLiteral("127.0.0.1"), QStringLiteral("收银한"), QStringLiteral("本机名称")},
+        {"till name with an emoji", QStringLiteral("127.0.0.1"), QString::fromUtf8("收银\xF0\x9F\x98\x80"),
+         QStringLiteral("本机名称")},
+        {"server name with an emoji", QString::fromUtf8("服务器\xF0\x9F\x98\x80"), QStringLiteral("收银一"),
+         QStringLiteral("服务器电脑名或IP")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Tfrmlogin_net_set w;
+        w.show();
+        w.EdtServerName->setText(c.server);
+        w.EdtTillName->setText(c.till);
+        rec->sink.clear();
+        w.BtnSaveInIClick();
+        EXPECT_EQ(rec->sink.texts(), QStringList{kv::client::unstorableTextMessage(c.caption)});
+        QLineEdit *box = c.caption == QStringLiteral("本机名称") ? w.EdtTillName : w.EdtServerName;
+        EXPECT_EQ(w.focusWidget(), box) << (w.focusWidget() ? w.focusWidget()->objectName().toStdString() : "none");
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(share::ProgramEnding);
+        EXPECT_FALSE(QFile::exists(TDM::settingsFilePath()));
+        w.hide();
+    }
+}
+
 TEST_F(ClientTest, EchoStageChoosesTheDatabaseHostAndAccount)
 {
     // Stage 1: this computer, the local account, whatever the server name says.
@@ -164,9 +198,22 @@ TEST_F(ClientTest, EchoStageChoosesTheDatabaseHostAndAccount)
     EXPECT_EQ(DM->lastDatabaseParams().user, s.localDbUser);
     EXPECT_EQ(DM->lastDatabaseParams().port, s.databasePort);
     EXPECT_EQ(share::ConnectParams,
-              QStringLiteral("Client_Name=%1;Server_Name=localhost;Stage=1").arg(QHostInfo::localHostName()));
+              QStringLiteral("Client_Name=%1;Server_Name=localhost;Stage=1").arg(kv::client::tillName()));
     EXPECT_TRUE(share::ConnectTestOk);
     EXPECT_TRUE(rec->sink.shown.isEmpty());
+}
+
+TEST_F(ClientTest, TheTillAnnouncesItselfByItsTillName)
+{
+    // Two tills on one computer share its host name; each announces its own
+    // till name, so the server lists them as two tills.
+    ASSERT_TRUE(kv::client::writeTillNameSetting(QStringLiteral("前台二号")));
+    connectTill(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    const QString announced =
+        kv::protocol::connectRequest(QStringLiteral("前台二号"), QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    EXPECT_EQ(DM->announcement(), announced);
+    EXPECT_TRUE(peer->receivedText().startsWith(announced)) << peer->receivedText().toStdString();
+    EXPECT_EQ(share::ConnectParams, QStringLiteral("Client_Name=前台二号;Server_Name=127.0.0.1;Stage=1"));
 }
 
 TEST_F(ClientTest, EchoStageZeroUsesTheServerNameAndTheRemoteAccount)

@@ -3,10 +3,12 @@
 #include "ClientFixture.h"
 
 #include "client/core/LiKai.h"
+#include "client/core/LoginNetSet.h"
 #include "client/core/Login.h"
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 #include "client/core/ReLogin.h"
 #include "client/core/SendMessage.h"
+#include "client/core/TillName.h"
 #include "client/core/share.h"
 #include "common/AboutWindow.h"
 #include "common/Cipher.h"
@@ -15,7 +17,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QHostInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,26 @@ void pressEnter(QWidget *w)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
+}
+
+// The controls Tab reaches from `first` until it comes back to it.
+QStringList tabCycle(QWidget *first)
+{
+    QWidget *window = first->window();
+    window->activateWindow();
+    first->setFocus(Qt::TabFocusReason);
+    QStringList names;
+    QWidget *w = window->focusWidget();
+    while (w && names.size() < 30) {
+        // A grid's focus is in its table, named by the grid.
+        names << (w->objectName().isEmpty() && w->parentWidget() ? w->parentWidget()->objectName() : w->objectName());
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &tab);
+        w = window->focusWidget();
+        if (w == first)
+            break;
+    }
+    return names;
 }
 
 class WindowsTest : public ClientTest {
@@ -112,6 +133,26 @@ TEST_F(WindowsTest, LoginWaitsListsTheOperatorsAndChecksThePassword)
     EXPECT_TRUE(frmMain->isVisible());
     EXPECT_FALSE(share::ProgramEnding);
     EXPECT_EQ(frmMain->statusPanelText(0), QStringLiteral("当前操作员：") + kAdmin);
+}
+
+TEST_F(WindowsTest, LoginTakesThePasswordAndEnterAsSoonAsItShows)
+{
+    connectTill();
+    new TfrmMain(false);
+    Tfrmlogin login;
+    login.show(); // before any tick of its timer
+    EXPECT_EQ(login.windowTitle(), Tfrmlogin::kConnectedCaption);
+    EXPECT_EQ(items(login.UserCmb), QStringList{kAdmin});
+    QWidget *focus = login.focusWidget();
+    ASSERT_EQ(focus, login.PasswordEdt);
+    for (const QChar c : initialPassword()) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(focus, &key);
+    }
+    pressEnter(focus);
+    EXPECT_TRUE(share::LoginOk);
+    EXPECT_EQ(share::LoginOperator, kAdmin);
+    EXPECT_FALSE(login.isVisible());
 }
 
 TEST_F(WindowsTest, LoginRefusesAnOperatorDeletedMeanwhile)
@@ -315,6 +356,7 @@ TEST_F(WindowsTest, OperatorChange)
 
 TEST_F(WindowsTest, MessageToTheServerArrivesByteExact)
 {
+    ASSERT_TRUE(kv::client::writeTillNameSetting(QStringLiteral("前台2")));
     loggedIn();
     TfrmSendMessage w;
     w.show();
@@ -328,7 +370,7 @@ TEST_F(WindowsTest, MessageToTheServerArrivesByteExact)
     grab(&w, "sendmessage");
     w.BtnSendMsgClick();
     const QByteArray expected = QByteArray::fromHex("4d5347c0b4d7d4a3ba") // MSG来自：
-                                + QHostInfo::localHostName().toLatin1() + QByteArray("\r\n")
+                                + QByteArray::fromHex("c7b0cca832") + QByteArray("\r\n")   // 前台2, the till's name
                                 + QByteArray::fromHex("c4dac8dda3ba") + QByteArray("\r\n") // 内容：
                                 + QByteArray::fromHex("c8b1bbf5") + QByteArray("\r\n")    // 缺货
                                 + QByteArray::fromHex("c7ebb2b9");                        // 请补
@@ -356,6 +398,51 @@ TEST_F(WindowsTest, AboutWindowFromTheHelpMenu)
     frmMain->Menu_help_aboutClick();
     EXPECT_EQ(caption, QStringLiteral("关于本软件"));
     EXPECT_FALSE(share::ProgramEnding);
+}
+
+TEST_F(WindowsTest, TabGoesThroughEveryControlInTheOrderShown)
+{
+    loggedIn();
+    frmMain->hide();
+    {
+        Tfrmlogin_net_set w;
+        w.show();
+        w.BtnSaveInI->setEnabled(true); // as after a successful test
+        EXPECT_EQ(tabCycle(w.EdtServerName), (QStringList{"EdtServerName", "EdtPort", "CheckBox1", "EdtTillName",
+                                                          "BtnConnect", "BtnSaveInI", "BtnExit"}));
+        // Enter moves along the same chain.
+        w.CheckBox1->setFocus();
+        pressEnter(w.CheckBox1);
+        EXPECT_EQ(w.focusWidget(), w.EdtTillName);
+    }
+    {
+        Tfrmlogin w;
+        w.show();
+        EXPECT_EQ(tabCycle(w.UserCmb), (QStringList{"UserCmb", "PasswordEdt", "SureBtn", "BitBtn1"}));
+        w.hide();
+    }
+    {
+        Tfrmrelogin w;
+        w.show();
+        EXPECT_EQ(tabCycle(w.UserCmb), (QStringList{"UserCmb", "PasswordEdt", "SureBtn", "BitBtn1"}));
+    }
+    {
+        Tfrmlikai w; // the operator box is shown disabled
+        w.show();
+        EXPECT_EQ(tabCycle(w.EdtPass), (QStringList{"EdtPass", "SureBtn", "CloseBtn"}));
+        w.hide();
+    }
+    {
+        TfrmSendMessage w;
+        w.show();
+        EXPECT_EQ(tabCycle(w.Memo1), (QStringList{"Memo1", "bbtClear", "BtnSendMsg", "BtnClose"}));
+    }
+    frmMain->show();
+    // The consumption view from the card box on; the left panel's buttons
+    // after it (the tool bar's buttons take no focus, as in every tool bar).
+    EXPECT_EQ(tabCycle(frmMain->findChild<QWidget *>(QStringLiteral("Edthykh"))),
+              (QStringList{"Edthykh", "Btnliulan", "Btnaddmember", "Btnclear", "Btnaddxf", "Btndhsp", "DBGridEh1",
+                           "DBGridEh2", "Btnhyxf", "Btnhygl"}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The two real programs together, headless: the server starts its own
-// database, a till announces itself, is listed, opens its own database
-// connection, and the server's stop ends the till and the database.
+// database, two tills of one computer announce themselves by their till
+// names, are listed as two tills, open their own database connections, one
+// ending leaves the other listed, and the server's stop ends the till and
+// the database.
 #include "common/Cipher.h"
 #include "common/Db.h"
 #include "common/InstallSettings.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -57,9 +58,12 @@ protected:
         base = QString::fromLocal8Bit(tmpl);
         serverHome = base + QStringLiteral("/server");
         tillHome = base + QStringLiteral("/till");
+        otherTillHome = base + QStringLiteral("/till2");
         QDir().mkpath(serverHome);
         QDir().mkpath(tillHome);
+        QDir().mkpath(otherTillHome);
         QDir().mkpath(base + QStringLiteral("/tmp"));
+        QDir().mkpath(base + QStringLiteral("/tmp2"));
         dbPort = kvtest::freePort();
         hubPort = kvtest::freePort();
         ASSERT_GT(dbPort, 0);
@@ -71,7 +75,7 @@ protected:
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
         QString conf = QString::fromUtf8(shipped.readAll());
         conf.replace(QRegularExpression(QStringLiteral("DatabasePort=\\d+")), QStringLiteral("DatabasePort=%1").arg(dbPort));
-        for (const QString &home : {serverHome, tillHome}) {
+        for (const QString &home : {serverHome, tillHome, otherTillHome}) {
             QFile own(home + QStringLiteral("/kvmember.conf"));
             ASSERT_TRUE(own.open(QIODevice::WriteOnly));
             own.write(conf.toUtf8());
@@ -83,17 +87,23 @@ protected:
                   {QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
                   {QStringLiteral("dk"), QString::number(hubPort)},
                   {QStringLiteral("Stage"), QStringLiteral("1")}});
-        writeIni(tillHome + QStringLiteral("/Cli_MemerIni.ini"), QStringLiteral("Cli_MemberSet"),
-                 {{QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
-                  {QStringLiteral("dk"), QString::number(hubPort)},
-                  {QStringLiteral("Stage"), QStringLiteral("1")}});
-        QString err;
-        ASSERT_TRUE(kv::schema::createTempDatabase(tillHome + QStringLiteral("/temp.mdb"), &err)) << qPrintable(err);
+        // Two tills installed on one computer: one host name, two till names.
+        const QList<QPair<QString, QString>> tills{{tillHome, QStringLiteral("前台一")},
+                                                   {otherTillHome, QStringLiteral("前台二")}};
+        for (const auto &t : tills) {
+            writeIni(t.first + QStringLiteral("/Cli_MemerIni.ini"), QStringLiteral("Cli_MemberSet"),
+                     {{QStringLiteral("Server"), QStringLiteral("127.0.0.1")},
+                      {QStringLiteral("dk"), QString::number(hubPort)},
+                      {QStringLiteral("Stage"), QStringLiteral("1")},
+                      {QStringLiteral("TillName"), t.second}});
+            QString err;
+            ASSERT_TRUE(kv::schema::createTempDatabase(t.first + QStringLiteral("/temp.mdb"), &err)) << qPrintable(err);
+        }
     }
 
     void TearDown() override
     {
-        for (auto *p : {till.get(), server.get()}) {
+        for (auto *p : {till.get(), otherTill.get(), server.get()}) {
             if (p && p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(10000);
@@ -116,15 +126,18 @@ protected:
                     + "\n");
     }
 
-    std::unique_ptr<QProcess> start(const QString &program, const QString &home)
+    // `tmp`: the program's TMPDIR under the test's folder (its
+    // single-instance lock); two tills on one computer each need their own.
+    std::unique_ptr<QProcess> start(const QString &program, const QString &home,
+                                    const QString &tmp = QStringLiteral("tmp"))
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("KV_AUTO_ANSWER"), QStringLiteral("1"));
         // Single-instance locks of their own, away from any other run.
-        e.insert(QStringLiteral("TMPDIR"), base + QStringLiteral("/tmp"));
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QStringLiteral("/tmp"));
+        e.insert(QStringLiteral("TMPDIR"), base + QLatin1Char('/') + tmp);
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QLatin1Char('/') + tmp);
         p->setProcessEnvironment(e);
         p->start(QDir(binDir()).filePath(program), {QStringLiteral("--home"), home});
         EXPECT_TRUE(p->waitForStarted(10000));
@@ -151,14 +164,14 @@ protected:
         return db;
     }
 
-    QString base, serverHome, tillHome;
+    QString base, serverHome, tillHome, otherTillHome;
     int dbPort = 0;
     int hubPort = 0;
     kv::InstallSettings install;
-    std::unique_ptr<QProcess> server, till;
+    std::unique_ptr<QProcess> server, till, otherTill;
 };
 
-TEST_F(TillAndServer, ATillJoinsTheServerAndEndsWithIt)
+TEST_F(TillAndServer, TwoTillsOfOneComputerJoinTheServerAsTwoAndEndWithIt)
 {
     server = start(QStringLiteral("kvmemberser"), serverHome);
     ASSERT_TRUE(waitUntil([&] { return server->state() == QProcess::NotRunning || hubListens(); }, 180000));
@@ -171,15 +184,33 @@ TEST_F(TillAndServer, ATillJoinsTheServerAndEndsWithIt)
         QStringLiteral("select count(*) from information_schema.processlist where db = '%1'").arg(install.databaseName);
     const int before = count(sessions);
 
+    auto listed = [&] {
+        QStringList names;
+        QSqlQuery q = kv::db::query(db);
+        if (kv::db::exec(q, QStringLiteral("select Client_User from cstate order by Client_User")))
+            while (q.next())
+                names << q.value(0).toString();
+        return names;
+    };
     till = start(QStringLiteral("kvmembernet"), tillHome);
-    // The till is listed by the server, and has opened its own connection
-    // to the shop database (its login window now waits for an operator).
-    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("select count(*) from cstate")) == 1; }, 30000))
+    otherTill = start(QStringLiteral("kvmembernet"), otherTillHome, QStringLiteral("tmp2"));
+    // Both tills are listed by the server under their till names, and each
+    // has opened its own connection to the shop database (their login
+    // windows now wait for an operator).
+    const QStringList both{QStringLiteral("前台一"), QStringLiteral("前台二")};
+    ASSERT_TRUE(waitUntil([&] { return listed() == both; }, 30000))
+        << listed().join(QLatin1Char('|')).toStdString() << till->readAllStandardError().toStdString()
+        << otherTill->readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return count(sessions) >= before + 2; }, 30000))
         << till->readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return count(sessions) > before; }, 30000))
-        << till->readAllStandardError().toStdString();
-    EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select Client_User from cstate")).toString(), QHostInfo::localHostName());
     EXPECT_EQ(till->state(), QProcess::Running);
+    EXPECT_EQ(otherTill->state(), QProcess::Running);
+
+    // One till ends: only its row goes.
+    otherTill->kill();
+    otherTill->waitForFinished(10000);
+    ASSERT_TRUE(waitUntil([&] { return listed() == QStringList{QStringLiteral("前台一")}; }, 30000))
+        << listed().join(QLatin1Char('|')).toStdString();
     db.close();
 
     // The server ends: the till is told, says so, and ends; the server's

@@ -6,6 +6,7 @@
 
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/sales/BillEdit.h"
+#include "client/core/DbErrors.h"
 #include "client/sales/BillEditStore.h"
 
 #include <QComboBox>
@@ -74,8 +75,9 @@ TEST_F(BillEditTest, RatioRewritesTheLinesAndTheBillOnly)
     for (const Case &c : cases) {
         BillPointsEdit e{QString::fromLatin1(c.xfid), QString::fromUtf8(c.ratio), QStringLiteral(" 收银员乙 "),
                          QStringLiteral(" 改过 ")};
-        const BillEditResult r = SaveBillPoints(db, e);
-        ASSERT_TRUE(r.ok()) << c.ratio << r.error.toStdString();
+        const kv::db::Result<Money> r = saveBillPoints(db, e);
+        ASSERT_TRUE(r.ok()) << c.ratio << r.error().text().toStdString();
+        EXPECT_EQ(r.value, c.bill) << c.ratio;
         EXPECT_EQ(linePoints(e.xfid), c.lines) << c.ratio;
         EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = ?"), {e.xfid}), c.bill) << c.ratio;
         EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = ?"), {e.xfid}).toString(),
@@ -100,16 +102,17 @@ TEST_F(BillEditTest, RefusalsBeforeAnythingIsWritten)
         {"abc", "甲", "输入的消费积分标准不合法！请检查。"},
     };
     for (const Case &c : cases) {
-        const BillEditResult r = SaveBillPoints(
+        const kv::db::Result<Money> r = saveBillPoints(
             db, {QStringLiteral("XF202405060002"), QString::fromUtf8(c.ratio), QString::fromUtf8(c.cashier), QString()});
-        ASSERT_TRUE(r.refusal) << c.message;
-        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.message));
+        ASSERT_TRUE(r.isRefused()) << c.message;
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.message));
     }
     EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060002'")).toString(),
               QStringLiteral("系统管理员"));
-    const BillEditResult gone =
-        SaveBillPoints(db, {QStringLiteral("XF209901010001"), QStringLiteral("10"), QStringLiteral("甲"), QString()});
-    EXPECT_EQ(gone.outcome, BillEditOutcome::BillGone);
+    const kv::db::Result<Money> gone =
+        saveBillPoints(db, {QStringLiteral("XF209901010001"), QStringLiteral("10"), QStringLiteral("甲"), QString()});
+    ASSERT_TRUE(gone.isRefused());
+    EXPECT_EQ(gone.refusal().text, QStringLiteral("没有找到消费单号为“XF209901010001”的消费记录！"));
 }
 
 TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)
@@ -139,23 +142,84 @@ TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)
     EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060001'")).toString(),
               QStringLiteral("收银员乙"));
 
-    // A return bill's "不扣积分" cannot be saved without the right: a message, no database error.
+    // A return bill stored with "不扣积分": without the right its cashier and
+    // remark still change; F5 saves, also from the cashier box.
     Tfrmhyxf_sp_edit r;
     r.Lblxfdh->setText(QStringLiteral("XF202405060002"));
+    r.Lblhykh->setText(QStringLiteral("1001"));
     r.show();
     QApplication::processEvents();
+    EXPECT_EQ(r.Edtxfjetojf->currentText(), QStringLiteral("不扣积分"));
     rec->sink.clear();
-    r.BtnSaveClick();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的消费积分标准不合法！请检查。")});
-    EXPECT_TRUE(r.isVisible());
-    // F5 saves (refused again), F4 closes, also from the cashier box (where
-    // F4 would otherwise open the list).
+    r.Edtczy->setCurrentText(QStringLiteral("收银员乙"));
+    r.Edtmemo->setText(QStringLiteral("退货改备注"));
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(r.Edtczy->lineEdit(), &f5);
-    EXPECT_EQ(texts().size(), 2);
-    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-    QApplication::sendEvent(r.Edtczy->lineEdit(), &f4);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("修改成功！")});
     EXPECT_FALSE(r.isVisible());
+    EXPECT_EQ(value(QStringLiteral("select concat(czy, '|', bz, '|', jf_bl) from xfxx where xfid = 'XF202405060002'"))
+                  .toString(),
+              QStringLiteral("收银员乙|退货改备注|不扣积分"));
+    EXPECT_EQ(linePoints(QStringLiteral("XF202405060002")), QList<Money>{Money()});
+    // F4 closes, also from the cashier box (where F4 would otherwise open
+    // the list); nothing is saved.
+    Tfrmhyxf_sp_edit r2;
+    r2.Lblxfdh->setText(QStringLiteral("XF202405060002"));
+    r2.show();
+    QApplication::processEvents();
+    r2.Edtmemo->setText(QStringLiteral("不保存"));
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(r2.Edtczy->lineEdit(), &f4);
+    EXPECT_FALSE(r2.isVisible());
+    EXPECT_EQ(value(QStringLiteral("select bz from xfxx where xfid = 'XF202405060002'")).toString(),
+              QStringLiteral("退货改备注"));
+}
+
+// The bill's own ratio left as it was is accepted whatever it reads; a text
+// that is no ratio and not the bill's own is refused, also when another till
+// changed the bill's ratio after the window read it.
+TEST_F(BillEditTest, TheBillsOwnRatioUnchangedIsAlwaysAccepted)
+{
+    // A ratio that names none: the cashier and remark change, every point stays.
+    exec(QStringLiteral("update xfxx set jf_bl = '旧标准', sdjf = '7.0000' where xfid = 'XF202405060001'"));
+    exec(QStringLiteral("update xfsp set sdjf = '3.5000' where xfid = 'XF202405060001'"));
+    BillPointsEdit odd{QStringLiteral("XF202405060001"), QStringLiteral("旧标准"), QStringLiteral("收银员乙"),
+                       QStringLiteral("新"), QStringLiteral("旧标准")};
+    kv::db::Result<Money> r = saveBillPoints(db, odd);
+    ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_EQ(r.value, Money::fromInt(7));
+    EXPECT_EQ(value(QStringLiteral("select concat(czy, '|', bz, '|', jf_bl) from xfxx where xfid = 'XF202405060001'"))
+                  .toString(),
+              QStringLiteral("收银员乙|新|旧标准"));
+    EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = 'XF202405060001'")), Money::fromInt(7));
+    EXPECT_EQ(linePoints(QStringLiteral("XF202405060001")),
+              (QList<Money>{*Money::parse(QStringLiteral("3.5")), *Money::parse(QStringLiteral("3.5"))}));
+    // A return's 不扣积分 unchanged: no points, as the return took none back.
+    exec(QStringLiteral("update xfsp set sdjf = '-1.0000' where xfid = 'XF202405060002'"));
+    r = saveBillPoints(db, {QStringLiteral("XF202405060002"), QStringLiteral(" 不扣积分 "), QStringLiteral("甲"),
+                            QString(), QStringLiteral("不扣积分")});
+    ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_EQ(linePoints(QStringLiteral("XF202405060002")), QList<Money>{Money()});
+    EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = 'XF202405060002'")).toString(),
+              QStringLiteral("不扣积分"));
+    // Another till set a ratio meanwhile: the old text is no longer the bill's own.
+    exec(QStringLiteral("update xfxx set jf_bl = '10', czy = '丙' where xfid = 'XF202405060002'"));
+    r = saveBillPoints(db, {QStringLiteral("XF202405060002"), QStringLiteral("不扣积分"), QStringLiteral("甲"),
+                            QString(), QStringLiteral("不扣积分")});
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_EQ(r.refusal().text, QStringLiteral("输入的消费积分标准不合法！请检查。"));
+    EXPECT_EQ(value(QStringLiteral("select czy from xfxx where xfid = 'XF202405060002'")).toString(), QStringLiteral("丙"));
+    // Leaving the ratio box with the bill's own text says nothing.
+    Tfrmhyxf_sp_edit w;
+    w.Lblxfdh->setText(QStringLiteral("XF202405060001"));
+    w.show();
+    QApplication::processEvents();
+    rec->sink.clear();
+    w.EdtxfjetojfExit();
+    EXPECT_TRUE(texts().isEmpty());
+    w.Edtxfjetojf->setCurrentText(QStringLiteral("不扣积分"));
+    w.EdtxfjetojfExit();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的消费积分标准不合法！请检查。")});
 }
 
 TEST_F(BillEditTest, ReprintGoesToTheReceiptPrinter)

@@ -5,11 +5,18 @@
 #include "GiftFixture.h"
 
 #include "client/sales/ExchangeStore.h"
+#include "support/Outcomes.h"
 
 using namespace kv::gifts;
 using kv::Money;
 
 namespace {
+
+// "" for an exchange completed, else its refusal's text or its error's.
+QString outcomeText(const kv::db::Result<Exchanged> &r)
+{
+    return r.ok() ? QString() : r.isRefused() ? r.refusal().text : r.error().text();
+}
 
 Money pts(const char *t) { return *Money::parse(QString::fromLatin1(t)); }
 
@@ -34,6 +41,7 @@ TEST(ExchangeChecks, QuantityDialog)
         {"1", "12.3457", 5, "12.3456", "0", "0", "会员积分不足，不能兑换该数量的商品！"},
         {"0", "1", 5, "100", "0", "0", "商品兑换数量不能为0！"},
         {"1.5", "1", 5, "100", "0", "0", "输入的不是整数！请检查。"},
+        {"99999999999", "1", 5, "100", "0", "0", "输入的数字太大！不能超过2147483647，请检查。"},
     };
     for (const Case &c : cases) {
         QuantityFigures f;
@@ -117,11 +125,11 @@ TEST_F(ExchangeStoreTest, CompletionTakesPointsAndStockAndStampsTheLines)
     pend(key, QStringLiteral("G01"), 1, "30");
     pend(key, QStringLiteral("G02"), 4, "0");
     pend(QStringLiteral("2024-05-06 09:00:00TILL2"), QStringLiteral("G01"), 1, "30"); // another till's
-    const ExchangeResult r = SaveExchange(db, key, QStringLiteral("1001"), QStringLiteral("收银员甲"));
-    ASSERT_TRUE(r.ok()) << r.error.toStdString();
-    EXPECT_EQ(r.total, Money::fromInt(90));
-    EXPECT_EQ(r.lines, 3);
-    EXPECT_EQ(r.pointsLeft, Money::fromInt(10));
+    const kv::db::Result<Exchanged> r = saveExchange(db, key, QStringLiteral("1001"), QStringLiteral("收银员甲"));
+    ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+    EXPECT_EQ(r.value.total, Money::fromInt(90));
+    EXPECT_EQ(r.value.lines, 3);
+    EXPECT_EQ(r.value.pointsLeft, Money::fromInt(10));
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(10));
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {cup}), 2);
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {towel}), 6);
@@ -139,8 +147,9 @@ TEST_F(ExchangeStoreTest, CompletionTakesPointsAndStockAndStampsTheLines)
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("收银员甲"));
     EXPECT_FALSE(q.next());
     // A second completion of the same key finds nothing left to take.
-    const ExchangeResult again = SaveExchange(db, key, QStringLiteral("1001"), QStringLiteral("收银员甲"));
-    EXPECT_EQ(again.outcome, ExchangeOutcome::NoLines);
+    const kv::db::Result<Exchanged> again = saveExchange(db, key, QStringLiteral("1001"), QStringLiteral("收银员甲"));
+    ASSERT_TRUE(again.isRefused());
+    EXPECT_EQ(again.refusal().text, kNoExchangeLinesText);
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(10));
 }
 
@@ -148,7 +157,7 @@ TEST_F(ExchangeStoreTest, ZeroPointLinesAndExactPoints)
 {
     // Lines costing 0 points lower the stock and write no ledger row.
     pend(key, QStringLiteral("G02"), 3, "0");
-    ExchangeResult r = SaveExchange(db, key, QStringLiteral("1001"), QStringLiteral("甲"));
+    kv::db::Result<Exchanged> r = saveExchange(db, key, QStringLiteral("1001"), QStringLiteral("甲"));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {towel}), 7);
     EXPECT_EQ(count(QStringLiteral("select count(*) from hyjfinfo")), 0);
@@ -156,7 +165,7 @@ TEST_F(ExchangeStoreTest, ZeroPointLinesAndExactPoints)
     // Points equal to the member's: completed, nothing left.
     exec(QStringLiteral("update hyxx set hyjf = '60.5000' where hykh = '1001'"));
     pend(key, QStringLiteral("G01"), 1, "60.5");
-    r = SaveExchange(db, key, QStringLiteral("1001"), QStringLiteral("甲"));
+    r = saveExchange(db, key, QStringLiteral("1001"), QStringLiteral("甲"));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money());
     EXPECT_EQ(value(QStringLiteral("select remark from hyjfinfo")).toString(),
@@ -168,16 +177,17 @@ TEST_F(ExchangeStoreTest, RefusalsLeaveEverythingAsItWas)
     struct Case {
         const char *what;
         std::function<void()> setUp;
-        ExchangeOutcome outcome;
+        QString refusal;
     } cases[] = {
         // a sale or another exchange lowered the points after the window read them
         {"points spent meanwhile", [&] { exec(QStringLiteral("update hyxx set hyjf = 50 where hykh = '1001'")); },
-         ExchangeOutcome::PointsShort},
+         kPointsShortText},
         {"stock taken meanwhile", [&] { exec(QStringLiteral("update dhsp set kcsl = 1 where id = ?"), {cup}); },
-         ExchangeOutcome::StockShort},
-        {"gift deleted", [&] { exec(QStringLiteral("delete from dhsp where id = ?"), {cup}); }, ExchangeOutcome::GiftGone},
+         QStringLiteral("商品兑换数量不能大于库存数量！（保温杯）")},
+        {"gift deleted", [&] { exec(QStringLiteral("delete from dhsp where id = ?"), {cup}); },
+         QStringLiteral("兑换商品〖保温杯〗已从兑换商品资料中删除，不能兑换！")},
         {"member deleted", [&] { exec(QStringLiteral("delete from hyxx where hykh = '1001'")); },
-         ExchangeOutcome::MemberGone},
+         QStringLiteral("会员资料库中没有该会员资料，不能进行积分兑换！")},
     };
     for (const Case &c : cases) {
         exec(QStringLiteral("delete from jifen"));
@@ -189,9 +199,9 @@ TEST_F(ExchangeStoreTest, RefusalsLeaveEverythingAsItWas)
         c.setUp();
         const QVariant pointsBefore = value(QStringLiteral("select hyjf from hyxx where hykh = '1001'"));
         const QVariant stockBefore = value(QStringLiteral("select kcsl from dhsp where spid = 'G01'"));
-        const ExchangeResult r = SaveExchange(db, key, QStringLiteral("1001"), QStringLiteral("甲"));
-        EXPECT_EQ(int(r.outcome), int(c.outcome)) << c.what;
-        EXPECT_FALSE(exchangeRefusalText(r).isEmpty());
+        const kv::db::Result<Exchanged> r = saveExchange(db, key, QStringLiteral("1001"), QStringLiteral("甲"));
+        ASSERT_TRUE(r.isRefused()) << c.what;
+        EXPECT_EQ(r.refusal().text, c.refusal) << c.what;
         EXPECT_EQ(value(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), pointsBefore) << c.what;
         EXPECT_EQ(value(QStringLiteral("select kcsl from dhsp where spid = 'G01'")), stockBefore) << c.what;
         EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where czy = ''")), 1) << c.what;
@@ -206,15 +216,15 @@ TEST_F(ExchangeStoreTest, TwoTillsRaceForTheLastPoints)
     const QString keys[] = {QStringLiteral("2024-05-06 09:00:00A"), QStringLiteral("2024-05-06 09:00:00B")};
     pend(keys[0], QStringLiteral("G02"), 1, "60");
     pend(keys[1], QStringLiteral("G02"), 1, "60");
-    ExchangeOutcome outcomes[2];
+    QString outcomes[2];
     onTills(2, [&](QSqlDatabase till, int i) {
-        outcomes[i] = SaveExchange(till, keys[i], QStringLiteral("1001"), QStringLiteral("甲"), [] {
-                          std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                      }).outcome;
+        outcomes[i] = outcomeText(saveExchange(till, keys[i], QStringLiteral("1001"), QStringLiteral("甲"), [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }));
     });
-    QList<int> got{int(outcomes[0]), int(outcomes[1])};
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (QList<int>{int(ExchangeOutcome::Done), int(ExchangeOutcome::PointsShort)}));
+    QStringList got{outcomes[0], outcomes[1]};
+    got.sort();
+    EXPECT_EQ(got, (QStringList{QString(), kPointsShortText}));
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(40));
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {towel}), 9);
     EXPECT_EQ(count(QStringLiteral("select count(*) from hyjfinfo")), 1);
@@ -228,17 +238,17 @@ TEST_F(ExchangeStoreTest, TwoTillsRaceForTheLastGift)
     const QString cards[] = {QStringLiteral("1001"), QStringLiteral("1002")};
     pend(keys[0], QStringLiteral("G01"), 1, "30");
     pend(keys[1], QStringLiteral("G01"), 1, "30");
-    ExchangeOutcome outcomes[2];
+    QString outcomes[2];
     // Each completion waits inside its transaction so that both have read
     // before either writes (without locks both would take the gift).
     onTills(2, [&](QSqlDatabase till, int i) {
-        outcomes[i] = SaveExchange(till, keys[i], cards[i], QStringLiteral("甲"), [] {
-                          std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                      }).outcome;
+        outcomes[i] = outcomeText(saveExchange(till, keys[i], cards[i], QStringLiteral("甲"), [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }));
     });
-    QList<int> got{int(outcomes[0]), int(outcomes[1])};
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (QList<int>{int(ExchangeOutcome::Done), int(ExchangeOutcome::StockShort)}));
+    QStringList got{outcomes[0], outcomes[1]};
+    got.sort();
+    EXPECT_EQ(got, (QStringList{QString(), exchangeStockShortText(QStringLiteral("保温杯"))}));
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {cup}), 0);
     EXPECT_EQ(money(QStringLiteral("select sum(hyjf) from hyxx where hykh in ('1001', '1002')")), Money::fromInt(170));
 }
@@ -258,7 +268,8 @@ TEST_F(ExchangeStoreTest, PickedLinesGoToTheExchangeInOneStep)
     pend(key, QStringLiteral("G01"), 1, "30");
     EXPECT_EQ(pendingQuantity(db, key, QStringLiteral("G01")), 1);
 
-    ASSERT_TRUE(transferPicked(db, scratch, key, QStringLiteral("1001"), &err)) << err.toStdString();
+    const kv::db::Outcome moved = transferPicked(db, scratch, key, QStringLiteral("1001"));
+    ASSERT_TRUE(moved.ok()) << moved.error().text().toStdString();
     EXPECT_EQ(pickedLines(scratch)->size(), 0);
     EXPECT_EQ(pendingQuantity(db, key, QStringLiteral("G01")), 4);
     EXPECT_EQ(pendingPoints(db, key), pts("121.5"));
@@ -271,7 +282,9 @@ TEST_F(ExchangeStoreTest, PickedLinesGoToTheExchangeInOneStep)
     ASSERT_TRUE(addPicked(scratch, {0, QString(QChar(u'X')).repeated(60), QStringLiteral("长编号"), QString(), pts("1"),
                                     1, pts("1")}));
     exec(QStringLiteral("set session sql_mode = 'STRICT_ALL_TABLES'"));
-    EXPECT_FALSE(transferPicked(db, scratch, key, QStringLiteral("1001"), &err));
+    const kv::db::Outcome refused = transferPicked(db, scratch, key, QStringLiteral("1001"));
+    EXPECT_TRUE(refused.isFailed());
+    EXPECT_EQ(refused.what(), kPicksNotSavedText);
     EXPECT_EQ(pickedLines(scratch)->size(), 1);
     EXPECT_EQ(pendingQuantity(db, key, QStringLiteral("G01")), 4);
 }
@@ -294,10 +307,9 @@ TEST_F(ExchangeStoreTest, PendingLineEditsAndDeletes)
     pend(key, QStringLiteral("G01"), 1, "30", QStringLiteral("甲")); // completed: never edited again
     const qint64 open = count(QStringLiteral("select id from jifen where czy = ''"));
     const qint64 done = count(QStringLiteral("select id from jifen where czy = '甲'"));
-    QString err;
-    EXPECT_TRUE(updatePendingLine(db, open, 3, pts("90"), &err)) << err.toStdString();
-    EXPECT_TRUE(updatePendingLine(db, open, 3, pts("90"), &err)); // the same values again
-    EXPECT_FALSE(updatePendingLine(db, done, 3, pts("90"), &err));
+    EXPECT_EQ(kvtest::said(updatePendingLine(db, open, 3, pts("90"))), QString());
+    EXPECT_EQ(kvtest::said(updatePendingLine(db, open, 3, pts("90"))), QString()); // the same values again
+    EXPECT_EQ(kvtest::said(updatePendingLine(db, done, 3, pts("90"))), kPendingLineGoneText);
     EXPECT_EQ(count(QStringLiteral("select sl from jifen where id = ?"), {done}), 1);
     EXPECT_EQ(pendingPoints(db, key), pts("90"));
     EXPECT_TRUE(deletePendingLines(db, key));

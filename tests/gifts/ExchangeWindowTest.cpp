@@ -10,7 +10,7 @@
 #include "client/sales/ExchangeWindow.h"
 #include "client/sales/GiftPicker.h"
 #include "client/members/MemberWindow.h"
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/sales/GiftCatalogue.h"
 
 #include <QCheckBox>
@@ -37,7 +37,7 @@ protected:
         putGift(QStringLiteral("G02"), QStringLiteral("毛巾"), 0, QStringLiteral("20"));
         putGift(QStringLiteral("G03"), QStringLiteral("雨伞"), 10, QStringLiteral("20"));
         share::ExchangeId = QStringLiteral("2024-05-06 09:00:00");
-        key = exchangeKey(share::ExchangeId, computerName());
+        key = exchangeKey(share::ExchangeId, kv::client::tillName());
     }
     void TearDown() override
     {
@@ -192,16 +192,70 @@ TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
     EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ?"), {key}), 2);
 }
 
+// Handing the picks over to the exchange fails on the way: the picks are
+// never written twice. A pick list that cannot be emptied stops the hand-over
+// before anything is written; an exchange that cannot take the lines puts
+// the picks back. Either way the next 确定 hands them over once.
+TEST_F(ExchangeWindowTest, PicksAreHandedOverOnceWhenTheHandOverFailsOnTheWay)
+{
+    QString err;
+    const QSqlDatabase scratch = scratchDatabase(&err);
+    ASSERT_TRUE(scratch.isValid()) << err.toStdString();
+    const struct {
+        const char *what;
+        QSqlDatabase on;     // where the failure is put
+        const char *refuse;  // a trigger that makes the step fail
+        const char *drop;
+        const char *shown;   // part of the message
+    } cases[] = {
+        {"the pick list cannot be emptied", scratch,
+         "create trigger kvtest_keep before delete on templssp begin select raise(abort, 'pick list locked'); end",
+         "drop trigger kvtest_keep", "pick list locked"},
+        {"the exchange refuses its lines", db,
+         "create trigger kvtest_refuse before insert on jifen for each row "
+         "signal sqlstate '45000' set message_text = 'exchange refused'",
+         "drop trigger kvtest_refuse", "exchange refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from jifen"));
+        Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+        p.show();
+        QApplication::processEvents();
+        choose(p, 0, QStringLiteral("2"));
+        choose(p, 2, QStringLiteral("1"));
+        ASSERT_EQ(p.DBGridEh2->rowCount(), 2);
+        QSqlQuery t(c.on);
+        ASSERT_TRUE(t.exec(QLatin1String(c.refuse))) << t.lastError().text().toStdString();
+
+        rec->sink.clear();
+        p.BtnokClick();
+        EXPECT_TRUE(p.isVisible());
+        ASSERT_EQ(texts().size(), 1);
+        EXPECT_TRUE(texts().first().contains(QLatin1String(c.shown))) << texts().first().toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from jifen")), 0);
+        EXPECT_EQ(pickedLines(scratch)->size(), 2);
+        EXPECT_EQ(p.DBGridEh2->rowCount(), 2);
+
+        ASSERT_TRUE(t.exec(QLatin1String(c.drop))) << t.lastError().text().toStdString();
+        p.BtnokClick();
+        EXPECT_FALSE(p.isVisible());
+        EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ?"), {key}), 2);
+        EXPECT_EQ(count(QStringLiteral("select sum(sl) from jifen where jfid_bak = ?"), {key}), 3);
+        EXPECT_EQ(pickedLines(scratch)->size(), 0);
+    }
+}
+
 TEST_F(ExchangeWindowTest, LookupRefusesAndCompletionUpdatesTheMember)
 {
     addPointsMember(QStringLiteral("2002"), QStringLiteral("过期"), QStringLiteral("50"));
     exec(QStringLiteral("update hyxx set dqrq = curdate() where hykh = '2002'"));
     addPointsMember(QStringLiteral("2003"), QStringLiteral("停用"), QStringLiteral("50"));
     exec(QStringLiteral("update hyxx set hyzt = '停用', pyjm = 'TY' where hykh = '2003'"));
-    // A line this computer left behind under an old key.
+    // A line this till left behind under an old key.
     exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, sl, zjf, czy) values "
                         "('2024-01-01 08:00:00', ?, '1001', 'G01', 1, 30, '')"),
-         {exchangeKey(QStringLiteral("2024-01-01 08:00:00"), computerName())});
+         {exchangeKey(QStringLiteral("2024-01-01 08:00:00"), kv::client::tillName())});
 
     Tfrmjf_to_lp w;
     w.show();

@@ -7,6 +7,7 @@
 #include "client/core/share.h"
 #include "client/sales/GiftCatalogue.h"
 #include "client/sales/GiftStore.h"
+#include "support/Outcomes.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -69,11 +70,11 @@ TEST_F(GiftCatalogueTest, AddRefusesDuplicateNumbersAndStoresQuotesOutsideTheNum
     GiftInput in = gift(QStringLiteral("G01"), QStringLiteral("杯'子"), QStringLiteral("7"), QStringLiteral("25"));
     in.sptm = QStringLiteral("69'01");
     in.bz = QStringLiteral("it's");
-    const GiftSaveResult r = addGift(db, in);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const kv::db::Result<SavedGift> r = addGift(db, in);
+    ASSERT_TRUE(r.ok()) << kvtest::said(r).toStdString();
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select spid, spmc, pyjm, sptm, kcsl, dhjf, bz from dhsp where id = ?"),
-                             {r.id}));
+                             {r.value.id}));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("杯'子"));
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("B'Z"));
@@ -82,10 +83,11 @@ TEST_F(GiftCatalogueTest, AddRefusesDuplicateNumbersAndStoresQuotesOutsideTheNum
     EXPECT_EQ(Money::fromVariant(q.value(5)), Money::fromInt(25));
     EXPECT_EQ(q.value(6).toString(), QStringLiteral("it's"));
 
-    const GiftSaveResult dup = addGift(db, gift(QStringLiteral(" G01 "), QStringLiteral("另一个")));
-    ASSERT_TRUE(dup.refusal);
-    EXPECT_EQ(dup.refusal->text, QStringLiteral("商品编号重复，请检查！"));
-    EXPECT_EQ(dup.refusal->icon, kv::MsgIcon::Error);
+    const kv::db::Result<SavedGift> dup = addGift(db, gift(QStringLiteral(" G01 "), QStringLiteral("另一个")));
+    ASSERT_TRUE(dup.isRefused()) << kvtest::said(dup).toStdString();
+    EXPECT_EQ(dup.refusal().text, QStringLiteral("商品编号重复，请检查！"));
+    EXPECT_EQ(dup.refusal().icon, kv::MsgIcon::Error);
+    EXPECT_EQ(dup.refusal().focus, kFocusSpid);
     EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 1);
 }
 
@@ -103,35 +105,36 @@ TEST_F(GiftCatalogueTest, ModifyChecksTheNumberOnlyWhenChangedAndKeepsAnExchange
     QSqlQuery o = kv::db::query(other);
     ASSERT_TRUE(kv::db::exec(o, QStringLiteral("update dhsp set kcsl = kcsl - 3 where id = ?"), {a}));
 
-    GiftSaveResult r = modifyGift(db, loaded, gift(QStringLiteral("G01"), QStringLiteral("保温杯"), QStringLiteral("10"),
-                                                   QStringLiteral("35")));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    kv::db::Result<SavedGift> r = modifyGift(db, loaded, gift(QStringLiteral("G01"), QStringLiteral("保温杯"),
+                                                              QStringLiteral("10"), QStringLiteral("35")));
+    ASSERT_TRUE(r.ok()) << kvtest::said(r).toStdString();
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {a}), 7); // not put back to 10
     EXPECT_EQ(value(QStringLiteral("select spmc from dhsp where id = ?"), {a}).toString(), QStringLiteral("保温杯"));
     EXPECT_EQ(money(QStringLiteral("select dhjf from dhsp where id = ?"), {a}), Money::fromInt(35));
 
     // The operator typed a new stock over the stale one: refused, nothing written.
     r = modifyGift(db, loaded, gift(QStringLiteral("G01"), QStringLiteral("保温杯X"), QStringLiteral("20")));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, kStockChangedText);
+    ASSERT_TRUE(r.isRefused()) << kvtest::said(r).toStdString();
+    EXPECT_EQ(r.refusal().text, kStockChangedText);
+    EXPECT_EQ(r.value.kcsl, 7); // the stock the exchange left, for the window to show
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {a}), 7);
     EXPECT_EQ(value(QStringLiteral("select spmc from dhsp where id = ?"), {a}).toString(), QStringLiteral("保温杯"));
     // With the stock as it is now, the new stock is written.
     loaded.kcsl = 7;
     r = modifyGift(db, loaded, gift(QStringLiteral("G01"), QStringLiteral("保温杯"), QStringLiteral("20")));
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok()) << kvtest::said(r).toStdString();
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {a}), 20);
 
     // Changing the number to another gift's is refused.
     r = modifyGift(db, {a, QStringLiteral("G01"), 20}, gift(QStringLiteral("G02"), QStringLiteral("保温杯"),
                                                               QStringLiteral("20")));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("商品编号重复，请检查！"));
+    ASSERT_TRUE(r.isRefused()) << kvtest::said(r).toStdString();
+    EXPECT_EQ(r.refusal().text, QStringLiteral("商品编号重复，请检查！"));
     // A gift deleted meanwhile is not written again.
     exec(QStringLiteral("delete from dhsp where id = ?"), {a});
     r = modifyGift(db, {a, QStringLiteral("G01"), 20}, gift(QStringLiteral("G01"), QStringLiteral("保温杯")));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, kGiftGoneText);
+    ASSERT_TRUE(r.isRefused()) << kvtest::said(r).toStdString();
+    EXPECT_EQ(r.refusal().text, kGiftGoneText);
     EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp where id = ?"), {a}), 0);
 
     // A stock below 0 (taken there by exchanges) stays modifiable: shown and
@@ -140,17 +143,48 @@ TEST_F(GiftCatalogueTest, ModifyChecksTheNumberOnlyWhenChangedAndKeepsAnExchange
     exec(QStringLiteral("update dhsp set kcsl = -2 where id = ?"), {towel});
     r = modifyGift(db, {towel, QStringLiteral("G02"), -2},
                    gift(QStringLiteral("G02"), QStringLiteral("毛巾大"), QStringLiteral(" -2 "), QStringLiteral("12")));
-    ASSERT_TRUE(r.ok) << (r.refusal ? r.refusal->text : r.error).toStdString();
+    ASSERT_TRUE(r.ok()) << kvtest::said(r).toStdString();
     EXPECT_EQ(value(QStringLiteral("select spmc from dhsp where id = ?"), {towel}).toString(), QStringLiteral("毛巾大"));
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {towel}), -2);
     r = modifyGift(db, {towel, QStringLiteral("G02"), -2},
                    gift(QStringLiteral("G02"), QStringLiteral("毛巾大"), QStringLiteral("-3")));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("请填写商品的库存数量！"));
+    ASSERT_TRUE(r.isRefused()) << kvtest::said(r).toStdString();
+    EXPECT_EQ(r.refusal().text, QStringLiteral("请填写商品的库存数量！"));
     r = modifyGift(db, {towel, QStringLiteral("G02"), -2},
                    gift(QStringLiteral("G02"), QStringLiteral("毛巾大"), QStringLiteral("6")));
-    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.ok()) << kvtest::said(r).toStdString();
     EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {towel}), 6);
+}
+
+// An exchange at another till lowers the stock while the modify dialog is
+// open: a stock typed over the shown one is refused, the list shows the
+// stock now stored, and saving again writes the typed stock over it.
+TEST_F(GiftCatalogueTest, WindowRefusesAStockChangedMeanwhileThenWritesOverTheStoredStock)
+{
+    const qint64 a = putGift(QStringLiteral("G01"), QStringLiteral("保温杯"), 10, QStringLiteral("30"));
+    Tfrmlpset w;
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.DBGridEh1->locate(QStringLiteral("id"), a));
+    share::GiftAddMode = false;
+    Tfrmlpset_add dlg(&w, &w);
+    QSqlDatabase other = openSecond();
+    QSqlQuery o = kv::db::query(other);
+    ASSERT_TRUE(kv::db::exec(o, QStringLiteral("update dhsp set kcsl = kcsl - 3 where id = ?"), {a}));
+
+    dlg.Edtkcsl->setText(QStringLiteral("20"));
+    dlg.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{kStockChangedText});
+    EXPECT_EQ(rec->sink.shown.last().icon, kv::MsgIcon::Warning);
+    EXPECT_EQ(w.DBGridEh1->currentText(QStringLiteral("kcsl")), QStringLiteral("7"));
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {a}), 7);
+    EXPECT_EQ(dlg.Edtkcsl->text(), QStringLiteral("20")); // the operator's figure stays for the next save
+
+    rec->sink.clear();
+    dlg.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("该商品资料修改成功！")});
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {a}), 20);
+    EXPECT_EQ(w.DBGridEh1->currentText(QStringLiteral("kcsl")), QStringLiteral("20"));
 }
 
 TEST_F(GiftCatalogueTest, SearchFiltersByEveryFilledField)

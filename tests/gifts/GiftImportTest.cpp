@@ -7,6 +7,7 @@
 #include "client/core/kit/excel/Workbook.h"
 #include "client/sales/GiftImport.h"
 #include "client/sales/GiftStore.h"
+#include "support/Outcomes.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -73,12 +74,12 @@ protected:
         const GiftColumns cols = findGiftColumns(sheet);
         if (auto missing = missingGiftHeaders(cols))
             return *missing;
-        const GiftCheckResult check = checkGiftRows(db, sheet, cols);
-        if (check.refusal)
-            return *check.refusal;
-        EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
-        QString err;
-        EXPECT_TRUE(writeGiftRows(db, sheet, cols, &err)) << err.toStdString();
+        const kv::db::Outcome check = checkGiftRows(db, sheet, cols);
+        if (check.isRefused())
+            return check.refusal().text;
+        EXPECT_TRUE(check.ok()) << kvtest::said(check).toStdString();
+        const kv::db::Outcome written = writeGiftRows(db, sheet, cols);
+        EXPECT_TRUE(written.ok()) << kvtest::said(written).toStdString();
         return QString();
     }
 };
@@ -137,6 +138,8 @@ TEST_F(GiftImportTest, FirstBadValueByColumnThenRow)
          "要导入的EXCEL数据中，第2行的商品编号中出现了引号，不能导入！"},
         {"number in the database", {row({"NEW", "名", "1", "1"}), row({"OLD", "名", "1", "1"})},
          "要导入的EXCEL数据中，第3行的商品编号在数据库中重复，请检查！"},
+        {"emoji in a name", {row({"A", "名", "1", "1"}), row({"B", "名\xF0\x9F\x98\x80", "1", "1"})},
+         "要导入的EXCEL数据中，第3行的商品名称中含有不能保存的字符（如表情符号），不能导入！"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -200,6 +203,8 @@ TEST_F(GiftImportTest, WindowImportsCountsAndResets)
     rec->sink.clear();
     w.chooseFile(writeBook(home->path(), QStringLiteral("g.xlsx"), headers,
                            {row({"伞", "1", "2"}), row({"杯", "3", "4"}), row({"巾", "0", "0"})}));
+    // Another file: the refusal of the last one is gone.
+    EXPECT_EQ(w.Lblhint->text(), QStringLiteral("导入进度："));
     // Esc pressed while the import runs (the window repaints between rows):
     // the window stays, the import goes on.
     bool escDuringRun = false;

@@ -3,8 +3,8 @@
 // discount-card member and the panel and bill list follow the return.
 #include "GiftFixture.h"
 
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "client/sales/BillEdit.h"
@@ -85,6 +85,49 @@ TEST_F(MainEntryTest, F4ExchangeLowersThePanelsPoints)
     EXPECT_EQ(w->Views->Lblhyjf->text(), QStringLiteral("40"));
 }
 
+// An exchange opened from the menu while the member view is shown: the
+// main window's member list is read again and shows the points left.
+TEST_F(MainEntryTest, MenuExchangeRereadsTheMemberView)
+{
+    w->Views->BtnhyglClick();
+    ASSERT_TRUE(w->Views->memberListOpen());
+    const auto listedPoints = [this] {
+        const kv::DataGrid *g = w->Views->DBGridEh3;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->text(r, QStringLiteral("hykh")) == QStringLiteral("1001"))
+                return g->money(r, QStringLiteral("hyjf"));
+        return Money::fromInt(-1);
+    };
+    ASSERT_EQ(listedPoints(), Money::fromInt(100));
+    whenModal([](QWidget *m) {
+        auto *x = qobject_cast<Tfrmjf_to_lp *>(m);
+        ASSERT_TRUE(x);
+        EXPECT_TRUE(x->Lblhykh->text().isEmpty());
+        x->Edthykh->setText(QStringLiteral("1001"));
+        x->EdthykhKeyPress();
+        whenModal([](QWidget *pm) {
+            auto *p = qobject_cast<Tfrmjf_to_lp_select *>(pm);
+            ASSERT_TRUE(p);
+            whenModal([](QWidget *qm) {
+                auto *q = qobject_cast<Tfrmjf_to_lp_select_add *>(qm);
+                ASSERT_TRUE(q);
+                q->Edtsl->setText(QStringLiteral("2"));
+                q->BtnokClick();
+            });
+            p->SubMenu_SelectClick();
+            p->BtnokClick();
+        });
+        x->BtnAddSPClick();
+        x->BtnSureClick();
+        x->reject();
+    });
+    w->Menu_Member_jfdhClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要给会员：张三，兑换表格中选中的商品吗？"),
+                                    QStringLiteral("会员积分兑换商品成功！")}));
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(40));
+    EXPECT_EQ(listedPoints(), Money::fromInt(40));
+}
+
 TEST_F(MainEntryTest, ReturnFromTheConsumptionView)
 {
     whenModal([](QWidget *m) {
@@ -109,12 +152,13 @@ TEST_F(MainEntryTest, ReturnFromTheConsumptionView)
 TEST_F(MainEntryTest, BillEditorForTheSelectedBill)
 {
     ASSERT_EQ(w->Views->DBGridEh1->rowCount(), 1);
-    QString number, name, cashier;
+    QString number, name, rate, cashier;
     whenModal([&](QWidget *m) {
         auto *e = qobject_cast<Tfrmhyxf_sp_edit *>(m);
         ASSERT_TRUE(e);
         number = e->Lblxfdh->text();
         name = e->Lblhyname->text();
+        rate = e->Lblhyzk->text();
         cashier = e->Edtczy->currentText();
         e->Edtxfjetojf->setCurrentText(QStringLiteral("不积分"));
         e->BtnSaveClick();
@@ -122,6 +166,7 @@ TEST_F(MainEntryTest, BillEditorForTheSelectedBill)
     w->Views->pop_editxfClick();
     EXPECT_EQ(number, QStringLiteral("XF202401010001"));
     EXPECT_EQ(name, QStringLiteral("张三"));
+    EXPECT_EQ(rate, QStringLiteral("0.9")); // the discount card's rate
     EXPECT_EQ(cashier, QStringLiteral("系统管理员"));
     EXPECT_EQ(texts(), QStringList{QStringLiteral("修改成功！")});
     EXPECT_EQ(value(QStringLiteral("select jf_bl from xfxx where xfid = 'XF202401010001'")).toString(),

@@ -25,6 +25,8 @@ using kv::sales::Ratio;
 
 namespace {
 
+using ReturnResult = kv::db::Result<ReturnPosted>;
+
 Money m(const char *t) { return *Money::parse(QString::fromLatin1(t)); }
 
 TEST(ReturnEditorArithmetic, EachBoxLeft)
@@ -117,7 +119,7 @@ protected:
         in.ratioText = ratio;
         in.remark = QStringLiteral(" 质量问题 ");
         in.operatorName = QStringLiteral("收银员甲");
-        in.computer = QStringLiteral("TILL1");
+        in.till = QStringLiteral("TILL1");
         return in;
     }
     void line(const QString &no, const QString &spid, const char *price, const char *rate, int qty,
@@ -146,11 +148,11 @@ TEST_F(MemberReturnTest, CashRefundPutsStockBackAndBooksANegativeBill)
     const QString no = number();
     line(no, QStringLiteral("A01"), "50", "0.9", 2); // 90, 9 points
     line(no, QStringLiteral("B01"), "12.5", "0.9", 1); // 11.25, 1.125 points
-    const ReturnResult r = PostMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "100", false));
-    ASSERT_TRUE(r.ok()) << r.error.toStdString();
-    EXPECT_EQ(r.number, no);
-    EXPECT_EQ(r.due, m("101.25"));
-    EXPECT_EQ(r.points, m("10.125"));
+    const ReturnResult r = postMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "100", false));
+    ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+    EXPECT_EQ(r.value.number, no);
+    EXPECT_EQ(r.value.due, m("101.25"));
+    EXPECT_EQ(r.value.points, m("10.125"));
     // Stock: kcxx and the newest stock row of each goods; the rows still sum to the stock.
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'A01'")), 12);
     EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 5);
@@ -206,8 +208,8 @@ TEST_F(MemberReturnTest, CardRefundZeroRefundAndNoPointsBack)
     // To the stored-value card: the balance rises by the refund, not the amount due.
     QString no = number();
     line(no, QStringLiteral("B01"), "12.5", "1", 2);
-    ReturnResult r = PostMemberReturn(db, scratch, input(no, QStringLiteral("2001"), "20", true));
-    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    ReturnResult r = postMemberReturn(db, scratch, input(no, QStringLiteral("2001"), "20", true));
+    ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
     EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh = '2001'")), m("120"));
     EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid = ?"), {no}), m("-20"));
     EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid = ?"), {no}), Money());
@@ -216,8 +218,8 @@ TEST_F(MemberReturnTest, CardRefundZeroRefundAndNoPointsBack)
     clearReturnLines(scratch);
     no = number();
     line(no, QStringLiteral("A01"), "50", "1", 1, Ratio{true, Money()});
-    r = PostMemberReturn(db, scratch, input(no, QStringLiteral("2001"), "0", false, kNoPointsBackText));
-    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    r = postMemberReturn(db, scratch, input(no, QStringLiteral("2001"), "0", false, kNoPointsBackText));
+    ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select ysje, xfje, sdjf, xj, czk, jf_bl from xfxx where xfid = ?"), {no}));
     ASSERT_TRUE(q.next());
@@ -243,12 +245,12 @@ TEST_F(MemberReturnTest, TakenNumberSameGoodsTwiceAndGoodsWithoutStockRows)
     line(no, QStringLiteral("A01"), "50", "1", 1);
     exec(QStringLiteral("delete from sprkinfo where spid = 'B01'"));
     line(no, QStringLiteral("B01"), "12.5", "1", 3);
-    const ReturnResult r = PostMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "112.5", false));
-    ASSERT_TRUE(r.ok()) << r.error.toStdString();
-    EXPECT_NE(r.number, no);
-    EXPECT_EQ(r.number.left(10), no.left(10));
-    EXPECT_EQ(r.number.right(4).toInt(), no.right(4).toInt() + 1);
-    EXPECT_EQ(count(QStringLiteral("select count(*) from xfsp where xfid = ?"), {r.number}), 3);
+    const ReturnResult r = postMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "112.5", false));
+    ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+    EXPECT_NE(r.value.number, no);
+    EXPECT_EQ(r.value.number.left(10), no.left(10));
+    EXPECT_EQ(r.value.number.right(4).toInt(), no.right(4).toInt() + 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from xfsp where xfid = ?"), {r.value.number}), 3);
     EXPECT_EQ(count(QStringLiteral("select count(*) from xfsp where xfid = ?"), {no}), 0);
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'A01'")), 12);
     EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 5);
@@ -260,15 +262,15 @@ TEST_F(MemberReturnTest, TakenNumberSameGoodsTwiceAndGoodsWithoutStockRows)
 TEST_F(MemberReturnTest, RefusalsWriteNothing)
 {
     const QString no = number();
-    EXPECT_EQ(PostMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "1", false)).outcome,
-              ReturnOutcome::NoLines);
+    EXPECT_EQ(postMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "1", false)).refusal().text,
+              QStringLiteral("还没有选择退货商品！"));
     line(no, QStringLiteral("A01"), "50", "1", 1);
-    EXPECT_EQ(PostMemberReturn(db, scratch, input(no, QStringLiteral("9999"), "1", false)).outcome,
-              ReturnOutcome::MemberGone);
+    EXPECT_EQ(postMemberReturn(db, scratch, input(no, QStringLiteral("9999"), "1", false)).refusal().text,
+              QStringLiteral("会员资料库中没有该会员资料，不能退货！"));
     exec(QStringLiteral("delete from kcxx where bh = 'A01'"));
-    const ReturnResult r = PostMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "1", false));
-    EXPECT_EQ(r.outcome, ReturnOutcome::GoodsGone);
-    EXPECT_EQ(returnRefusalText(r), QStringLiteral("商品资料中已没有编号为“A01”的商品，不能退货！"));
+    const ReturnResult r = postMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "1", false));
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_EQ(r.refusal().text, QStringLiteral("商品资料中已没有编号为“A01”的商品，不能退货！"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from xfxx")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from xfsp")), 0);
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), m("50"));
@@ -288,15 +290,15 @@ TEST_F(MemberReturnTest, TwoTillsShowingTheSameNumber)
         {
             QSqlDatabase s = kv::db::openSqlite(name, file);
             ReturnInput in = input(no, i == 0 ? QStringLiteral("1001") : QStringLiteral("2001"), "50", false);
-            in.computer = tills[i];
-            results[i] = PostMemberReturn(till, s, in, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+            in.till = tills[i];
+            results[i] = postMemberReturn(till, s, in, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
             s.close();
         }
         QSqlDatabase::removeDatabase(name);
     });
-    ASSERT_TRUE(results[0].ok()) << results[0].error.toStdString();
-    ASSERT_TRUE(results[1].ok()) << results[1].error.toStdString();
-    EXPECT_NE(results[0].number, results[1].number);
+    ASSERT_TRUE(results[0].ok()) << results[0].error().text().toStdString();
+    ASSERT_TRUE(results[1].ok()) << results[1].error().text().toStdString();
+    EXPECT_NE(results[0].value.number, results[1].value.number);
     EXPECT_EQ(count(QStringLiteral("select count(distinct xfid) from xfsp")), 2);
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'A01'")), 12);
     EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 5);
@@ -371,6 +373,36 @@ TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
     ASSERT_TRUE(kv::db::exec(left, QStringLiteral("select count(*) from tempxfsp")));
     ASSERT_TRUE(left.next());
     EXPECT_EQ(left.value(0).toInt(), 0); // closing empties the scratch lines
+}
+
+TEST_F(MemberReturnTest, TheRefundBoxHoldsTheAmountDueToTheCent)
+{
+    // 2.45 at 0.9 is 2.205: due 2.21 (an exact half cent goes up).
+    goods(QStringLiteral("C01"), QStringLiteral("纸巾"), QStringLiteral("6903"), QStringLiteral("2.45"), 5, 0);
+    Tfrmhyth w;
+    w.Lblhykh->setText(QStringLiteral("1001"));
+    w.Lblhyname->setText(QStringLiteral("张三"));
+    w.Lblzkk->setText(QStringLiteral("银卡"));
+    w.Lblhyzk->setText(QStringLiteral("0.9"));
+    w.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+        w.Edtspid->setText(QStringLiteral("C01"));
+        w.EdtspidKeyPress();
+    }
+    EXPECT_EQ(w.Edtshitui->text(), QStringLiteral("4.41"));
+    // Deleting a line while the box holds the amount due: the amount due of the rest.
+    w.DBGridEh1->setCurrentRow(0);
+    w.BtndeleteClick();
+    EXPECT_EQ(w.Edtshitui->text(), QStringLiteral("2.21"));
+    grab(&w, "member-return-amount-due");
+    const QString shown = w.Lblxfdh->text();
+    rec->sink.clear();
+    w.BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“张三”退货，消费单号：%1，实退2.21元，退款方式：现金，是否确认？").arg(shown)});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid = ?"), {shown}), m("-2.21"));
+    EXPECT_EQ(money(QStringLiteral("select hjje from xfsp where xfid = ?"), {shown}), m("-2.205"));
 }
 
 TEST_F(MemberReturnTest, WindowRefusesAndCloses)

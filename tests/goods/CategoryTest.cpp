@@ -24,18 +24,19 @@ protected:
 
 TEST_F(CategoryTest, AddingMarksTheParentAndTakesTheNextFreeId)
 {
-    int id = -5;
-    ASSERT_TRUE(addCategory(db, QStringLiteral("饮料"), QStringLiteral("YL"), kRootCategory, &id).ok());
-    EXPECT_EQ(id, 1);
+    Result<int> added = addCategory(db, QStringLiteral("饮料"), QStringLiteral("YL"), kRootCategory);
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added.value, 1);
     EXPECT_EQ(pidOf(QStringLiteral("饮料")), 0);
     EXPECT_TRUE(hasChild(kRootCategory));
     EXPECT_FALSE(hasChild(QStringLiteral("饮料")));
-    ASSERT_TRUE(addCategory(db, QStringLiteral("碳酸饮料"), QStringLiteral("TSYL"), QStringLiteral("饮料"), &id).ok());
-    EXPECT_EQ(id, 2);
+    added = addCategory(db, QStringLiteral("碳酸饮料"), QStringLiteral("TSYL"), QStringLiteral("饮料"));
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added.value, 2);
     EXPECT_EQ(pidOf(QStringLiteral("碳酸饮料")), 1);
     EXPECT_TRUE(hasChild(QStringLiteral("饮料")));
     // A parent that no longer exists: a first-level category.
-    ASSERT_TRUE(addCategory(db, QStringLiteral("孤儿"), QString(), QStringLiteral("不存在"), &id).ok());
+    ASSERT_TRUE(addCategory(db, QStringLiteral("孤儿"), QString(), QStringLiteral("不存在")).ok());
     EXPECT_EQ(pidOf(QStringLiteral("孤儿")), 0);
 }
 
@@ -46,19 +47,21 @@ TEST_F(CategoryTest, ADeletedIdIsNeverHandedOutAgainWhileGoodsOrSalesUseIt)
     addGoods(QStringLiteral("001"), QStringLiteral("商品"), 2);
     ASSERT_TRUE(deleteCategory(db, QStringLiteral("乙")).ok());
     EXPECT_EQ(count(QStringLiteral("select lbid from kcxx")), 2); // goods keep the stale id
-    int id = 0;
-    ASSERT_TRUE(addCategory(db, QStringLiteral("丙"), QString(), kRootCategory, &id).ok());
-    EXPECT_EQ(id, 3);
+    Result<int> added = addCategory(db, QStringLiteral("丙"), QString(), kRootCategory);
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added.value, 3);
     // A sold line of a deleted category counts as well.
     exec(QStringLiteral("insert into xfsp (xfid, spid, lbid) values ('XF1', '009', 7)"));
-    ASSERT_TRUE(addCategory(db, QStringLiteral("丁"), QString(), kRootCategory, &id).ok());
-    EXPECT_EQ(id, 8);
+    added = addCategory(db, QStringLiteral("丁"), QString(), kRootCategory);
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added.value, 8);
     // Without stale references the rule is the highest id plus one.
     exec(QStringLiteral("delete from xfsp"));
     exec(QStringLiteral("delete from kcxx"));
     ASSERT_TRUE(deleteCategory(db, QStringLiteral("丁")).ok());
-    ASSERT_TRUE(addCategory(db, QStringLiteral("戊"), QString(), kRootCategory, &id).ok());
-    EXPECT_EQ(id, 4);
+    added = addCategory(db, QStringLiteral("戊"), QString(), kRootCategory);
+    ASSERT_TRUE(added.ok());
+    EXPECT_EQ(added.value, 4);
 }
 
 TEST_F(CategoryTest, NamesAreUniqueAcrossTheWholeTree)
@@ -68,12 +71,12 @@ TEST_F(CategoryTest, NamesAreUniqueAcrossTheWholeTree)
     ASSERT_TRUE(addCategory(db, QStringLiteral("果汁"), QStringLiteral("GZ"), QStringLiteral("饮料")).ok());
     // Another branch, the same name: refused for an add and for a rename.
     Outcome o = addCategory(db, QStringLiteral("果汁"), QString(), QStringLiteral("零食"));
-    ASSERT_EQ(o.status, Outcome::Refused);
-    EXPECT_EQ(o.refusal.text, kCategoryExistsText);
-    EXPECT_EQ(o.refusal.caption, QStringLiteral("重复"));
-    EXPECT_EQ(o.refusal.icon, kv::MsgIcon::Error);
+    ASSERT_TRUE(o.isRefused());
+    EXPECT_EQ(o.refusal().text, kCategoryExistsText);
+    EXPECT_EQ(o.refusal().caption, QStringLiteral("重复"));
+    EXPECT_EQ(o.refusal().icon, kv::MsgIcon::Error);
     o = renameCategory(db, QStringLiteral("零食"), QStringLiteral("果汁"), QStringLiteral("GZ"));
-    EXPECT_EQ(o.refusal.text, kCategoryExistsText);
+    EXPECT_EQ(o.refusal().text, kCategoryExistsText);
     EXPECT_FALSE(hasChild(QStringLiteral("零食")));
     // The same name with new initials only.
     ASSERT_TRUE(renameCategory(db, QStringLiteral("果汁"), QStringLiteral("果汁"), QStringLiteral("GZYL")).ok());
@@ -84,33 +87,42 @@ TEST_F(CategoryTest, NamesAreUniqueAcrossTheWholeTree)
     EXPECT_EQ(count(QStringLiteral("select lbid from kcxx")), idOf(QStringLiteral("鲜榨果汁")));
     // The database refuses a duplicate name written past the check.
     QSqlQuery q = kv::db::query(db);
-    EXPECT_FALSE(kv::db::exec(q, QStringLiteral("insert into splb (id, lb_name, pid) values (50, '零食', 0)")));
-    EXPECT_TRUE(kv::db::isDuplicateKey(kv::db::lastExecError()));
+    QSqlError err;
+    EXPECT_FALSE(kv::db::exec(q, QStringLiteral("insert into splb (id, lb_name, pid) values (50, '零食', 0)"), {}, &err));
+    EXPECT_TRUE(kv::db::isDuplicateKey(err));
 }
 
 TEST_F(CategoryTest, TwoTillsAddingTheSameNameLeaveOneRow)
 {
     QSqlDatabase second = openSecond();
-    kv::db::Transaction t(db);
-    ASSERT_TRUE(addCategory(db, QStringLiteral("饮料"), QString(), kRootCategory).ok());
     std::atomic<int> status{-1};
     QString text;
     const kv::db::ConnParams params = kvtest::TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
-    QThread *th = QThread::create([&] {
-        QSqlDatabase d = kv::db::openMySql(QStringLiteral("till3"), params);
-        const Outcome o = addCategory(d, QStringLiteral("饮料"), QString(), kRootCategory);
-        text = o.refusal.text;
-        status = o.status;
-        d.close();
+    QThread *th = nullptr;
+    // The first till adds inside its open unit and holds it; the second
+    // one's add waits for it and is then refused.
+    const Outcome first = kv::db::write(db, QString(), [&](Tx &tx) {
+        const Outcome added = addCategory(tx, QStringLiteral("饮料"), QString(), kRootCategory);
+        if (!added.ok())
+            return added;
+        th = QThread::create([&] {
+            QSqlDatabase d = kv::db::openMySql(QStringLiteral("till3"), params);
+            const Outcome o = addCategory(d, QStringLiteral("饮料"), QString(), kRootCategory);
+            text = o.refusal().text;
+            status = int(o.status());
+            d.close();
+        });
+        th->start();
+        QThread::msleep(300);
+        EXPECT_EQ(status.load(), -1);
+        return Outcome::done();
     });
-    th->start();
-    QThread::msleep(300);
-    EXPECT_EQ(status.load(), -1);
-    ASSERT_TRUE(t.commit());
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(th);
     th->wait();
     delete th;
     QSqlDatabase::removeDatabase(QStringLiteral("till3"));
-    EXPECT_EQ(status.load(), int(Outcome::Refused));
+    EXPECT_EQ(status.load(), int(Outcome::Status::Refused));
     EXPECT_EQ(text, kCategoryExistsText);
     EXPECT_EQ(count(QStringLiteral("select count(*) from splb where lb_name = '饮料'")), 1);
 }
@@ -121,8 +133,8 @@ TEST_F(CategoryTest, DeletingKeepsOrClearsTheParentsMarkAndRefusesParents)
     ASSERT_TRUE(addCategory(db, QStringLiteral("果汁"), QString(), QStringLiteral("饮料")).ok());
     ASSERT_TRUE(addCategory(db, QStringLiteral("汽水"), QString(), QStringLiteral("饮料")).ok());
     Outcome o = deleteCategory(db, QStringLiteral("饮料"));
-    ASSERT_EQ(o.status, Outcome::Refused);
-    EXPECT_EQ(o.refusal.text, kCategoryHasChildrenText);
+    ASSERT_TRUE(o.isRefused());
+    EXPECT_EQ(o.refusal().text, kCategoryHasChildrenText);
     ASSERT_TRUE(deleteCategory(db, QStringLiteral("果汁")).ok());
     EXPECT_TRUE(hasChild(QStringLiteral("饮料"))); // one of two
     ASSERT_TRUE(deleteCategory(db, QStringLiteral("汽水")).ok());
@@ -130,9 +142,9 @@ TEST_F(CategoryTest, DeletingKeepsOrClearsTheParentsMarkAndRefusesParents)
     // A child written without the marker (another till, old data) still
     // blocks the delete: the database is asked, not the marker.
     addCategoryRow(20, QStringLiteral("矿泉水"), idOf(QStringLiteral("饮料")));
-    EXPECT_EQ(deleteCategory(db, QStringLiteral("饮料")).refusal.text, kCategoryHasChildrenText);
-    EXPECT_EQ(deleteCategory(db, kRootCategory).refusal.text, QStringLiteral("【所有类别】为系统默认，不能被删除！"));
-    EXPECT_EQ(deleteCategory(db, QStringLiteral("无此类别")).refusal.text, kCategoryGoneText);
+    EXPECT_EQ(deleteCategory(db, QStringLiteral("饮料")).refusal().text, kCategoryHasChildrenText);
+    EXPECT_EQ(deleteCategory(db, kRootCategory).refusal().text, QStringLiteral("【所有类别】为系统默认，不能被删除！"));
+    EXPECT_EQ(deleteCategory(db, QStringLiteral("无此类别")).refusal().text, kCategoryGoneText);
 }
 
 TEST_F(CategoryTest, NameBoxResolution)

@@ -99,6 +99,8 @@ TEST_F(GoodsStoreTest, ChecksOfASaveInTheirOrder)
     price.sj = QStringLiteral("1.2.3");
     GoodsInput limit = input("001", "可乐");
     limit.kcxx = QStringLiteral("99999999999");
+    GoodsInput notWhole = input("001", "可乐");
+    notWhole.kcsx = QStringLiteral("1.5");
     GoodsInput priceAndCategory = input("001", "可乐", "果汁"); // the category comes first
     priceAndCategory.jj = QStringLiteral("1.2.3");
     const Case cases[] = {
@@ -106,7 +108,8 @@ TEST_F(GoodsStoreTest, ChecksOfASaveInTheirOrder)
         {input("0'1", ""), "商品编号中不能出现引号！", kv::MsgIcon::Warning, "Edtspbh", 0},
         {input("001", " "), "商品名称不能为空！", kv::MsgIcon::Information, "Edtspmc", 0},
         {price, "输入的不是货币型数据！请检查。", kv::MsgIcon::Error, "Edtsj", 0},
-        {limit, "输入的不是整数型数据！请检查。", kv::MsgIcon::Error, "Edtkcxx", 0},
+        {limit, "输入的数字太大！不能超过2147483647，请检查。", kv::MsgIcon::Error, "Edtkcxx", 0},
+        {notWhole, "输入的不是整数型数据！请检查。", kv::MsgIcon::Error, "Edtkcsx", 0},
         {input("001", "可乐", "果汁"), "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},
         {input("001", "可乐", "饮"), "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},
         {priceAndCategory, "所填写的商品类别名称不存在！", kv::MsgIcon::Warning, "Edtlb", 0},
@@ -119,12 +122,12 @@ TEST_F(GoodsStoreTest, ChecksOfASaveInTheirOrder)
         GoodsRecord r;
         const Outcome o = checkGoodsInput(db, c.in, &r);
         if (c.text) {
-            ASSERT_EQ(o.status, Outcome::Refused);
-            EXPECT_EQ(o.refusal.text.toStdString(), c.text);
-            EXPECT_EQ(o.refusal.icon, c.icon);
-            EXPECT_EQ(o.refusal.focus.toStdString(), c.focus);
+            ASSERT_TRUE(o.isRefused());
+            EXPECT_EQ(o.refusal().text.toStdString(), c.text);
+            EXPECT_EQ(o.refusal().icon, c.icon);
+            EXPECT_EQ(o.refusal().focus.toStdString(), c.focus);
         } else {
-            ASSERT_TRUE(o.ok()) << o.error.text().toStdString();
+            ASSERT_TRUE(o.ok()) << o.error().text().toStdString();
             EXPECT_EQ(r.lbid, c.lbid);
             EXPECT_EQ(r.bh, QStringLiteral("001"));
             EXPECT_EQ(r.jj, Money::fromRaw(12500));
@@ -134,10 +137,10 @@ TEST_F(GoodsStoreTest, ChecksOfASaveInTheirOrder)
     // The number and its quote are refused before any database access: a
     // closed connection does not turn them into a failure.
     const QSqlDatabase none;
-    EXPECT_EQ(checkGoodsInput(none, input("0'1", "x"), nullptr).refusal.text, QStringLiteral("商品编号中不能出现引号！"));
+    EXPECT_EQ(checkGoodsInput(none, input("0'1", "x"), nullptr).refusal().text, QStringLiteral("商品编号中不能出现引号！"));
     // A failed read of the category is no refusal of the operator's input.
     const Outcome failed = checkGoodsInput(none, input("001", "x", "饮料"), nullptr);
-    EXPECT_EQ(failed.status, Outcome::Failed);
+    EXPECT_TRUE(failed.isFailed());
 }
 
 TEST_F(GoodsStoreTest, AddingStoresEveryColumnAndStockZero)
@@ -149,8 +152,9 @@ TEST_F(GoodsStoreTest, AddingStoresEveryColumnAndStockZero)
     r.spgg = QStringLiteral("330ml");
     r.dw = QStringLiteral("听");
     r.bz = QStringLiteral("备注");
-    int id = 0;
-    ASSERT_TRUE(insertGoods(db, r, &id).ok());
+    const Result<int> added = kv::goods::addGoods(db, r);
+    ASSERT_TRUE(added.ok());
+    const int id = added.value;
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select id, bh, spmc, pyjm, sptm, spgg, dw, lbid, kcsl, kcsx, kcxx, jj, "
                                                "sj, zdsj, bz, tmselect, cbj from kcxx")));
@@ -169,12 +173,12 @@ TEST_F(GoodsStoreTest, AddingStoresEveryColumnAndStockZero)
     EXPECT_EQ(Money::fromVariant(q.value(16)), Money());
 
     // The same number again is the duplicate refusal; a name may repeat.
-    const Outcome again = insertGoods(db, r);
-    ASSERT_EQ(again.status, Outcome::Refused);
-    EXPECT_EQ(again.refusal.text, kDuplicateNumberText);
-    EXPECT_EQ(again.refusal.caption, QStringLiteral("商品编号重复"));
+    const Outcome again = kv::goods::addGoods(db, r);
+    ASSERT_TRUE(again.isRefused());
+    EXPECT_EQ(again.refusal().text, kDuplicateNumberText);
+    EXPECT_EQ(again.refusal().caption, QStringLiteral("商品编号重复"));
     r.bh = QStringLiteral("002");
-    EXPECT_TRUE(insertGoods(db, r).ok());
+    EXPECT_TRUE(kv::goods::addGoods(db, r).ok());
     EXPECT_EQ(count(QStringLiteral("select count(*) from kcxx")), 2);
 }
 
@@ -187,29 +191,35 @@ TEST_F(GoodsStoreTest, TwoTillsAddingTheSameNumberLeaveOneRow)
     a.spmc = QStringLiteral("甲");
     GoodsRecord b = a;
     b.spmc = QStringLiteral("乙");
-    // The first till adds inside an open transaction and holds it; the
-    // second one's add waits for it and is then refused.
-    kv::db::Transaction t(db);
-    ASSERT_TRUE(insertGoods(db, a).ok());
+    // The first till adds inside its open unit and holds it; the second
+    // one's add waits for it and is then refused.
     std::atomic<int> status{-1};
     QString secondText;
     const kvtest::TestMariaDb &server = kvtest::TestMariaDb::instance();
     const kv::db::ConnParams params = server.rootParams(QStringLiteral("kvmember30"));
-    QThread *th = QThread::create([&] {
-        QSqlDatabase d = kv::db::openMySql(QStringLiteral("till3"), params);
-        const Outcome o = insertGoods(d, b);
-        secondText = o.refusal.text;
-        status = o.status;
-        d.close();
+    QThread *th = nullptr;
+    const Outcome first = kv::db::write(db, QString(), [&](Tx &tx) {
+        const Outcome added = kv::goods::addGoods(tx, a);
+        if (!added.ok())
+            return added;
+        th = QThread::create([&] {
+            QSqlDatabase d = kv::db::openMySql(QStringLiteral("till3"), params);
+            const Outcome o = kv::goods::addGoods(d, b);
+            secondText = o.refusal().text;
+            status = int(o.status());
+            d.close();
+        });
+        th->start();
+        QThread::msleep(300);
+        EXPECT_EQ(status.load(), -1); // still waiting for the first till
+        return Outcome::done();
     });
-    th->start();
-    QThread::msleep(300);
-    EXPECT_EQ(status.load(), -1); // still waiting for the first till
-    ASSERT_TRUE(t.commit());
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(th);
     th->wait();
     delete th;
     QSqlDatabase::removeDatabase(QStringLiteral("till3"));
-    EXPECT_EQ(status.load(), int(Outcome::Refused));
+    EXPECT_EQ(status.load(), int(Outcome::Status::Refused));
     EXPECT_EQ(secondText, kDuplicateNumberText);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kcxx where bh = '123'")), 1);
     EXPECT_EQ(value(QStringLiteral("select spmc from kcxx")).toString(), QStringLiteral("甲"));
@@ -294,12 +304,12 @@ TEST_F(Renumbering, AFailureInTheSalesLinesLeavesEveryOldNumber)
     exec(QStringLiteral("create trigger xfsp_refuse before update on xfsp for each row "
                         "signal sqlstate '45000' set message_text = 'injected failure'"));
     const Outcome o = updateGoods(db, QStringLiteral("00001"), changed());
-    ASSERT_EQ(o.status, Outcome::Failed);
-    EXPECT_TRUE(o.error.text().contains(QStringLiteral("injected failure"))) << o.error.text().toStdString();
+    ASSERT_TRUE(o.isFailed());
+    EXPECT_TRUE(o.error().text().contains(QStringLiteral("injected failure"))) << o.error().text().toStdString();
     EXPECT_EQ(rowsWithNumber(QStringLiteral("00001")), 6);
     EXPECT_EQ(rowsWithNumber(QStringLiteral("10001")), 0);
     EXPECT_EQ(value(QStringLiteral("select spmc from rkinfo where spid = '00001'")).toString(), QStringLiteral("可乐"));
-    EXPECT_FALSE(kv::db::inTransaction(db));
+    EXPECT_FALSE(kv::db::unitOpen(db));
 }
 
 TEST_F(Renumbering, ATakenNumberOrAVanishedRowIsRefusedWithoutWriting)
@@ -307,16 +317,16 @@ TEST_F(Renumbering, ATakenNumberOrAVanishedRowIsRefusedWithoutWriting)
     GoodsRecord r = changed();
     r.bh = QStringLiteral("00002");
     Outcome o = updateGoods(db, QStringLiteral("00001"), r);
-    ASSERT_EQ(o.status, Outcome::Refused);
-    EXPECT_EQ(o.refusal.text, kDuplicateNumberText);
+    ASSERT_TRUE(o.isRefused());
+    EXPECT_EQ(o.refusal().text, kDuplicateNumberText);
     EXPECT_EQ(rowsWithNumber(QStringLiteral("00001")), 6);
     EXPECT_EQ(rowsWithNumber(QStringLiteral("00002")), 6);
 
     // Renumbered at another till meanwhile: nothing is written here.
     exec(QStringLiteral("update kcxx set bh = '55555' where bh = '00001'"));
     o = updateGoods(db, QStringLiteral("00001"), changed());
-    ASSERT_EQ(o.status, Outcome::Refused);
-    EXPECT_EQ(o.refusal.text, kGoodsGoneText);
+    ASSERT_TRUE(o.isRefused());
+    EXPECT_EQ(o.refusal().text, kGoodsGoneText);
     EXPECT_EQ(count(QStringLiteral("select count(*) from rkinfo where spid = '00001'")), 1);
 }
 
@@ -338,13 +348,13 @@ TEST_F(GoodsStoreTest, DeletingRefusesGoodsWithStockOrLines)
         exec(QString::fromUtf8(sql), {bh});
         SCOPED_TRACE(sql);
         const Outcome o = deleteGoods(db, bh);
-        ASSERT_EQ(o.status, Outcome::Refused);
-        EXPECT_EQ(o.refusal.text, kGoodsInUseText);
+        ASSERT_TRUE(o.isRefused());
+        EXPECT_EQ(o.refusal().text, kGoodsInUseText);
     }
-    EXPECT_EQ(deleteGoods(db, QStringLiteral("A")).refusal.text, kGoodsInUseText);
+    EXPECT_EQ(deleteGoods(db, QStringLiteral("A")).refusal().text, kGoodsInUseText);
     EXPECT_TRUE(deleteGoods(db, QStringLiteral("B")).ok());
     EXPECT_EQ(count(QStringLiteral("select count(*) from kcxx")), 6);
-    EXPECT_EQ(deleteGoods(db, QStringLiteral("B")).refusal.text, kGoodsGoneText);
+    EXPECT_EQ(deleteGoods(db, QStringLiteral("B")).refusal().text, kGoodsGoneText);
 }
 
 } // namespace

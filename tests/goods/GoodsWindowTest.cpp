@@ -8,6 +8,7 @@
 #include "client/goods/CategoryWindow.h"
 #include "client/goods/GoodsEditor.h"
 #include "client/goods/GoodsWindow.h"
+#include "support/GridCells.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,6 +59,11 @@ TEST_F(GoodsWindowTest, TreeNodesListOnlyTheirOwnGoods)
     EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("spmc")), QStringLiteral("5"));
     EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("kcsl")), QStringLiteral("18"));
     EXPECT_EQ(w.DBGridEh1->text(0, QStringLiteral("jj")), QStringLiteral("1.50"));
+    // A 13-digit barcode shows whole.
+    exec(QStringLiteral("update kcxx set sptm = '6901234567892' where bh = '001'"));
+    w.TBtnRefreshClick();
+    EXPECT_EQ(w.DBGridEh1->text(0, QStringLiteral("sptm")), QStringLiteral("6901234567892"));
+    EXPECT_TRUE(kvtest::cellShowsWhole(w.DBGridEh1, 0, QStringLiteral("sptm")));
     kvtest::grab(&w, "goods_window");
     ASSERT_TRUE(w.TreeView1->selectNode(QStringLiteral("饮料")));
     EXPECT_EQ(listed(w), QStringList{"001"}); // not the sub-category's goods

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace kv::goods;
@@ -39,10 +40,12 @@ protected:
         kv::Workbook wb;
         EXPECT_TRUE(wb.load(path)) << wb.errorString().toStdString();
         GoodsImportPlan plan;
-        Outcome o = checkGoodsImport(db, wb.sheet(0), &plan);
+        Result<int> o = checkGoodsImport(db, wb.sheet(0), &plan);
         if (o.ok())
-            o = runGoodsImport(db, plan, {}, imported);
-        return o.status == Outcome::Refused ? o.refusal.text : o.ok() ? QString() : o.error.text();
+            o = importGoods(db, plan, {});
+        if (imported)
+            *imported = o.value;
+        return o.isRefused() ? o.refusal().text : o.ok() ? QString() : o.error().text();
     }
     QString sheet(const QList<QStringList> &rows, int firstRow = 0)
     {
@@ -87,6 +90,26 @@ TEST_F(ImportTest, BothFormatsGiveTheSameGoods)
     // The same file again: refused at its first number, nothing written.
     EXPECT_EQ(import(fixture("goods_import.xls")), QStringLiteral("要导入的EXCEL数据中，第2行的商品编号在数据库中重复，请检查！"));
     EXPECT_EQ(goodsRows(), fromXlsx);
+}
+
+TEST_F(ImportTest, FormulaCellsOfAnXlsImportTheirStoredResults)
+{
+    // Prices, barcodes and remarks computed by formulas, saved with their
+    // results (tests/fixtures/workbooks/make_formula_workbooks.py).
+    int imported = 0;
+    EXPECT_EQ(import(QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/workbooks/formulas_goods.xls"), &imported), QString());
+    EXPECT_EQ(imported, 2);
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("select bh, spmc, jj, sj, zdsj, sptm, bz from kcxx order by bh")));
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < 7; ++i)
+            cells << q.value(i).toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("F001|可乐330ml|2.5|3.5|3|6901234567890|冷藏保存"),
+                                 QStringLiteral("F002|薯片|3|4.5|4.05|6900000000017|")}));
 }
 
 TEST_F(ImportTest, ShortHeadingsInAnyOrderImportLikeTheLongOnes)
@@ -143,6 +166,11 @@ TEST_F(ImportTest, RowErrorsNameTheFirstFaultyCellAndWriteNothing)
         // "abc" at row 2 in column D.
         {"check order", {kLong, row(3, "abc"), {"X2", "乙", "饮料", "1", "2", "1", "10", "1"}, row(0, "X'3")},
          "要导入的EXCEL数据中，第4行的商品编号中出现了引号，不能导入！"},
+        // Characters the database cannot hold, named by their column.
+        {"emoji in a name", {kLong, ok, {"X2", "乙\xF0\x9F\x98\x80", "饮料", "1", "2", "1", "10", "1"}},
+         "要导入的EXCEL数据中，第3行的商品名称中含有不能保存的字符（如表情符号），不能导入！"},
+        {"emoji in a remark", {kLong + QStringList{"备注"}, ok + QStringList{"\xF0\x9F\x98\x80"}},
+         "要导入的EXCEL数据中，第2行的备注中含有不能保存的字符（如表情符号），不能导入！"},
         {"no number heading", {{"商品名称", "预设进价", "预设售价", "最低售价", "库存上限", "库存下限"}, {"甲", "1", "1", "1", "1", "1"}},
          "要导入的EXCEL数据中没有“商品编号”栏，不能导入！"},
         {"no name heading", {{"商品编号", "预设进价", "预设售价", "最低售价", "库存上限", "库存下限"}, {"X1", "1", "1", "1", "1", "1"}},
@@ -171,10 +199,9 @@ TEST_F(ImportTest, ANumberTakenAtAnotherTillAfterTheCheckRollsEverythingBack)
     ASSERT_TRUE(checkGoodsImport(db, wb.sheet(0), &plan).ok());
     QSqlDatabase other = openSecond();
     exec(other, QStringLiteral("insert into kcxx (bh, spmc) values ('X2', '别的收银台')"));
-    int imported = -1;
-    const Outcome o = runGoodsImport(db, plan, {}, &imported);
-    EXPECT_EQ(o.refusal.text, QStringLiteral("要导入的EXCEL数据中，第3行的商品编号在数据库中重复，请检查！"));
-    EXPECT_EQ(imported, 0);
+    const Result<int> o = importGoods(db, plan, {});
+    EXPECT_EQ(o.refusal().text, QStringLiteral("要导入的EXCEL数据中，第3行的商品编号在数据库中重复，请检查！"));
+    EXPECT_EQ(o.value, 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from kcxx")), 1);
 }
 
@@ -210,9 +237,11 @@ TEST_F(ImportTest, TheWindowImportsReportsTheCountAndResets)
     w.BtnokClick();
     EXPECT_EQ(w.Lblhint->text(), QStringLiteral("准备导入的数据不正确，请检查..."));
     EXPECT_EQ(texts(), QStringList{QStringLiteral("要导入的EXCEL数据中，第2行的商品名称栏为空，不能导入！")});
-    // Headings only: nothing happens and nothing is shown.
+    // Headings only: nothing happens and nothing is shown; choosing it
+    // clears the refusal of the file before.
     chosen = sheet({kLong});
     w.BitBtn1Click();
+    EXPECT_EQ(w.Lblhint->text(), QStringLiteral("导入进度："));
     EXPECT_FALSE(w.Lblcount->isVisible());
     rec->sink.clear();
     w.BtnokClick();

@@ -239,4 +239,46 @@ TEST_F(StockStatsTest, CostPriceEditor)
     EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("kccb")), QStringLiteral("6.23")); // 5 + 1.2345
 }
 
+// With a text that is no amount in the box, 取消 and Esc close the editor
+// without the amount's message; leaving the box for another control checks it.
+TEST_F(StockStatsTest, CostPriceEditorClosesWithoutCheckingTheBox)
+{
+    enum class Leave { Cancel, Esc, ToSure };
+    for (const Leave how : {Leave::Cancel, Leave::Esc, Leave::ToSure}) {
+        rec->sink.clear();
+        Tfrmkctj_cbj e(nullptr);
+        e.show();
+        QApplication::setActiveWindow(&e);
+        e.EdtCbj->setFocus();
+        e.EdtCbj->setText(QStringLiteral("1.2.3"));
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), e.EdtCbj);
+        switch (how) {
+        case Leave::Cancel:
+            // A click: the press takes the focus, the release clicks.
+            e.Btnclose->setFocus(Qt::MouseFocusReason);
+            QApplication::processEvents();
+            e.Btnclose->click();
+            break;
+        case Leave::Esc: {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(e.EdtCbj, &esc);
+            break;
+        }
+        case Leave::ToSure:
+            e.BtnSure->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+        QApplication::processEvents();
+        if (how == Leave::ToSure) {
+            EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的不是货币型数据！请检查。")});
+            EXPECT_TRUE(e.isVisible());
+        } else {
+            EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_FALSE(e.isVisible());
+            EXPECT_EQ(e.result(), QDialog::Rejected);
+        }
+    }
+}
+
 } // namespace

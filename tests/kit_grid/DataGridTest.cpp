@@ -4,6 +4,7 @@
 
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/MessageBox.h"
+#include "support/GridCells.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,6 +72,29 @@ TEST_F(GridFixture, CopiesEveryRowAndShowsValuesByKind)
     EXPECT_FALSE(grid.model()->data(grid.model()->index(4, grid.columnOf("active")), Qt::CheckStateRole).isValid());
     // Exact money: 0.1 + 0.2 + 0.005 + 10 (null counts nothing).
     EXPECT_EQ(grid.sum("amount"), Money::fromRaw(103050));
+}
+
+// A column with a usual longest content (a 13-digit barcode) shows it
+// whole whatever width it was given, in the grid's font, a large one too.
+TEST(DataGridWidths, BarcodeColumnShowsAThirteenDigitCodeWhole)
+{
+    SqliteSource src;
+    src.exec("update goods set code = '6901234567892', name = '一二三四五六七八九十' where id = 1");
+    for (const int points : {0, 16}) {
+        DataGrid grid;
+        if (points)
+            grid.view()->setFont(QFont(grid.view()->font().family(), points));
+        grid.resize(900, 300);
+        grid.setColumns({kv::barcodeColumn({QStringLiteral("code"), QStringLiteral("条形码"), 60}),
+                         {QStringLiteral("name"), QStringLiteral("名称"), 60}});
+        ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+        grid.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(kvtest::cellShowsWhole(&grid, 0, QStringLiteral("code"))) << "font size " << points;
+        // Other columns keep their width; the check sees a cut text.
+        EXPECT_EQ(grid.columnWidth(QStringLiteral("name")), 60);
+        EXPECT_FALSE(kvtest::cellShowsWhole(&grid, 0, QStringLiteral("name")));
+    }
 }
 
 TEST_F(GridFixture, FootersCountLabelAndSums)
@@ -472,4 +496,81 @@ TEST(DataGridLook, WindowShowsSortedFrozenColumnsFootersAndRedRows)
     // The frozen columns stay at the left edge while the rest scrolled.
     EXPECT_EQ(fv->x(), grid->view()->x() + grid->view()->frameWidth());
     EXPECT_GT(grid->view()->horizontalScrollBar()->value(), 0);
+}
+
+namespace {
+
+// Columns of the footer bar's picture, inside `cell`, where text is drawn
+// (pixels clearly darker than the footer's background).
+QPair<int, int> inkSpan(const QImage &img, const QRect &cell)
+{
+    const QColor bg = img.pixelColor(cell.left() + 1, 1);
+    int first = -1, last = -1;
+    for (int x = cell.left(); x <= cell.right() && x < img.width(); ++x)
+        for (int y = 2; y < img.height() - 2; ++y) {
+            const QColor c = img.pixelColor(x, y);
+            if (bg.lightness() - c.lightness() > 80) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+} // namespace
+
+// A total or an amount is never cut: its column widens until the figure
+// shows whole, in the footer and in the cells (a cut figure reads as
+// another number: 2226000.00 for 422226000.00).
+TEST(DataGridLook, TwelveDigitFiguresShowWholeInFootersAndCells)
+{
+    SqliteSource src(false);
+    src.exec("insert into goods values (1, 'X1', '一', 5, '211113000.0000', '1.0000', '2024-01-01', 1),"
+             "(2, 'X2', '二', 7, '211113000.0000', '604000000.0000', '2024-01-02', 1)");
+    QMainWindow win;
+    auto *grid = new DataGrid(&win);
+    win.setCentralWidget(grid);
+    win.resize(600, 200);
+    grid->setColumns(goodsColumns()); // price and amount 70 pixels wide
+    grid->setFooter("code", FooterKind::Label, QStringLiteral("合计："));
+    grid->setFooter("name", FooterKind::Count);
+    grid->setFooter("price", FooterKind::Sum);
+    // A sum set as a text of the window's own, beside another footer.
+    grid->setFooterText("amount", QStringLiteral("604000001"));
+    grid->setFooterText("sold_on", QStringLiteral("共2条"));
+    ASSERT_TRUE(grid->loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+    win.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(grid->footerText("price"), QStringLiteral("422226000.00"));
+    EXPECT_EQ(grid->text(1, "amount"), QStringLiteral("604000000.00"));
+    const QTableView *view = grid->view();
+    const QFontMetrics footFm = grid->footerBar()->fontMetrics();
+    const QImage footer = grid->footerBar()->grab().toImage();
+    const int x0 = view->frameWidth();
+    for (const char *field : {"price", "amount"}) {
+        const int c = grid->columnOf(QLatin1String(field));
+        const QString text = grid->footerText(QLatin1String(field));
+        const QRect cell(x0 + view->horizontalHeader()->sectionViewportPosition(c), 0,
+                         view->horizontalHeader()->sectionSize(c), footer.height());
+        const int textWidth = footFm.horizontalAdvance(text);
+        EXPECT_GE(cell.width(), textWidth + 6) << field;
+        // What is painted is the whole figure, inside its cell.
+        const auto [first, last] = inkSpan(footer, cell);
+        ASSERT_GE(first, 0) << field;
+        EXPECT_GT(first, cell.left()) << field;
+        EXPECT_LT(last, cell.right()) << field;
+        EXPECT_GE(last - first + 1, textWidth - 3) << field;
+    }
+    // The cells: the widest amount shows whole too (no "…").
+    const QFontMetrics cellFm = view->fontMetrics();
+    EXPECT_GE(view->horizontalHeader()->sectionSize(grid->columnOf("amount")),
+              cellFm.horizontalAdvance(QStringLiteral("604000000.00")) + 6);
+    // Small figures leave the designed widths as they are.
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(grid->columnOf("qty")), 50);
+    QDir().mkpath(QDir::tempPath());
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        win.grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/grid-twelve-digit-totals.png"));
 }

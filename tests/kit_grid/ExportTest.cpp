@@ -8,11 +8,17 @@
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTimer>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -223,6 +229,64 @@ TEST_F(CommandFixture, ExportsAsksAndOpens)
     EXPECT_EQ(opened, QStringList{written});
     EXPECT_EQ(grid.currentRow(), 3);
     EXPECT_TRUE(grid.view()->updatesEnabled());
+}
+
+TEST_F(CommandFixture, TheSaveDialogAsksBeforeAWorkbookIsReplaced)
+{
+    // The real dialog: choosing a workbook that exists asks first; "No"
+    // leaves the dialog open and the file as it was, "Yes" replaces it.
+    setSaveFileChooser({});
+    const QString existing = out.filePath(QStringLiteral("Excel/旧的.xlsx"));
+    QDir().mkpath(QFileInfo(existing).path());
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "keep");
+        QStringList asked;
+        int stage = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                asked << box->text();
+                QAbstractButton *answer = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
+                ASSERT_NE(answer, nullptr);
+                answer->click();
+                return;
+            }
+            auto *dlg = qobject_cast<QFileDialog *>(modal);
+            if (!dlg)
+                return;
+            if (stage == 0) {
+                ++stage;
+                EXPECT_FALSE(dlg->testOption(QFileDialog::DontConfirmOverwrite));
+                // The operator types the name of the workbook that exists
+                // (the dialog adds the suffix) and accepts, which asks in a
+                // box of its own that this poll answers.
+                auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(QStringLiteral("旧的"));
+                QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog *>(dlg)->accept(); });
+            } else if (!asked.isEmpty()) {
+                dlg->reject(); // still open after "No"
+            }
+        });
+        poll.start();
+        rec.sink.clear();
+        rec.sink.answers = {MsgResult::No};
+        const bool wrote = ExportGridToExcel(nullptr, &grid, QStringLiteral("表格内没有要导出的数据！"),
+                                             QStringLiteral("新的"));
+        poll.stop();
+        EXPECT_EQ(asked.size(), 1);
+        EXPECT_EQ(wrote, replace);
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll() == "old", !replace);
+    }
 }
 
 TEST_F(CommandFixture, StopsWhereTheOperatorOrTheGridSays)

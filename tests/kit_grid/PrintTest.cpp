@@ -9,10 +9,14 @@
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace kv;
 using gridtest::SqliteSource;
@@ -100,6 +104,52 @@ TEST(GridPrint, WideGridFitsThePageWidthAndLongListsTakeSeveralPages)
     QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("50"),
                                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
                                                     pdf, QDir::temp().filePath(QStringLiteral("kit_grid_print"))});
+}
+
+TEST(GridPrint, RowsStretchSoThatLongTextsPrintWhole)
+{
+    // A goods name four times its column's width and a code with no place
+    // to break: each row grows to its text, which prints whole, and the
+    // next row starts below it.
+    SqliteSource src;
+    src.exec("delete from goods");
+    const QString name = QStringLiteral("特级高山云雾有机绿茶礼盒装（二百五十克）送礼佳品限量版");
+    const QString code = QStringLiteral("690123456789012345");
+    QSqlQuery q(src.db());
+    q.prepare("insert into goods (id, code, name, qty, price) values (?, ?, ?, 1, '1')");
+    for (const auto &[id, c, n] : {std::tuple{1, code, name}, std::tuple{2, QStringLiteral("C2"), QStringLiteral("短名")}}) {
+        q.addBindValue(id);
+        q.addBindValue(c);
+        q.addBindValue(n);
+        ASSERT_TRUE(q.exec());
+    }
+    DataGrid grid;
+    grid.setColumns(columns());
+    ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+    QTemporaryDir dir;
+    // One column at a time, so that the PDF's text is that column's alone.
+    for (const char *field : {"name", "code"}) {
+        SCOPED_TRACE(field);
+        for (const GridColumn &c : columns())
+            grid.setColumnVisible(c.field, c.field == QLatin1String(field));
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(field)));
+        ASSERT_TRUE(printGridToPdf(grid, pdf, QStringLiteral("商品资料信息列表")));
+        QString text = gridtest::pdfText(pdf);
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << "a text was cut short";
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        const QString whole = QLatin1String(field) == QLatin1String("name") ? name : code;
+        EXPECT_TRUE(text.contains(whole)) << text.toStdString();
+        EXPECT_LT(indexOf(text, whole), indexOf(text, QLatin1String(field) == QLatin1String("name") ? QStringLiteral("短名")
+                                                                                                  : QStringLiteral("C2")));
+    }
+    for (const GridColumn &c : columns())
+        grid.setColumnVisible(c.field, true);
+    const QString pdf = dir.filePath(QStringLiteral("long_names.pdf"));
+    ASSERT_TRUE(printGridToPdf(grid, pdf, QStringLiteral("商品资料信息列表")));
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
+                                                    QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("0"),
+                                                    QStringLiteral("-W"), QStringLiteral("830"), QStringLiteral("-H"), QStringLiteral("300"),
+                                                    pdf, QDir::temp().filePath(QStringLiteral("kit_grid_print_long_names"))});
 }
 
 TEST(GridPrint, PreviewOpensAndCloses)

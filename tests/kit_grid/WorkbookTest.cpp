@@ -133,6 +133,38 @@ TEST(Workbook, XlsFixtureGivesShownTexts)
     EXPECT_EQ(s2.firstRow(), 1);
 }
 
+TEST(Workbook, XlsFormulaCellsGiveTheResultTheFileStores)
+{
+    // Made by make_formula_workbooks.py: each formula with the result a
+    // spreadsheet program stores beside it (a text one in a STRING record).
+    Workbook wb;
+    ASSERT_TRUE(wb.load(fixture("formulas_goods.xls"))) << wb.errorString().toStdString();
+    const WorkbookSheet &s = wb.sheet(0);
+    EXPECT_EQ(s.lastRow(), 2);
+    EXPECT_EQ(s.lastColumn(), 11);
+    using T = WorkbookCell;
+    checkCells(s, {
+        {1, 1, "可乐330ml", T::Text},          // text result, two-byte characters
+        {1, 2, "2.50", T::Number},             // number result under "0.00"
+        {1, 3, "3.50", T::Number},
+        {1, 4, "3.00", T::Number},             // a plain number beside them
+        {1, 7, "6901234567890", T::Text},      // text result, one-byte characters
+        {1, 8, "冷藏保存", T::Text},
+        {1, 9, "2024-03-05", T::Date},         // number result under a date format
+        {1, 10, "TRUE", T::Bool},
+        {1, 11, "#DIV/0!", T::Error},
+        {2, 4, "4.05", T::Number},
+        {2, 7, "6900000000017", T::Text},
+        {2, 8, "", T::Empty},                  // an empty text result
+        {2, 9, "2023-12-31", T::Date},
+        {2, 10, "FALSE", T::Bool},
+        {2, 11, "2", T::Number},
+    });
+    EXPECT_DOUBLE_EQ(s.value(1, 2).toDouble(), 2.5);
+    EXPECT_EQ(s.value(1, 9).toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(s.value(1, 10).toBool(), true);
+}
+
 TEST(Workbook, UnreadableFilesGiveTheReason)
 {
     QTemporaryDir dir;

@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -178,6 +180,122 @@ TEST(ShippedTemplates, EveryFileIsShippedLoadsAndPrintsItsObjectsAndFields)
             const QString pages = QStringLiteral("第 1 页 / 共 %1 页").arg(p.pageCount());
             EXPECT_TRUE(texts.contains(pages));
         }
+    }
+}
+
+namespace {
+
+// The longest value a field usually holds (names wrap; numbers, dates and
+// amounts must fit their box).
+QVariant usualLongest(const QString &field)
+{
+    static const QHash<QString, QString> values = [] {
+        QHash<QString, QString> v;
+        auto put = [&v](const char *fields, const char *value) {
+            for (const QString &f : words(fields))
+                v.insert(f, QString::fromUtf8(value));
+        };
+        put("rkid thid fkid tkid djh xfid djid", "RK202612170001");              // 14 characters
+        put("rkrq thrq fkrq tkrq kdrq xfrq", "2026-12-17 07:44:00");
+        put("bkrq dqrq", "2026-12-17");
+        put("czy", "系统管理员");                                                 // five characters
+        put("yfje yf wfje ytje yt wtje dj zhdj zje jhj fkje tkje jhzje yfzje wfzje thzje ytzje wtzje xfje czk xj "
+            "hjje knye ljxfje ysje",
+            "123456.7800");
+        put("zk", "0.8500");
+        put("sl kcsl", "99999");
+        put("jf zjf sdjf hyjf", "99999.0000");
+        put("sycs", "9999");
+        put("spid sptm", "6901234567890");                                        // a barcode as goods number
+        put("hykh", "3210987654");
+        put("mobile", "13800138000");
+        put("ghs ghsmc", "广州市天河区日用百货批发有限公司");
+        put("spmc", "特级高山云雾有机绿茶礼盒装");
+        put("hyxm", "欧阳晓明");
+        put("bz", "货已验收，部分包装破损已与供货商协商退换");
+        put("spgg", "500ml×12瓶");
+        put("lb_name", "日用百货");
+        put("zkk czk jck zkklx czklx jcklx", "钻石会员卡");
+        put("dw", "箱");
+        put("fkfs tkfs", "挂帐");
+        put("djlx", "采购退货");
+        put("hyxb", "男");
+        put("hyzt", "挂失");
+        return v;
+    }();
+    return values.value(field);
+}
+
+} // namespace
+
+TEST(ShippedTemplates, EveryFieldHoldsItsLongestUsualValueWhole)
+{
+    // Each template printed with its fields' longest usual values: a text
+    // is wrapped, or fits its box; no digit of a number is cut.
+    for (const Shipped &s : shippedTemplates()) {
+        const QString file = QString::fromLatin1(s.file);
+        SCOPED_TRACE(file.toStdString());
+        auto rep = loadTemplate(nullptr, file);
+        ASSERT_TRUE(rep);
+        const QSet<QString> used = referencedFields(rep->tmpl());
+        // A field printed with a number format is an amount there (czk is a
+        // card level in one list and the stored-value payment in another).
+        QSet<QString> amounts;
+        static const QRegularExpression ref(QStringLiteral("\\w+\\.\"(\\w+)\""));
+        for (const Band &b : rep->tmpl().bands)
+            for (const ReportObject &o : b.objects)
+                if (!o.format.isEmpty())
+                    for (auto it = ref.globalMatch(o.text); it.hasNext();)
+                        amounts.insert(it.next().captured(1));
+        MemoryDataSource rows(s.fields);
+        for (int r = 0; r < 3; ++r) {
+            QVector<QVariant> row;
+            for (const QString &f : s.fields) {
+                QVariant v = usualLongest(f);
+                bool number = false;
+                v.toString().toDouble(&number);
+                if (amounts.contains(f) && !number)
+                    v = QStringLiteral("123456.7800");
+                if (used.contains(f))
+                    EXPECT_TRUE(v.isValid()) << "no usual value for " << f.toStdString();
+                row << v;
+            }
+            rows.addRow(row);
+        }
+        rep->setData(rows);
+        for (const auto &m : listMemos(QSqlDatabase(), file, 99999))
+            rep->setMemo(m.first, m.second == QStringLiteral("制表单位：") ? m.second + QStringLiteral("好运来日用百货商店")
+                                                                          : m.second);
+        // The heads of the purchase documents, as their windows fill them.
+        const QPair<const char *, const char *> heads[] = {
+            {"Meo_Ghs", "广州市天河区日用百货批发有限公司"},
+            {"Meo_Rkdh", "RK202612170001"},
+            {"Meo_Thdh", "TH202612170001"},
+            {"Meo_thid", "TH202612170001"},
+            {"Meo_fkfs", "挂帐"},
+            {"Meo_tkfs", "挂帐"},
+            {"Meo_czy", "系统管理员"},
+            {"Meo_Hj", "壹拾贰万叁仟肆佰伍拾陆元柒角捌分"},
+            {"Meo_Bz", "货已验收，部分包装破损已与供货商协商退换"},
+            {"Meo_yfje", "123456.78"}, {"Meo_yf", "123456.78"}, {"Meo_wfje", "123456.78"},
+            {"Meo_ytje", "123456.78"}, {"Meo_yt", "123456.78"}, {"Meo_wtje", "123456.78"},
+        };
+        if (s.objects.contains(QStringLiteral("Meo_Ghs")))
+            for (const auto &h : heads)
+                rep->setMemo(QString::fromLatin1(h.first), QString::fromUtf8(h.second));
+        const PreparedReport p = rep->prepare();
+        ASSERT_GE(p.pageCount(), 1);
+        for (int page = 0; page < p.pageCount(); ++page)
+            for (int i = 0; i < p.pages.at(page).items.size(); ++i) {
+                const PreparedItem &it = p.pages.at(page).items.at(i);
+                EXPECT_TRUE(p.textFits(page, i))
+                    << "cut: \"" << it.text.toStdString() << "\" in "
+                    << p.tmpl->bands.at(it.band).objects.at(it.object).name.toStdString() << " ("
+                    << it.rect.width() << " mm)";
+            }
+        const QString pdf = kvreporttest::shotDir() + QLatin1Char('/') + file + QStringLiteral(".usual.pdf");
+        QString error;
+        EXPECT_TRUE(printToPdf(p, pdf, &error)) << error.toStdString();
     }
 }
 

@@ -6,9 +6,11 @@
 #include "client/core/kit/report/ReportPreview.h"
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/kit/report/TemplateEditor.h"
+#include "common/AppPaths.h"
 #include "common/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -293,4 +295,39 @@ TEST(ReportDesignerWindow, ClosingAModifiedTemplateAsksFirst)
     designer.close();
     EXPECT_TRUE(designer.isVisible());
     EXPECT_EQ(rec.sink.shown.size(), 1);
+}
+
+TEST(ReportPreviewWindow, PdfIsProposedUnderTheReportsOrItsWindowsName)
+{
+    QTemporaryDir home;
+    const QString oldHome = kv::paths::home();
+    kv::paths::setHome(home.path());
+    auto rep = shippedList();
+    ASSERT_TRUE(rep);
+    QDialog window;
+    window.setWindowTitle(QStringLiteral("采购入库单管理"));
+    struct Case {
+        const char *what;
+        QWidget *parent;
+        QString title;
+        QString file;
+    };
+    const Case cases[] = {
+        {"the window's name", &window, QString(), QStringLiteral("采购入库单管理.pdf")},
+        {"the title given", &window, QStringLiteral("商品采购明细 1/2"), QStringLiteral("商品采购明细 1_2.pdf")},
+        {"the report's name", nullptr, QString(), QStringLiteral("cgrkd_all.pdf")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString proposed;
+        QTimer::singleShot(0, [&proposed] {
+            if (auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget())) {
+                proposed = preview->proposedPdfPath();
+                preview->reject();
+            }
+        });
+        showPreview(c.parent, *rep, c.title);
+        EXPECT_EQ(proposed, QDir(home.path()).filePath(c.file));
+    }
+    kv::paths::setHome(oldHome);
 }

@@ -2,7 +2,7 @@
 // the opener flags.
 #include "MainWinFixture.h"
 
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/core/Rights.h"
 
 using namespace kvtest;

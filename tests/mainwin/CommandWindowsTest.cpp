@@ -7,9 +7,9 @@
 // off the list.
 #include "MainWinFixture.h"
 
-#include "client/core/CommandTable.h"
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainCommandTable.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/members/MemberCommon.h"

@@ -4,15 +4,17 @@
 
 #include "client/core/CardReader.h"
 #include "client/core/DbErrors.h"
-#include "client/core/MainViews.h"
-#include "client/core/MemberLookup.h"
+#include "client/mainwin/MainViews.h"
+#include "client/mainwin/MainLookup.h"
 #include "client/core/Rights.h"
-#include "client/core/frmMain_hyselect.h"
+#include "client/mainwin/frmMain_hyselect.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "support/Shots.h"
 
 #include <QApplication>
 #include <QBrush>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -328,13 +330,20 @@ TEST_F(ViewsTest, LookupWindowRefusesAndStaysOpen)
     TfrmMain_hyselect w(v.get(), v.get());
     w.show();
     EXPECT_EQ(w.DBGridEh1->rowCount(), 11); // empty text: every member
-    // The list as the operator sees it: the columns titled by their names,
-    // members in id order, the count below, unusable and expired ones red
-    // (from the expiry day on).
+    // The list as the operator sees it: the columns titled as the member
+    // grid titles them (never the field names), each title whole, members
+    // in id order, the count below, unusable and expired ones red (from the
+    // expiry day on).
     QStringList titles;
-    for (int c = 0; c < w.DBGridEh1->columnCount(); ++c)
+    const QFontMetrics fm = w.DBGridEh1->view()->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < w.DBGridEh1->columnCount(); ++c) {
         titles << w.DBGridEh1->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"hykh", "hyxm", "hyxb", "hyzt", "zkk", "czk", "jck", "dqrq"}));
+        EXPECT_GE(w.DBGridEh1->view()->horizontalHeader()->sectionSize(c), fm.horizontalAdvance(titles.last()))
+            << titles.last().toStdString();
+    }
+    EXPECT_EQ(titles, (QStringList{"会员卡号", "姓名", "性别", "会员状态", "折扣卡类型", "储值卡类型", "计次卡类型",
+                                   "到期日期"}));
+    kvtest::grab(&w, "member-pick-list");
     QStringList cards, red;
     for (int r = 0; r < w.DBGridEh1->rowCount(); ++r) {
         cards << w.DBGridEh1->text(r, QStringLiteral("hykh"));

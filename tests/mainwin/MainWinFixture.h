@@ -1,7 +1,7 @@
 #pragma once
 // The main window's tests: the test database as the data module's
 // connection, a message recorder, helpers to add members and operators.
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/Db.h"

@@ -3,8 +3,11 @@
 #include "MainWinFixture.h"
 
 #include "client/admin/Lunar.h"
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/admin/SettingsStore.h"
+#include "client/core/MainWindowHooks.h"
+#include "support/Shots.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"
 
@@ -90,6 +93,44 @@ TEST_F(MainWindowTest, StatusBarAfterLogin)
     EXPECT_TRUE(w->grab().save(dir + QStringLiteral("/main-members.png")));
 }
 
+// The lunar panel holds every lunar date of the calendar's years whole (a
+// leap month with two-digit month and day is the longest), and the card
+// reader's key hint that takes its place.
+TEST_F(MainWindowTest, LunarPanelHoldsItsLongestText)
+{
+    QLabel *panel = w->findChild<QLabel *>(QStringLiteral("StatusPanel5"));
+    ASSERT_NE(panel, nullptr);
+    const QString shown = panel->text();
+    const auto fits = [&](const QString &text) {
+        panel->setText(text);
+        return panel->sizeHint().width() <= panel->width();
+    };
+    kv::TTransDate t;
+    t.setDate(QDate(2023, 4, 5));
+    EXPECT_EQ(t.LunarDateToStr(), QStringLiteral("2023年 闰2月 15日"));
+    EXPECT_TRUE(fits(QStringLiteral("  农历  ") + t.LunarDateToStr()));
+    kvtest::grab(w->statusBar(), "status-bar-leap-month");
+    EXPECT_TRUE(fits(TfrmMain::cardReaderHint()));
+    kvtest::grab(w->statusBar(), "status-bar-card-reader");
+    QString widest;
+    int checked = 0;
+    for (QDate d(1900, 1, 1); d.year() <= kv::EndYear + 1; d = d.addDays(1)) {
+        t.setDate(d);
+        const QString text = t.LunarDateToStr();
+        if (text.isEmpty())
+            continue;
+        ++checked;
+        if (!fits(QStringLiteral("  农历  ") + text)) {
+            widest = text;
+            break;
+        }
+    }
+    EXPECT_TRUE(widest.isEmpty()) << widest.toStdString() << " is cut";
+    EXPECT_GT(checked, 50000);
+    panel->setText(shown);
+    EXPECT_GE(panel->width(), 150);
+}
+
 TEST_F(MainWindowTest, EveryMenuAndToolbarItemExistsAndIsWiredToItsHandler)
 {
     for (const Command &c : kv::commands::commandTable()) {
@@ -113,6 +154,23 @@ TEST_F(MainWindowTest, EveryMenuAndToolbarItemExistsAndIsWiredToItsHandler)
     w->action(QStringLiteral("TBtn_Spzl"))->trigger();
     w->action(QStringLiteral("pop_jbtj"))->trigger();
     EXPECT_EQ(texts(), (QStringList{kv::rights::kNoRightText, kv::rights::kNoRightText}));
+}
+
+// The windows below the main window reach it only while it exists: a
+// settings save renames it, an operator change shows the new operator;
+// once it is gone they find none.
+TEST_F(MainWindowTest, WindowsBelowReachTheMainWindowWhileItExists)
+{
+    ASSERT_EQ(kv::client::mainWindow(), static_cast<kv::client::MainWindowHooks *>(w.get()));
+    EXPECT_EQ(kv::client::mainWindow()->widget(), w.get());
+    kv::admin::updateMainCaption(QStringLiteral(" 星光会员 "), QStringLiteral("星光商店"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("星光会员    [星光商店]"));
+    kv::client::mainWindow()->showOperator(QStringLiteral("收银员"));
+    EXPECT_EQ(w->statusPanelText(0), QStringLiteral("当前操作员：收银员"));
+    EXPECT_EQ(kv::client::mainWindow()->setUpTimer(), w->Timer3);
+    w.reset();
+    EXPECT_EQ(kv::client::mainWindow(), nullptr);
+    kv::admin::updateMainCaption(QStringLiteral("星光会员"), QStringLiteral("星光商店"));
 }
 
 // Each menu and toolbar command through its handler: only the refusal

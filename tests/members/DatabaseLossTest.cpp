@@ -4,7 +4,7 @@
 // is written.
 #include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <memory>
@@ -100,12 +101,16 @@ protected:
 
 kvtest::TestMariaDb *DatabaseLossTest::s_server = nullptr;
 
-void expectLostConnectionShown(const kv::RecordingMessageSink &sink)
+// One message: `what` (our sentence naming what was not written, when a
+// write failed), the lost connection named, then the driver's text.
+void expectLostConnectionShown(const kv::RecordingMessageSink &sink, const QString &what = QString())
 {
     ASSERT_EQ(sink.shown.size(), 1) << sink.texts().join(QStringLiteral(" | ")).toStdString();
     const kv::MsgRecord &m = sink.shown[0];
-    EXPECT_TRUE(m.text.startsWith(kv::client::kDatabaseLostText + QStringLiteral("\r\r"))) << m.text.toStdString();
-    EXPECT_GT(m.text.size(), kv::client::kDatabaseLostText.size() + 2);   // the driver's text follows
+    const QString lead = (what.isEmpty() ? QString() : what + QStringLiteral("\r\r")) + kv::client::kDatabaseLostText
+        + QStringLiteral("\r\r");
+    EXPECT_TRUE(m.text.startsWith(lead)) << m.text.toStdString();
+    EXPECT_GT(m.text.size(), lead.size());   // the driver's text follows
     EXPECT_FALSE(m.text.contains(QStringLiteral("不存在"))) << m.text.toStdString();
     EXPECT_EQ(m.icon, kv::MsgIcon::Error);
 }
@@ -127,7 +132,7 @@ TEST_F(DatabaseLossTest, AddWindowSavedWithTheDatabaseStoppedNamesTheLostConnect
 
     s_server->stopServer();
     w.BtnSaveClick();
-    expectLostConnectionShown(rec.sink);
+    expectLostConnectionShown(rec.sink, kMemberNotSavedText);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.Edthyxm->text(), QStringLiteral("新会员"));   // the input stays for another try
     EXPECT_EQ(afterRestart(QStringLiteral("select count(*) from hyxx where hykh='2001'")).toInt(), 0);
@@ -157,7 +162,7 @@ TEST_F(DatabaseLossTest, EditWindowOpenedOrSavedWithoutTheDatabaseNeverSaysTheMe
     w.Edthyxm->setText(QStringLiteral("改名"));
     s_server->stopServer(true);
     w.BtnSaveClick();
-    expectLostConnectionShown(rec.sink);
+    expectLostConnectionShown(rec.sink, kMemberNotSavedText);
     EXPECT_EQ(afterRestart(QStringLiteral("select concat(hykh, hyxm) from hyxx where id=(select max(id) from hyxx)"))
                   .toString(),
               QStringLiteral("1001张三"));
@@ -172,22 +177,24 @@ TEST_F(DatabaseLossTest, CheckThatCannotReadTellsAFailedReadFromAMissingLevel)
     in.czk = QStringLiteral("金卡");
     in.jck = QStringLiteral("不使用");
     in.hyzt = QStringLiteral("可用");
-    QString dbError;
+    QSqlError dbError;
     EXPECT_FALSE(checkMemberInput(till, in, &dbError).has_value());
-    EXPECT_TRUE(dbError.isEmpty());
+    EXPECT_FALSE(dbError.isValid());
     in.czk = QStringLiteral("银卡");   // no such level: a refusal
     ASSERT_TRUE(checkMemberInput(till, in, &dbError).has_value());
-    EXPECT_TRUE(dbError.isEmpty());
+    EXPECT_FALSE(dbError.isValid());
 
     in.czk = QStringLiteral("金卡");
     s_server->stopServer();
     EXPECT_FALSE(checkMemberInput(till, in, &dbError).has_value());
-    EXPECT_FALSE(dbError.isEmpty());
+    EXPECT_TRUE(dbError.isValid());
     EXPECT_TRUE(kv::client::databaseErrorText(dbError).startsWith(kv::client::kDatabaseLostText));
-    const SaveResult r = addMember(till, in, QStringLiteral("op"));
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.refusal.has_value());
-    EXPECT_TRUE(kv::client::databaseErrorText(r.error).startsWith(kv::client::kDatabaseLostText)) << r.error.toStdString();
+    const kv::db::Result<qint64> r = addMember(till, in, QStringLiteral("op"));
+    ASSERT_TRUE(r.isFailed()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_TRUE(r.connectionLost()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_TRUE(kv::client::outcomeText(r).startsWith(kMemberNotSavedText + QStringLiteral("\r\r")
+                                                      + kv::client::kDatabaseLostText))
+        << kv::client::outcomeText(r).toStdString();
 }
 
 TEST_F(DatabaseLossTest, RightThatCannotBeReadIsNoRefusal)

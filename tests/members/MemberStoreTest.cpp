@@ -1,9 +1,12 @@
 // Member records: the ordered save checks, add and edit with the card-fee
 // record and the card-number carry-over, the automatic card number,
 // birthdays, deletion and the two-till cases.
+#include "client/core/DbErrors.h"
 #include "client/members/CardLevels.h"
 #include "client/members/MemberPassword.h"
 #include "client/members/MemberStore.h"
+#include "client/sales/CardPostings.h"
+#include "client/sales/SalePosting.h"
 #include "common/Db.h"
 #include "common/InstallSettings.h"
 #include "support/TestDb.h"
@@ -18,8 +21,13 @@
 using namespace kv::members;
 using kv::Money;
 using kv::MsgIcon;
+using kv::db::Outcome;
+using EditOutcome = kv::db::Result<std::optional<MemberFigures>>;
 
 namespace {
+
+// What an outcome shows, for a failed expectation's message.
+std::string told(const Outcome &o) { return kv::client::outcomeText(o).toStdString(); }
 
 MemberInput validInput(const QString &card = QStringLiteral("100001"))
 {
@@ -66,9 +74,9 @@ protected:
     }
     qint64 add(const MemberInput &in)
     {
-        const SaveResult r = addMember(db, in, QStringLiteral("张经理"));
-        EXPECT_TRUE(r.ok) << r.error.toStdString() << (r.refusal ? r.refusal->text.toStdString() : "");
-        return r.id;
+        const kv::db::Result<qint64> r = addMember(db, in, QStringLiteral("张经理"));
+        EXPECT_TRUE(r.ok()) << told(r);
+        return r.value;
     }
 };
 
@@ -78,54 +86,54 @@ struct CheckCase {
     const char *text;
     const char *caption;
     MsgIcon icon;
-    Focus focus;
+    const char *focus;
 };
 
 TEST_F(MemberStoreTest, SaveChecksComeInTheirOrderWithTheirMessagesAndFocus)
 {
     const CheckCase cases[] = {
         {"empty card", [](MemberInput &i) { i.hykh = "  "; i.hyxm.clear(); }, "请填写会员卡号信息！", "提示",
-         MsgIcon::Information, Focus::CardNo},
+         MsgIcon::Information, "Edthykh"},
         {"quote in card", [](MemberInput &i) { i.hykh = "12'3"; i.hyxm.clear(); }, "会员卡号中不能出现引号！", "提示",
-         MsgIcon::Warning, Focus::CardNo},
+         MsgIcon::Warning, "Edthykh"},
         {"empty name", [](MemberInput &i) { i.hyxm = " "; i.zkk.clear(); }, "请填写会员姓名信息！", "提示",
-         MsgIcon::Information, Focus::Name},
+         MsgIcon::Information, "Edthyxm"},
         {"quote in name", [](MemberInput &i) { i.hyxm = "O'Neil"; }, "会员姓名中不能出现引号！", "提示",
-         MsgIcon::Warning, Focus::Name},
+         MsgIcon::Warning, "Edthyxm"},
         {"empty discount", [](MemberInput &i) { i.zkk.clear(); i.czk.clear(); }, "请选择会员折扣卡类型！", "提示",
-         MsgIcon::Information, Focus::Discount},
+         MsgIcon::Information, "Cmbzkk"},
         {"unknown discount", [](MemberInput &i) { i.zkk = "铜卡"; i.czk.clear(); },
-         "所填写的折扣卡类型不存在，请重新选取！", "提示", MsgIcon::Warning, Focus::Discount},
+         "所填写的折扣卡类型不存在，请重新选取！", "提示", MsgIcon::Warning, "Cmbzkk"},
         {"empty stored", [](MemberInput &i) { i.czk.clear(); i.jck.clear(); }, "请选择会员储值卡类型！", "提示",
-         MsgIcon::Information, Focus::Stored},
+         MsgIcon::Information, "Cmbczk"},
         {"unknown stored", [](MemberInput &i) { i.czk = "钻石卡"; }, "所填写的储值卡类型不存在，请重新选取！", "提示",
-         MsgIcon::Warning, Focus::Stored},
+         MsgIcon::Warning, "Cmbczk"},
         {"empty count", [](MemberInput &i) { i.jck.clear(); i.hyzt.clear(); }, "请选择会员计次卡类型！", "提示",
-         MsgIcon::Information, Focus::Count},
+         MsgIcon::Information, "Cmbjck"},
         {"unknown count", [](MemberInput &i) { i.jck = "理发卡"; }, "所填写的计次卡类型不存在，请重新选取！", "提示",
-         MsgIcon::Warning, Focus::Count},
+         MsgIcon::Warning, "Cmbjck"},
         {"none used", [](MemberInput &i) { i.czk = "不使用"; }, "折扣卡、储值卡、计次卡不能都选择“不使用”，至少要使用其中的一种！",
-         "提示", MsgIcon::Warning, Focus::Discount},
+         "提示", MsgIcon::Warning, "Cmbzkk"},
         {"all used", [](MemberInput &i) { i.zkk = "银卡"; i.jck = "洗车卡"; },
-         "折扣卡、储值卡、计次卡不能都使用，只能选择其中的一种！", "提示", MsgIcon::Warning, Focus::Discount},
+         "折扣卡、储值卡、计次卡不能都使用，只能选择其中的一种！", "提示", MsgIcon::Warning, "Cmbzkk"},
         {"discount and stored", [](MemberInput &i) { i.zkk = "银卡"; }, "折扣卡、储值卡不能都选，只能选择其中的一种！",
-         "提示", MsgIcon::Warning, Focus::Discount},
+         "提示", MsgIcon::Warning, "Cmbzkk"},
         {"discount and count", [](MemberInput &i) { i.zkk = "银卡"; i.czk = "不使用"; i.jck = "洗车卡"; },
-         "折扣卡、计次卡不能都选，只能选择其中的一种！", "提示", MsgIcon::Warning, Focus::Discount},
+         "折扣卡、计次卡不能都选，只能选择其中的一种！", "提示", MsgIcon::Warning, "Cmbzkk"},
         {"stored and count", [](MemberInput &i) { i.jck = "洗车卡"; }, "储值卡、计次卡不能都选，只能选择其中的一种！",
-         "提示", MsgIcon::Warning, Focus::Stored},
+         "提示", MsgIcon::Warning, "Cmbczk"},
         {"empty state", [](MemberInput &i) { i.hyzt = " "; i.password = "x"; }, "请选择会员状态！", "提示",
-         MsgIcon::Information, Focus::State},
+         MsgIcon::Information, "Cmbhyzt"},
         {"unknown state", [](MemberInput &i) { i.hyzt = "冻结"; }, "所填写的会员状态不存在，请在下拉列表中选择！", "提醒",
-         MsgIcon::Warning, Focus::State},
+         MsgIcon::Warning, "Cmbhyzt"},
         {"no confirmation", [](MemberInput &i) { i.password = "123"; }, "请填写确认密码！", "提示", MsgIcon::Warning,
-         Focus::Confirm},
+         "Edtpass2"},
         {"no password", [](MemberInput &i) { i.confirm = "123"; }, "请填写会员密码！", "提示", MsgIcon::Warning,
-         Focus::Password},
+         "Edtpass"},
         {"passwords differ", [](MemberInput &i) { i.password = "123"; i.confirm = "124"; i.birthType = "阳历"; },
-         "两次填写的会员密码不一样！请检查。", "提示", MsgIcon::Warning, Focus::Password},
+         "两次填写的会员密码不一样！请检查。", "提示", MsgIcon::Warning, "Edtpass"},
         {"unknown birthday kind", [](MemberInput &i) { i.birthType = "阳历"; },
-         "所填写的会员生日类型不存在，只能是“不管理”、“农历”、“公历”！", "提醒", MsgIcon::Warning, Focus::BirthType},
+         "所填写的会员生日类型不存在，只能是“不管理”、“农历”、“公历”！", "提醒", MsgIcon::Warning, "Cmbbirth_type"},
     };
     for (const CheckCase &c : cases) {
         MemberInput in = validInput();
@@ -135,9 +143,9 @@ TEST_F(MemberStoreTest, SaveChecksComeInTheirOrderWithTheirMessagesAndFocus)
         EXPECT_EQ(r->text, QString::fromUtf8(c.text)) << c.name;
         EXPECT_EQ(r->caption, QString::fromUtf8(c.caption)) << c.name;
         EXPECT_EQ(r->icon, c.icon) << c.name;
-        EXPECT_EQ(r->focus, c.focus) << c.name;
+        EXPECT_EQ(r->focus, QLatin1String(c.focus)) << c.name;
         // A refused add writes nothing.
-        EXPECT_FALSE(addMember(db, in, QStringLiteral("op")).ok) << c.name;
+        EXPECT_TRUE(addMember(db, in, QStringLiteral("op")).isRefused()) << c.name;
     }
     EXPECT_EQ(value("select count(*) from hyxx").toInt(), 1);
 
@@ -267,10 +275,10 @@ TEST_F(MemberStoreTest, DuplicateCardNumberIsRefusedAndNothingWritten)
     add(validInput());
     MemberInput again = validInput();
     again.cardFee = QStringLiteral("5");
-    const SaveResult r = addMember(db, again, QStringLiteral("op"));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("会员卡号重复，请检查！"));
-    EXPECT_EQ(r.refusal->icon, MsgIcon::Error);
+    const kv::db::Result<qint64> r = addMember(db, again, QStringLiteral("op"));
+    ASSERT_TRUE(r.isRefused()) << told(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("会员卡号重复，请检查！"));
+    EXPECT_EQ(r.refusal().icon, MsgIcon::Error);
     EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
 }
 
@@ -280,14 +288,14 @@ TEST_F(MemberStoreTest, TwoTillsSavingTheSameNewNumberLeaveOneMember)
     MemberInput in = validInput(QStringLiteral("777"));
     in.cardFee = QStringLiteral("10");
     // The other till adds the same number after this till's count, before its insert.
-    const SaveResult r = addMember(db, in, QStringLiteral("op"), [&] {
+    const kv::db::Result<qint64> r = addMember(db, in, QStringLiteral("op"), [&] {
         MemberInput other = validInput(QStringLiteral("777"));
         other.hyxm = QStringLiteral("李四");
-        EXPECT_TRUE(addMember(second, other, QStringLiteral("op2")).ok);
+        EXPECT_TRUE(addMember(second, other, QStringLiteral("op2")).ok());
     });
-    EXPECT_FALSE(r.ok);
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("会员卡号重复，请检查！"));
+    EXPECT_FALSE(r.ok());
+    ASSERT_TRUE(r.isRefused()) << told(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("会员卡号重复，请检查！"));
     EXPECT_EQ(value("select count(*) from hyxx where hykh = '777'").toInt(), 1);
     EXPECT_EQ(value("select hyxm from hyxx where hykh = '777'").toString(), QStringLiteral("李四"));
     EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
@@ -300,12 +308,12 @@ TEST_F(MemberStoreTest, LevelDeletedMeanwhileByAnotherTillIsRefusedInsideTheSave
     // The other till deletes the level after this till's checks, before its insert.
     MemberInput in = validInput(QStringLiteral("L1"));
     in.cardFee = QStringLiteral("10");
-    const SaveResult r = addMember(db, in, QStringLiteral("op"), [&] {
-        EXPECT_EQ(deleteLevel(second, LevelKind::Stored, gold), LevelDeleteOutcome::Deleted);
+    const kv::db::Result<qint64> r = addMember(db, in, QStringLiteral("op"), [&] {
+        EXPECT_TRUE(deleteLevel(second, LevelKind::Stored, gold).ok());
     });
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("所填写的储值卡类型不存在，请重新选取！"));
-    EXPECT_EQ(r.refusal->focus, Focus::Stored);
+    ASSERT_TRUE(r.isRefused()) << told(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("所填写的储值卡类型不存在，请重新选取！"));
+    EXPECT_EQ(r.refusal().focus, QStringLiteral("Cmbczk"));
     EXPECT_EQ(value("select count(*) from hyxx where hykh = 'L1'").toInt(), 0);
     EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
 
@@ -317,12 +325,12 @@ TEST_F(MemberStoreTest, LevelDeletedMeanwhileByAnotherTillIsRefusedInsideTheSave
     MemberInput edit = validInput(QStringLiteral("L2"));
     edit.czk = kNotUsed;
     edit.jck = QStringLiteral("洗车卡");
-    const SaveResult e = editMember(db, {id, QStringLiteral("L2"), Money(), Money(), Money()}, edit, [&] {
+    const EditOutcome e = editMember(db, {id, QStringLiteral("L2"), Money(), Money(), Money()}, edit, [&] {
         QSqlQuery q = kv::db::query(second);
         EXPECT_TRUE(kv::db::exec(q, "delete from hyjck where jckjb = '洗车卡'"));
     });
-    ASSERT_TRUE(e.refusal);
-    EXPECT_EQ(e.refusal->text, QStringLiteral("所填写的计次卡类型不存在，请重新选取！"));
+    ASSERT_TRUE(e.isRefused()) << told(e);
+    EXPECT_EQ(e.refusal().text, QStringLiteral("所填写的计次卡类型不存在，请重新选取！"));
     EXPECT_EQ(value("select zkk from hyxx where id = ?", {id}).toString(), QStringLiteral("银卡"));
     EXPECT_EQ(value("select jck from hyxx where id = ?", {id}).toString(), kNotUsed);
 }
@@ -344,8 +352,8 @@ TEST_F(MemberStoreTest, CardNumberChangeIsCarriedIntoEveryTable)
 
     EditedMember m{id, QStringLiteral("A1"), Money(), Money(), Money()};
     MemberInput in = validInput(QStringLiteral("A2"));
-    const SaveResult r = editMember(db, m, in);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const EditOutcome r = editMember(db, m, in);
+    ASSERT_TRUE(r.ok()) << told(r);
     EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("A2"));
     for (const char *t : tables) {
         EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from %1 where hykh = 'A2'").arg(t)).toInt(), 1) << t;
@@ -356,10 +364,10 @@ TEST_F(MemberStoreTest, CardNumberChangeIsCarriedIntoEveryTable)
 
     // To a number another member holds: refused, nothing changed.
     m.hykh = QStringLiteral("A2");
-    const SaveResult dup = editMember(db, m, validInput(QStringLiteral("B1")));
-    ASSERT_TRUE(dup.refusal);
-    EXPECT_EQ(dup.refusal->text, QStringLiteral("该会员卡号已存在！请重新输入。"));
-    EXPECT_EQ(dup.refusal->caption, QStringLiteral("卡号重复"));
+    const EditOutcome dup = editMember(db, m, validInput(QStringLiteral("B1")));
+    ASSERT_TRUE(dup.isRefused()) << told(dup);
+    EXPECT_EQ(dup.refusal().text, QStringLiteral("该会员卡号已存在！请重新输入。"));
+    EXPECT_EQ(dup.refusal().caption, QStringLiteral("卡号重复"));
     EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'A2'").toInt(), 1);
     EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("A2"));
 }
@@ -369,12 +377,12 @@ TEST_F(MemberStoreTest, EditToANumberTakenMeanwhileByAnotherTillChangesNothing)
     const qint64 id = add(validInput(QStringLiteral("A1")));
     exec("insert into chongzhi (hykh) values ('A1')");
     QSqlDatabase second = openSecond();
-    const SaveResult r = editMember(db, {id, QStringLiteral("A1"), Money(), Money(), Money()},
+    const EditOutcome r = editMember(db, {id, QStringLiteral("A1"), Money(), Money(), Money()},
                                     validInput(QStringLiteral("N1")), [&] {
-                                        EXPECT_TRUE(addMember(second, validInput(QStringLiteral("N1")), "op2").ok);
+                                        EXPECT_TRUE(addMember(second, validInput(QStringLiteral("N1")), "op2").ok());
                                     });
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("该会员卡号已存在！请重新输入。"));
+    ASSERT_TRUE(r.isRefused()) << told(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("该会员卡号已存在！请重新输入。"));
     EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("A1"));
     EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'A1'").toInt(), 1);
 }
@@ -392,13 +400,13 @@ TEST_F(MemberStoreTest, EditKeepsAStateChangedElsewhereUnlessTheOperatorChangedI
     MemberInput edit = in;
     edit.hyzt = QStringLiteral("可用");
     edit.hyxm = QStringLiteral("张三丰");
-    ASSERT_TRUE(editMember(db, m, edit).ok);
+    ASSERT_TRUE(editMember(db, m, edit).ok());
     EXPECT_EQ(value("select hyzt from hyxx where id = ?", {id}).toString(), QStringLiteral("挂失"));
     EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
 
     // Chosen by the operator: written.
     edit.hyzt = QStringLiteral("停用");
-    ASSERT_TRUE(editMember(db, m, edit).ok);
+    ASSERT_TRUE(editMember(db, m, edit).ok());
     EXPECT_EQ(value("select hyzt from hyxx where id = ?", {id}).toString(), QStringLiteral("停用"));
 }
 
@@ -419,17 +427,114 @@ TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChange
     MemberInput edit = in;
     edit.hyxm = QStringLiteral("张三丰");
     edit.hasExpiry = false; // an unticked expiry box keeps the stored date
-    ASSERT_TRUE(editMember(db, m, edit).ok);
+    ASSERT_TRUE(editMember(db, m, edit).ok());
     EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {id})), Money::fromInt(70));
     EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
     EXPECT_EQ(value("select dqrq from hyxx where id = ?", {id}).toDate(), QDate(2030, 1, 1));
     EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
 
-    // Changed by the operator: written as typed.
+    // Changed by the operator over the figures as stored: written as typed.
+    m.knye = Money::fromInt(70);
+    m.hyjf = Money::fromInt(8);
+    edit.hyjf = QStringLiteral("8");
     edit.knye = QStringLiteral("200");
-    ASSERT_TRUE(editMember(db, m, edit).ok);
+    ASSERT_TRUE(editMember(db, m, edit).ok());
     EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {id})), Money::fromInt(200));
     EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
+}
+
+TEST_F(MemberStoreTest, EditNeverTypesOverAPostingBookedMeanwhileAtAnotherTill)
+{
+    // A stored-value member (balance 100, points 5) and a count-card member
+    // (10 uses); the editor is opened on each.
+    MemberInput stored = validInput(QStringLiteral("S1"));
+    stored.knye = QStringLiteral("100");
+    stored.hyjf = QStringLiteral("5");
+    const qint64 storedId = add(stored);
+    MemberInput count = validInput(QStringLiteral("C1"));
+    count.czk = kNotUsed;
+    count.jck = QStringLiteral("洗车卡");
+    count.sycs = QStringLiteral("10");
+    const qint64 countId = add(count);
+    const EditedMember storedShown{storedId, QStringLiteral("S1"), Money::fromInt(5), Money::fromInt(100), Money()};
+    const EditedMember countShown{countId, QStringLiteral("C1"), Money(), Money(), Money::fromInt(10)};
+
+    // Another till books a card sale of 30 (3 points) and a use of 2.
+    exec("insert into kcxx (bh, spmc, kcsl) values ('A01', '苹果', 10)");
+    exec("insert into sprkinfo (spid, spmc, rksl, ghs) values ('A01', '苹果', 10, '甲')");
+    QSqlDatabase second = openSecond();
+    kv::sales::SaleLine line;
+    line.spid = QStringLiteral("A01");
+    line.spmc = QStringLiteral("苹果");
+    line.sl = 1;
+    line.dj = line.zhdj = line.hjje = Money::fromInt(30);
+    line.zk = Money::fromInt(1);
+    line.sdjf = Money::fromInt(3);
+    kv::sales::SaleRequest sale;
+    sale.xfid = QStringLiteral("XF202401150001");
+    sale.hykh = QStringLiteral("S1");
+    sale.till = QStringLiteral("TILL2");
+    sale.czy = QStringLiteral("op2");
+    sale.lines = {line};
+    sale.amount = sale.due = Money::fromInt(30);
+    const kv::db::Result<kv::sales::PostedSale> sold = kv::sales::postSale(second, sale);
+    ASSERT_TRUE(sold.ok()) << sold.error().text().toStdString() << sold.refusal().text.toStdString();
+    kv::sales::CountUseRequest use;
+    use.xfid = QStringLiteral("XF202401150002");
+    use.hykh = QStringLiteral("C1");
+    use.uses = Money::fromInt(2);
+    use.usesText = QStringLiteral("2");
+    use.czy = QStringLiteral("op2");
+    const kv::db::Result<kv::sales::CountUsed> used = kv::sales::postCountUse(second, use);
+    ASSERT_TRUE(used.ok()) << used.error().text().toStdString() << used.refusal().text.toStdString();
+
+    struct Case {
+        const char *name;
+        bool countCard;
+        std::function<void(MemberInput &)> type;
+        const char *text;
+        const char *focus;
+    } cases[] = {
+        {"a balance typed over the sale", false, [](MemberInput &in) { in.knye = QStringLiteral("150"); },
+         "该会员的卡内余额已被其它操作改为70.00，请重新打开后再修改！", "Edtknye"},
+        {"points typed over the sale", false, [](MemberInput &in) { in.hyjf = QStringLiteral("50"); },
+         "该会员的积分已被其它操作改为8，请重新打开后再修改！", "Edthyjf"},
+        {"uses typed over the use", true, [](MemberInput &in) { in.sycs = QStringLiteral("20"); },
+         "该会员的可用次数已被其它操作改为8，请重新打开后再修改！", "Edtsycs"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemberInput edit = c.countCard ? count : stored;
+        edit.hyxm = QStringLiteral("改名");
+        c.type(edit);
+        const EditedMember &shown = c.countCard ? countShown : storedShown;
+        const EditOutcome r = editMember(db, shown, edit);
+        EXPECT_FALSE(r.ok());
+        ASSERT_TRUE(r.isRefused()) << told(r);
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(r.refusal().focus, QLatin1String(c.focus));
+        ASSERT_TRUE(r.value);
+        EXPECT_EQ(r.value->knye, c.countCard ? Money() : Money::fromInt(70));
+        EXPECT_EQ(r.value->hyjf, c.countCard ? Money() : Money::fromInt(8));
+        EXPECT_EQ(r.value->sycs, c.countCard ? Money::fromInt(8) : Money());
+        // Nothing written: neither the figure nor the rest of the row.
+        EXPECT_EQ(value("select hyxm from hyxx where id = ?", {shown.id}).toString(), QStringLiteral("张三"));
+    }
+    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {storedId})), Money::fromInt(70));
+    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {storedId})), Money::fromInt(8));
+    EXPECT_EQ(Money::fromVariant(value("select sycs from hyxx where id = ?", {countId})), Money::fromInt(8));
+
+    // Typed again over the figures as stored: written.
+    EditedMember again = storedShown;
+    again.knye = Money::fromInt(70);
+    again.hyjf = Money::fromInt(8);
+    MemberInput edit = stored;
+    edit.knye = QStringLiteral("150");
+    edit.hyjf = QStringLiteral("8");
+    const EditOutcome r = editMember(db, again, edit);
+    ASSERT_TRUE(r.ok()) << told(r);
+    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {storedId})), Money::fromInt(150));
+    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {storedId})), Money::fromInt(8));
 }
 
 TEST_F(MemberStoreTest, FailedSaveWritesNothing)
@@ -448,11 +553,11 @@ TEST_F(MemberStoreTest, FailedSaveWritesNothing)
     EditedMember m{id, QStringLiteral("A1"), Money(), Money(), Money()};
     MemberInput in = validInput(QStringLiteral("A2"));
     in.hyxm = QStringLiteral("改过的名字");
-    const SaveResult r = editMember(db, m, in);
+    const EditOutcome r = editMember(db, m, in);
     execDirect("drop trigger kvtest_refuse_bill");
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.refusal.has_value());
-    EXPECT_TRUE(r.error.contains(QStringLiteral("bill table refuses the change"))) << r.error.toStdString();
+    ASSERT_TRUE(r.isFailed()) << told(r);
+    EXPECT_TRUE(r.error().text().contains(QStringLiteral("bill table refuses the change"))) << told(r);
+    EXPECT_EQ(r.what(), kMemberNotSavedText);
     EXPECT_EQ(value("select concat(hykh, hyxm) from hyxx where id = ?", {id}).toString(), QStringLiteral("A1张三"));
     for (const char *t : tables) {
         EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from %1 where hykh = 'A1'").arg(QLatin1String(t)))
@@ -471,10 +576,10 @@ TEST_F(MemberStoreTest, FailedSaveWritesNothing)
          "signal sqlstate '45000' set message_text = 'fee record refused'");
     MemberInput fee = validInput(QStringLiteral("C1"));
     fee.cardFee = QStringLiteral("10");
-    const SaveResult f = addMember(db, fee, QStringLiteral("op"));
+    const kv::db::Result<qint64> f = addMember(db, fee, QStringLiteral("op"));
     execDirect("drop trigger kvtest_refuse_fee");
-    EXPECT_FALSE(f.ok);
-    EXPECT_TRUE(f.error.contains(QStringLiteral("fee record refused"))) << f.error.toStdString();
+    ASSERT_TRUE(f.isFailed()) << told(f);
+    EXPECT_TRUE(f.error().text().contains(QStringLiteral("fee record refused"))) << told(f);
     EXPECT_EQ(value("select count(*) from hyxx where hykh = 'C1'").toInt(), 0);
     EXPECT_EQ(value("select count(*) from szjl").toInt(), 0);
 }
@@ -490,10 +595,10 @@ TEST_F(MemberStoreTest, SaveWhoseConnectionDiesHalfWayWritesNothing)
     const qint64 tillId = kv::db::scalar(till, QStringLiteral("select connection_id()")).toLongLong();
     EditedMember m{id, QStringLiteral("K1"), Money(), Money(), Money()};
     MemberInput in = validInput(QStringLiteral("K2"));
-    const SaveResult r = editMember(till, m, in, [&] { exec("kill connection ?", {tillId}); });
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.refusal.has_value());
-    EXPECT_TRUE(kv::db::isConnectionLostText(r.error)) << r.error.toStdString();
+    const EditOutcome r = editMember(till, m, in, [&] { exec("kill connection ?", {tillId}); });
+    ASSERT_TRUE(r.isFailed()) << told(r);
+    EXPECT_TRUE(r.connectionLost()) << told(r);
+    EXPECT_TRUE(kv::db::isConnectionLostText(r.error().text())) << told(r);
     EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("K1"));
     EXPECT_EQ(value("select count(*) from xfxx where hykh = 'K1'").toInt(), 1);
 }
@@ -512,7 +617,7 @@ TEST_F(MemberStoreTest, PhotoIsStoredAsJpegAndRemovedByEdit)
     EXPECT_FALSE(QImage::fromData(stored, "JPG").isNull());
 
     in.photoJpeg.clear();
-    ASSERT_TRUE(editMember(db, {id, in.hykh, Money(), Money(), Money()}, in).ok);
+    ASSERT_TRUE(editMember(db, {id, in.hykh, Money(), Money(), Money()}, in).ok());
     EXPECT_TRUE(value("select pic_type from hyxx where id = ?", {id}).toString().isEmpty());
     EXPECT_TRUE(value("select pic from hyxx where id = ?", {id}).toByteArray().isEmpty());
 }
@@ -543,7 +648,7 @@ TEST_F(MemberStoreTest, PasswordsAreHashedAndOldClearOnesUpgraded)
     MemberInput keep = validInput();
     keep.password = keep.confirm = QStringLiteral("\x01\x01");
     keep.passwordUnchanged = true;
-    ASSERT_TRUE(editMember(db, {id, keep.hykh, Money(), Money(), Money()}, keep).ok);
+    ASSERT_TRUE(editMember(db, {id, keep.hykh, Money(), Money(), Money()}, keep).ok());
     EXPECT_TRUE(passwordMatches(value("select hypass from hyxx where id = ?", {id}).toString(), QStringLiteral("old2")));
 
     // The administrator's own password opens the record only for the administrator.
@@ -567,12 +672,21 @@ TEST_F(MemberStoreTest, DeletionRefusesWalkInAndHeldValuesAndKeepsHistory)
     exec("insert into chongzhi (hykh) values ('P1')");
     exec("insert into xfxx (xfid, hykh) values ('XF9', 'P1')");
 
-    EXPECT_EQ(deleteMember(db, QStringLiteral("0000")), DeleteOutcome::WalkIn);
-    EXPECT_EQ(deleteMember(db, QStringLiteral("R1")), DeleteOutcome::HasBalance);
-    EXPECT_EQ(deleteMember(db, QStringLiteral("U1")), DeleteOutcome::HasUses);
-    EXPECT_EQ(deleteMember(db, QStringLiteral("nobody")), DeleteOutcome::NotFound);
-    EXPECT_EQ(deleteRefusalText(DeleteOutcome::WalkIn), QStringLiteral("“无卡客户”是系统默认客户，不能删除！"));
-    EXPECT_EQ(deleteMember(db, QStringLiteral("P1")), DeleteOutcome::Deleted);
+    const struct {
+        const char *hykh, *text;
+    } refused[] = {{"0000", "“无卡客户”是系统默认客户，不能删除！"},
+                   {"R1", "该会员卡内还有余额，不能删除！"},
+                   {"U1", "该会员还有剩余次数，不能删除！"},
+                   {"nobody", "该会员资料已不存在！"}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.hykh);
+        const Outcome o = deleteMember(db, QLatin1String(c.hykh));
+        ASSERT_TRUE(o.isRefused()) << told(o);
+        EXPECT_EQ(o.refusal().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(o.refusal().icon, MsgIcon::Warning);
+    }
+    const Outcome deleted = deleteMember(db, QStringLiteral("P1"));
+    EXPECT_TRUE(deleted.ok()) << told(deleted);
     EXPECT_EQ(value("select count(*) from hyxx where hykh in ('0000', 'R1', 'U1', 'P1')").toInt(), 3);
     EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'P1'").toInt(), 1);
     EXPECT_EQ(value("select count(*) from xfxx where hykh = 'P1'").toInt(), 1);

@@ -390,6 +390,45 @@ TEST_F(MemberWindowsTest, EditWindowLoadsTheMemberAndKeepsThePasswordHidden)
     EXPECT_TRUE(passwordMatches(stored, QStringLiteral("secret")));
 }
 
+TEST_F(MemberWindowsTest, EditRefusedOverAnotherTillsSaleShowsTheStoredBalance)
+{
+    exec("update hyxx set knye = 100, hyjf = 5 where hykh = '1001'");
+    kv::ScopedMessageRecorder rec;
+    share::MemberAddMode = false;
+    Tfrmhygl_add w;
+    w.setMemberCard(QStringLiteral("1001"));
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.Edtknye->text(), QStringLiteral("100"));
+    // Another till books a card sale of 30 with 3 points while the window is open.
+    QSqlDatabase second = openSecond();
+    {
+        QSqlQuery q = kv::db::query(second);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update hyxx set knye = knye - 30, hyjf = hyjf + 3 where hykh = '1001'")));
+    }
+    w.Edtknye->setText(QStringLiteral("150"));
+    w.Edtsycs->setText(QStringLiteral("2"));
+    w.BtnSaveClick();
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("该会员的卡内余额已被其它操作改为70.00，请重新打开后再修改！")});
+    EXPECT_TRUE(w.isVisible());
+    // The figures another till changed show as stored; the uses keep what was typed.
+    EXPECT_EQ(w.Edtknye->text(), QStringLiteral("70"));
+    EXPECT_EQ(w.Edthyjf->text(), QStringLiteral("8"));
+    EXPECT_EQ(w.Edtsycs->text(), QStringLiteral("2"));
+    EXPECT_EQ(w.focusWidget(), w.Edtknye);
+    grab(&w, "member-edit-moved");
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select knye from hyxx where hykh = '1001'"))), Money::fromInt(70));
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select sycs from hyxx where hykh = '1001'"))), Money());
+    // Saved again over the stored figures: the balance typed now is written.
+    rec.sink.clear();
+    w.Edtknye->setText(QStringLiteral("150"));
+    w.BtnSaveClick();
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("该会员信息资料修改成功！")});
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select knye from hyxx where hykh = '1001'"))), Money::fromInt(150));
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select hyjf from hyxx where hykh = '1001'"))), Money::fromInt(8));
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select sycs from hyxx where hykh = '1001'"))), Money::fromInt(2));
+}
+
 TEST_F(MemberWindowsTest, EditKeepsAMissingIssueDateEmptyUnlessTheOperatorSetsOne)
 {
     exec("update hyxx set bkrq = null where hykh = '1001'");

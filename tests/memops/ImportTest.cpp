@@ -2,6 +2,7 @@
 // the rows written, and the same members from an .xls and an .xlsx.
 #include "MemopsFixture.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/members/MemberImport.h"
 #include "client/members/MemberPassword.h"
@@ -10,6 +11,7 @@
 
 using namespace kv::members;
 using kv::Money;
+using ImportOutcome = kv::db::Result<int>;
 
 namespace {
 
@@ -80,6 +82,10 @@ TEST_F(ImportTest, EveryRefusalNamesItsRowAndAddsNobody)
         {"registration date checked", 0, 3, "登记日期", nullptr},
         {"余额 checked", 0, 8, "余额", nullptr},
         {"no card column", 0, 0, "编号", "要导入的EXCEL数据中没有“会员卡号”栏，不能导入！"},
+        // Characters the database cannot hold, named by their column.
+        {"emoji in the name", 2, 1, "张\xF0\x9F\x98\x80",
+         "要导入的EXCEL数据中，第3行的会员姓名中含有不能保存的字符（如表情符号），不能导入！"},
+        {"emoji in the card", 3, 0, "\xF0\x9F\x98\x80", "要导入的EXCEL数据中，第4行的会员卡号中含有不能保存的字符（如表情符号），不能导入！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,17 +100,20 @@ TEST_F(ImportTest, EveryRefusalNamesItsRowAndAddsNobody)
             rows[3][8] = QString();
             message = "要导入的EXCEL数据中，第4行的卡内金额栏为空，不能导入！";
         }
-        const ImportResult r = importMembers(db, sheetOf(rows));
-        EXPECT_EQ(r.outcome, ImportResult::Refused) << r.error.toStdString();
-        EXPECT_EQ(r.message, QString::fromUtf8(message));
+        const ImportOutcome r = importMembers(db, sheetOf(rows));
+        ASSERT_TRUE(r.isRefused()) << kv::client::outcomeText(r).toStdString();
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(message));
+        EXPECT_EQ(r.refusal().icon, kv::MsgIcon::Warning);
         EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
     }
     // A header only: nothing, and nothing to say.
-    EXPECT_EQ(importMembers(db, sheetOf({kHeaders})).outcome, ImportResult::Empty);
+    const ImportOutcome empty = importMembers(db, sheetOf({kHeaders}));
+    EXPECT_TRUE(empty.ok());
+    EXPECT_EQ(empty.value, 0);
     // A sheet without the points column cannot store a member's points.
     QList<QStringList> rows{kHeaders, goodRow(QStringLiteral("2001"))};
     rows[0][7] = QStringLiteral("积分说明");
-    EXPECT_EQ(importMembers(db, sheetOf(rows)).message,
+    EXPECT_EQ(importMembers(db, sheetOf(rows)).refusal().text,
               QStringLiteral("要导入的EXCEL数据中，第2行的会员积分栏为空，不能导入！"));
     EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
 }
@@ -122,10 +131,10 @@ TEST_F(ImportTest, TheSameMembersFromXlsAndXlsxGiveTheSameRows)
         ASSERT_TRUE(wb.load(fixture(files[f]))) << wb.errorString().toStdString();
         EXPECT_EQ(importRowCount(wb.sheet(0)), 5);
         int progressed = 0;
-        const ImportResult r = importMembers(db, wb.sheet(0), [&](ImportStage, int) { ++progressed; });
-        ASSERT_EQ(r.outcome, ImportResult::Imported) << (r.message + r.error).toStdString();
-        EXPECT_EQ(r.count, 5);
-        EXPECT_EQ(importSuccessText(r.count), QStringLiteral("数据导入成功！本次共导入数据 5 条。"));
+        const ImportOutcome r = importMembers(db, wb.sheet(0), [&](ImportStage, int) { ++progressed; });
+        ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+        EXPECT_EQ(r.value, 5);
+        EXPECT_EQ(importSuccessText(r.value), QStringLiteral("数据导入成功！本次共导入数据 5 条。"));
         EXPECT_GT(progressed, 0);
         QSqlQuery q = kv::db::query(db);
         ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select %1 from hyxx where hykh <> '0000' order by id").arg(columns)));
@@ -160,6 +169,40 @@ TEST_F(ImportTest, TheSameMembersFromXlsAndXlsxGiveTheSameRows)
     EXPECT_EQ(seen[0].at(4).at(15).toString(), QStringLiteral("空格"));
 }
 
+TEST_F(ImportTest, FormulaCellsOfAnXlsImportTheirStoredResults)
+{
+    // Card number, dates, points, balance, phone and remark computed by
+    // formulas (tests/fixtures/workbooks/make_formula_workbooks.py).
+    kv::Workbook wb;
+    ASSERT_TRUE(wb.load(QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/workbooks/formulas_members.xls")))
+        << wb.errorString().toStdString();
+    const ImportOutcome r = importMembers(db, wb.sheet(0));
+    ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_EQ(r.value, 1);
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hyxm, bkrq, dqrq, hyjf, knye, mobile, bz from hyxx where hykh = 'F8001'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("张三"));
+    EXPECT_EQ(q.value(1).toDate(), QDate(2024, 3, 5));
+    EXPECT_EQ(q.value(2).toDate(), QDate(2025, 3, 4));
+    EXPECT_EQ(Money::fromVariant(q.value(3)), Money::fromInt(100));
+    EXPECT_EQ(Money::fromVariant(q.value(4)), Money::fromInt(25));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("13800000001"));
+    EXPECT_EQ(q.value(6).toString(), QStringLiteral("公式备注"));
+}
+
+TEST_F(ImportTest, TheShippedTemplateImportsAsItStands)
+{
+    // Its example row uses the one card level every shop has.
+    kv::Workbook wb;
+    ASSERT_TRUE(wb.load(QStringLiteral(KV_SOURCE_DIR "/client/members/会员资料导入模板.xls")))
+        << wb.errorString().toStdString();
+    const ImportOutcome r = importMembers(db, wb.sheet(0));
+    EXPECT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_EQ(r.value, 1);
+    EXPECT_EQ(value(QStringLiteral("select zkk from hyxx where hykh = '000001'")).toString(), QStringLiteral("无卡客户"));
+}
+
 TEST_F(ImportTest, ANumberTakenByAnotherTillDuringTheImportRollsAllBack)
 {
     // The card number is free when the sheet is checked, and taken before it
@@ -168,7 +211,7 @@ TEST_F(ImportTest, ANumberTakenByAnotherTillDuringTheImportRollsAllBack)
     for (int i = 0; i < 450; ++i)
         rows << goodRow(QStringLiteral("5%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("会员"));
     bool taken = false;
-    const ImportResult r = importMembers(db, sheetOf(rows), [&](ImportStage stage, int) {
+    const ImportOutcome r = importMembers(db, sheetOf(rows), [&](ImportStage stage, int) {
         if (stage == ImportStage::Writing && !taken) {
             taken = true;
             QSqlDatabase other = openSecond();
@@ -176,7 +219,7 @@ TEST_F(ImportTest, ANumberTakenByAnotherTillDuringTheImportRollsAllBack)
             ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into hyxx (hykh, hyxm) values ('50440', '别处')")));
         }
     });
-    EXPECT_EQ(r.outcome, ImportResult::Refused) << r.error.toStdString();
-    EXPECT_EQ(r.message, QStringLiteral("要导入的EXCEL数据中，第442行的会员卡号在数据库中重复，请检查！"));
+    ASSERT_TRUE(r.isRefused()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_EQ(r.refusal().text, QStringLiteral("要导入的EXCEL数据中，第442行的会员卡号在数据库中重复，请检查！"));
     EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
 }

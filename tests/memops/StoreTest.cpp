@@ -3,9 +3,13 @@
 // the settings lists and the mobile-number export.
 #include "MemopsFixture.h"
 
+#include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "client/members/BillDelete.h"
+#include "client/members/CardLevels.h"
 #include "client/members/MemberOps.h"
 #include "client/members/MemberPassword.h"
+#include "client/members/MemberStore.h"
 #include "client/members/MobileExport.h"
 #include "client/members/SettingsLists.h"
 #include "support/TestDb.h"
@@ -14,14 +18,20 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace kv::members;
 using kv::Money;
+using kv::db::Outcome;
 
 namespace {
 
 Money m(const char *text) { return *Money::parse(QString::fromLatin1(text)); }
+
+// What an outcome shows, for a failed expectation's message.
+std::string shown(const Outcome &o) { return kv::client::outcomeText(o).toStdString(); }
 
 // A connection of its own for a thread (a second till).
 QSqlDatabase threadConnection(const QString &name)
@@ -40,20 +50,21 @@ protected:
     // Goods 001 in stock from two suppliers (A first) and goods 002 from one; a bill
     // XF1 of 50 with 5 points and three lines (001 twice, 002 once), one of
     // them in a category that no longer exists.
-    void addStockAndBill(const QString &hykh, const char *xfje = "50", const char *czk = "0", const char *xj = "50")
+    void addStockAndBill(const QString &hykh, const char *xfje = "50", const char *czk = "0", const char *xj = "50",
+                         const QString &xfid = QStringLiteral("XF1"))
     {
         exec(QStringLiteral("insert into kcxx (bh, spmc, kcsl, lbid) values ('001', '洗发水', 10, 0), "
                             "('002', '毛巾', 4, 77)"));
         exec(QStringLiteral("insert into sprkinfo (spid, ghs, rksl, xfsl) values ('001', 'A', 10, 4), "
                             "('001', 'B', 3, 1), ('002', 'A', 4, 2)"));
         exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq, ysje, xfje, sdjf, czk, xj, czy) values "
-                            "('XF1', ?, '2024-03-01 10:00:00', ?, ?, 5, ?, ?, '收银员')"),
-             {hykh, QString::fromLatin1(xfje), QString::fromLatin1(xfje), QString::fromLatin1(czk),
+                            "(?, ?, '2024-03-01 10:00:00', ?, ?, 5, ?, ?, '收银员')"),
+             {xfid, hykh, QString::fromLatin1(xfje), QString::fromLatin1(xfje), QString::fromLatin1(czk),
               QString::fromLatin1(xj)});
         exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, lbid, sl, hjje, sdjf) values "
-                            "('XF1', ?, '001', 0, 2, 20, 2), ('XF1', ?, '002', 77, 3, 15, 1.5), "
-                            "('XF1', ?, '001', 0, 1, 15, 1.5)"),
-             {hykh, hykh, hykh});
+                            "(?, ?, '001', 0, 2, 20, 2), (?, ?, '002', 77, 3, 15, 1.5), "
+                            "(?, ?, '001', 0, 1, 15, 1.5)"),
+             {xfid, hykh, xfid, hykh, xfid, hykh});
     }
     int stock(const char *bh) { return value(QStringLiteral("select kcsl from kcxx where bh = ?"), {QLatin1String(bh)}).toInt(); }
     int inStock(const char *spid, const char *ghs)
@@ -78,8 +89,9 @@ TEST_F(StoreTest, BillDeletionReversesStockTotalsAndPointsFromTheBillsOwnLines)
          QStringLiteral("80"), 5});
     addStockAndBill(QStringLiteral("1001"));
 
-    const BillDeleteResult r = deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长"));
-    ASSERT_EQ(r.outcome, BillDeleteOutcome::Deleted) << r.error.toStdString();
+    const kv::db::Result<BillDeletion> r = deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长"));
+    ASSERT_TRUE(r.ok()) << shown(r);
+    EXPECT_EQ(r.value.hykh, QStringLiteral("1001"));
     // Every line goes back, the one of the deleted category included: into
     // the goods' total and its newest stock row (supplier B came in last).
     EXPECT_EQ(stock("001"), 13);
@@ -114,7 +126,7 @@ TEST_F(StoreTest, StoredValueBillGivesBackOnlyWhatTheCardPaid)
     add({QStringLiteral("2001"), QStringLiteral("李四"), Kind::Stored, QStringLiteral("可用"), QStringLiteral("10"),
          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("50"), {}, {}, {}, 1});
     addStockAndBill(QStringLiteral("2001"), "50", "30", "20");
-    ASSERT_EQ(deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长")).outcome, BillDeleteOutcome::Deleted);
+    ASSERT_TRUE(deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长")).ok());
     // 30 came from the card, 20 in cash: the card gets 30 back, never 50.
     EXPECT_EQ(memberMoney(QStringLiteral("2001"), "knye"), m("30"));
     EXPECT_EQ(memberMoney(QStringLiteral("2001"), "hyjf"), m("5"));
@@ -130,17 +142,17 @@ TEST_F(StoreTest, BillDeletionRefusesReturnsCountCardsAndBillsAlreadyGone)
     exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, sl) values ('XF9', '1001', '001', -1)"));
     struct Case {
         const char *xfid;
-        BillDeleteOutcome outcome;
         const char *text;
     };
-    const Case cases[] = {{"XF9", BillDeleteOutcome::Return, "会员退货单不能被删除！"},
-                          {"XF8", BillDeleteOutcome::CountCard, "计次卡消费不能被删除！"},
-                          {"XF7", BillDeleteOutcome::NotFound, "该消费记录已不存在，可能已被删除！"}};
+    const Case cases[] = {{"XF9", "会员退货单不能被删除！"},
+                          {"XF8", "计次卡消费不能被删除！"},
+                          {"XF7", "该消费记录已不存在，可能已被删除！"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.xfid);
-        const BillDeleteResult r = deleteBill(db, QLatin1String(c.xfid), QStringLiteral("店长"));
-        EXPECT_EQ(r.outcome, c.outcome);
-        EXPECT_EQ(billDeleteRefusalText(r.outcome), QString::fromUtf8(c.text));
+        const Outcome r = deleteBill(db, QLatin1String(c.xfid), QStringLiteral("店长"));
+        ASSERT_TRUE(r.isRefused()) << shown(r);
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(r.refusal().icon, kv::MsgIcon::Warning);
     }
     EXPECT_EQ(count(QStringLiteral("xfxx")), 2);
     EXPECT_EQ(count(QStringLiteral("xfsp")), 1);
@@ -154,27 +166,68 @@ TEST_F(StoreTest, TwoTillsDeletingTheSameBillReverseItOnce)
          {}, {}, QStringLiteral("500"), {}, {}, {}, 5});
     addStockAndBill(QStringLiteral("1001"));
     QSqlDatabase first = openSecond();
-    kv::db::Transaction held(first);
-    ASSERT_EQ(deleteBill(first, QStringLiteral("XF1"), QStringLiteral("甲")).outcome, BillDeleteOutcome::Deleted);
     // The second till waits on the bill until the first commits, then finds nothing.
     std::atomic<int> outcome{-1};
-    std::thread second([&] {
-        {
-            QSqlDatabase c = threadConnection(QStringLiteral("till_b"));
-            outcome = int(deleteBill(c, QStringLiteral("XF1"), QStringLiteral("乙")).outcome);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("till_b"));
+    std::thread second;
+    const Outcome held = kv::db::write(first, QString(), [&](kv::db::Tx &tx) -> Outcome {
+        const Outcome deleted = deleteBill(tx, QStringLiteral("XF1"), QStringLiteral("甲"));
+        EXPECT_TRUE(deleted.ok()) << shown(deleted);
+        second = std::thread([&] {
+            {
+                QSqlDatabase c = threadConnection(QStringLiteral("till_b"));
+                const Outcome r = deleteBill(c, QStringLiteral("XF1"), QStringLiteral("乙"));
+                outcome = r.isRefused() && r.refusal().text == kBillGoneText ? 1 : 0;
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("till_b"));
+        });
+        QThread::msleep(300);
+        EXPECT_EQ(outcome.load(), -1); // still waiting for the lock
+        return deleted;
     });
-    QThread::msleep(300);
-    EXPECT_EQ(outcome.load(), -1); // still waiting for the lock
-    QString err;
-    ASSERT_TRUE(held.commit(&err)) << err.toStdString();
+    ASSERT_TRUE(held.ok()) << shown(held);
     second.join();
-    EXPECT_EQ(outcome.load(), int(BillDeleteOutcome::NotFound));
+    EXPECT_EQ(outcome.load(), 1) << "the second till finds the bill gone";
     EXPECT_EQ(stock("001"), 13);
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("95"));
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfcs"), m("4"));
     EXPECT_EQ(count(QStringLiteral("hyjfinfo")), 1);
+}
+
+TEST_F(StoreTest, BillDeletionLocksAsASaleDoesAndNeverDeadlocksWithOne)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("100"),
+         {}, {}, QStringLiteral("500"), {}, {}, {}, 5});
+    const QString bill = QStringLiteral("XF202403010001");
+    addStockAndBill(QStringLiteral("1001"), "50", "0", "50", bill);
+    // Another till's sale for the same member has locked the member row
+    // (its first step) when this till deletes the bill.
+    QSqlDatabase saleTill = openSecond();
+    kv::db::Result<BillDeletion> deleted;
+    std::unique_ptr<kvtest::TillThread> deleteTill;
+    const Outcome sale = kv::db::write(saleTill, QString(), [&](kv::db::Tx &tx) -> Outcome {
+        QSqlQuery q = tx.query();
+        EXPECT_TRUE(tx.exec(q, QStringLiteral("select id from hyxx where hykh = '1001' for update")));
+        deleteTill = std::make_unique<kvtest::TillThread>(
+            [&](const QSqlDatabase &c) { deleted = deleteBill(c, bill, QStringLiteral("店长")); });
+        EXPECT_TRUE(kvtest::waitForLockWait(db));
+        // The sale goes on: its bill number, from the one its window showed
+        // (the bill being deleted), then the goods.
+        const kv::db::Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, bill);
+        EXPECT_TRUE(number.ok()) << shown(number);
+        EXPECT_EQ(number.value, QStringLiteral("XF202403010002"));
+        if (!tx.exec(q, QStringLiteral("update kcxx set kcsl = kcsl - 1 where bh = '001'"))
+            || !tx.exec(q, QStringLiteral("insert into xfxx (xfid, hykh, xfje) values (?, '1001', 10)"),
+                        {number.value}))
+            return tx.failed();
+        return Outcome::done();
+    });
+    ASSERT_TRUE(sale.ok()) << shown(sale);
+    deleteTill->join();
+    ASSERT_TRUE(deleted.ok()) << shown(deleted);
+    EXPECT_EQ(stock("001"), 12); // 10, one sold, three back
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("95"));
+    EXPECT_EQ(count(QStringLiteral("xfxx")), 1);
+    EXPECT_EQ(count(QStringLiteral("xfsp")), 0);
 }
 
 TEST_F(StoreTest, FailedBillDeletionChangesNothingAndABillWithoutLinesMovesNoStock)
@@ -183,9 +236,10 @@ TEST_F(StoreTest, FailedBillDeletionChangesNothingAndABillWithoutLinesMovesNoSto
          {}, {}, QStringLiteral("500"), {}, {}, {}, 5});
     addStockAndBill(QStringLiteral("1001"));
     failWhen(QStringLiteral("no_log"), QStringLiteral("before insert on hyjfinfo"), QStringLiteral("true"));
-    const BillDeleteResult r = deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长"));
-    EXPECT_EQ(r.outcome, BillDeleteOutcome::Failed);
-    EXPECT_TRUE(r.error.contains(QStringLiteral("forced failure"))) << r.error.toStdString();
+    const Outcome r = deleteBill(db, QStringLiteral("XF1"), QStringLiteral("店长"));
+    ASSERT_TRUE(r.isFailed()) << shown(r);
+    EXPECT_TRUE(r.error().text().contains(QStringLiteral("forced failure"))) << shown(r);
+    EXPECT_EQ(r.what(), QStringLiteral("消费记录没有删除。"));
     EXPECT_EQ(stock("001"), 10);
     EXPECT_EQ(inStock("001", "A"), 10);
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("100"));
@@ -194,7 +248,7 @@ TEST_F(StoreTest, FailedBillDeletionChangesNothingAndABillWithoutLinesMovesNoSto
     exec(QStringLiteral("drop trigger no_log"));
 
     exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf) values ('XF2', '1001', 8, 0)"));
-    ASSERT_EQ(deleteBill(db, QStringLiteral("XF2"), QStringLiteral("店长")).outcome, BillDeleteOutcome::Deleted);
+    ASSERT_TRUE(deleteBill(db, QStringLiteral("XF2"), QStringLiteral("店长")).ok());
     EXPECT_EQ(stock("001"), 10);
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfje"), m("492"));
     EXPECT_EQ(value(QStringLiteral("select remark from hyjfinfo")).toString(),
@@ -231,9 +285,8 @@ TEST_F(StoreTest, EachCounterZeroesItsColumnsOnlyForTheListedMembers)
             exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyjf, knye, sycs, ljxfje, ljxfcs, ljczje, ljczcs, "
                                 "ljxfdhxj) values (?, '张三', 120, 30.5, 7, 100, 3, 200, 2, 80)"),
                  {QLatin1String(k)});
-        QString err;
-        ASSERT_TRUE(zeroCounter(db, c.counter, {QStringLiteral("1001")}, QStringLiteral("店长"), &err))
-            << err.toStdString();
+        const Outcome zeroed = zeroCounter(db, c.counter, {QStringLiteral("1001")}, QStringLiteral("店长"));
+        ASSERT_TRUE(zeroed.ok()) << shown(zeroed);
         for (const QString &col : all) {
             const Money v = memberMoney(QStringLiteral("1001"), col.toLatin1().constData());
             EXPECT_EQ(v.isZero(), c.zeroed.contains(col)) << col.toStdString();
@@ -257,11 +310,11 @@ TEST_F(StoreTest, PointsZeroingLogsThePointsHeldAtTheMomentForEveryMember)
     QSqlDatabase other = openSecond();
     QSqlQuery u = kv::db::query(other);
     ASSERT_TRUE(kv::db::exec(u, QStringLiteral("update hyxx set hyjf = hyjf + 30 where hykh = '1001'")));
-    QString err;
-    ASSERT_TRUE(zeroCounter(db, Counter::Points,
-                            {QStringLiteral("1003"), QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("9999")},
-                            QStringLiteral("店长"), &err, 2))
-        << err.toStdString();
+    const Outcome zeroed = zeroCounter(
+        db, Counter::Points,
+        {QStringLiteral("1003"), QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("9999")},
+        QStringLiteral("店长"), 2);
+    ASSERT_TRUE(zeroed.ok()) << shown(zeroed);
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hykh, jflx, jf, czy, remark, jfid from hyjfinfo order by id")));
     const struct {
@@ -294,9 +347,11 @@ TEST_F(StoreTest, AZeroingThatFailsOnTheThirdOfFiveLeavesAllFive)
     for (const Counter c : {Counter::Points, Counter::Balance}) {
         SCOPED_TRACE(counterInfo(c).noun);
         failWhen(QStringLiteral("third"), QStringLiteral("before update on hyxx"), QStringLiteral("new.hykh = '1003'"));
-        QString err;
-        EXPECT_FALSE(zeroCounter(db, c, cards, QStringLiteral("店长"), &err, 2));
-        EXPECT_TRUE(err.contains(QStringLiteral("forced failure"))) << err.toStdString();
+        const Outcome zeroed = zeroCounter(db, c, cards, QStringLiteral("店长"), 2);
+        ASSERT_TRUE(zeroed.isFailed()) << shown(zeroed);
+        EXPECT_TRUE(zeroed.error().text().contains(QStringLiteral("forced failure"))) << shown(zeroed);
+        EXPECT_EQ(zeroed.what(),
+                  QStringLiteral("会员") + QString::fromUtf8(counterInfo(c).noun) + QStringLiteral("没有清零。"));
         EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hyjf = 10 and knye = 20")), 5);
         EXPECT_EQ(count(QStringLiteral("hyjfinfo")), 0);
         exec(QStringLiteral("drop trigger third"));
@@ -309,9 +364,9 @@ TEST_F(StoreTest, StateChangesAreCheckedAgainstTheStateAsStored)
 {
     add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("挂失")});
     add({QStringLiteral("1002"), QStringLiteral("李四"), Kind::Discount, QStringLiteral("停用")});
-    StateResult r = setMemberState(db, QStringLiteral("1001"), kCancelLoss);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.stored, QStringLiteral("可用"));
+    kv::db::Result<QString> r = setMemberState(db, QStringLiteral("1001"), kCancelLoss);
+    ASSERT_TRUE(r.ok()) << shown(r);
+    EXPECT_EQ(r.value, QStringLiteral("可用"));
     EXPECT_EQ(value(QStringLiteral("select hyzt from hyxx where hykh = '1001'")).toString(), QStringLiteral("可用"));
 
     struct Case {
@@ -327,9 +382,9 @@ TEST_F(StoreTest, StateChangesAreCheckedAgainstTheStateAsStored)
     for (const Case &c : refused) {
         SCOPED_TRACE(c.text);
         r = setMemberState(db, QLatin1String(c.hykh), QString::fromUtf8(c.choice));
-        EXPECT_FALSE(r.ok);
-        ASSERT_TRUE(r.refusal);
-        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.text));
+        ASSERT_TRUE(r.isRefused()) << shown(r);
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(r.refusal().focus, QStringLiteral("Cmbzhuangtai"));
     }
     EXPECT_EQ(value(QStringLiteral("select hyzt from hyxx where hykh = '1002'")).toString(), QStringLiteral("停用"));
 
@@ -337,16 +392,16 @@ TEST_F(StoreTest, StateChangesAreCheckedAgainstTheStateAsStored)
     exec(QStringLiteral("update hyxx set hyzt = '挂失' where hykh = '1001'"));
     EXPECT_FALSE(stateChoiceRefusal(QStringLiteral("可用"), QStringLiteral("挂失")));
     r = setMemberState(db, QStringLiteral("1001"), QStringLiteral("挂失"));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("该会员状态已经是“挂失”状态下！"));
+    ASSERT_TRUE(r.isRefused()) << shown(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("该会员状态已经是“挂失”状态下！"));
 
     // Loss window: report, report again, cancel, cancel again.
-    EXPECT_TRUE(setLossState(db, QStringLiteral("1002"), true).ok);
-    EXPECT_EQ(setLossState(db, QStringLiteral("1002"), true).refusal->text, QStringLiteral("该会员已经挂失了！"));
-    EXPECT_TRUE(setLossState(db, QStringLiteral("1002"), false).ok);
+    EXPECT_EQ(setLossState(db, QStringLiteral("1002"), true).value, QStringLiteral("挂失"));
+    EXPECT_EQ(setLossState(db, QStringLiteral("1002"), true).refusal().text, QStringLiteral("该会员已经挂失了！"));
+    EXPECT_TRUE(setLossState(db, QStringLiteral("1002"), false).ok());
     EXPECT_EQ(value(QStringLiteral("select hyzt from hyxx where hykh = '1002'")).toString(), QStringLiteral("可用"));
-    EXPECT_EQ(setLossState(db, QStringLiteral("1002"), false).refusal->text, QStringLiteral("该会员卡没有挂失！"));
-    EXPECT_EQ(setLossState(db, QStringLiteral("0000"), true).refusal->text,
+    EXPECT_EQ(setLossState(db, QStringLiteral("1002"), false).refusal().text, QStringLiteral("该会员卡没有挂失！"));
+    EXPECT_EQ(setLossState(db, QStringLiteral("0000"), true).refusal().text,
               QStringLiteral("“无卡客户”是系统默认客户，不能挂失！"));
 }
 
@@ -362,11 +417,11 @@ TEST_F(StoreTest, CardChangeCarriesTheNumberIntoEveryRecordWithPasswordAndFee)
             exec(QStringLiteral("insert into %1 (hykh) values ('1001'), ('1002')").arg(QLatin1String(t)));
     exec(QStringLiteral("insert into xfxx (xfid, hykh) values ('XF1', '1001'), ('XF2', '1002')"));
 
-    CardChangeResult r = changeCard(db, {QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("新密码"),
-                                         QStringLiteral("5.5")},
-                                    QStringLiteral("店长"));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.hyxm, QStringLiteral("张三"));
+    kv::db::Result<QString> r = changeCard(
+        db, {QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("新密码"), QStringLiteral("5.5")},
+        QStringLiteral("店长"));
+    ASSERT_TRUE(r.ok()) << shown(r);
+    EXPECT_EQ(r.value, QStringLiteral("张三"));
     for (const char *t : tables) {
         SCOPED_TRACE(t);
         EXPECT_EQ(count(QLatin1String(t), QStringLiteral("hykh = '1001'")), 0);
@@ -389,7 +444,7 @@ TEST_F(StoreTest, CardChangeCarriesTheNumberIntoEveryRecordWithPasswordAndFee)
     // Replacement under the same number: new password, fee 0 books nothing.
     r = changeCard(db, {QStringLiteral("2001"), QStringLiteral("2001"), QString(), QStringLiteral("0")},
                    QStringLiteral("店长"));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(r.ok()) << shown(r);
     EXPECT_TRUE(value(QStringLiteral("select hypass from hyxx where hykh = '2001'")).toString().isEmpty());
     EXPECT_EQ(count(QStringLiteral("szjl")), 1);
 }
@@ -399,20 +454,23 @@ TEST_F(StoreTest, CardChangeRefusesATakenNumberAndAStoppedMemberAsStoredNow)
     add({QStringLiteral("1001"), QStringLiteral("张三")});
     add({QStringLiteral("1002"), QStringLiteral("李四")});
     exec(QStringLiteral("insert into xfxx (xfid, hykh) values ('XF1', '1001')"));
-    CardChangeResult r = changeCard(db, {QStringLiteral("1001"), QStringLiteral("1002"), QString(), QStringLiteral("3")},
-                                    QStringLiteral("店长"));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->caption, QStringLiteral("会员卡号已启用"));
-    EXPECT_EQ(r.refusal->text, QStringLiteral("新会员卡号【1002】已经在会员库中启用，请重新填写！"));
+    kv::db::Result<QString> r = changeCard(
+        db, {QStringLiteral("1001"), QStringLiteral("1002"), QString(), QStringLiteral("3")}, QStringLiteral("店长"));
+    ASSERT_TRUE(r.isRefused()) << shown(r);
+    EXPECT_EQ(r.refusal().caption, QStringLiteral("会员卡号已启用"));
+    EXPECT_EQ(r.refusal().text, QStringLiteral("新会员卡号【1002】已经在会员库中启用，请重新填写！"));
+    EXPECT_EQ(r.refusal().focus, QStringLiteral("EdtNewHykh"));
     // Stopped at another till after the window showed the member.
     exec(QStringLiteral("update hyxx set hyzt = '停用' where hykh = '1001'"));
     r = changeCard(db, {QStringLiteral("1001"), QStringLiteral("3001"), QString(), QStringLiteral("3")},
                    QStringLiteral("店长"));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, QStringLiteral("该会员已经停用或挂失，不能换卡或补卡！"));
+    ASSERT_TRUE(r.isRefused()) << shown(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("该会员已经停用或挂失，不能换卡或补卡！"));
     r = changeCard(db, {QStringLiteral("1002"), QStringLiteral("3001"), QString(), QStringLiteral("abc")},
                    QStringLiteral("店长"));
-    EXPECT_EQ(r.error, QStringLiteral("输入的不是货币型数据！请检查。"));
+    ASSERT_TRUE(r.isRefused()) << shown(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("输入的不是货币型数据！请检查。"));
+    EXPECT_EQ(r.refusal().focus, QStringLiteral("Edtgbf"));
     EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh in ('1001', '1002')")), 2);
     EXPECT_EQ(count(QStringLiteral("xfxx"), QStringLiteral("hykh = '1001'")), 1);
     EXPECT_EQ(count(QStringLiteral("szjl")), 0);
@@ -426,30 +484,31 @@ TEST_F(StoreTest, TwoTillsGivingTheSameNewNumberAtOnceGiveItOnce)
     // The first till has written 3001 and not yet committed; the second
     // sees the number free, then waits on it and is refused once it is taken.
     QSqlDatabase first = openSecond();
-    kv::db::Transaction held(first);
-    ASSERT_TRUE(changeCard(first, {QStringLiteral("1001"), QStringLiteral("3001"), QString(), QStringLiteral("0")},
-                           QStringLiteral("甲"))
-                    .ok);
     std::atomic<bool> done{false};
-    CardChangeResult second;
-    std::thread till([&] {
-        {
-            QSqlDatabase c = threadConnection(QStringLiteral("till_b"));
-            second = changeCard(c, {QStringLiteral("1002"), QStringLiteral("3001"), QString(), QStringLiteral("5")},
-                                QStringLiteral("乙"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("till_b"));
-        done = true;
+    kv::db::Result<QString> second;
+    std::thread till;
+    const Outcome held = kv::db::write(first, QString(), [&](kv::db::Tx &tx) -> Outcome {
+        const Outcome changed = changeCard(
+            tx, {QStringLiteral("1001"), QStringLiteral("3001"), QString(), QStringLiteral("0")}, QStringLiteral("甲"));
+        EXPECT_TRUE(changed.ok()) << shown(changed);
+        till = std::thread([&] {
+            {
+                QSqlDatabase c = threadConnection(QStringLiteral("till_b"));
+                second = changeCard(c, {QStringLiteral("1002"), QStringLiteral("3001"), QString(), QStringLiteral("5")},
+                                    QStringLiteral("乙"));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("till_b"));
+            done = true;
+        });
+        QThread::msleep(300);
+        EXPECT_FALSE(done.load()); // waiting for the number
+        return changed;
     });
-    QThread::msleep(300);
-    EXPECT_FALSE(done.load()); // waiting for the number
-    QString err;
-    ASSERT_TRUE(held.commit(&err)) << err.toStdString();
+    ASSERT_TRUE(held.ok()) << shown(held);
     till.join();
-    EXPECT_FALSE(second.ok);
-    ASSERT_TRUE(second.refusal) << second.error.toStdString();
-    EXPECT_EQ(second.refusal->caption, QStringLiteral("会员卡号已启用"));
-    EXPECT_EQ(second.refusal->text, QStringLiteral("新会员卡号【3001】已经在会员库中启用，请重新填写！"));
+    ASSERT_TRUE(second.isRefused()) << shown(second);
+    EXPECT_EQ(second.refusal().caption, QStringLiteral("会员卡号已启用"));
+    EXPECT_EQ(second.refusal().text, QStringLiteral("新会员卡号【3001】已经在会员库中启用，请重新填写！"));
     // The second member keeps its number, its bill and no fee.
     EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh = '1002'")), 1);
     EXPECT_EQ(count(QStringLiteral("xfxx"), QStringLiteral("hykh = '1002'")), 1);
@@ -473,9 +532,9 @@ protected:
 
 TEST_F(TransferTest, TransferMovesTheAmountAndRecordsBothSides)
 {
-    const TransferResult r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("30"),
-                                             QStringLiteral("30"), QStringLiteral("店长"));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const Outcome r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("30"), QStringLiteral("30"),
+                                      QStringLiteral("店长"));
+    ASSERT_TRUE(r.ok()) << shown(r);
     EXPECT_EQ(balance("A01"), m("70"));
     EXPECT_EQ(balance("B01"), m("50"));
     QSqlQuery q = kv::db::query(db);
@@ -495,7 +554,7 @@ TEST_F(TransferTest, TransferMovesTheAmountAndRecordsBothSides)
 
     ASSERT_TRUE(transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("70"), QStringLiteral("70.00"),
                                 QStringLiteral("店长"))
-                    .ok);
+                    .ok());
     EXPECT_EQ(balance("A01"), Money());
     EXPECT_EQ(balance("B01"), m("120"));
 }
@@ -516,17 +575,18 @@ TEST_F(TransferTest, RefusedTransfersChangeNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        const TransferResult r = transferBalance(db, QLatin1String(c.from), QLatin1String(c.to), m(c.amount),
-                                                 QLatin1String(c.amount), QStringLiteral("店长"));
-        EXPECT_FALSE(r.ok);
-        ASSERT_TRUE(r.refusal);
-        EXPECT_EQ(r.refusal->text, QString::fromUtf8(c.text));
+        const Outcome r = transferBalance(db, QLatin1String(c.from), QLatin1String(c.to), m(c.amount),
+                                          QLatin1String(c.amount), QStringLiteral("店长"));
+        ASSERT_TRUE(r.isRefused()) << shown(r);
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(r.refusal().focus, QStringLiteral("Edtzrje"));
     }
     // Stopped at another till after the window showed it.
     exec(QStringLiteral("update hyxx set hyzt = '停用' where hykh = 'B01'"));
     EXPECT_EQ(transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("1"), QStringLiteral("1"),
                               QStringLiteral("店长"))
-                  .refusal->text,
+                  .refusal()
+                  .text,
               QStringLiteral("该会员已停用，不能转帐！"));
     EXPECT_EQ(balance("A01"), m("100"));
     EXPECT_EQ(balance("B01"), m("20"));
@@ -537,17 +597,18 @@ TEST_F(TransferTest, TheBalanceIsCheckedWhenBookedAndAFailedSecondUpdateUndoesTh
 {
     // The giver spent 80 at another till after the window read 100.
     exec(QStringLiteral("update hyxx set knye = knye - 80 where hykh = 'A01'"));
-    TransferResult r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("30"), QStringLiteral("30"),
-                                       QStringLiteral("店长"));
-    ASSERT_TRUE(r.refusal);
-    EXPECT_EQ(r.refusal->text, kTransferTooMuchText);
+    Outcome r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("30"), QStringLiteral("30"),
+                                QStringLiteral("店长"));
+    ASSERT_TRUE(r.isRefused()) << shown(r);
+    EXPECT_EQ(r.refusal().text, kTransferTooMuchText);
     EXPECT_EQ(balance("A01"), m("20"));
 
     failWhen(QStringLiteral("receiver"), QStringLiteral("before update on hyxx"), QStringLiteral("new.hykh = 'B01'"));
     r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("10"), QStringLiteral("10"),
                         QStringLiteral("店长"));
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.error.contains(QStringLiteral("forced failure"))) << r.error.toStdString();
+    ASSERT_TRUE(r.isFailed()) << shown(r);
+    EXPECT_TRUE(r.error().text().contains(QStringLiteral("forced failure"))) << shown(r);
+    EXPECT_EQ(r.what(), QStringLiteral("会员转帐没有办理。"));
     EXPECT_EQ(balance("A01"), m("20"));
     EXPECT_EQ(balance("B01"), m("20"));
     EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
@@ -561,14 +622,13 @@ TEST_F(TransferTest, TwoTillsTransferringFromOneCardNeverOverdrawIt)
         {
             QSqlDatabase c = threadConnection(name);
             for (int i = 0; i < 1; ++i) {
-                const TransferResult r = transferBalance(c, QStringLiteral("A01"), to, m("60"), QStringLiteral("60"),
-                                                         name);
-                if (r.ok)
+                const Outcome r = transferBalance(c, QStringLiteral("A01"), to, m("60"), QStringLiteral("60"), name);
+                if (r.ok())
                     ++ok;
-                else if (r.refusal && r.refusal->text == kTransferTooMuchText)
+                else if (r.isRefused() && r.refusal().text == kTransferTooMuchText)
                     ++refused;
                 else
-                    ADD_FAILURE() << r.error.toStdString();
+                    ADD_FAILURE() << shown(r);
             }
         }
         QSqlDatabase::removeDatabase(name);
@@ -594,30 +654,116 @@ TEST_F(StoreTest, SettingsListsRefuseDuplicatesAndLeaveMembersAlone)
         const SettingsList &l = settingsList(kind);
         SCOPED_TRACE(l.table);
         const QString table = QLatin1String(l.table), column = QLatin1String(l.column);
-        qint64 id = 0;
-        QString err;
-        ASSERT_EQ(addListEntry(db, l, QStringLiteral(" 教师 "), QStringLiteral("JSZ"), &err, &id), ListSave::Saved)
-            << err.toStdString();
+        const kv::db::Result<qint64> added = addListEntry(db, l, QStringLiteral(" 教师 "), QStringLiteral("JSZ"));
+        ASSERT_TRUE(added.ok()) << shown(added);
+        const qint64 id = added.value;
         EXPECT_EQ(value(QStringLiteral("select concat(%1, '|', pyjm) from %2 where id = ?").arg(column, table), {id})
                       .toString(),
                   QStringLiteral("教师|JSZ"));
-        EXPECT_EQ(addListEntry(db, l, QStringLiteral("教师  "), QString()), ListSave::Duplicate);
-        qint64 other = 0;
-        ASSERT_EQ(addListEntry(db, l, QStringLiteral("医生"), QStringLiteral("YS"), nullptr, &other), ListSave::Saved);
-        EXPECT_EQ(modifyListEntry(db, l, other, QStringLiteral("教师"), QStringLiteral("JS")), ListSave::Duplicate);
+        // A name held already: refused with the editor's texts, the focus on the name.
+        const Outcome again = addListEntry(db, l, QStringLiteral("教师  "), QString());
+        ASSERT_TRUE(again.isRefused()) << shown(again);
+        EXPECT_EQ(again.refusal().text, QString::fromUtf8(l.duplicateAdd));
+        EXPECT_EQ(again.refusal().caption, QStringLiteral("重复"));
+        EXPECT_EQ(again.refusal().focus, QLatin1String(l.nameEdit));
+        const kv::db::Result<qint64> other = addListEntry(db, l, QStringLiteral("医生"), QStringLiteral("YS"));
+        ASSERT_TRUE(other.ok()) << shown(other);
+        const Outcome renamed = modifyListEntry(db, l, other.value, QStringLiteral("教师"), QStringLiteral("JS"));
+        ASSERT_TRUE(renamed.isRefused()) << shown(renamed);
+        EXPECT_EQ(renamed.refusal().text, QString::fromUtf8(l.duplicateRename));
+        EXPECT_FALSE(entryGone(l, renamed));
         // Its own name again is no duplicate.
-        EXPECT_EQ(modifyListEntry(db, l, id, QStringLiteral("教师"), QStringLiteral("J")), ListSave::Saved);
+        EXPECT_TRUE(modifyListEntry(db, l, id, QStringLiteral("教师"), QStringLiteral("J")).ok());
         const QString memberColumn = kind == SettingsListKind::Occupation ? QStringLiteral("hyzy")
                                      : kind == SettingsListKind::IdType   ? QStringLiteral("zjlx")
                                                                           : QStringLiteral("xqah");
         exec(QStringLiteral("insert into hyxx (hykh, hyxm, %1) values ('M1', '张', '教师')").arg(memberColumn));
-        EXPECT_EQ(modifyListEntry(db, l, id, QStringLiteral("老师"), QStringLiteral("LS")), ListSave::Saved);
-        EXPECT_TRUE(deleteListEntry(db, l, other));
+        EXPECT_TRUE(modifyListEntry(db, l, id, QStringLiteral("老师"), QStringLiteral("LS")).ok());
+        EXPECT_TRUE(deleteListEntry(db, l, other.value).ok());
+        // Gone meanwhile: nothing to modify or delete.
+        const Outcome gone = modifyListEntry(db, l, other.value, QStringLiteral("牙医"), QStringLiteral("YY"));
+        EXPECT_TRUE(entryGone(l, gone)) << shown(gone);
+        EXPECT_EQ(deleteListEntry(db, l, other.value).refusal().text, QString::fromUtf8(l.nothingToDelete));
         EXPECT_EQ(value(QStringLiteral("select %1 from hyxx where hykh = 'M1'").arg(memberColumn)).toString(),
                   QStringLiteral("教师"));
         EXPECT_EQ(count(table), 1);
         exec(QStringLiteral("delete from hyxx where hykh = 'M1'"));
     }
+}
+
+// --- one reason per write --------------------------------------------------------------------
+
+// A statement that failed earlier on the same connection (here a card number
+// taken twice) never stands for a later write's refusal or failure: each
+// shows its own reason, the refusal its text alone.
+TEST_F(StoreTest, AnEarlierFailedStatementNeverStandsForALaterRefusalOrFailure)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三")});
+    add({QStringLiteral("A01"), QStringLiteral("甲"), Kind::Stored, QStringLiteral("可用"), {}, QStringLiteral("100")});
+    add({QStringLiteral("B01"), QStringLiteral("乙"), Kind::Stored, QStringLiteral("可用"), {}, QStringLiteral("20")});
+    const qint64 silver = value(QStringLiteral("select id from hyzkk where zkkjb = '银卡'")).toLongLong();
+    MemberInput gone;
+    gone.hykh = QStringLiteral("G01");
+    gone.hyxm = QStringLiteral("已删");
+    gone.hyzt = QStringLiteral("可用");
+    gone.zkk = QStringLiteral("银卡");
+    gone.czk = gone.jck = kNotUsed;
+    struct Case {
+        const char *what;
+        std::function<Outcome()> write;
+        QString shown; // the refusal's text; empty: a failure of its own statement
+    };
+    const QList<Case> cases{
+        {"transfer beyond the balance",
+         [&] {
+             return transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("500"), QStringLiteral("500"),
+                                    QStringLiteral("店长"));
+         },
+         kTransferTooMuchText},
+        {"card number taken",
+         [&] {
+             return changeCard(db, {QStringLiteral("1001"), QStringLiteral("A01"), QString(), QStringLiteral("0")},
+                               QStringLiteral("店长"));
+         },
+         QStringLiteral("新会员卡号【A01】已经在会员库中启用，请重新填写！")},
+        {"state already set", [&] { return setMemberState(db, QStringLiteral("1001"), kStateUsable); },
+         QStringLiteral("该会员状态已经是“可用”状态下！")},
+        {"member edited after its deletion",
+         [&] { return editMember(db, {999999, QStringLiteral("G01"), Money(), Money(), Money()}, gone); },
+         kMemberGoneText},
+        {"bill gone", [&] { return deleteBill(db, QStringLiteral("XF404"), QStringLiteral("店长")); }, kBillGoneText},
+        {"level in use", [&] { return deleteLevel(db, LevelKind::Discount, silver); },
+         QStringLiteral("该会员折扣卡已经在会员库中启用，不能被删除！")},
+        {"zeroing refused by the database",
+         [&] {
+             failWhen(QStringLiteral("no_zero"), QStringLiteral("before update on hyxx"), QStringLiteral("true"));
+             return zeroCounter(db, Counter::Points, {QStringLiteral("1001")}, QStringLiteral("店长"));
+         },
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The earlier statement, on the same connection.
+        QSqlQuery q = kv::db::query(db);
+        ASSERT_FALSE(kv::db::exec(q, QStringLiteral("insert into hyxx (hykh, hyxm) values ('1001', '重复')")));
+        ASSERT_TRUE(kv::db::isDuplicateKey(q.lastError()));
+        rec->sink.clear();
+        const Outcome o = c.write();
+        kv::client::showOutcome(nullptr, o);
+        ASSERT_EQ(texts().size(), 1) << shown(o);
+        EXPECT_FALSE(texts().first().contains(QStringLiteral("Duplicate"))) << shown(o);
+        if (!c.shown.isEmpty()) {
+            ASSERT_TRUE(o.isRefused()) << shown(o);
+            EXPECT_EQ(texts().first(), c.shown);
+            EXPECT_FALSE(o.error().isValid());
+        } else {
+            ASSERT_TRUE(o.isFailed()) << shown(o);
+            EXPECT_EQ(texts().first(), QStringLiteral("会员积分没有清零。\r\r") + o.error().text().trimmed());
+            EXPECT_TRUE(o.error().text().contains(QStringLiteral("forced failure"))) << shown(o);
+        }
+    }
+    EXPECT_EQ(memberMoney(QStringLiteral("A01"), "knye"), m("100"));
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh = '1001'")), 1);
 }
 
 // --- mobile-number export ----------------------------------------------------------------------
@@ -642,8 +788,8 @@ TEST_F(StoreTest, MobileNumbersAreChosenTrimmedAndWrittenInBothFormats)
         f.points = m(points);
         f.today = today;
         QStringList out;
-        QString err;
-        EXPECT_TRUE(mobileNumbers(db, f, &out, &err)) << err.toStdString();
+        QSqlError err;
+        EXPECT_TRUE(mobileNumbers(db, f, &out, &err)) << err.text().toStdString();
         return out;
     };
     // The walk-in customer (0000) has no number; empty numbers are left out, repeats kept.

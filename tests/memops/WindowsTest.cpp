@@ -4,8 +4,8 @@
 #include "support/Shots.h"
 #include "MemopsFixture.h"
 
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/members/CameraWindow.h"
@@ -562,6 +562,52 @@ TEST_F(WindowsTest, TransferTakesTheGiversPasswordOrTheLoggedInAdministrators)
     onTransfer = nullptr;
 }
 
+TEST_F(WindowsTest, TransferRefusedOverAnotherTillsSaleShowsTheStoredBalances)
+{
+    static std::function<void(Tfrmhyzz *)> onTransfer;
+    Tfrminputpass::setTransferOpener([](Tfrmhyzz *z) { onTransfer(z); });
+    share::LoginOperator = QStringLiteral("系统管理员");
+    Tfrminputpass p;
+    p.show();
+    p.Edthykh->setText(QStringLiteral("1001"));
+    p.EdthykhKeyPress();
+    p.Edtpass->setText(kv::InstallSettings::get().initialAdminPassword);
+    QSqlDatabase other = openSecond();
+    onTransfer = [&](Tfrmhyzz *z) {
+        z->show();
+        z->Edthykh->setText(QStringLiteral("1004"));
+        z->EdthykhKeyPress();
+        ASSERT_EQ(z->Lblknye_1->text(), QStringLiteral("100.00"));
+        // Another till books a card sale of 30 for the giver and a top-up
+        // of 5 for the receiver while the window is open.
+        QSqlQuery q = kv::db::query(other);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update hyxx set knye = knye - 30, ljxfje = ljxfje + 30 "
+                                                   "where hykh = '1001'")));
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update hyxx set knye = knye + 5 where hykh = '1004'")));
+        z->Edtzrje->setText(QStringLiteral("100"));
+        rec->sink.clear();
+        z->BtnokClick();
+        EXPECT_EQ(texts().value(1), QStringLiteral("转入的金额不能大于转出会员的卡内余额！"));
+        EXPECT_TRUE(z->isVisible());
+        EXPECT_EQ(z->Lblknye_1->text(), QStringLiteral("70.00"));
+        EXPECT_EQ(z->Lblljxf_1->text(), QStringLiteral("30.00"));
+        EXPECT_EQ(z->Lblknye_2->text(), QStringLiteral("25.00"));
+        grab(z, "transfer-refused");
+        // The balance as stored now bounds the amount.
+        rec->sink.clear();
+        z->BtnokClick();
+        EXPECT_EQ(texts(), QStringList{QStringLiteral("转入的金额不能大于转出会员的卡内余额！")});
+        z->Edtzrje->setText(QStringLiteral("70"));
+        z->BtnokClick();
+        EXPECT_EQ(texts().value(texts().size() - 1), QStringLiteral("会员转帐成功！"));
+    };
+    p.BtnSaveClick();
+    EXPECT_EQ(memberMoney(QStringLiteral("1001"), "knye"), Money());
+    EXPECT_EQ(memberMoney(QStringLiteral("1004"), "knye"), Money::fromInt(95));
+    Tfrminputpass::setTransferOpener(nullptr);
+    onTransfer = nullptr;
+}
+
 TEST_F(WindowsTest, AFailedPasswordReadIsNeitherNoPasswordNorAWrongOne)
 {
     static QStringList edited;
@@ -821,6 +867,9 @@ TEST_F(WindowsTest, ImportWindowCountsTheRowsAndImportsThem)
     i.BtnokClick();
     EXPECT_EQ(texts().last(), QStringLiteral("要导入的EXCEL数据中，第2行的会员卡号在数据库中重复，请检查！"));
     EXPECT_EQ(i.Lblhint->text(), QStringLiteral("准备导入的数据不正确，请检查..."));
+    // Choosing a file again clears that refusal.
+    i.BitBtn1Click();
+    EXPECT_EQ(i.Lblhint->text(), QStringLiteral("导入进度："));
     Tfrmhygl_in_excel::setFileChooser({});
     EXPECT_TRUE(QFile::exists(Tfrmhygl_in_excel::templatePath()));
 }
@@ -923,4 +972,37 @@ TEST_F(WindowsTest, PhotoViewersScaleInProportionAndCloseOnAClick)
     QApplication::processEvents();
     EXPECT_EQ(big.Image1->pixmap().size(), QSize(150, 300));
     EXPECT_EQ(big.picture().size(), QSize(100, 200)); // the opener's picture is kept as it was
+}
+
+// Opened from the member list, the card window serves the member handed
+// over: once that member's card is changed the emptied window takes no
+// other member (typed, picked or read from a card); the operator closes it.
+TEST_F(WindowsTest, CardWindowFromTheMemberListServesOnlyTheMemberHandedOver)
+{
+    Tfrmhygl list;
+    list.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(list.DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("1004")));
+    inModal([&](QWidget *m) {
+        auto *c = qobject_cast<Tfrmhyhk_bk *>(m);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->Lblhykh->text(), QStringLiteral("1004"));
+        c->EdtNewHykh->setText(QStringLiteral("9004"));
+        rec->sink.clear();
+        c->BtnSaveClick();
+        EXPECT_EQ(texts().value(1), QStringLiteral("会员【赵六】更换的新会员卡号为〖9004〗，收取工本费〖0〗元！"));
+        EXPECT_TRUE(c->Lblhykh->text().isEmpty());
+        grab(c, "card-window-after-save");
+        EXPECT_TRUE(c->Edthykh->isReadOnly());
+        EXPECT_FALSE(c->Btnsearch->isEnabled());
+        c->Edthykh->setText(QStringLiteral("1001"));
+        c->EdthykhKeyPress();
+        QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        QApplication::sendEvent(c->Edthykh, &f2);
+        c->BtnsearchClick();
+        EXPECT_TRUE(c->Lblhykh->text().isEmpty());
+        EXPECT_TRUE(c->Lblhyname->text().isEmpty());
+    });
+    list.popmenu_idchangeClick();
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh = '9004'")), 1);
 }

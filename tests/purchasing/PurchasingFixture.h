@@ -86,8 +86,8 @@ protected:
     }
     void pend(const LineTable &t, const QString &slipNo, const QList<SlipLine> &lines, const QString &onTill = {})
     {
-        const WriteResult r = addPendingLines(db, t, slipNo, onTill.isEmpty() ? till : onTill, lines);
-        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const Outcome r = addPendingLines(db, t, slipNo, onTill.isEmpty() ? till : onTill, lines);
+        ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
     }
     StockInSlip stockIn(const QString &slipNo, const QString &supplier, const QString &way = kPayNow,
                         const char *paid = "0")
@@ -105,12 +105,12 @@ protected:
         return s;
     }
     // Books a stock-in of the lines at once (pending, then posted).
-    StockInPosted bookStockIn(const QString &slipNo, const QString &supplier, const QList<SlipLine> &lines,
-                              const QString &way = kPayNow, const char *paid = "0")
+    Result<BookedSlip> bookStockIn(const QString &slipNo, const QString &supplier, const QList<SlipLine> &lines,
+                                   const QString &way = kPayNow, const char *paid = "0")
     {
         pend(kStockInLines, slipNo, lines);
-        StockInPosted r = PostStockInSlip(db, stockIn(slipNo, supplier, way, paid));
-        EXPECT_TRUE(r.ok) << r.error.toStdString() << (r.refused ? r.refused->text.toStdString() : std::string());
+        Result<BookedSlip> r = postStockInSlip(db, stockIn(slipNo, supplier, way, paid));
+        EXPECT_TRUE(r.ok()) << why(r);
         return r;
     }
     ReturnSlip returnSlip(const QString &slipNo, const QString &supplier, const QString &way = kPayNow,
@@ -128,12 +128,12 @@ protected:
         s.operatorName = op;
         return s;
     }
-    ReturnPosted bookReturn(const QString &slipNo, const QString &supplier, const QList<SlipLine> &lines,
-                            const QString &way = kPayNow, const char *refunded = "0")
+    Result<BookedSlip> bookReturn(const QString &slipNo, const QString &supplier, const QList<SlipLine> &lines,
+                                  const QString &way = kPayNow, const char *refunded = "0")
     {
         pend(kReturnLines, slipNo, lines);
-        ReturnPosted r = SaveReturnSlip(db, returnSlip(slipNo, supplier, way, refunded));
-        EXPECT_TRUE(r.ok) << r.error.toStdString() << (r.refused ? r.refused->text.toStdString() : std::string());
+        Result<BookedSlip> r = postReturnSlip(db, returnSlip(slipNo, supplier, way, refunded));
+        EXPECT_TRUE(r.ok()) << why(r);
         return r;
     }
     qint64 stock(const QString &bh) { return count(QStringLiteral("select kcsl from kcxx where bh = ?"), {bh}); }
@@ -182,7 +182,13 @@ protected:
             t.join();
         return results;
     }
-    static std::string refusal(const WriteResult &r) { return r.refused ? r.refused->text.toStdString() : std::string(); }
+    static std::string refusal(const Outcome &r) { return r.isRefused() ? r.refusal().text.toStdString() : std::string(); }
+    // What a write that is not done came to: its refusal's text, or our
+    // sentence and the driver's text of its failure.
+    static std::string why(const Outcome &r)
+    {
+        return (r.isRefused() ? r.refusal().text : r.what() + QLatin1Char(' ') + r.error().text()).toStdString();
+    }
 };
 
 } // namespace kvtest

@@ -45,7 +45,7 @@ protected:
         p.amount = M("6.5");
         p.date = day;
         p.operatorName = op;
-        ASSERT_TRUE(paySupplier(db, p).ok);
+        ASSERT_TRUE(paySupplier(db, p).ok());
     }
 };
 

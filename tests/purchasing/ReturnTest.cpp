@@ -51,18 +51,18 @@ TEST_F(ReturnTest, RefundWayDecidesSlipRefundAndAccount)
         SCOPED_TRACE(c.name);
         const QString no = kv::bills::formatBillNumber(kv::bills::kPurchaseReturn, day, ++n);
         const QString tkShown = kv::bills::NextBillNumber(db, kv::bills::kSupplierRefund, day);
-        const ReturnPosted r = bookReturn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "150")}, c.way, c.part);
-        ASSERT_TRUE(r.ok);
+        const Result<BookedSlip> r = bookReturn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "150")}, c.way, c.part);
+        ASSERT_TRUE(r.ok());
         EXPECT_EQ(money("select ytje from thd where thid = ?", {no}), M("150"));
         EXPECT_EQ(money("select yt from thd where thid = ?", {no}), M(c.yt));
         EXPECT_EQ(money("select wtje from thd where thid = ?", {no}), M(c.wtje));
         EXPECT_EQ(value("select tkfs from thd where thid = ?", {no}).toString(), c.way);
         if (c.refundRow) {
-            EXPECT_EQ(r.refundNo, tkShown);
+            EXPECT_EQ(r.value.moneyNo, tkShown);
             EXPECT_EQ(money("select tkje from ghsytkinfo where djid = ?", {no}), M(c.refundRow));
             EXPECT_EQ(value("select tkrq from ghsytkinfo where djid = ?", {no}).toDate(), day);
         } else {
-            EXPECT_TRUE(r.refundNo.isEmpty());
+            EXPECT_TRUE(r.value.moneyNo.isEmpty());
             EXPECT_EQ(count("select count(*) from ghsytkinfo where djid = ?", {no}), 0);
             // The refund number was not used: the next slip is offered it again.
             EXPECT_EQ(kv::bills::NextBillNumber(db, kv::bills::kSupplierRefund, day), tkShown);
@@ -118,10 +118,10 @@ TEST_F(ReturnTest, AReturnNeverTakesMoreThanIsInStock)
         c.arrange();
         pend(kReturnLines, QStringLiteral("TH201810080001"), c.lines);
         const QString supplier = c.message ? QStringLiteral("甲") : QStringLiteral("乙");
-        const ReturnPosted r = SaveReturnSlip(db, returnSlip(QStringLiteral("TH201810080001"), supplier));
-        ASSERT_TRUE(r.refused.has_value()) << r.error.toStdString();
+        const Result<BookedSlip> r = postReturnSlip(db, returnSlip(QStringLiteral("TH201810080001"), supplier));
+        ASSERT_TRUE(r.isRefused()) << why(r);
         if (c.message)
-            EXPECT_EQ(r.refused->text, QString::fromUtf8(c.message));
+            EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.message));
         EXPECT_EQ(count("select count(*) from thd"), 0);
         EXPECT_EQ(count("select count(*) from spzhd where bj = 'tk'"), 0);
         EXPECT_EQ(supplierStock("001", "甲"), 10);
@@ -153,11 +153,11 @@ TEST_F(ReturnTest, RefusedReturnsWriteNothing)
         exec("delete from thinfo");
         pend(kReturnLines, no, {line(QStringLiteral("001"), 2, "8")});
         c.arrange();
-        const ReturnPosted r = SaveReturnSlip(db, c.slip);
-        EXPECT_FALSE(r.ok);
-        ASSERT_TRUE(r.refused.has_value()) << r.error.toStdString();
-        EXPECT_EQ(r.refused->text, QString::fromUtf8(c.message));
-        EXPECT_EQ(r.refused->caption, QString::fromUtf8(c.caption));
+        const Result<BookedSlip> r = postReturnSlip(db, c.slip);
+        EXPECT_FALSE(r.ok());
+        ASSERT_TRUE(r.isRefused()) << why(r);
+        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(r.refusal().caption, QString::fromUtf8(c.caption));
         EXPECT_EQ(count("select count(*) from thd"), 0);
         EXPECT_EQ(count("select count(*) from spzhd where bj = 'tk'"), 0);
         EXPECT_EQ(count("select count(*) from ghsytkinfo"), 0);
@@ -177,23 +177,25 @@ TEST_F(ReturnTest, ASaleAndAReturnRacingForTheLastUnit)
     // Till 0 posts the return; till 1 sells what it finds in stock, under its own lock.
     const auto results = atOnce<QString>(2, [&](const QSqlDatabase &c, int i) -> QString {
         if (i == 0) {
-            const ReturnPosted r = SaveReturnSlip(c, returnSlip(QStringLiteral("TH201810080001"), QStringLiteral("甲")));
-            return r.ok ? QStringLiteral("returned") : r.refused ? QStringLiteral("refused") : r.error;
+            const Result<BookedSlip> r = postReturnSlip(c, returnSlip(QStringLiteral("TH201810080001"), QStringLiteral("甲")));
+            return r.ok() ? QStringLiteral("returned") : r.isRefused() ? QStringLiteral("refused") : r.error().text();
         }
-        kv::db::Transaction t(c);
-        QSqlQuery q = kv::db::query(c);
-        QString err;
-        if (!kv::db::exec(q, QStringLiteral("select kcsl from kcxx where bh = '002' for update"), {}, &err) || !q.next())
-            return err;
-        if (q.value(0).toInt() < 1)
-            return QStringLiteral("none left");
-        QSqlQuery u = kv::db::query(c);
-        const bool ok =
-            kv::db::exec(u, QStringLiteral("update kcxx set kcsl = kcsl - 1 where bh = '002'"), {}, &err)
-            && kv::db::exec(u, QStringLiteral("update sprkinfo set rksl = rksl - 1, xfsl = xfsl + 1 where spid = '002'"),
-                            {}, &err)
-            && t.commit(&err);
-        return ok ? QStringLiteral("sold") : err;
+        QString left;
+        const Outcome sold = kv::db::write(c, QString(), [&](kv::db::Tx &tx) {
+            QSqlQuery q = tx.query();
+            bool found = false;
+            if (!tx.select(q, QStringLiteral("select kcsl from kcxx where bh = '002' for update"), {}, &found))
+                return tx.failed();
+            if (!found || q.value(0).toInt() < 1) {
+                left = QStringLiteral("none left");
+                return Outcome::refused(left);
+            }
+            if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl - 1 where bh = '002'"))
+                || !tx.exec(QStringLiteral("update sprkinfo set rksl = rksl - 1, xfsl = xfsl + 1 where spid = '002'")))
+                return tx.failed();
+            return Outcome::done();
+        });
+        return sold.ok() ? QStringLiteral("sold") : sold.isRefused() ? left : sold.error().text();
     });
     const bool returned = results[0] == QLatin1String("returned");
     const bool sold = results[1] == QLatin1String("sold");
@@ -214,13 +216,13 @@ TEST_F(ReturnTest, DeletingAReturnGivesBackWhatItTookOnce)
     pend(kReturnLines, no, {line(QStringLiteral("002"), 1, "3")}, QStringLiteral("TILL2"));
     // A refund taken at another till after this one loaded its list.
     QSqlDatabase other = openSecond();
-    ASSERT_TRUE(receiveSupplierRefund(other, refund(no, "20")).ok);
+    ASSERT_TRUE(receiveSupplierRefund(other, refund(no, "20")).ok());
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("95/0/95/40/30/10"));
-    const auto results = atOnce<WriteResult>(2, [&](const QSqlDatabase &c, int) { return deleteReturnSlip(c, no); });
-    EXPECT_NE(results[0].ok, results[1].ok);
-    const WriteResult &loser = results[0].ok ? results[1] : results[0];
-    ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();
-    EXPECT_EQ(loser.refused->text, QStringLiteral("退货单【TH201810080001】已不存在，可能已被其他电脑删除！"));
+    const auto results = atOnce<Outcome>(2, [&](const QSqlDatabase &c, int) { return deleteReturnSlip(c, no); });
+    EXPECT_NE(results[0].ok(), results[1].ok());
+    const Outcome &loser = results[0].ok() ? results[1] : results[0];
+    ASSERT_TRUE(loser.isRefused()) << why(loser);
+    EXPECT_EQ(loser.refusal().text, QStringLiteral("退货单【TH201810080001】已不存在，可能已被其他电脑删除！"));
     EXPECT_EQ(stock("001"), 10);
     EXPECT_EQ(supplierStock("001", "甲"), 10);
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("95/0/95/0/0/0"));
@@ -235,8 +237,8 @@ TEST_F(ReturnTest, DeletingAReturnWhoseStockRowIsGoneRestoresTheGoodsStock)
     const QString no = QStringLiteral("TH201810080001");
     bookReturn(no, QStringLiteral("甲"), {line(QStringLiteral("002"), 5, "3")});
     exec("delete from sprkinfo where spid = '002'");
-    const WriteResult r = deleteReturnSlip(db, no);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const Outcome r = deleteReturnSlip(db, no);
+    ASSERT_TRUE(r.ok()) << why(r);
     EXPECT_EQ(stock("002"), 5);
     EXPECT_EQ(count("select count(*) from sprkinfo where spid = '002'"), 0);
 }
@@ -262,13 +264,13 @@ TEST_F(ReturnTest, RefundsInPartsToTheTenThousandth)
     int refunds = 0;
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
-        const RefundDone r = receiveSupplierRefund(db, refund(no, s.amount));
-        EXPECT_EQ(r.ok, s.ok);
+        const Result<SettledSlip> r = receiveSupplierRefund(db, refund(no, s.amount));
+        EXPECT_EQ(r.ok(), s.ok) << why(r);
         if (s.ok)
             ++refunds;
         else {
-            ASSERT_TRUE(r.refused.has_value());
-            EXPECT_EQ(r.refused->text, QString::fromUtf8(s.message));
+            ASSERT_TRUE(r.isRefused()) << why(r);
+            EXPECT_EQ(r.refusal().text, QString::fromUtf8(s.message));
         }
         EXPECT_EQ(money("select yt from thd where thid = ?", {no}), M(s.yt));
         EXPECT_EQ(money("select wtje from thd where thid = ?", {no}), M(s.wtje));
@@ -288,9 +290,9 @@ TEST_F(ReturnTest, RefundForASupplierWithoutAccountAndANumberTakenMeanwhile)
     exec("delete from ghsyfyt");
     SupplierRefund in = refund(no, "30");
     exec("insert into ghsytkinfo (tkid) values (?)", {in.refundNo}, openSecond());
-    const RefundDone r = receiveSupplierRefund(db, in);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.number, QStringLiteral("TK201810080002"));
+    const Result<SettledSlip> r = receiveSupplierRefund(db, in);
+    ASSERT_TRUE(r.ok()) << why(r);
+    EXPECT_EQ(r.value.number, QStringLiteral("TK201810080002"));
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("0/0/0/80/30/50"));
 }
 
@@ -299,11 +301,11 @@ TEST_F(ReturnTest, TwoTillsRefundingOneSlipCannotOverRefund)
     const QString no = QStringLiteral("TH201810080001");
     bookReturn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "100")}, kOnAccount);
     SupplierRefund in = refund(no, "60");
-    const auto results = atOnce<RefundDone>(2, [&](const QSqlDatabase &c, int) { return receiveSupplierRefund(c, in); });
-    EXPECT_NE(results[0].ok, results[1].ok);
-    const RefundDone &loser = results[0].ok ? results[1] : results[0];
-    ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();
-    EXPECT_EQ(loser.refused->text, kRefundTooLargeText);
+    const auto results = atOnce<Result<SettledSlip>>(2, [&](const QSqlDatabase &c, int) { return receiveSupplierRefund(c, in); });
+    EXPECT_NE(results[0].ok(), results[1].ok());
+    const Result<SettledSlip> &loser = results[0].ok() ? results[1] : results[0];
+    ASSERT_TRUE(loser.isRefused()) << why(loser);
+    EXPECT_EQ(loser.refusal().text, kRefundTooLargeText);
     EXPECT_EQ(money("select yt from thd"), M("60"));
     EXPECT_EQ(money("select yt from ghsyfyt where ghs = '甲'"), M("60"));
     EXPECT_EQ(count("select count(*) from ghsytkinfo"), 1);

@@ -4,6 +4,8 @@
 
 #include "client/core/BillNumbers.h"
 
+#include <memory>
+
 
 
 namespace kvtest {
@@ -53,8 +55,8 @@ TEST_F(SlipManageTest, DeletingASlipTakesItsStockAndCostBack)
         const QString no = QStringLiteral("RK2018100800%1").arg(++n, 2, 10, QLatin1Char('0'));
         bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), c.qty, "1", "1", c.amount)});
         exec("update kcxx set kcsl = kcsl - ? where bh = '001'", {c.sold});
-        const WriteResult r = deleteStockInSlip(db, no);
-        ASSERT_TRUE(r.ok) << r.error.toStdString() << refusal(r);
+        const Outcome r = deleteStockInSlip(db, no);
+        ASSERT_TRUE(r.ok()) << why(r);
         EXPECT_EQ(stock("001"), c.stockAfter);
         EXPECT_EQ(cost("001"), M(c.costAfter));
         EXPECT_EQ(count("select count(*) from rkd where rkid = ?", {no}), 0);
@@ -73,14 +75,14 @@ TEST_F(SlipManageTest, DeletionUsesTheSlipsCurrentAmounts)
     bookStockIn(QStringLiteral("RK201810080002"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "7")}, kOnAccount);
     // Paid at another till after this one loaded its list.
     QSqlDatabase other = openSecond();
-    ASSERT_TRUE(paySupplier(other, payment(no, "100")).ok);
-    ASSERT_TRUE(deleteStockInSlip(db, no).ok);
+    ASSERT_TRUE(paySupplier(other, payment(no, "100")).ok());
+    ASSERT_TRUE(deleteStockInSlip(db, no).ok());
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("7/0/7/0/0/0"));
     EXPECT_EQ(count("select count(*) from ghsyfkinfo"), 0);
     EXPECT_EQ(supplierStock("001", "甲"), 1);
     // A fully paid slip lowers the unpaid total by 0.
     bookStockIn(QStringLiteral("RK201810080003"), QStringLiteral("甲"), {line(QStringLiteral("001"), 2, "4")});
-    ASSERT_TRUE(deleteStockInSlip(db, QStringLiteral("RK201810080003")).ok);
+    ASSERT_TRUE(deleteStockInSlip(db, QStringLiteral("RK201810080003")).ok());
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("7/0/7/0/0/0"));
 }
 
@@ -91,18 +93,48 @@ TEST_F(SlipManageTest, APurchaseReturnOfTheGoodsBlocksTheDeletion)
     bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("002"), 3, "2"), line(QStringLiteral("001"), 5, "1")});
     // A return of 001 to any supplier, on any slip.
     exec("insert into spzhd (bj, djh, spid, sl) values ('tk', 'TH201810080001', '001', -1)");
-    QString err;
-    const auto block = stockInReturnBlock(db, no, &err);
-    ASSERT_TRUE(block.has_value());
-    EXPECT_EQ(block->text, QStringLiteral("商品编号：001，商品名称：商品001 已产生了采购退货业务，\r\r"
-                                          "暂时不能删除与该商品相关的入库单！"));
-    EXPECT_EQ(block->icon, kv::MsgIcon::Error);
-    const WriteResult r = deleteStockInSlip(db, no);
-    ASSERT_TRUE(r.refused.has_value());
-    EXPECT_EQ(r.refused->text, block->text);
+    const Outcome block = checkStockInDeletable(db, no);
+    ASSERT_TRUE(block.isRefused()) << why(block);
+    EXPECT_EQ(block.refusal().text, QStringLiteral("商品编号：001，商品名称：商品001 已产生了采购退货业务，\r\r"
+                                                   "暂时不能删除与该商品相关的入库单！"));
+    EXPECT_EQ(block.refusal().icon, kv::MsgIcon::Error);
+    const Outcome r = deleteStockInSlip(db, no);
+    ASSERT_TRUE(r.isRefused()) << why(r);
+    EXPECT_EQ(r.refusal().text, block.refusal().text);
     EXPECT_EQ(stock("001"), 5);
     EXPECT_EQ(count("select count(*) from rkd"), 1);
     EXPECT_EQ(count("select count(*) from spzhd where bj = 'rk'"), 2);
+}
+
+TEST_F(SlipManageTest, AReturnPostedWhileTheDeleteWaitsForTheGoodsBlocksIt)
+{
+    const QString no = QStringLiteral("RK201810080001");
+    bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 4, "2")});
+    pend(kReturnLines, QStringLiteral("TH201810080001"), {line(QStringLiteral("001"), 4, "2")});
+    // Till B posts the return of all 4 and holds its unit open while till C
+    // deletes the stock-in slip; the delete waits for the goods.
+    QSqlDatabase returnTill = openSecond();
+    Outcome deleted;
+    std::unique_ptr<TillThread> deleteTill;
+    const Result<BookedSlip> returned = kv::db::write(returnTill, QString(), [&](kv::db::Tx &tx) {
+        const Result<BookedSlip> r =
+            postReturnSlip(tx, returnSlip(QStringLiteral("TH201810080001"), QStringLiteral("甲")));
+        if (r.ok() && !deleteTill) {
+            deleteTill = std::make_unique<TillThread>([&](const QSqlDatabase &c) { deleted = deleteStockInSlip(c, no); });
+            EXPECT_TRUE(waitForLockWait(db));
+        }
+        return r;
+    });
+    ASSERT_TRUE(returned.ok()) << why(returned);
+    ASSERT_TRUE(deleteTill);
+    deleteTill->join();
+    ASSERT_TRUE(deleted.isRefused()) << why(deleted);
+    EXPECT_EQ(deleted.refusal().text, QStringLiteral("商品编号：001，商品名称：商品001 已产生了采购退货业务，\r\r"
+                                                    "暂时不能删除与该商品相关的入库单！"));
+    EXPECT_EQ(stock("001"), 0);
+    EXPECT_EQ(supplierStock("001", QStringLiteral("甲")), 0);
+    EXPECT_EQ(count("select count(*) from rkd where rkid = ?", {no}), 1);
+    EXPECT_EQ(count("select count(*) from spzhd where djh = ?", {no}), 1);
 }
 
 TEST_F(SlipManageTest, TwoTillsDeletingOneSlipReverseItOnce)
@@ -110,12 +142,12 @@ TEST_F(SlipManageTest, TwoTillsDeletingOneSlipReverseItOnce)
     const QString no = QStringLiteral("RK201810080001");
     exec("update kcxx set kcsl = 10, cbj = 1 where bh = '001'");
     bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 10, "2")}, kOnAccount);
-    const auto r = atOnce<WriteResult>(2, [&](const QSqlDatabase &c, int) { return deleteStockInSlip(c, no); });
-    const WriteResult &a = r[0], &b = r[1];
-    EXPECT_NE(a.ok, b.ok);
-    const WriteResult &loser = a.ok ? b : a;
-    ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();
-    EXPECT_EQ(loser.refused->text, QStringLiteral("入库单【RK201810080001】已不存在，可能已被其他电脑删除！"));
+    const auto r = atOnce<Outcome>(2, [&](const QSqlDatabase &c, int) { return deleteStockInSlip(c, no); });
+    const Outcome &a = r[0], &b = r[1];
+    EXPECT_NE(a.ok(), b.ok());
+    const Outcome &loser = a.ok() ? b : a;
+    ASSERT_TRUE(loser.isRefused()) << why(loser);
+    EXPECT_EQ(loser.refusal().text, QStringLiteral("入库单【RK201810080001】已不存在，可能已被其他电脑删除！"));
     EXPECT_EQ(stock("001"), 10);
     EXPECT_EQ(cost("001"), M("1"));
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("0/0/0/0/0/0"));
@@ -146,16 +178,16 @@ TEST_F(SlipManageTest, PayingASlipInPartsUntilSettled)
         SCOPED_TRACE(s.name);
         SupplierPayment p = payment(no, s.amount);
         p.paymentNo = kv::bills::NextBillNumber(db, kv::bills::kSupplierPayment, day);
-        const PaymentDone r = paySupplier(db, p);
-        EXPECT_EQ(r.ok, s.ok);
+        const Result<SettledSlip> r = paySupplier(db, p);
+        EXPECT_EQ(r.ok(), s.ok) << why(r);
         if (s.ok) {
             ++payments;
-            EXPECT_EQ(r.number, QStringLiteral("FK2018100800%1").arg(payments, 2, 10, QLatin1Char('0')));
-            EXPECT_EQ(money("select fkje from ghsyfkinfo where fkid = ?", {r.number}), M(s.amount));
-            EXPECT_EQ(value("select bz from ghsyfkinfo where fkid = ?", {r.number}).toString(), QStringLiteral("付款"));
+            EXPECT_EQ(r.value.number, QStringLiteral("FK2018100800%1").arg(payments, 2, 10, QLatin1Char('0')));
+            EXPECT_EQ(money("select fkje from ghsyfkinfo where fkid = ?", {r.value.number}), M(s.amount));
+            EXPECT_EQ(value("select bz from ghsyfkinfo where fkid = ?", {r.value.number}).toString(), QStringLiteral("付款"));
         } else {
-            ASSERT_TRUE(r.refused.has_value());
-            EXPECT_EQ(r.refused->text, QString::fromUtf8(s.message));
+            ASSERT_TRUE(r.isRefused()) << why(r);
+            EXPECT_EQ(r.refusal().text, QString::fromUtf8(s.message));
         }
         EXPECT_EQ(money("select yf from rkd where rkid = ?", {no}), M(s.yf));
         EXPECT_EQ(money("select wfje from rkd where rkid = ?", {no}), M(s.wfje));
@@ -170,9 +202,9 @@ TEST_F(SlipManageTest, PaymentComparesTheUnpaidAmountAsShown)
     const QString no = QStringLiteral("RK201810080001");
     bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "10.1248")}, kOnAccount);
     exec("delete from ghsyfyt"); // a supplier without an account row gets one
-    const PaymentDone r = paySupplier(db, payment(no, "10.12"));
-    ASSERT_TRUE(r.ok) << refusal(r);
-    EXPECT_TRUE(r.settled);
+    const Result<SettledSlip> r = paySupplier(db, payment(no, "10.12"));
+    ASSERT_TRUE(r.ok()) << why(r);
+    EXPECT_TRUE(r.value.settled);
     EXPECT_EQ(value("select fkfs from rkd where rkid = ?", {no}).toString(), kPayNow);
     EXPECT_EQ(money("select wfje from rkd where rkid = ?", {no}), M("0.0048"));
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("10.1248/10.12/0.0048/0/0/0"));
@@ -182,12 +214,12 @@ TEST_F(SlipManageTest, TwoTillsPayingOneSlipCannotOverpay)
 {
     const QString no = QStringLiteral("RK201810080001");
     bookStockIn(no, QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "300")}, kOnAccount);
-    const auto r = atOnce<PaymentDone>(2, [&](const QSqlDatabase &c, int) { return paySupplier(c, payment(no, "200")); });
-    const PaymentDone &a = r[0], &b = r[1];
-    EXPECT_NE(a.ok, b.ok);
-    const PaymentDone &loser = a.ok ? b : a;
-    ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();
-    EXPECT_EQ(loser.refused->text, kPaymentTooLargeText);
+    const auto r = atOnce<Result<SettledSlip>>(2, [&](const QSqlDatabase &c, int) { return paySupplier(c, payment(no, "200")); });
+    const Result<SettledSlip> &a = r[0], &b = r[1];
+    EXPECT_NE(a.ok(), b.ok());
+    const Result<SettledSlip> &loser = a.ok() ? b : a;
+    ASSERT_TRUE(loser.isRefused()) << why(loser);
+    EXPECT_EQ(loser.refusal().text, kPaymentTooLargeText);
     EXPECT_EQ(money("select yf from rkd"), M("200"));
     EXPECT_EQ(money("select wfje from rkd"), M("100"));
     EXPECT_EQ(count("select count(*) from ghsyfkinfo"), 1);

@@ -4,6 +4,8 @@
 #include "PurchasingFixture.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
+#include "common/MessageBox.h"
 
 #include <QHash>
 
@@ -35,10 +37,10 @@ TEST_F(StockInTest, PaymentWayDecidesSlipPaymentAndAccount)
         const QString supplier = QStringLiteral("供货商%1").arg(++n);
         addSupplier(supplier);
         const QString slipNo = kv::bills::formatBillNumber(kv::bills::kStockIn, day, n);
-        const StockInPosted r = bookStockIn(slipNo, supplier, {line(QStringLiteral("001"), 5, "8.5")}, c.way, c.paid);
-        ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.slipNo, slipNo);
-        EXPECT_EQ(r.total, M("42.5"));
+        const Result<BookedSlip> r = bookStockIn(slipNo, supplier, {line(QStringLiteral("001"), 5, "8.5")}, c.way, c.paid);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.value.slipNo, slipNo);
+        EXPECT_EQ(r.value.total, M("42.5"));
         EXPECT_EQ(money("select yfje from rkd where rkid = ?", {slipNo}), M("42.5"));
         EXPECT_EQ(money("select yf from rkd where rkid = ?", {slipNo}), M(c.yf));
         EXPECT_EQ(money("select wfje from rkd where rkid = ?", {slipNo}), M(c.wfje));
@@ -46,10 +48,10 @@ TEST_F(StockInTest, PaymentWayDecidesSlipPaymentAndAccount)
         EXPECT_EQ(count("select count(*) from ghsyfkinfo where rkid = ?", {slipNo}), c.payments);
         if (c.fkje) {
             EXPECT_EQ(money("select fkje from ghsyfkinfo where rkid = ?", {slipNo}), M(c.fkje));
-            EXPECT_EQ(value("select fkid from ghsyfkinfo where rkid = ?", {slipNo}).toString(), r.paymentNo);
+            EXPECT_EQ(value("select fkid from ghsyfkinfo where rkid = ?", {slipNo}).toString(), r.value.moneyNo);
             EXPECT_EQ(value("select bz from ghsyfkinfo where rkid = ?", {slipNo}).toString(), QStringLiteral("备注"));
         } else {
-            EXPECT_TRUE(r.paymentNo.isEmpty());
+            EXPECT_TRUE(r.value.moneyNo.isEmpty());
         }
         EXPECT_EQ(account(supplier), QString::fromUtf8(c.account));
     }
@@ -124,15 +126,15 @@ TEST_F(StockInTest, NumbersTakenMeanwhileMoveEveryRowToTheNextFreeNumber)
     QSqlDatabase other = openSecond();
     exec("insert into rkd (rkid) values ('RK201810080001'), ('RK201810080002')", {}, other);
     exec("insert into ghsyfkinfo (fkid) values ('FK201810080001')", {}, other);
-    const StockInPosted r = PostStockInSlip(db, stockIn(shown, QStringLiteral("甲")));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_EQ(r.slipNo, QStringLiteral("RK201810080003"));
-    EXPECT_EQ(r.paymentNo, QStringLiteral("FK201810080002"));
+    const Result<BookedSlip> r = postStockInSlip(db, stockIn(shown, QStringLiteral("甲")));
+    ASSERT_TRUE(r.ok()) << why(r);
+    EXPECT_EQ(r.value.slipNo, QStringLiteral("RK201810080003"));
+    EXPECT_EQ(r.value.moneyNo, QStringLiteral("FK201810080002"));
     EXPECT_EQ(count("select count(*) from rkinfo where rkid = 'RK201810080003' and rkid_bak = ?",
                     {QStringLiteral("RK201810080003") + till}),
               1);
     EXPECT_EQ(count("select count(*) from spzhd where djh = 'RK201810080003'"), 1);
-    EXPECT_EQ(value("select rkid from ghsyfkinfo where fkid = 'FK201810080002'").toString(), r.slipNo);
+    EXPECT_EQ(value("select rkid from ghsyfkinfo where fkid = 'FK201810080002'").toString(), r.value.slipNo);
     EXPECT_EQ(money("select yfje from rkd where rkid = 'RK201810080003'"), M("10"));
 }
 
@@ -162,10 +164,10 @@ TEST_F(StockInTest, RefusedPostingsWriteNothing)
         exec("delete from rkinfo");
         pend(kStockInLines, no, {line(QStringLiteral("001"), 2, "5"), line(QStringLiteral("002"), 1, "7")});
         c.arrange();
-        const StockInPosted r = PostStockInSlip(db, c.slip);
-        EXPECT_FALSE(r.ok);
-        ASSERT_TRUE(r.refused.has_value());
-        EXPECT_TRUE(r.refused->text.startsWith(QString::fromUtf8(c.message))) << r.refused->text.toStdString();
+        const Result<BookedSlip> r = postStockInSlip(db, c.slip);
+        EXPECT_FALSE(r.ok());
+        ASSERT_TRUE(r.isRefused()) << why(r);
+        EXPECT_TRUE(r.refusal().text.startsWith(QString::fromUtf8(c.message))) << why(r);
         EXPECT_EQ(count("select count(*) from rkd"), 0);
         EXPECT_EQ(count("select count(*) from spzhd"), 0);
         EXPECT_EQ(count("select count(*) from sprkinfo"), 0);
@@ -179,9 +181,9 @@ TEST_F(StockInTest, RefusedPostingsWriteNothing)
     exec("delete from rkinfo");
     exec("insert into rkd (rkid) values ('RK201810089999')");
     pend(kStockInLines, QStringLiteral("RK201810089999"), {line(QStringLiteral("001"), 1, "5")});
-    const StockInPosted full = PostStockInSlip(db, stockIn(QStringLiteral("RK201810089999"), QStringLiteral("甲")));
-    ASSERT_TRUE(full.refused.has_value());
-    EXPECT_EQ(full.refused->text, kv::bills::kDayFullText);
+    const Result<BookedSlip> full = postStockInSlip(db, stockIn(QStringLiteral("RK201810089999"), QStringLiteral("甲")));
+    ASSERT_TRUE(full.isRefused()) << why(full);
+    EXPECT_EQ(full.refusal().text, kv::bills::kDayFullText);
     EXPECT_EQ(stock("001"), 4);
 }
 
@@ -198,9 +200,81 @@ TEST_F(StockInTest, OtherTillsPendingLinesStayTheirs)
                     {no, no + QStringLiteral("TILL2")}),
               1);
     // Deleting the posted slip leaves the other till's line alone.
-    ASSERT_TRUE(deleteStockInSlip(db, no).ok);
+    ASSERT_TRUE(deleteStockInSlip(db, no).ok());
     EXPECT_EQ(stock("001"), 0);
     EXPECT_EQ(count("select count(*) from rkinfo where rkid_bak = ?", {no + QStringLiteral("TILL2")}), 1);
+}
+
+// A statement that failed earlier on the connection (here a duplicate
+// key, the error of a collision) is neither the reason shown for a later
+// write nor a cause to run it again: each write below is refused for its
+// own reason, runs once, and writes nothing.
+TEST_F(StockInTest, AnEarlierFailedStatementIsNeverTheReasonOfALaterWrite)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"), 4, "2");
+    addSupplier(QStringLiteral("甲"));
+    bookStockIn(QStringLiteral("RK201810070001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "10")},
+                kOnAccount);
+    exec("insert into rkd (rkid) values ('RK201810089999')");
+    // The transactions begun on this till's connection so far.
+    const auto begun = [this] {
+        QSqlQuery q = kv::db::query(db);
+        return kv::db::exec(q, QStringLiteral("show session status like 'Com_begin'")) && q.next() ? q.value(1).toInt()
+                                                                                                   : -1;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<Outcome()> write;
+        QString reason;
+    };
+    const QList<Case> cases{
+        {"a payment whose number could not be read (the dialog's label stayed empty)", [] {},
+         [&] {
+             SupplierPayment p;
+             p.slipNo = QStringLiteral("RK201810070001");
+             p.amount = M("5");
+             p.date = day;
+             p.operatorName = op;
+             return Outcome(paySupplier(db, p));
+         },
+         QStringLiteral("单据编号“”不正确！")},
+        {"a slip paid now whose payment number could not be read",
+         [&] { pend(kStockInLines, QStringLiteral("RK201810080001"), {line(QStringLiteral("001"), 2, "5")}); },
+         [&] {
+             StockInSlip slip = stockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"));
+             slip.paymentNo.clear();
+             return Outcome(postStockInSlip(db, slip));
+         },
+         QStringLiteral("单据编号“”不正确！")},
+        {"a slip on a day whose numbers are used up",
+         [&] { pend(kStockInLines, QStringLiteral("RK201810089999"), {line(QStringLiteral("001"), 2, "5")}); },
+         [&] {
+             return Outcome(postStockInSlip(db, stockIn(QStringLiteral("RK201810089999"), QStringLiteral("甲"))));
+         },
+         kv::bills::kDayFullText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from rkinfo where rkrq is null");
+        c.arrange();
+        QSqlQuery q = kv::db::query(db);
+        QSqlError duplicate;
+        ASSERT_FALSE(kv::db::exec(q, QStringLiteral("insert into ghsxx (ghsmc) values ('甲')"), {}, &duplicate));
+        ASSERT_TRUE(kv::db::isDuplicateKey(duplicate));
+        const int before = begun();
+        const Outcome o = c.write();
+        EXPECT_EQ(begun() - before, 1) << "run again after an earlier statement's collision";
+        ASSERT_TRUE(o.isRefused()) << why(o);
+        EXPECT_EQ(o.refusal().text, c.reason);
+        kv::ScopedMessageRecorder rec;
+        kv::client::showOutcome(nullptr, o);
+        EXPECT_EQ(rec.sink.texts(), QStringList{c.reason});
+        EXPECT_EQ(count("select count(*) from rkd"), 2);
+        EXPECT_EQ(count("select count(*) from ghsyfkinfo"), 0);
+        EXPECT_EQ(money("select yf from rkd where rkid = 'RK201810070001'"), M("0"));
+        EXPECT_EQ(stock("001"), 5);
+    }
 }
 
 // Four tills post at the same moment, each on its own connection and
@@ -220,12 +294,12 @@ TEST_F(StockInTest, FourTillsPostingAtOnceLoseNothing)
             const QString shown = QStringLiteral("RK201810080001");
             SlipLine a = line(QStringLiteral("001"), 2 + i, QByteArray::number(6 + i).constData());
             SlipLine b = line(QStringLiteral("002"), 1, "3");
-            const WriteResult added = addPendingLines(conn, kStockInLines, shown, tillName, {a, b});
+            const Outcome added = addPendingLines(conn, kStockInLines, shown, tillName, {a, b});
             StockInSlip slip = stockIn(shown, QStringLiteral("甲"), s % 2 ? kOnAccount : kPayNow);
             slip.till = tillName;
-            const StockInPosted r = PostStockInSlip(conn, slip);
-            if (!added.ok || !r.ok)
-                failures << added.error + r.error + (r.refused ? r.refused->text : QString());
+            const Result<BookedSlip> r = postStockInSlip(conn, slip);
+            if (!added.ok() || !r.ok())
+                failures << QString::fromStdString(added.ok() ? why(r) : why(added));
         }
         return failures;
     });

@@ -36,11 +36,11 @@ TEST_F(SupplierTest, AddingChecksTheNameAndStoresItTrimmed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const WriteResult r = kv::purchasing::addSupplier(db, supplier(c.typed));
-        EXPECT_EQ(r.ok, c.ok);
+        const Outcome r = kv::purchasing::addSupplier(db, supplier(c.typed));
+        EXPECT_EQ(r.ok(), c.ok) << why(r);
         if (!c.ok) {
-            ASSERT_TRUE(r.refused.has_value());
-            EXPECT_EQ(r.refused->text, QString::fromUtf8(c.message));
+            ASSERT_TRUE(r.isRefused()) << why(r);
+            EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.message));
         }
     }
     EXPECT_EQ(column("select concat(ghsmc, '|', pyjm, '|', lxr, '|', cz) from ghsxx"),
@@ -49,12 +49,12 @@ TEST_F(SupplierTest, AddingChecksTheNameAndStoresItTrimmed)
 
 TEST_F(SupplierTest, TwoTillsAddingTheSameNameGetOneRow)
 {
-    const auto results = atOnce<WriteResult>(
+    const auto results = atOnce<Outcome>(
         2, [&](const QSqlDatabase &c, int) { return kv::purchasing::addSupplier(c, supplier(QStringLiteral("同名"))); });
-    EXPECT_NE(results[0].ok, results[1].ok);
-    const WriteResult &loser = results[0].ok ? results[1] : results[0];
-    ASSERT_TRUE(loser.refused.has_value()) << loser.error.toStdString();
-    EXPECT_EQ(loser.refused->text, kSupplierDuplicateText);
+    EXPECT_NE(results[0].ok(), results[1].ok());
+    const Outcome &loser = results[0].ok() ? results[1] : results[0];
+    ASSERT_TRUE(loser.isRefused()) << why(loser);
+    EXPECT_EQ(loser.refusal().text, kSupplierDuplicateText);
     EXPECT_EQ(count("select count(*) from ghsxx"), 1);
 }
 
@@ -72,16 +72,16 @@ TEST_F(SupplierTest, ARenameReachesEveryTableThatNamesTheSupplier)
     // An edit that keeps the name is no duplicate of itself.
     SupplierInput same = supplier(QStringLiteral("甲"));
     same.lxr = QStringLiteral("李四");
-    ASSERT_TRUE(editSupplier(db, QStringLiteral("甲"), same).ok);
+    ASSERT_TRUE(editSupplier(db, QStringLiteral("甲"), same).ok());
     EXPECT_EQ(value("select lxr from ghsxx where ghsmc = '甲'").toString(), QStringLiteral("李四"));
     // Renaming onto another supplier's name is refused and changes nothing.
-    const WriteResult taken = editSupplier(db, QStringLiteral("甲"), supplier(QStringLiteral("乙")));
-    ASSERT_TRUE(taken.refused.has_value());
-    EXPECT_EQ(taken.refused->text, kSupplierDuplicateText);
+    const Outcome taken = editSupplier(db, QStringLiteral("甲"), supplier(QStringLiteral("乙")));
+    ASSERT_TRUE(taken.isRefused()) << why(taken);
+    EXPECT_EQ(taken.refusal().text, kSupplierDuplicateText);
     EXPECT_EQ(count("select count(*) from rkd where ghs = '甲'"), 1);
 
-    const WriteResult r = editSupplier(db, QStringLiteral("甲"), supplier(QStringLiteral(" 丙 ")));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const Outcome r = editSupplier(db, QStringLiteral("甲"), supplier(QStringLiteral(" 丙 ")));
+    ASSERT_TRUE(r.ok()) << why(r);
     for (const QString &t : supplierNameTables()) {
         SCOPED_TRACE(t.toStdString());
         EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where ghs = '甲'").arg(t)), 0);
@@ -97,12 +97,12 @@ TEST_F(SupplierTest, ARenameOntoTheNameOfADeletedSupplierMergesItsStockRows)
     addGoods(QStringLiteral("002"), QStringLiteral("咖啡"));
     addSupplier(QStringLiteral("旧"));
     bookStockIn(QStringLiteral("RK201810080001"), QStringLiteral("旧"), {line(QStringLiteral("001"), 4, "1")});
-    ASSERT_TRUE(deleteSupplier(db, QStringLiteral("旧")).ok);
+    ASSERT_TRUE(deleteSupplier(db, QStringLiteral("旧")).ok());
     addSupplier(QStringLiteral("新"));
     bookStockIn(QStringLiteral("RK201810080002"), QStringLiteral("新"),
                 {line(QStringLiteral("001"), 3, "1"), line(QStringLiteral("002"), 2, "1")});
-    const WriteResult r = editSupplier(db, QStringLiteral("新"), supplier(QStringLiteral("旧")));
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const Outcome r = editSupplier(db, QStringLiteral("新"), supplier(QStringLiteral("旧")));
+    ASSERT_TRUE(r.ok()) << why(r);
     EXPECT_EQ(supplierStock("001", "旧"), 7);
     EXPECT_EQ(supplierStock("002", "旧"), 2);
     EXPECT_EQ(count("select count(*) from sprkinfo where ghs = '新'"), 0);
@@ -115,7 +115,7 @@ TEST_F(SupplierTest, DeletingASupplierRemovesItsAccountsAndKeepsItsDocuments)
     addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
     bookStockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 5, "2")});
     bookReturn(QStringLiteral("TH201810080001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "2")});
-    ASSERT_TRUE(deleteSupplier(db, QStringLiteral("甲")).ok);
+    ASSERT_TRUE(deleteSupplier(db, QStringLiteral("甲")).ok());
     for (const char *t : {"ghsxx where ghsmc = '甲'", "ghsyfkinfo", "ghsytkinfo", "ghsyfyt"})
         EXPECT_EQ(count(QStringLiteral("select count(*) from ") + QLatin1String(t)), 0) << t;
     for (const char *t : {"rkd", "rkinfo", "thd", "thinfo", "spzhd", "sprkinfo"})
@@ -152,23 +152,24 @@ TEST_F(PendingLinesTest, ATillKeepsItsLinesUnderItsCurrentNumberOnly)
     pend(kStockInLines, n1, {line("009", 9, "1")}, QStringLiteral("TILL2"));
     pend(kStockInLines, QStringLiteral("RK201810050003"), {line("005", 5, "1")}); // left by an unfinished slip
     // The date changed: the slip's lines follow its new number.
-    ASSERT_TRUE(rekeyPendingLines(db, kStockInLines, n1, n2, till).ok);
+    ASSERT_TRUE(rekeyPendingLines(db, kStockInLines, n1, n2, till).ok());
     EXPECT_EQ(readPendingLines(db, kStockInLines, n2, till)->size(), 2);
     EXPECT_TRUE(readPendingLines(db, kStockInLines, n1, till)->isEmpty());
     EXPECT_EQ(readPendingLines(db, kStockInLines, n1, QStringLiteral("TILL2"))->size(), 1);
     EXPECT_EQ(*pendingTotal(db, kStockInLines, n2, till), M("3"));
     EXPECT_EQ(*pendingQuantity(db, kStockInLines, n2, till, QStringLiteral("002")), 2);
     // Opening the window on n2 drops the till's other pending lines only.
-    ASSERT_TRUE(dropOtherPendingLines(db, kStockInLines, n2, till).ok);
+    ASSERT_TRUE(dropOtherPendingLines(db, kStockInLines, n2, till).ok());
     EXPECT_EQ(column("select spid from rkinfo order by id"), (QStringList{"001", "002", "009"}));
-    // A posted line is never changed or deleted as a pending one.
+    // A posted line is never changed or deleted as a pending one: it is no
+    // pending line to change.
     exec("update rkinfo set rkrq = '2018-10-07' where spid = '001'");
     const qint64 posted = value("select id from rkinfo where spid = '001'").toLongLong();
     LineValues v;
     v.quantity = 99;
-    ASSERT_TRUE(updatePendingLine(db, kStockInLines, posted, v).ok);
-    ASSERT_TRUE(deletePendingLine(db, kStockInLines, posted).ok);
-    ASSERT_TRUE(deletePendingLines(db, kStockInLines, n2, till).ok);
+    EXPECT_EQ(refusal(updatePendingLine(db, kStockInLines, posted, v)), "表格里没有可修改的商品明细信息！");
+    EXPECT_EQ(refusal(deletePendingLine(db, kStockInLines, posted)), "表格里没有可删除的商品明细信息！");
+    ASSERT_TRUE(deletePendingLines(db, kStockInLines, n2, till).ok());
     EXPECT_EQ(column("select concat(spid, ':', sl) from rkinfo order by id"), (QStringList{"001:1", "009:9"}));
 }
 
@@ -176,10 +177,12 @@ TEST_F(PendingLinesTest, LinesAreStoredAllOrNone)
 {
     SlipLine bad = line("002", 1, "1");
     bad.spmc = QString(300, QLatin1Char('x')); // longer than the column
-    const WriteResult r = addPendingLines(db, kReturnLines, QStringLiteral("TH201810080001"), till,
+    const Outcome r = addPendingLines(db, kReturnLines, QStringLiteral("TH201810080001"), till,
                                           {line("001", 1, "1"), bad});
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.isFailed());
+    EXPECT_FALSE(r.error().text().isEmpty());
+    EXPECT_EQ(r.what(), kLinesNotSavedText);
     EXPECT_EQ(count("select count(*) from thinfo"), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "client/purchasing/LineBoxes.h"
 #include "client/purchasing/NewGoods.h"
 #include "client/purchasing/SlipEntry.h"
+#include "client/purchasing/StockInStore.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ TEST_F(NewGoodsTest, TheGoodsAndItsLineAreSavedTogetherOrNotAtAll)
     v.price = M("10");
     v.quantity = 3000000000; // more than the line's quantity column holds: the line fails
     v.discount = M("1");
-    const kv::goods::Outcome failed = addGoodsWithLine(db, record(QStringLiteral("N001")), share::StockInSlipNo, till, v);
+    const Outcome failed = addGoodsWithLine(db, record(QStringLiteral("N001")), share::StockInSlipNo, till, v);
     EXPECT_FALSE(failed.ok());
     EXPECT_EQ(count("select count(*) from kcxx"), 0);
     EXPECT_EQ(count("select count(*) from rkinfo"), 0);
@@ -53,9 +54,9 @@ TEST_F(NewGoodsTest, TheGoodsAndItsLineAreSavedTogetherOrNotAtAll)
                     {share::StockInSlipNo + till}),
               1);
     // The same number again (another till a moment ago): refused, nothing written.
-    const kv::goods::Outcome twice = addGoodsWithLine(db, record(QStringLiteral("N001")), share::StockInSlipNo, till, v);
-    ASSERT_EQ(twice.status, kv::goods::Outcome::Refused);
-    EXPECT_EQ(twice.refusal.caption, QStringLiteral("商品编号重复"));
+    const Outcome twice = addGoodsWithLine(db, record(QStringLiteral("N001")), share::StockInSlipNo, till, v);
+    ASSERT_TRUE(twice.isRefused());
+    EXPECT_EQ(twice.refusal().caption, QStringLiteral("商品编号重复"));
     EXPECT_EQ(count("select count(*) from rkinfo"), 1);
 }
 
@@ -106,7 +107,11 @@ TEST_F(NewGoodsTest, TheDialogChecksInOrderAndAddsTheLineToTheSlip)
     dlg.EdtjjExit();
     EXPECT_EQ(dlg.Edtjhjg->text(), QStringLiteral("12"));
     EXPECT_EQ(dlg.Edtsumzje->text(), QStringLiteral("12"));
+    // Too large for a quantity: said so; no number at all: the box's own text.
     dlg.Edtjhsl->setText(QStringLiteral("99999999999"));
+    EXPECT_FALSE(dlg.lineBoxes()->quantityExit());
+    EXPECT_EQ(lastText(), QStringLiteral("输入的数字太大！不能超过2147483647，请检查。"));
+    dlg.Edtjhsl->setText(QStringLiteral("1.5"));
     EXPECT_FALSE(dlg.lineBoxes()->quantityExit());
     EXPECT_EQ(lastText(), QStringLiteral("输入的数据不合法！请检查。"));
     dlg.Edtjhsl->setText(QStringLiteral("5"));

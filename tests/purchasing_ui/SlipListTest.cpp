@@ -2,6 +2,7 @@
 // and refund dialogs, searches and single-slip prints.
 #include "UiFixture.h"
 
+#include "client/core/BillNumbers.h"
 #include "client/purchasing/SlipDialogs.h"
 #include "client/purchasing/SlipLists.h"
 
@@ -162,6 +163,82 @@ TEST_F(SlipListTest, RefundsFromBothListsAddUpOnOneSlip)
     EXPECT_EQ(money("select wtje from ghsyfyt where ghs = '甲'"), Money());
     w.TBtnSettleClick();
     EXPECT_EQ(lastText(), QStringLiteral("该笔单据已经退过款了！"));
+}
+
+// Another till pays (refunds) most of a slip while the dialog is open: the
+// refusal leaves the dialog showing the slip as stored, and the next
+// question counts with it.
+TEST_F(SlipListTest, APaymentOrRefundRefusedOverAnotherTillShowsTheSlipAsStored)
+{
+    bookReturn(QStringLiteral("TH201810080001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 1, "50")},
+               kOnAccount);
+    QSqlDatabase other = openSecond();
+    const QDate today = QDate::currentDate();
+    struct Case {
+        const char *name;
+        bool payment;
+        const char *slip;
+        std::function<bool()> otherTill;
+        const char *typed, *refusal, *due, *settled, *open, *again, *question;
+    } cases[] = {
+        {"payment", true, "RK201810010001",
+         [&] {
+             return paySupplier(other, {QStringLiteral("RK201810010001"),
+                                        kv::bills::NextBillNumber(other, kv::bills::kSupplierPayment, today), M("570"),
+                                        QString(), today, QStringLiteral("乙")})
+                 .ok();
+         },
+         "200", "本次付款金额不能超过未付金额！", "600.00", "570.00", "30.00", "10",
+         "本次付款【10】元，剩余【20.00】元未付，是否确认？"},
+        {"refund", false, "TH201810080001",
+         [&] {
+             return receiveSupplierRefund(other, {QStringLiteral("TH201810080001"),
+                                                  kv::bills::NextBillNumber(other, kv::bills::kSupplierRefund, today),
+                                                  M("45"), QString(), today, QStringLiteral("乙"), QString()})
+                 .ok();
+         },
+         "20", "本次退款金额不能超过未退金额！", "50.00", "45.00", "5.00", "3",
+         "本次退款【3】元，剩余【2.00】元未退，是否确认？"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SlipListWindow> w;
+        if (c.payment)
+            w = std::make_unique<Tfrmghsyfk>();
+        else
+            w = std::make_unique<Tfrmghsysk>();
+        w->show();
+        ASSERT_TRUE(w->DBGridEh1->locate(QLatin1String(c.payment ? "rkid" : "thid"), QLatin1String(c.slip)));
+        onNextModal([&](QWidget *m) {
+            auto *dlg = qobject_cast<SettleDialog *>(m);
+            ASSERT_NE(dlg, nullptr);
+            ASSERT_TRUE(c.otherTill());
+            dlg->EdtAmount->setText(QLatin1String(c.typed));
+            rec->sink.clear();
+            dlg->BtnokClick();
+            ASSERT_EQ(texts().size(), 2);
+            EXPECT_EQ(texts().last(), QString::fromUtf8(c.refusal));
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(dlg->LblDue->text(), QLatin1String(c.due));
+            EXPECT_EQ(dlg->LblSettled->text(), QLatin1String(c.settled));
+            EXPECT_EQ(dlg->LblOpen->text(), QLatin1String(c.open));
+            EXPECT_EQ(dlg->EdtAmount->text(), QLatin1String(c.open)); // more than is open now
+            EXPECT_EQ(dlg->LblRest->text(), QStringLiteral("0.00"));
+            grab(dlg, QStringLiteral("settle-refused-") + QLatin1String(c.name));
+            dlg->EdtAmount->setText(QLatin1String(c.again));
+            rec->sink.clear();
+            dlg->BtnokClick();
+            EXPECT_EQ(texts().value(0), QString::fromUtf8(c.question));
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        w->TBtnSettleClick();
+        EXPECT_EQ(money(QStringLiteral("select %1 from %2 where %3 = ?")
+                            .arg(QLatin1String(c.payment ? "wfje" : "wtje"), QLatin1String(c.payment ? "rkd" : "thd"),
+                                 QLatin1String(c.payment ? "rkid" : "thid")),
+                        {QLatin1String(c.slip)}),
+                  *Money::parse(QLatin1String(c.open)) - *Money::parse(QLatin1String(c.again)));
+    }
 }
 
 // With the keyboard alone: Enter goes from the amount to the remark, to

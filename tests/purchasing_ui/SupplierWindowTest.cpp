@@ -2,7 +2,7 @@
 // supply and accounts query opened from the menu or from the list.
 #include "UiFixture.h"
 
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/purchasing/SlipEntry.h"
 #include "client/purchasing/SupplierWindows.h"
 #include "client/purchasing/SupplyQuery.h"

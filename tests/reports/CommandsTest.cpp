@@ -1,12 +1,15 @@
 // Every query, ranking and statistics command of the main window opens its
-// window behind its right.
+// window behind its right; closing any of them leaves the data module's
+// scratch query usable for the operator change.
 #include "ReportsFixture.h"
 
 #include "client/core/OperatorForm.h"
+#include "client/core/ReLogin.h"
 #include "client/core/Rights.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -53,7 +56,7 @@ TEST_F(CommandsTest, EachWindowOpensFromItsCommandOnlyWithItsRight)
     EXPECT_TRUE(kv::commands::isWindowAvailable(QStringLiteral("Tfrmhyxxinfo_search")));
 }
 
-TEST_F(CommandsTest, ClosingAWindowLeavesTheDataModulesScratchQueryToTheNextWindow)
+TEST_F(CommandsTest, ClosingAWindowOnceItsReadsAreInLeavesTheScratchQueryToTheNextWindow)
 {
     // The data module's scratch query as the till has it once connected.
     DM->FDQuery9 = kv::db::query(db);
@@ -69,6 +72,48 @@ TEST_F(CommandsTest, ClosingAWindowLeavesTheDataModulesScratchQueryToTheNextWind
         QComboBox operators;
         EXPECT_TRUE(kv::client::fillOperatorList(&operators));
         EXPECT_EQ(operators.currentText(), QStringLiteral("系统管理员"));
+    }
+}
+
+TEST_F(CommandsTest, TheOperatorChangeListsTheOperatorsAfterEveryQueryWindow)
+{
+    // The data module makes its scratch query when it connects.
+    DM->FDQuery9 = kv::db::query(db);
+    addOperator(QStringLiteral("小王"));
+    const QStringList operators{QStringLiteral("系统管理员"), QStringLiteral("小王")};
+    // Whatever a window opens while it shows (its search dialog) is closed
+    // too, innermost first, until the window itself is gone.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    QStringList windows = kWindows;
+    windows << QStringLiteral("Tfrmhyxxinfo_search");
+    for (const QString &cls : std::as_const(windows)) {
+        closer.start();
+        EXPECT_TRUE(kv::commands::openWindow(cls, nullptr)) << cls.toStdString();
+        closer.stop();
+        rec->sink.clear();
+        share::LoginOperator = QStringLiteral("系统管理员");
+        Tfrmrelogin change;
+        change.show();
+        QApplication::processEvents();
+        if (cls == windows.last())
+            kvtest::grab(&change, "operator-change-after-queries");
+        QStringList listed;
+        for (int i = 0; i < change.UserCmb->count(); ++i)
+            listed << change.UserCmb->itemText(i);
+        EXPECT_EQ(listed, operators) << "after " << cls.toStdString();
+        change.UserCmb->setCurrentIndex(1);
+        change.PasswordEdt->clear();
+        change.SureBtnClick();
+        EXPECT_TRUE(texts().isEmpty()) << cls.toStdString() << texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(share::LoginOperator, QStringLiteral("小王")) << "after " << cls.toStdString();
+        // The rights check reads the new operator through the same query.
+        EXPECT_FALSE(OperatorHasRight(QStringLiteral("tjcx_hyinfo"), nullptr));
+        EXPECT_EQ(texts().value(0), kv::rights::kNoRightText);
     }
 }
 

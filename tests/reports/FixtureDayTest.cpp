@@ -6,6 +6,7 @@
 #include "ReportsFixture.h"
 
 #include "client/members/MemberOps.h"
+#include "client/core/DbErrors.h"
 #include "client/members/MemberStore.h"
 #include "client/purchasing/ReturnStore.h"
 #include "client/purchasing/SlipLines.h"
@@ -108,8 +109,8 @@ protected:
         in.hyjf = in.knye = in.sycs = QStringLiteral("0");
         in.hyxb = QStringLiteral("男");
         in.cardFee = QLatin1String(fee);
-        const kv::members::SaveResult r = kv::members::addMember(db, in, QStringLiteral("系统管理员"));
-        ASSERT_TRUE(r.ok) << r.error.toStdString() << (r.refusal ? r.refusal->text.toStdString() : std::string());
+        const kv::db::Result<qint64> r = kv::members::addMember(db, in, QStringLiteral("系统管理员"));
+        ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
     }
     void sale(const char *hykh, const char *spid, qint64 qty, const char *price)
     {
@@ -129,8 +130,8 @@ protected:
         r.lines = {l};
         r.amount = r.due = l.hjje;
         r.now = now;
-        const kv::sales::SaleResult res = kv::sales::postSale(db, r);
-        ASSERT_EQ(res.status, kv::sales::SaleStatus::Posted) << res.error.toStdString() << res.refusal.toStdString();
+        const kv::db::Result<kv::sales::PostedSale> res = kv::sales::postSale(db, r);
+        ASSERT_TRUE(res.ok()) << res.error().text().toStdString() << res.refusal().text.toStdString();
     }
 
     // The day, posting by posting.
@@ -141,7 +142,7 @@ protected:
         ASSERT_TRUE(addPendingLines(db, kStockInLines, QStringLiteral("RK") + day + QStringLiteral("0001"),
                                     QStringLiteral("TILL1"),
                                     {purchaseLine("G1", 10, "8"), purchaseLine("G2", 10, "20")})
-                        .ok);
+                        .ok());
         StockInSlip in;
         in.slipNo = QStringLiteral("RK") + day + QStringLiteral("0001");
         in.paymentNo = QStringLiteral("FK") + day + QStringLiteral("0001");
@@ -150,11 +151,11 @@ protected:
         in.way = kPayNow;
         in.till = QStringLiteral("TILL1");
         in.operatorName = QStringLiteral("系统管理员");
-        const StockInPosted posted = PostStockInSlip(db, in);
-        ASSERT_TRUE(posted.ok) << posted.error.toStdString();
+        const Result<BookedSlip> posted = postStockInSlip(db, in);
+        ASSERT_TRUE(posted.ok()) << posted.error().text().toStdString() << posted.refusal().text.toStdString();
         ASSERT_TRUE(addPendingLines(db, kReturnLines, QStringLiteral("TH") + day + QStringLiteral("0001"),
                                     QStringLiteral("TILL1"), {purchaseLine("G1", 3, "8")})
-                        .ok);
+                        .ok());
         ReturnSlip back;
         back.slipNo = QStringLiteral("TH") + day + QStringLiteral("0001");
         back.refundNo = QStringLiteral("TK") + day + QStringLiteral("0001");
@@ -163,8 +164,8 @@ protected:
         back.way = kPayNow;
         back.till = QStringLiteral("TILL1");
         back.operatorName = QStringLiteral("系统管理员");
-        const ReturnPosted returned = SaveReturnSlip(db, back);
-        ASSERT_TRUE(returned.ok) << returned.error.toStdString();
+        const Result<BookedSlip> returned = postReturnSlip(db, back);
+        ASSERT_TRUE(returned.ok()) << returned.error().text().toStdString() << returned.refusal().text.toStdString();
 
         // Members; the new one pays a card fee of 10.
         addMemberCard("M1", "银卡", "不使用", "不使用");
@@ -181,16 +182,16 @@ protected:
         t.ratio = *kv::sales::parseRatio(QStringLiteral("10")); // 20 points, for the exchange
         t.czy = QStringLiteral("系统管理员");
         t.now = now;
-        ASSERT_EQ(kv::sales::postTopUp(db, t).status, kv::sales::CardPostStatus::Posted);
+        ASSERT_TRUE(kv::sales::postTopUp(db, t).ok());
         t.ratio = *kv::sales::parseRatio(QStringLiteral("不积分"));
         t.hykh = QStringLiteral("M3");
         t.countCard = true;
         t.amount = M("300");
         t.amountText = QStringLiteral("300");
-        ASSERT_EQ(kv::sales::postTopUp(db, t).status, kv::sales::CardPostStatus::Posted);
-        const kv::members::TransferResult moved = kv::members::transferBalance(
+        ASSERT_TRUE(kv::sales::postTopUp(db, t).ok());
+        const kv::db::Outcome moved = kv::members::transferBalance(
             db, QStringLiteral("M2"), QStringLiteral("M4"), M("100"), QStringLiteral("100"), QStringLiteral("系统管理员"));
-        ASSERT_TRUE(moved.ok) << moved.error.toStdString();
+        ASSERT_TRUE(moved.ok()) << kv::client::outcomeText(moved).toStdString();
 
         // Sales: a cash sale, a stored-value sale, a walk-in cash sale; a
         // count-card use of 2.
@@ -205,8 +206,8 @@ protected:
         u.perUse = M("1");
         u.czy = QStringLiteral("系统管理员");
         u.now = now;
-        const kv::sales::CountUseResult used = kv::sales::postCountUse(db, u);
-        ASSERT_EQ(used.status, kv::sales::CardPostStatus::Posted) << used.error.toStdString();
+        const kv::db::Result<kv::sales::CountUsed> used = kv::sales::postCountUse(db, u);
+        ASSERT_TRUE(used.ok()) << used.error().text().toStdString();
 
         // M1 brings one G1 back, refunded in cash.
         const QString till = QStringLiteral("TILL1");
@@ -220,9 +221,9 @@ protected:
         brought.refund = M("10");
         brought.ratioText = kv::gifts::kNoPointsBackText;
         brought.operatorName = QStringLiteral("系统管理员");
-        brought.computer = till;
-        const kv::gifts::ReturnResult brings = kv::gifts::PostMemberReturn(db, temp, brought);
-        ASSERT_TRUE(brings.ok()) << brings.error.toStdString() << kv::gifts::returnRefusalText(brings).toStdString();
+        brought.till = till;
+        const kv::db::Result<kv::gifts::ReturnPosted> brings = kv::gifts::postMemberReturn(db, temp, brought);
+        ASSERT_TRUE(brings.ok()) << brings.error().text().toStdString() << brings.refusal().text.toStdString();
 
         // M2 exchanges 15 points for a gift; M1's exchange is still open at
         // another till (its line has no operator yet).
@@ -230,22 +231,23 @@ protected:
             ASSERT_TRUE(kv::gifts::clearPicked(temp));
             ASSERT_TRUE(kv::gifts::addPicked(temp, {0, QStringLiteral("L1"), QStringLiteral("保温杯"), QStringLiteral("690"),
                                                     M("15"), 1, M("15")}));
-            QString err;
-            ASSERT_TRUE(kv::gifts::transferPicked(db, temp, key, QLatin1String(hykh), &err)) << err.toStdString();
+            const kv::db::Outcome moved = kv::gifts::transferPicked(db, temp, key, QLatin1String(hykh));
+            ASSERT_TRUE(moved.ok()) << moved.error().text().toStdString();
         };
         const QString exchange = kv::gifts::exchangeKey(kv::gifts::newExchangeId(), till);
         pick("M2", exchange);
-        const kv::gifts::ExchangeResult exchanged =
-            kv::gifts::SaveExchange(db, exchange, QStringLiteral("M2"), QStringLiteral("系统管理员"));
-        ASSERT_TRUE(exchanged.ok()) << exchanged.error.toStdString();
+        const kv::db::Result<kv::gifts::Exchanged> exchanged =
+            kv::gifts::saveExchange(db, exchange, QStringLiteral("M2"), QStringLiteral("系统管理员"));
+        ASSERT_TRUE(exchanged.ok()) << exchanged.error().text().toStdString() << exchanged.refusal().text.toStdString();
         pick("M1", kv::gifts::exchangeKey(QStringLiteral("2000-01-01 00:00:00"), QStringLiteral("TILL2")));
 
         // Other income and expense.
-        QString err;
         ASSERT_TRUE(kv::reports::bookIncomeExpense(db, QStringLiteral("废品"), kv::reports::kIncome, M("5"), QString(),
-                                                   QStringLiteral("系统管理员"), now, nullptr, &err));
+                                                   QStringLiteral("系统管理员"), now)
+                        .ok());
         ASSERT_TRUE(kv::reports::bookIncomeExpense(db, QStringLiteral("房租"), kv::reports::kExpense, M("15"), QString(),
-                                                   QStringLiteral("系统管理员"), now, nullptr, &err));
+                                                   QStringLiteral("系统管理员"), now)
+                        .ok());
     }
 
     template <class W> std::unique_ptr<W> open()

@@ -1,6 +1,7 @@
 // Income and expense: the items and their rules, the bookings, and the
 // records window with its delete by id.
 #include "ReportsFixture.h"
+#include "support/Outcomes.h"
 
 #include "client/reports/IncomeStore.h"
 #include "client/reports/QueryWindows.h"
@@ -19,48 +20,54 @@ class IncomeTest : public kvtest::ReportsTest {};
 
 TEST_F(IncomeTest, ItemsAreUniqueAndTheCardFeeItemStays)
 {
-    QString err;
-    EXPECT_EQ(addIncomeType(db, QStringLiteral("房租"), kExpense, &err), ItemResult::Saved) << err.toStdString();
-    EXPECT_EQ(addIncomeType(db, QStringLiteral("房租"), kExpense, &err), ItemResult::Duplicate);
+    using kvtest::said;
+    EXPECT_EQ(said(addIncomeType(db, QStringLiteral("房租"), kExpense)), QString());
+    EXPECT_EQ(said(addIncomeType(db, QStringLiteral("房租"), kExpense)), kIncomeTypeTakenText);
     const qint64 rent = scalar(QStringLiteral("select id from szlx where szxm = '房租'")).toLongLong();
-    EXPECT_EQ(modifyIncomeType(db, rent, QStringLiteral("房租"), kIncome, &err), ItemResult::Saved)
+    EXPECT_EQ(said(modifyIncomeType(db, rent, QStringLiteral("房租"), kIncome)), QString())
         << "changing only the type needs no duplicate check";
     EXPECT_EQ(scalar(QStringLiteral("select lx from szlx where id = ?"), {rent}).toString(), kIncome);
-    EXPECT_EQ(modifyIncomeType(db, rent, kCardFeeItem, kIncome, &err), ItemResult::Duplicate);
+    EXPECT_EQ(said(modifyIncomeType(db, rent, kCardFeeItem, kIncome)), kIncomeTypeTakenText);
     const qint64 fee = scalar(QStringLiteral("select id from szlx where szxm = ?"), {kCardFeeItem}).toLongLong();
-    EXPECT_EQ(modifyIncomeType(db, fee, QStringLiteral("工本费"), kIncome, &err), ItemResult::Protected);
-    EXPECT_EQ(deleteIncomeType(db, fee, &err), ItemResult::Protected);
-    EXPECT_EQ(deleteIncomeType(db, rent, &err), ItemResult::Saved);
-    EXPECT_EQ(deleteIncomeType(db, rent, &err), ItemResult::Missing);
-    EXPECT_EQ(modifyIncomeType(db, rent, QStringLiteral("水电"), kExpense, &err), ItemResult::Missing);
+    EXPECT_EQ(said(modifyIncomeType(db, fee, QStringLiteral("工本费"), kIncome)), kCardFeeItemNotModifiedText);
+    EXPECT_EQ(said(deleteIncomeType(db, fee)), kCardFeeItemNotDeletedText);
+    EXPECT_EQ(said(deleteIncomeType(db, rent)), QString());
+    EXPECT_EQ(said(deleteIncomeType(db, rent)), kNoIncomeTypeToDeleteText);
+    EXPECT_EQ(said(modifyIncomeType(db, rent, QStringLiteral("水电"), kExpense)), kIncomeTypeGoneText);
 }
 
 TEST_F(IncomeTest, TwoTillsAddingOneNameGetOneItem)
 {
     // The other till's row arrives between our check and our insert: the
-    // unique key refuses ours and the operator hears of the duplicate.
+    // unique key holds ours until the other till commits, then refuses it;
+    // the add runs again and the operator hears of the duplicate.
     QSqlDatabase other = openSecond();
-    kv::db::Transaction t(db);
-    ASSERT_EQ(scalar(QStringLiteral("select count(*) from szlx where szxm = '电费'")).toInt(), 0);
     QSqlQuery q(other);
+    ASSERT_TRUE(q.exec(QStringLiteral("start transaction")));
     ASSERT_TRUE(q.exec(QStringLiteral("insert into szlx (szxm, lx) values ('电费', '支出')")));
-    QString err;
-    EXPECT_EQ(addIncomeType(db, QStringLiteral("电费"), kExpense, &err), ItemResult::Duplicate);
-    t.rollback();
+    kv::db::Outcome added;
+    kvtest::TillThread till([&](const QSqlDatabase &c) { added = addIncomeType(c, QStringLiteral("电费"), kExpense); });
+    EXPECT_TRUE(kvtest::waitForLockWait(db));
+    ASSERT_TRUE(q.exec(QStringLiteral("commit")));
+    till.join();
+    EXPECT_EQ(kvtest::said(added), kIncomeTypeTakenText);
+    EXPECT_EQ(added.refusal().icon, kv::MsgIcon::Error);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from szlx where szxm = '电费'")).toInt(), 1);
 }
 
 TEST_F(IncomeTest, BookingsGoToIncomeOrExpenseAndIdenticalOnesAreDeletedOneByOne)
 {
     const QDateTime at(QDate(2026, 3, 1), QTime(10, 0, 0));
-    qint64 a = 0, b = 0, c = 0;
-    QString err;
-    ASSERT_TRUE(bookIncomeExpense(db, QStringLiteral("房租"), kExpense, kv::Money::fromInt(1500), QString(),
-                                  QStringLiteral("系统管理员"), at, &a, &err));
-    ASSERT_TRUE(bookIncomeExpense(db, QStringLiteral("房租"), kExpense, kv::Money::fromInt(1500), QString(),
-                                  QStringLiteral("系统管理员"), at, &b, &err));
-    ASSERT_TRUE(bookIncomeExpense(db, QStringLiteral("废品"), kIncome, *kv::Money::parse(QStringLiteral("0.006")),
-                                  QStringLiteral("纸箱"), QStringLiteral("系统管理员"), at, &c, &err));
+    auto book = [&](const QString &item, const QString &type, kv::Money amount, const QString &remark) {
+        const kv::db::Result<qint64> r =
+            bookIncomeExpense(db, item, type, amount, remark, QStringLiteral("系统管理员"), at);
+        EXPECT_TRUE(r.ok()) << kvtest::said(r).toStdString();
+        return r.value;
+    };
+    const qint64 a = book(QStringLiteral("房租"), kExpense, kv::Money::fromInt(1500), QString());
+    const qint64 b = book(QStringLiteral("房租"), kExpense, kv::Money::fromInt(1500), QString());
+    const qint64 c = book(QStringLiteral("废品"), kIncome, *kv::Money::parse(QStringLiteral("0.006")), QStringLiteral("纸箱"));
+    EXPECT_NE(a, b);
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(q.exec(QStringLiteral("select srje, zcje, szid from szjl where id = %1").arg(a)) && q.next());
     EXPECT_TRUE(q.value(0).isNull());
@@ -70,9 +77,9 @@ TEST_F(IncomeTest, BookingsGoToIncomeOrExpenseAndIdenticalOnesAreDeletedOneByOne
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("0.0060"));
     EXPECT_TRUE(q.value(1).isNull());
 
-    EXPECT_EQ(deleteIncomeRecord(db, a, &err), ItemResult::Saved);
+    EXPECT_EQ(kvtest::said(deleteIncomeRecord(db, a)), QString());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from szjl where szxm = '房租'")).toInt(), 1);
-    EXPECT_EQ(deleteIncomeRecord(db, a, &err), ItemResult::Missing);
+    EXPECT_EQ(kvtest::said(deleteIncomeRecord(db, a)), kNoIncomeRecordToDeleteText);
 }
 
 TEST_F(IncomeTest, RecordsWindowDeletesTheSelectedRowAfterTheRight)

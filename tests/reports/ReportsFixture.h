@@ -2,7 +2,7 @@
 // The reports' tests: the test database as the data module's connection, a
 // message recorder, print jobs written to PDF files and read back as text,
 // and helpers that insert the rows the queries read.
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPrint.h"
 #include "client/core/kit/report/ReportPrint.h"

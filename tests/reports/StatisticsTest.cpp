@@ -7,11 +7,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimeEdit>
 
 using namespace kv::reports;
@@ -89,6 +92,7 @@ TEST_F(StatisticsTest, ShiftOfTheLoggedInOperator)
     EXPECT_EQ(bills->rowCount(), 5) << "B's sale is not A's; the bill of a deleted card is listed";
     EXPECT_EQ(footer(bills, "xfje"), QStringLiteral("162"));
     EXPECT_TRUE(column(bills, "czklx").contains(QStringLiteral("金卡")));
+    kvtest::grab(&w, "shift_bills");
     w.PageControl1->setCurrentIndex(1);
     EXPECT_EQ(w.DBGridEh2->rowCount(), 4);
     EXPECT_EQ(footer(w.DBGridEh2, "czje"), QStringLiteral("500.00"));
@@ -189,6 +193,64 @@ TEST_F(StatisticsTest, ShiftPrintsGridsAndTheReceipt)
     rec->sink.clear();
     w.BtnPrintClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("表格内没有要打印的会员充值数据！")});
+}
+
+TEST_F(StatisticsTest, ShiftF1TicksThePrintBoxWhereverTheFocusIs)
+{
+    workedDay();
+    Tfrmjbtj w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    int tried = 0;
+    for (int page = 0; page < w.PageControl1->count(); ++page) {
+        w.PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (QWidget *c : w.findChildren<QWidget *>()) {
+            if (!c->isVisible() || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
+                continue;
+            c->setFocus();
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            const bool before = w.CheckBox1->isChecked();
+            QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+            QApplication::sendEvent(focus, &f1);
+            EXPECT_NE(w.CheckBox1->isChecked(), before)
+                << "page " << page << ", focus in " << focus->metaObject()->className() << " "
+                << focus->objectName().toStdString();
+            ++tried;
+        }
+    }
+    EXPECT_GE(tried, 12) << "pickers, buttons, tabs, the grids and the box itself";
+    EXPECT_TRUE(texts().isEmpty());
+}
+
+// Both windows show every column of their lists, the operator's (the last)
+// included, when the screen is wide enough.
+TEST_F(StatisticsTest, ListsShowEveryColumnWhole)
+{
+    workedDay();
+    Tfrmjbtj shift;
+    Tfrmzhtj overall;
+    for (StatisticsWindow *w : {static_cast<StatisticsWindow *>(&shift), static_cast<StatisticsWindow *>(&overall)}) {
+        w->show();
+        QApplication::processEvents();
+        w->fitColumns(4000);
+        for (int page = 0; page < 3; ++page) {
+            w->PageControl1->setCurrentIndex(page);
+            QApplication::processEvents();
+            QTableView *view = w->pageList(page)->grid()->view();
+            EXPECT_FALSE(view->horizontalScrollBar()->isVisible()) << w->windowTitle().toStdString() << " page " << page;
+            const QHeaderView *h = view->horizontalHeader();
+            const int last = h->logicalIndex(h->count() - 1);
+            EXPECT_LE(h->sectionViewportPosition(last) + h->sectionSize(last), view->viewport()->width());
+        }
+        EXPECT_LT(w->width(), 1300) << "no wider than its columns need";
+        // Never narrower than it opened, nor wider than allowed.
+        const int before = w->width();
+        w->fitColumns(600);
+        EXPECT_EQ(w->width(), before);
+    }
 }
 
 TEST_F(StatisticsTest, OverallStatisticsOfAllOperatorsOrOne)

@@ -2,7 +2,9 @@
 // ratio, a new date, deleting, the direct posting, the settlement dialog,
 // the line editor and a receipt that cannot be printed.
 #include "SalesFixture.h"
+#include "support/Shots.h"
 
+#include "client/core/BillNumbers.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/sales/CardPassword.h"
 #include "client/sales/CheckoutDialogs.h"
@@ -117,10 +119,35 @@ TEST_F(CheckoutWindowTest, ANewDateTakesTheLinesAlongAndTheSaleBooksThem)
     w->Edtshishou->setText(QStringLiteral("18.6"));
     rec->sink.clear();
     w->BtnSaveClick();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“无卡客户”消费单号：XF202402290001，应收：18.6元，实收：18.6元，是否确认？")});
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“无卡客户”消费单号：XF202402290001，应收：18.60元，实收：18.6元，是否确认？")});
     EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid='XF202402290001'")), M("18.6"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfsp where xfid='XF202402290001'")).toInt(), 2);
     EXPECT_EQ(w->result(), int(QDialog::Accepted));
+}
+
+// A day whose numbers are used up: the sale shows that, once, and not the
+// error of an earlier statement of the till; the window keeps the sale.
+TEST_F(CheckoutWindowTest, ADayWithoutFreeNumbersShowsItsOwnTextOnce)
+{
+    const QString last = QStringLiteral("XF") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                         QStringLiteral("9999");
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq) values (?, '0000', '2024-01-15 09:00:00')"), {last});
+    open(QStringLiteral("0000"));
+    EXPECT_EQ(w->Lblxfdh->text(), last);
+    enter(QStringLiteral("B02"));
+    QSqlQuery dup = kv::db::query(db);
+    ASSERT_FALSE(kv::db::exec(dup, QStringLiteral("insert into hyxx (hykh, hyxm, pyjm) values ('7001', '重复', 'CF')")));
+    ASSERT_TRUE(kv::db::isDuplicateKey(dup.lastError()));
+    rec->sink.clear();
+    w->BtnSaveClick();
+    const QStringList shown = texts();
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("是否确认？"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], kv::bills::kDayFullText);
+    EXPECT_NE(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 1) << "the line stays for another try";
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='B02'")).toInt(), 10);
 }
 
 TEST_F(CheckoutWindowTest, DirectSaleOnAShortCardAsksAndPrintsAfterTheCommit)
@@ -138,7 +165,7 @@ TEST_F(CheckoutWindowTest, DirectSaleOnAShortCardAsksAndPrintsAfterTheCommit)
     w->BtnSaveClick();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("本次消费实收金额大于应收金额，是否继续？"),
                                     QStringLiteral("卡内金额不足，从储值卡中支付：20.00元，另支付现金：30元，是否确认？"),
-                                    QStringLiteral("会员“钱七”消费单号：XF%1，应收：46.5元，实收：50元，是否确认？")
+                                    QStringLiteral("会员“钱七”消费单号：XF%1，应收：46.50元，实收：50元，是否确认？")
                                         .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001"))}));
     const QString xfid = w->Lblxfdh->text();
     EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid=?"), {xfid}), M("20"));
@@ -227,6 +254,88 @@ TEST_F(CheckoutWindowTest, SettlementDialogTable)
         }
         w.reset();
     }
+}
+
+TEST_F(CheckoutWindowTest, NobodyIsAskedAboutAnAmountNobodyTyped)
+{
+    // A member with a 0.95 discount: line amounts with three or four decimals.
+    exec(QStringLiteral("insert into hyzkk (zkkjb, zk) values ('九五折', 0.95)"));
+    Card c;
+    c.hykh = QStringLiteral("8001");
+    c.hyxm = QStringLiteral("孙八");
+    c.zkk = QStringLiteral("九五折");
+    addCard(c);
+    addGoods(QStringLiteral("C03"), QStringLiteral("礼盒"), "152.5", "0", {{QStringLiteral("甲"), 10}});
+    addGoods(QStringLiteral("D04"), QStringLiteral("纸巾"), "2.3", "0", {{QStringLiteral("甲"), 10}});
+    const QString more = QStringLiteral("本次消费实收金额大于应收金额，是否继续？");
+    const QString less = QStringLiteral("本次消费实收金额小于应收金额，是否继续？");
+    struct Case {
+        const char *what;
+        QStringList goods;
+        const char *typed;   // nullptr: nothing typed
+        bool deleteOne;      // the first line is deleted before posting
+        const char *box;     // the amount received shown at posting
+        QStringList asked;   // before the confirmation
+        const char *due;     // as the confirmation shows it
+        const char *lines;   // the stored line amounts' sum
+    } cases[] = {
+        {"152.50 at 0.95 is 144.875, due 144.88", {QStringLiteral("C03")}, nullptr, false, "144.88", {}, "144.88",
+         "144.875"},
+        {"an exact half cent goes up", {QStringLiteral("D04")}, nullptr, false, "2.19", {}, "2.19", "2.185"},
+        {"a deleted line: the box follows the amount due", {QStringLiteral("D04"), QStringLiteral("D04")}, nullptr,
+         true, "2.19", {}, "2.19", "2.185"},
+        {"a typed amount below the amount due is asked about", {QStringLiteral("D04")}, "2.18", false, "2.18", {less},
+         "2.19", "2.185"},
+        {"a typed amount lowered by a deleted line", {QStringLiteral("D04"), QStringLiteral("D04")}, "5", true, "2.82",
+         {more}, "2.19", "2.185"},
+    };
+    for (const Case &k : cases) {
+        open(QStringLiteral("8001"));
+        for (const QString &g : k.goods)
+            enter(g);
+        if (k.typed)
+            w->Edtshishou->setText(QString::fromLatin1(k.typed));
+        if (k.deleteOne) {
+            w->DBGridEh1->setCurrentRow(0);
+            w->BtndeleteClick();
+        }
+        EXPECT_EQ(w->Edtshishou->text(), QString::fromLatin1(k.box)) << k.what;
+        if (&k == &cases[0])
+            grab(w.get(), "checkout-amount-due");
+        const QString xfid = w->Lblxfdh->text();
+        rec->sink.clear();
+        w->BtnSaveClick();
+        QStringList expected = k.asked;
+        expected << QStringLiteral("会员“孙八”消费单号：%1，应收：%2元，实收：%3元，是否确认？")
+                        .arg(xfid, QString::fromLatin1(k.due), QString::fromLatin1(k.box));
+        EXPECT_EQ(texts(), expected) << k.what;
+        ASSERT_TRUE(w->posted()) << k.what;
+        EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {xfid}), M(k.box)) << k.what;
+        EXPECT_EQ(money(QStringLiteral("select sum(hjje) from xfsp where xfid=?"), {xfid}), M(k.lines)) << k.what;
+        w.reset();
+    }
+
+    // The settlement dialog shows and takes the same amount due.
+    setting(QStringLiteral("hyxf_money_select"), 1);
+    open(QStringLiteral("8001"));
+    enter(QStringLiteral("D04"));
+    QString shown, offered;
+    Tfrmhyxf::setSettlementRunner([&](Tfrmhyxf_money_select *d) {
+        grab(d, "settlement-amount-due");
+        shown = d->Lblyingshou->text();
+        offered = d->Edtshishou->text();
+        d->Button1Click();
+    });
+    const QString xfid = w->Lblxfdh->text();
+    rec->sink.clear();
+    w->BtnSaveClick();
+    EXPECT_EQ(shown, QStringLiteral("2.19"));
+    EXPECT_EQ(offered, QStringLiteral("2.19"));
+    EXPECT_EQ(texts().value(texts().size() - 1),
+              QStringLiteral("会员“孙八”消费单号：%1，应收2.19元，\n\n实收2.19元，找零0.00元，是否确认？").arg(xfid));
+    ASSERT_TRUE(w->posted());
+    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {xfid}), M("2.19"));
+    EXPECT_EQ(money(QStringLiteral("select hjje from xfsp where xfid=?"), {xfid}), M("2.185"));
 }
 
 TEST_F(CheckoutWindowTest, LineEditorWritesTheLineAndGuardsStockAndTheLowestPrice)

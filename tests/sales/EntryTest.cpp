@@ -2,7 +2,7 @@
 // refusals read afresh from the database and the window each member gets.
 #include "SalesFixture.h"
 
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/members/MemberPassword.h"
 #include "client/sales/TopUpWindow.h"

@@ -5,6 +5,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/sales/PointsRules.h"
 #include "client/sales/PointsRulesWindows.h"
+#include "support/Outcomes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 
 using namespace kvtest;
 using kv::sales::RuleFamily;
-using kv::sales::RuleSaveStatus;
 
 namespace {
 
@@ -28,7 +28,8 @@ protected:
              {QString::fromLatin1(value), inForce ? 1 : 0});
         return one(QStringLiteral("select max(id) from %1").arg(t)).toInt();
     }
-    RuleSaveStatus save(RuleFamily f, bool adding, int id, const char *value, bool makeDefault)
+    // "" when saved, else the refusal's text (a failure fails the test).
+    QString save(RuleFamily f, bool adding, int id, const char *value, bool makeDefault)
     {
         kv::sales::RuleSave s;
         s.family = f;
@@ -36,10 +37,9 @@ protected:
         s.id = id;
         s.value = M(value);
         s.makeDefault = makeDefault;
-        QString err;
-        const RuleSaveStatus r = kv::sales::saveRule(db, s, &err);
-        EXPECT_TRUE(r != RuleSaveStatus::Failed) << err.toStdString();
-        return r;
+        const kv::db::Outcome o = kv::sales::saveRule(db, s);
+        EXPECT_FALSE(o.isFailed()) << kvtest::said(o).toStdString();
+        return kvtest::said(o);
     }
 };
 
@@ -56,16 +56,17 @@ TEST_F(PointsRulesTest, SaveChecksDuplicatesAndTheSingleRuleInForce)
         int id;
         const char *value;
         bool makeDefault;
-        RuleSaveStatus expected;
+        QString expected;
     } cases[] = {
-        {"add 10 when 10 exists", RuleFamily::Amount, true, 0, "10", false, RuleSaveStatus::Duplicate},
-        {"add 10.5", RuleFamily::Amount, true, 0, "10.5", false, RuleSaveStatus::Saved},
-        {"edit 10 into 10", RuleFamily::Amount, false, ten, "10", true, RuleSaveStatus::Saved},
-        {"edit 20 into 10", RuleFamily::Amount, false, twenty, "10", false, RuleSaveStatus::Duplicate},
-        {"second rule in force", RuleFamily::Amount, false, twenty, "20", true, RuleSaveStatus::SecondDefault},
-        {"new rule in force", RuleFamily::Amount, true, 0, "30", true, RuleSaveStatus::SecondDefault},
-        {"use rule 0", RuleFamily::Count, true, 0, "0", true, RuleSaveStatus::Saved},
-        {"use rule 5 again", RuleFamily::Count, false, useFive, "0", false, RuleSaveStatus::Duplicate},
+        {"add 10 when 10 exists", RuleFamily::Amount, true, 0, "10", false, QStringLiteral("添加的这个金额标准已经存在！")},
+        {"add 10.5", RuleFamily::Amount, true, 0, "10.5", false, QString()},
+        {"edit 10 into 10", RuleFamily::Amount, false, ten, "10", true, QString()},
+        {"edit 20 into 10", RuleFamily::Amount, false, twenty, "10", false, QStringLiteral("所修改的金额标准已经存在！")},
+        {"second rule in force", RuleFamily::Amount, false, twenty, "20", true, QStringLiteral("默认的积分标准只能有一个！")},
+        {"new rule in force", RuleFamily::Amount, true, 0, "30", true, QStringLiteral("默认的积分标准只能有一个！")},
+        {"use rule 0", RuleFamily::Count, true, 0, "0", true, QString()},
+        {"use rule 5 again", RuleFamily::Count, false, useFive, "0", false, QStringLiteral("所修改的积分标准已经存在！")},
+        {"use rule added again", RuleFamily::Count, true, 0, "0", false, QStringLiteral("添加的这个积分标准已经存在！")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(save(c.family, c.adding, c.id, c.value, c.makeDefault), c.expected) << c.what;
@@ -167,10 +168,10 @@ TEST_F(PointsRulesTest, TwoTillsAddingTheSameRuleAtOnceStoreItOnce)
                 s.family = RuleFamily::Amount;
                 s.value = kv::Money::fromInt(i);
                 s.makeDefault = true;
-                const RuleSaveStatus r = kv::sales::saveRule(c, s, &err);
-                if (r == RuleSaveStatus::Saved)
+                const kv::db::Outcome r = kv::sales::saveRule(c, s);
+                if (r.ok())
                     ++saved;
-                if (r == RuleSaveStatus::Failed)
+                if (r.isFailed())
                     ++failed;
             }
             c.close();
@@ -200,7 +201,7 @@ TEST_F(PointsRulesTest, TwoTillsAddingTheSameRuleAtOnceStoreItOnce)
                 kv::sales::RuleSave s;
                 s.family = RuleFamily::Amount;
                 s.value = kv::Money::fromInt(i);
-                if (kv::sales::saveRule(c, s, &err) == RuleSaveStatus::Saved)
+                if (kv::sales::saveRule(c, s).ok())
                     ++saved;
             }
             c.close();

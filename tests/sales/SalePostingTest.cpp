@@ -3,6 +3,7 @@
 // number, and two tills posting at once.
 #include "SalesFixture.h"
 
+#include "client/core/BillNumbers.h"
 #include "client/sales/SalePosting.h"
 
 #include <QThread>
@@ -12,7 +13,8 @@
 using namespace kvtest;
 using kv::Money;
 using kv::sales::Payment;
-using kv::sales::SaleStatus;
+using kv::sales::PostedSale;
+using SaleResult = kv::db::Result<PostedSale>;
 
 namespace {
 
@@ -54,10 +56,10 @@ protected:
         r.now = QDateTime(QDate(2024, 1, 15), QTime(10, 0));
         return r;
     }
-    kv::sales::SaleResult post(const kv::sales::SaleRequest &r)
+    SaleResult post(const kv::sales::SaleRequest &r)
     {
-        kv::sales::SaleResult res = kv::sales::postSale(db, r);
-        EXPECT_NE(res.status, SaleStatus::Failed) << res.error.toStdString();
+        SaleResult res = kv::sales::postSale(db, r);
+        EXPECT_FALSE(res.isFailed()) << res.error().text().toStdString();
         return res;
     }
     void storedMember(const QString &hykh, const char *knye)
@@ -110,12 +112,12 @@ TEST_F(SalePostingTest, StoredValueBillsAndMemberFiguresFollowTheLockedBalance)
         auto req = request(hykh, c.amount, {line("A01", 5, "50", "5")});
         req.xfid = QStringLiteral("XF20240115000%1").arg(n);
         const auto r = post(req);
-        ASSERT_EQ(r.status, SaleStatus::Posted);
-        EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid = ?"), {r.xfid}), M(c.czk)) << c.balance;
-        EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid = ?"), {r.xfid}), M(c.xj)) << c.balance;
+        ASSERT_TRUE(r.ok()) << r.refusal().text.toStdString();
+        EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid = ?"), {r.value.xfid}), M(c.czk)) << c.balance;
+        EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid = ?"), {r.value.xfid}), M(c.xj)) << c.balance;
         EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh = ?"), {hykh}), M(c.knye)) << c.balance;
-        EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid = ?"), {r.xfid}), M(c.amount));
-        EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid = ?"), {r.xfid}), M("50"));
+        EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid = ?"), {r.value.xfid}), M(c.amount));
+        EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid = ?"), {r.value.xfid}), M("50"));
         EXPECT_EQ(money(QStringLiteral("select ljxfje from hyxx where hykh = ?"), {hykh}), M(c.amount));
         EXPECT_EQ(one(QStringLiteral("select ljxfcs from hyxx where hykh = ?"), {hykh}).toInt(), 3);
         EXPECT_EQ(one(QStringLiteral("select zhxfsj from hyxx where hykh = ?"), {hykh}).toString(),
@@ -131,20 +133,20 @@ TEST_F(SalePostingTest, PointsLedgerAndWalkInCustomer)
 {
     auto req = request(QStringLiteral("0000"), "25", {line("A01", 1, "12.5", "1.2345"), line("A01", 1, "12.5", "11.1111")});
     const auto r = post(req);
-    ASSERT_EQ(r.status, SaleStatus::Posted);
+    ASSERT_TRUE(r.ok()) << r.refusal().text.toStdString();
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh='0000'")), M("12.3456"));
     EXPECT_EQ(one(QStringLiteral("select remark from hyjfinfo where hykh='0000'")).toString(),
               QStringLiteral("会员消费，消费单号：XF202401150001，增加【12.3456】个积分"));
-    EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid = ?"), {r.xfid}), M("25"));
-    EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid = ?"), {r.xfid}), M("0"));
+    EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid = ?"), {r.value.xfid}), M("25"));
+    EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid = ?"), {r.value.xfid}), M("0"));
 
     req = request(QStringLiteral("0000"), "10", {line("A01", 1, "10")});
     req.ratioText = QStringLiteral("不积分");
     const auto r2 = post(req);
-    ASSERT_EQ(r2.status, SaleStatus::Posted);
-    EXPECT_EQ(r2.xfid, QStringLiteral("XF202401150002")) << "the number taken by the first bill is skipped";
+    ASSERT_TRUE(r2.ok()) << r2.refusal().text.toStdString();
+    EXPECT_EQ(r2.value.xfid, QStringLiteral("XF202401150002")) << "the number taken by the first bill is skipped";
     EXPECT_EQ(one(QStringLiteral("select count(*) from hyjfinfo")).toInt(), 1);
-    EXPECT_EQ(one(QStringLiteral("select jf_bl from xfxx where xfid = ?"), {r2.xfid}).toString(), QStringLiteral("不积分"));
+    EXPECT_EQ(one(QStringLiteral("select jf_bl from xfxx where xfid = ?"), {r2.value.xfid}).toString(), QStringLiteral("不积分"));
 }
 
 TEST_F(SalePostingTest, StockIsTakenFromTheOldestRowsAndNeverOversold)
@@ -158,11 +160,11 @@ TEST_F(SalePostingTest, StockIsTakenFromTheOldestRowsAndNeverOversold)
             out << QStringLiteral("%1:%2:%3").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(Money::fromVariant(q.value(2)).toEdit());
         return out;
     };
-    ASSERT_EQ(post(request(QStringLiteral("0000"), "5", {line("B01", 1, "5")})).status, SaleStatus::Posted);
+    ASSERT_TRUE(post(request(QStringLiteral("0000"), "5", {line("B01", 1, "5")})).ok());
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("乙:4:1"), QStringLiteral("丙:3:0")}));
     auto req = request(QStringLiteral("0000"), "30", {line("B01", 2, "10"), line("B01", 4, "20")});
     req.xfid = QStringLiteral("XF202401150002");
-    ASSERT_EQ(post(req).status, SaleStatus::Posted);
+    ASSERT_TRUE(post(req).ok());
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("乙:0:5"), QStringLiteral("丙:1:2")}));
     EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='B01'")).toInt(), 1);
 
@@ -171,9 +173,9 @@ TEST_F(SalePostingTest, StockIsTakenFromTheOldestRowsAndNeverOversold)
     req = request(QStringLiteral("0000"), "10", {line("A01", 1, "10"), line("B01", 2, "10")});
     req.xfid = QStringLiteral("XF202401150003");
     const auto r = post(req);
-    EXPECT_EQ(r.status, SaleStatus::StockShort);
-    EXPECT_TRUE(r.refusal.startsWith(QStringLiteral("该商品库存数量不足，请另选！")));
-    EXPECT_TRUE(r.refusal.contains(QStringLiteral("货B01")));
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_TRUE(r.refusal().text.startsWith(QStringLiteral("该商品库存数量不足，请另选！")));
+    EXPECT_TRUE(r.refusal().text.contains(QStringLiteral("货B01")));
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), bills);
     EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='A01'")).toInt(), 50);
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("乙:0:5"), QStringLiteral("丙:1:2")}));
@@ -201,10 +203,10 @@ TEST_F(SalePostingTest, CashBackTable)
             req.payment = Payment::SettlementCash;
             req.xfid = QStringLiteral("XF2024011500%1%2").arg(hykh.right(1)).arg(++n);
             const auto r = post(req);
-            ASSERT_EQ(r.status, SaleStatus::Posted);
-            EXPECT_EQ(r.cashBack.has_value(), *s.paid != 0) << hykh.toStdString() << " " << s.amount;
-            if (r.cashBack)
-                EXPECT_EQ(r.cashBack->amount, M(s.paid));
+            ASSERT_TRUE(r.ok()) << r.refusal().text.toStdString();
+            EXPECT_EQ(r.value.cashBack.has_value(), *s.paid != 0) << hykh.toStdString() << " " << s.amount;
+            if (r.value.cashBack)
+                EXPECT_EQ(r.value.cashBack->amount, M(s.paid));
             EXPECT_EQ(money(QStringLiteral("select ljxfdhxj from hyxx where hykh = ?"), {hykh}), M(s.level))
                 << hykh.toStdString() << " " << s.amount;
         }
@@ -230,20 +232,20 @@ TEST_F(SalePostingTest, UpgradeTable)
     addCard(c);
     auto req = request(c.hykh, "300", {line("A01", 3, "300", "30")});
     auto r = post(req);
-    ASSERT_EQ(r.upgrades.size(), 1);
-    EXPECT_EQ(kv::sales::upgradeText(r.upgrades[0]), QStringLiteral("恭喜！该会员的折扣卡由【金卡】升级为【钻石卡】。"));
+    ASSERT_EQ(r.value.upgrades.size(), 1);
+    EXPECT_EQ(kv::sales::upgradeText(r.value.upgrades[0]), QStringLiteral("恭喜！该会员的折扣卡由【金卡】升级为【钻石卡】。"));
     EXPECT_EQ(one(QStringLiteral("select zkk from hyxx where hykh='5001'")).toString(), QStringLiteral("钻石卡"));
     req.xfid = QStringLiteral("XF202401150002");
     req.lines = {line("A01", 1, "100", "10")};
     r = post(req);
-    EXPECT_TRUE(r.upgrades.isEmpty());
+    EXPECT_TRUE(r.value.upgrades.isEmpty());
     // Without automatic upgrade nothing changes.
     c.hykh = QStringLiteral("5002");
     c.zdsj = false;
     addCard(c);
     req = request(c.hykh, "300", {line("A01", 3, "300", "30")});
     req.xfid = QStringLiteral("XF202401150003");
-    EXPECT_TRUE(post(req).upgrades.isEmpty());
+    EXPECT_TRUE(post(req).value.upgrades.isEmpty());
 }
 
 TEST_F(SalePostingTest, RefusalsInsideTheTransaction)
@@ -252,28 +254,56 @@ TEST_F(SalePostingTest, RefusalsInsideTheTransaction)
     auto req = request(QStringLiteral("4001"), "50", {line("A01", 1, "50")});
     req.agreedCard = M("30"); // the operator saw a balance of 30
     auto r = post(req);
-    EXPECT_EQ(r.status, SaleStatus::SplitChanged);
-    EXPECT_EQ(r.split.card, M("20"));
-    EXPECT_EQ(r.balance, M("20"));
+    EXPECT_TRUE(r.isRefused() && r.value.splitChanged);
+    EXPECT_EQ(r.value.split.card, M("20"));
+    EXPECT_EQ(r.value.balance, M("20"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 0);
 
     exec(QStringLiteral("update hyxx set hyzt='挂失' where hykh='4001'"));
     req.agreedCard.reset();
     r = post(req);
-    EXPECT_EQ(r.status, SaleStatus::MemberRefused);
-    EXPECT_EQ(r.refusal, QStringLiteral("该会员卡不可用，不能消费！"));
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_FALSE(r.value.splitChanged);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("该会员卡不可用，不能消费！"));
     exec(QStringLiteral("update hyxx set hyzt='可用', dqrq='2024-01-15 00:00:00' where hykh='4001'"));
     r = post(req);
-    EXPECT_EQ(r.refusal, QStringLiteral("该会员卡已过期，不能再消费！"));
+    EXPECT_EQ(r.refusal().text, QStringLiteral("该会员卡已过期，不能再消费！"));
     // A line of less than one unit would raise the stock and credit the card.
     exec(QStringLiteral("update hyxx set dqrq=null where hykh='4001'"));
     req = request(QStringLiteral("4001"), "-10", {line("A01", 2, "20"), line("A01", -3, "-30")});
     r = post(req);
-    EXPECT_EQ(r.status, SaleStatus::StockShort);
-    EXPECT_EQ(r.refusal, QStringLiteral("“货A01”的消费数量不正确！"));
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_EQ(r.refusal().text, QStringLiteral("“货A01”的消费数量不正确！"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 0);
     EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='A01'")).toInt(), 50);
     EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='4001'")), M("20"));
+}
+
+// The day's last number is taken: the sale is refused with the day-full
+// text, even right after another statement of the same connection failed
+// on a unique key, and a refusal is not run again.
+TEST_F(SalePostingTest, ADayWithoutFreeNumbersIsRefusedOnceWhateverFailedBefore)
+{
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq) values ('XF202401159999', '0000', '2024-01-15 09:00:00')"));
+    QSqlQuery dup = kv::db::query(db);
+    ASSERT_FALSE(kv::db::exec(dup, QStringLiteral("insert into hyxx (hykh, hyxm, pyjm) values ('0000', '重复', 'CF')")));
+    ASSERT_TRUE(kv::db::isDuplicateKey(dup.lastError())) << dup.lastError().text().toStdString();
+    auto begun = [&] {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("show session status like 'Com_begin'"));
+        return q.next() ? q.value(1).toLongLong() : -1;
+    };
+    const qint64 begunBefore = begun();
+    auto req = request(QStringLiteral("0000"), "10", {line("A01", 1, "10", "1")});
+    req.xfid = QStringLiteral("XF202401159999");
+    const SaleResult r = kv::sales::postSale(db, req);
+    ASSERT_TRUE(r.isRefused()) << r.what().toStdString() << r.error().text().toStdString();
+    EXPECT_EQ(r.refusal().text, kv::bills::kDayFullText);
+    EXPECT_EQ(begun() - begunBefore, 1) << "the refused sale ran once";
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfsp")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='A01'")).toInt(), 50);
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh='0000'")), Money());
 }
 
 TEST_F(SalePostingTest, TwoTillsCrossingTheCashBackLevelAtOnceGetItOnce)
@@ -295,9 +325,9 @@ TEST_F(SalePostingTest, TwoTillsCrossingTheCashBackLevelAtOnceGetItOnce)
         auto req = request(QStringLiteral("86%1").arg(i), "20", {line("A01", 1, "20")}, Payment::SettlementCash);
         req.xfid = QStringLiteral("XF20240115%1%2").arg(till + 1).arg(i, 3, 10, QLatin1Char('0'));
         const auto r = kv::sales::postSale(c, req);
-        if (r.status != SaleStatus::Posted)
+        if (!r.ok())
             ++failed;
-        else if (r.cashBack)
+        else if (r.value.cashBack)
             ++cashBacks;
     });
     EXPECT_EQ(failed.load(), 0);
@@ -321,9 +351,9 @@ TEST_F(SalePostingTest, TwoTillsSellingTheSameGoodsToTheSameMemberLoseNothing)
                 auto req = request(QStringLiteral("3001"), "6", {line("C01", 2, "6", "0.6")});
                 req.till = QStringLiteral("T%1").arg(n);
                 const auto r = kv::sales::postSale(c, req);
-                if (r.status == SaleStatus::Posted)
+                if (r.ok())
                     ++posted;
-                else if (r.status == SaleStatus::StockShort)
+                else if (r.isRefused() && r.refusal().text.startsWith(kv::sales::kStockShortText))
                     ++short_;
                 else
                     ++failed;

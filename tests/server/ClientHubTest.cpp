@@ -9,15 +9,19 @@
 #include "server/MariaDbService.h"
 #include "server/MessageWindows.h"
 #include "server/ServerMainWindow.h"
+#include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace kvs;
 namespace proto = kv::protocol;
@@ -99,7 +104,16 @@ protected:
         p.received.clear();
         return p;
     }
+    // The list as the hub last read it.
     int rowCount() { return hub->clientCount(); }
+    // Starts one of the window's writes of the list and waits for its outcome.
+    kv::db::Outcome outcomeOf(const std::function<void(ClientHub::Done)> &start)
+    {
+        std::optional<kv::db::Outcome> got;
+        start([&](const kv::db::Outcome &o) { got = o; });
+        EXPECT_TRUE(waitFor([&] { return got.has_value() && hub->isIdle(); }));
+        return got.value_or(kv::db::Outcome::failedText(QStringLiteral("no outcome")));
+    }
     QStringList names()
     {
         QStringList out;
@@ -175,7 +189,8 @@ TEST_F(HubTest, ADroppedTillLosesItsRowAndStopsReachTheRightTill)
     ASSERT_TRUE(waitFor([&] { return rowCount() == 2; }));
     EXPECT_EQ(names(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
 
-    ASSERT_TRUE(hub->DisConnectCurrent(QStringLiteral("127.0.0.1"), c.port()));
+    ASSERT_TRUE(outcomeOf([&](ClientHub::Done done) { hub->DisConnectCurrent(QStringLiteral("127.0.0.1"), c.port(), done); })
+                    .ok());
     ASSERT_TRUE(waitFor([&] { return c.closed(); }));
     EXPECT_EQ(c.received, QByteArray("Disconnect"));
     EXPECT_TRUE(a.received.isEmpty());
@@ -185,7 +200,9 @@ TEST_F(HubTest, ADroppedTillLosesItsRowAndStopsReachTheRightTill)
     // A row whose till is gone is simply removed.
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into cstate values ('10.9.9.9','GHOST','4444',now())")));
-    EXPECT_TRUE(hub->DisConnectCurrent(QStringLiteral("10.9.9.9"), QStringLiteral("4444")));
+    EXPECT_TRUE(outcomeOf([&](ClientHub::Done done) {
+                    hub->DisConnectCurrent(QStringLiteral("10.9.9.9"), QStringLiteral("4444"), done);
+                }).ok());
     EXPECT_EQ(names(), QStringList{QStringLiteral("A")});
 }
 
@@ -193,7 +210,7 @@ TEST_F(HubTest, DisconnectAllStopsEveryTillAndNewTillsAreListedAgain)
 {
     Peer &a = registered(QStringLiteral("A"));
     Peer &b = registered(QStringLiteral("B"));
-    ASSERT_TRUE(hub->DisConnectAll());
+    ASSERT_TRUE(outcomeOf([&](ClientHub::Done done) { hub->DisConnectAll(done); }).ok());
     ASSERT_TRUE(waitFor([&] { return a.closed() && b.closed(); }));
     EXPECT_EQ(a.received, QByteArray("Disconnect"));
     EXPECT_EQ(b.received, QByteArray("Disconnect"));
@@ -236,6 +253,22 @@ TEST_F(HubTest, MessagesTravelByteExact)
     EXPECT_EQ(messages.size(), 1);
 }
 
+TEST_F(HubTest, ANameLongerThanItsColumnIsCutToIt)
+{
+    // 300 characters, Chinese and Latin.
+    const QString name = QString(150, QChar(0x6536)) + QString(150, QLatin1Char('x'));
+    Peer &a = newPeer();
+    const QByteArray req = announce(name);
+    a.send(req);
+    ASSERT_TRUE(waitFor([&] { return a.received == req && rowCount() == 1; }));   // echoed unchanged
+    EXPECT_EQ(names(), QStringList{name.left(100)});
+    // The same till announcing again keeps its one row.
+    Peer &b = newPeer();
+    b.send(req);
+    ASSERT_TRUE(waitFor([&] { return b.received == req && hub->clientRows().value(0).port == b.port(); }));
+    EXPECT_EQ(rowCount(), 1);
+}
+
 TEST_F(HubTest, SendingToAGoneTillFails)
 {
     QString err;
@@ -265,6 +298,17 @@ public:
     }
 };
 
+// Runs a statement when the test ends, however it ends.
+struct UndoAtEnd {
+    QSqlDatabase db;
+    QString sql;
+    ~UndoAtEnd()
+    {
+        QSqlQuery q = kv::db::query(db);
+        kv::db::exec(q, sql);
+    }
+};
+
 class MainWindowTest : public HubTest {
 protected:
     void SetUp() override
@@ -288,13 +332,21 @@ protected:
         kv::setMessageSink(nullptr);
         HubTest::TearDown();
     }
+    Peer &newPeerOn(quint16 p)
+    {
+        peers.push_back(std::make_unique<Peer>());
+        EXPECT_TRUE(peers.back()->connectTo(p));
+        return *peers.back();
+    }
+    // Connects and announces; waits for the echo and the row in the grid.
     Peer &till(const QString &name)
     {
         peers.push_back(std::make_unique<Peer>());
         Peer &p = *peers.back();
         EXPECT_TRUE(p.connectTo(listenPort));
+        const int before = gridRows();
         p.send(announce(name));
-        EXPECT_TRUE(waitFor([&] { return !p.received.isEmpty() && win->grid()->model()->rowCount() > 0; }));
+        EXPECT_TRUE(waitFor([&] { return !p.received.isEmpty() && gridRows() > before; })) << qPrintable(name);
         p.received.clear();
         return p;
     }
@@ -316,6 +368,8 @@ TEST_F(MainWindowTest, ShowClearsOldRowsAndListensOnTheStoredPort)
     win->show();
     EXPECT_TRUE(win->isListening());
     EXPECT_EQ(win->hub()->serverPort(), listenPort);
+    ASSERT_TRUE(waitFor([&] { return win->hub()->isIdle(); }));
+    EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from cstate")).toInt(), 0);
     EXPECT_EQ(gridRows(), 0);
     EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：0"));
     EXPECT_TRUE(win->panelText(2).startsWith(QStringLiteral("本机IP：")));
@@ -340,14 +394,14 @@ TEST_F(MainWindowTest, StopSelectedReachesTheTillOfTheSelectedRowAfterADrop)
     ASSERT_TRUE(waitFor([&] { return c.closed(); }));
     EXPECT_EQ(c.received, QByteArray("Disconnect"));
     EXPECT_TRUE(a.received.isEmpty());
-    EXPECT_EQ(gridRows(), 1);
+    ASSERT_TRUE(waitFor([&] { return gridRows() == 1; }));
     EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
 
     // Refusals: the port window while a till is connected; commands on an empty list.
     sink.clear();
     win->Menu_System_portsetClick();
     win->Menu_System_closeallClick();   // answered Yes
-    ASSERT_TRUE(waitFor([&] { return a.closed(); }));
+    ASSERT_TRUE(waitFor([&] { return a.closed() && gridRows() == 0; }));
     win->Menu_System_closecurrentClick();
     win->Menu_System_closeallClick();
     win->Menu_Message_sendClick();
@@ -380,6 +434,91 @@ TEST_F(MainWindowTest, AFloodOfMessagesIsLoggedAndShownOneBoxAtATime)
     EXPECT_EQ(recv->lines().filter(QString(25, QLatin1Char('-'))).size(), 5);
 }
 
+TEST_F(MainWindowTest, FailedWritesOfTheClientListAreLoggedAndShownInTheStatusBar)
+{
+    win->show();
+    // Every write of the client list fails.
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("create trigger cstate_refused before insert on cstate for each row "
+                                               "signal sqlstate '45000' set message_text='cstate refused the row'")));
+    // The harness keeps the table between tests: the trigger goes with this test.
+    const UndoAtEnd dropTrigger{db, QStringLiteral("drop trigger if exists cstate_refused")};
+    for (int i = 0; i < 5; ++i) {
+        Peer &p = newPeerOn(listenPort);
+        const QByteArray req = announce(QStringLiteral("收银台%1").arg(i));
+        p.send(req);
+        ASSERT_TRUE(waitFor([&] { return p.received == req; }));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        QFile log(serverLogPath());
+        return log.open(QIODevice::ReadOnly) && log.readAll().count('\n') == 5;
+    })) << sink.texts().join(QLatin1Char('|')).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(win->statusNote().startsWith(kClientListWriteFailed)) << win->statusNote().toStdString();
+    QFile log(serverLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    for (const QString &l : lines) {
+        // "yyyy-MM-dd hh:mm:ss <our sentence> / / <the driver's text>"
+        EXPECT_EQ(l.mid(19, 1 + kClientListWriteFailed.size()), QLatin1Char(' ') + kClientListWriteFailed) << l.toStdString();
+        EXPECT_TRUE(l.contains(QStringLiteral("cstate refused the row"))) << l.toStdString();
+    }
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        win->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-client-list-failed.png"));
+}
+
+TEST_F(MainWindowTest, AFailedReadOfTheListKeepsTheRowsShownAndIsLogged)
+{
+    win->show();
+    Peer &a = till(QStringLiteral("A"));
+    ASSERT_EQ(gridRows(), 1);
+    // The table is away while a text asks for the count.
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("rename table cstate to cstate_away")));
+    const UndoAtEnd putBack{db, QStringLiteral("rename table cstate_away to cstate")};
+    a.send("hello");
+    ASSERT_TRUE(waitFor([&] {
+        QFile log(serverLogPath());
+        return log.open(QIODevice::ReadOnly) && log.readAll().count('\n') == 1;
+    }));
+    QFile log(serverLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(line.mid(20, kClientListReadFailed.size()), kClientListReadFailed) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("cstate"))) << line.toStdString();   // the driver's text
+    EXPECT_TRUE(win->statusNote().startsWith(kClientListReadFailed)) << win->statusNote().toStdString();
+    EXPECT_EQ(gridRows(), 1);
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindowTest, TheHubOpensOneBoxAtATime)
+{
+    win->show();
+    Peer &a = till(QStringLiteral("A"));
+    bool first = true;
+    sink.onShow = [&] {
+        if (!first)
+            return;
+        first = false;
+        // While the first message's box is open: socket errors of two
+        // connections and a second message.
+        win->onSocketError(int(ClientHub::SocketErrorKind::Receive));
+        win->onSocketError(int(ClientHub::SocketErrorKind::Receive));
+        a.send(proto::encode(proto::clientMessage(QStringLiteral("A"), QStringLiteral("第二条"))));
+        EXPECT_TRUE(waitFor([&] { return recv->lines().size() == 12; }));
+    };
+    a.send(proto::encode(proto::clientMessage(QStringLiteral("A"), QStringLiteral("第一条"))));
+    ASSERT_TRUE(waitFor([&] { return sink.shown.size() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.maxDepth, 1);
+    EXPECT_EQ(sink.texts(), (QStringList{QStringLiteral("收到客户端发来的消息：\r\n来自：A\r\n内容：\r\n第一条"),
+                                         QStringLiteral("接收消息失败!"),
+                                         QStringLiteral("收到客户端发来的消息：\r\n来自：A\r\n内容：\r\n第二条")}));
+}
+
 TEST_F(MainWindowTest, ExitAsksAndTellsTheTillsToDisconnect)
 {
     win->show();
@@ -404,16 +543,23 @@ TEST_F(MainWindowTest, TheDailyBackupRunsOnceWhenItsTimeHasPassed)
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update baseset set auto_backup=1, auto_backup_time='10:00:00'")));
     int runs = 0;
     QObject::connect(win.get(), &TfrmServerMain::autoBackupDue, [&] { ++runs; });
+    // The settings are read off the window's thread: each tick waits for
+    // its read, and the window's own timer makes no tick in between.
+    win->findChild<QTimer *>(QStringLiteral("Timer1"))->stop();
+    auto tick = [&](const QDateTime &at) {
+        win->tick(at);
+        ASSERT_TRUE(waitFor([&] { return !win->scheduleReadWaiting(); }));
+    };
     const QDate day(2024, 5, 1);
-    win->tick(QDateTime(day, QTime(9, 59, 58)));
-    win->tick(QDateTime(day, QTime(10, 0, 3)));   // late tick: the set second was skipped
-    win->tick(QDateTime(day, QTime(10, 0, 4)));
+    tick(QDateTime(day, QTime(9, 59, 58)));
+    tick(QDateTime(day, QTime(10, 0, 3)));   // late tick: the set second was skipped
+    tick(QDateTime(day, QTime(10, 0, 4)));
     EXPECT_EQ(runs, 1);
-    win->tick(QDateTime(day.addDays(1), QTime(10, 0, 0)));
+    tick(QDateTime(day.addDays(1), QTime(10, 0, 0)));
     EXPECT_EQ(runs, 2);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("update baseset set auto_backup=0")));
-    win->tick(QDateTime(day.addDays(2), QTime(9, 59, 59)));
-    win->tick(QDateTime(day.addDays(2), QTime(10, 0, 0)));
+    tick(QDateTime(day.addDays(2), QTime(9, 59, 59)));
+    tick(QDateTime(day.addDays(2), QTime(10, 0, 0)));
     EXPECT_EQ(runs, 2);
 }
 
@@ -455,6 +601,31 @@ TEST_F(MainWindowTest, AStopSignalClosesTheExitQuestionOnScreen)
     EXPECT_TRUE(boxOpen);
     EXPECT_FALSE(win->isVisible());
     EXPECT_FALSE(win->isListening());
+}
+
+TEST_F(MainWindowTest, ThePortPanelTellsWhetherTillsCanConnect)
+{
+    win->show();
+    const QString open = win->panelText(2);
+    ASSERT_TRUE(open.endsWith(QStringLiteral(" 通信端口：") + QString::number(listenPort))) << open.toStdString();
+    win->hub()->close();
+    const QString closed = win->panelText(2);
+    EXPECT_TRUE(closed.endsWith(QStringLiteral(" 端口%1未监听").arg(listenPort))) << closed.toStdString();
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        win->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-not-listening.png"));
+    // The longest address and port fit the panel.
+    QLabel *panel = nullptr;
+    for (QLabel *l : win->statusBar()->findChildren<QLabel *>())
+        if (l->text() == closed)
+            panel = l;
+    ASSERT_NE(panel, nullptr);
+    const QString longest = QStringLiteral("本机IP：255.255.255.255 端口65535未监听");
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(longest), panel->contentsRect().width());
+    ASSERT_TRUE(win->hub()->listen(listenPort));
+    EXPECT_EQ(win->panelText(2), open);
+    // A till connects again.
+    till(QStringLiteral("A"));
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
 }
 
 TEST_F(MainWindowTest, OneRowStaysSelectedForTheCommands)
@@ -510,6 +681,7 @@ TEST(ServerSocketErrors, EachKindShowsItsMessage)
         rec.sink.clear();
         w.bSendError = s.sending;
         w.onSocketError(int(s.kind));
+        QCoreApplication::processEvents();   // shown from the event loop
         if (s.text) {
             ASSERT_EQ(rec.sink.shown.size(), 1) << s.text;
             EXPECT_EQ(rec.sink.shown[0].text, QString::fromUtf8(s.text));

@@ -212,12 +212,13 @@ TEST_F(ServerProcessTest, FirstStartSecondInstanceTillsAndCleanExit)
     EXPECT_EQ(echo, req);
 
     // A second start (another home, same user) asks the first to show itself
-    // and ends at once, touching nothing.
+    // and ends at once, touching nothing; it says so, for the start script.
     const QString otherHome = base + QStringLiteral("/other");
     auto second = startServer(otherHome);
     ASSERT_TRUE(waitEnded(*second, 30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAllStandardError().contains("another copy is already running"));
     EXPECT_FALSE(QFileInfo::exists(otherHome));
 
     // SIGTERM: the till is told "Disconnect", the database is stopped and waited for.

@@ -11,6 +11,8 @@
 #include "server/MariaDbService.h"
 #include "server/MessageWindows.h"
 #include "server/ServerDataModule.h"
+#include "server/ServerApp.h"
+#include "server/ServerErrors.h"
 #include "server/ServerMainWindow.h"
 #include "server/ServerSettings.h"
 #include "server/SettingsWindows.h"
@@ -94,6 +96,34 @@ TEST(ServerMainTexts, RunningTimeCountsWholeHours)
     EXPECT_EQ(runningTimeText(0), QStringLiteral("已经运行了0小时0分钟0秒"));
     EXPECT_EQ(runningTimeText(25 * 3600), QStringLiteral("已经运行了25小时0分钟0秒"));
     EXPECT_EQ(runningTimeText(3600 + 2 * 60 + 3), QStringLiteral("已经运行了1小时2分钟3秒"));
+}
+
+TEST(ServerMainTexts, AFailureNamesALostDatabaseFromItsOwnErrorOnly)
+{
+    const QString sentence = QStringLiteral("客户机列表没能写入数据库！");
+    const QString lost = sentence + QStringLiteral("\r\r") + kDatabaseLostText;
+    struct Case {
+        const char *what;
+        QSqlError error;
+        QString shown;
+    };
+    const QList<Case> cases{
+        {"a statement's own error", QSqlError(QStringLiteral("Duplicate entry 'x' for key 'k'"), {},
+                                              QSqlError::StatementError, QStringLiteral("1062")),
+         sentence + QStringLiteral("\r\rDuplicate entry 'x' for key 'k'")},
+        {"lost, told by its number",
+         QSqlError(QStringLiteral("Server shut down"), {}, QSqlError::StatementError, QStringLiteral("2013")),
+         lost + QStringLiteral("\r\rServer shut down")},
+        {"a closed connection, no text", QSqlError({}, {}, QSqlError::ConnectionError), lost},
+        {"no error", QSqlError(), sentence},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(failureText(sentence, c.error), c.shown) << c.what;
+    // A text alone is told by itself.
+    EXPECT_EQ(failureText(sentence, QStringLiteral("MySQL server has gone away")),
+              lost + QStringLiteral("\r\rMySQL server has gone away"));
+    EXPECT_EQ(failureText(sentence, QStringLiteral("Table 'cstate' doesn't exist")),
+              sentence + QStringLiteral("\r\rTable 'cstate' doesn't exist"));
 }
 
 TEST(ServerSettingsFile, PortsOutsideTheRangeAreRefused)

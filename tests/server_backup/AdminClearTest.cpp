@@ -159,9 +159,8 @@ TEST_F(ClearTest, RangeTakesTheWholeLastDayWithItsLinesAndKeepsTheNextDay)
 {
     seedRanged();
     QList<int> progress;
-    QString err;
-    ASSERT_TRUE(clearBusinessData(db, only({0, 1, 2, 3, 4, 5, 6}), d1, d2, [&](int s) { progress << s; }, &err))
-        << err.toStdString();
+    const kv::db::Outcome cleared = clearBusinessData(db, only({0, 1, 2, 3, 4, 5, 6}), d1, d2, [&](int s) { progress << s; });
+    ASSERT_TRUE(cleared.ok()) << cleared.error().text().toStdString();
     const QStringList kept{QStringLiteral("2024-04-30 23:59:59"), QStringLiteral("2024-05-04 00:00:00")};
     for (const char *sql : {"select jfid from jifen order by jfid", "select jfid from hyjfinfo order by jfid",
                             "select czid from chongzhi order by czid", "select szid from szjl order by szid",
@@ -183,7 +182,7 @@ TEST_F(ClearTest, RangeTakesTheWholeLastDayWithItsLinesAndKeepsTheNextDay)
 TEST_F(ClearTest, StockInsWithoutPurchaseReturnsKeepTheReturnsMovements)
 {
     seedRanged();
-    ASSERT_TRUE(clearBusinessData(db, only({ClearStockIns}), d1, d1, {}, nullptr));
+    ASSERT_TRUE(clearBusinessData(db, only({ClearStockIns}), d1, d1).ok());
     EXPECT_EQ(column(QStringLiteral("select rkid from rkd order by rkid")),
               (QStringList{QStringLiteral("RK1"), QStringLiteral("RK3"), QStringLiteral("RK4"), QStringLiteral("RK5")}));
     EXPECT_EQ(count(QStringLiteral("select count(*) from spzhd where djh like 'TH%'")), 5);
@@ -241,8 +240,10 @@ TEST_F(ClearTest, AFailureInsideTheClearingRollsEveryTableBack)
     exec(QStringLiteral("rename table ghsyfyt to ghsyfyt_moved"));
     ClearChoice all{};
     all.fill(true);
-    QString err;
-    EXPECT_FALSE(clearBusinessData(db, all, d1, d2, {}, &err));
+    const kv::db::Outcome failed = clearBusinessData(db, all, d1, d2);
+    EXPECT_TRUE(failed.isFailed());
+    EXPECT_EQ(failed.what(), kClearFailedText);
+    const QString err = failed.error().text();
     EXPECT_TRUE(err.contains(QStringLiteral("ghsyfyt"))) << err.toStdString();
 
     // Through the window: the error is shown, the window stays with its choice.
@@ -252,6 +253,11 @@ TEST_F(ClearTest, AFailureInsideTheClearingRollsEveryTableBack)
     w.BtnClear->click();
     ASSERT_EQ(rec.sink.shown.size(), 2);
     EXPECT_EQ(rec.sink.shown[1].icon, kv::MsgIcon::Error);
+    // Our sentence first, then the database's.
+    const QString shown = rec.sink.shown[1].text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("数据清除失败，所有数据都没有改动！\r\r")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(err.trimmed())) << shown.toStdString();
     EXPECT_FALSE(rec.sink.texts().contains(QStringLiteral("数据清除成功！")));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Chkhyjfdh->isChecked());

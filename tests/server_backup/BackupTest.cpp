@@ -5,6 +5,7 @@
 
 #include "server/BackupSetWindow.h"
 #include "server/BackupWindow.h"
+#include "server/ServerApp.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -375,6 +376,32 @@ TEST_F(BackupDb, BackupWindowReportsAFailedDumpAsFailure)
     EXPECT_FALSE(w.ProgressBar1->isVisible());
     EXPECT_EQ(readBytes(file), kGoodCopy);
     EXPECT_EQ(lastBackDate(), QStringLiteral("2024-01-01 08:00:00"));
+}
+
+TEST_F(BackupDb, BackupWindowWithTheDatabaseGoneNamesWhatFailedFirst)
+{
+    // The server's connection is gone (its session was ended on the server).
+    QSqlDatabase gone = openSecond(QStringLiteral("kvtest_gone"));
+    const QString id = kv::db::scalar(gone, QStringLiteral("select connection_id()")).toString();
+    exec(QStringLiteral("kill ") + id);
+    Tfrmdatabackup w(gone);
+    w.show();
+    w.BackPathEdt->setText(backupFolder());
+    w.BackBtn->click();
+    const QStringList expected{QStringLiteral("读取备份设置失败！"), QStringLiteral("确实要开始备份数据吗？"),
+                               QStringLiteral("数据备份失败，读不到备份设置！")};
+    ASSERT_EQ(rec.sink.shown.size(), expected.size()) << rec.sink.texts().join(QLatin1Char('|')).toStdString();
+    for (int i : {0, 2}) {
+        const QString text = rec.sink.shown[i].text;
+        EXPECT_EQ(rec.sink.shown[i].icon, kv::MsgIcon::Error);
+        // Our sentence, the sentence for a lost connection, then the driver's text.
+        EXPECT_TRUE(text.startsWith(expected[i] + QStringLiteral("\r\r") + kDatabaseLostText + QStringLiteral("\r\r")))
+            << text.toStdString();
+        EXPECT_GT(text.size(), (expected[i] + kDatabaseLostText).size() + 4) << text.toStdString();
+    }
+    EXPECT_EQ(rec.sink.shown[1].text, expected[1]);
+    EXPECT_TRUE(w.isVisible());
+    gone.close();
 }
 
 TEST_F(BackupDb, BackupWindowRefusesUnusableFolders)

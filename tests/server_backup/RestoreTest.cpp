@@ -3,18 +3,25 @@
 // its failure, through the plain functions and the window.
 #include "BackupFixture.h"
 
+#include "common/Protocol.h"
 #include "server/ClientHub.h"
+#include "server/MariaDbService.h"
 #include "server/Restore.h"
 #include "server/RestoreWindow.h"
 #include "server/ServerDataModule.h"
+#include "server/ServerMainWindow.h"
+#include "server/ServerSettings.h"
+#include "common/InstallSettings.h"
 #include "common/Schema.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpSocket>
 
 using namespace kvs;
 using kvbt::readBytes;
@@ -190,36 +197,70 @@ TEST_F(RestoreTest, WindowRefusesFilesThatAreNoCompleteBackup)
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("选择要恢复的备份数据文件！")});
 }
 
-TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndClaimsNoSuccess)
+TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain)
 {
     addMember(QStringLiteral("8004"), QStringLiteral("保留"));
-    // Looks complete, but the client cannot run it.
+    // Looks complete and holds only what a dump holds, but the client cannot run it.
     const QString file = backupFolder() + QStringLiteral("VevIvo20990104.bak");
-    ASSERT_TRUE(writeBytes(file, "this is no statement at all;\n-- Dump completed on 2099-01-04 10:00:00\n"));
+    ASSERT_TRUE(writeBytes(file, "INSERT INTO `no_such_table` VALUES (1);\n-- Dump completed on 2099-01-04 10:00:00\n"));
     ClientHub hub;
     hub.setDatabase(db);
-    ASSERT_TRUE(hub.listen(quint16(kvtest::freePort())));
+    const quint16 port = quint16(kvtest::freePort());
+    ASSERT_TRUE(hub.listen(port));
     Tfrmdatarestore w(db, &hub);
     w.setToolConfig(cfg);
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("数据恢复..."));
     EXPECT_EQ(w.Edttime->text(), QStringLiteral("30"));
     w.RestorePathEdt->setText(file);
+    // Whether the tills can connect when each message is shown.
+    struct ListeningSink : kv::RecordingMessageSink {
+        ClientHub *hub = nullptr;
+        QList<bool> listening;
+        kv::MsgResult show(QWidget *parent, const kv::MsgRecord &msg) override
+        {
+            listening << hub->isListening();
+            return RecordingMessageSink::show(parent, msg);
+        }
+    } sink;
+    sink.hub = &hub;
+    kv::setMessageSink(&sink);
     w.BackBtn->click();
+    kv::setMessageSink(&rec.sink);
     const QString safety = safetyDumpPath(QDate::currentDate());
-    ASSERT_EQ(rec.sink.shown.size(), 2);
-    EXPECT_EQ(rec.sink.shown[0].text, kQuestionStart + safety);
-    EXPECT_EQ(rec.sink.shown[1].icon, kv::MsgIcon::Error);
-    EXPECT_TRUE(rec.sink.shown[1].text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！")));
-    EXPECT_TRUE(rec.sink.shown[1].text.contains(safety));
-    EXPECT_FALSE(rec.sink.shown[1].text.contains(QStringLiteral("成功")));
+    ASSERT_EQ(sink.shown.size(), 2);
+    EXPECT_EQ(sink.shown[0].text, kQuestionStart + safety);
+    EXPECT_EQ(sink.shown[1].icon, kv::MsgIcon::Error);
+    // Our sentences first, then the client's own line.
+    const QString text = sink.shown[1].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！\r\r程序 mariadb 载入备份文件时出错")))
+        << text.toStdString();
+    EXPECT_GT(text.indexOf(QStringLiteral("ERROR 1146")), text.indexOf(QStringLiteral("载入备份文件时出错")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(safety));
+    EXPECT_FALSE(text.contains(QStringLiteral("成功")));
     EXPECT_FALSE(w.restored());
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(members(QStringLiteral("8004")), 1);
     EXPECT_TRUE(isCompleteDump(safety));
     EXPECT_TRUE(readBytes(safety).contains("'8004'"));
     EXPECT_TRUE(lastBackDate().isEmpty());
-    EXPECT_FALSE(hub.isListening());
+    EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+
+    // The hub listened again on its port before the result was shown, and a till connects.
+    EXPECT_EQ(sink.listening, (QList<bool>{true, true}));
+    ASSERT_TRUE(hub.isListening());
+    EXPECT_EQ(hub.serverPort(), port);
+    QTcpSocket till;
+    QByteArray echo;
+    QObject::connect(&till, &QTcpSocket::readyRead, [&] { echo += till.readAll(); });
+    till.connectToHost(QStringLiteral("127.0.0.1"), port);
+    const QByteArray hello = kv::protocol::encode(
+        kv::protocol::connectRequest(QStringLiteral("收银台一"), QStringLiteral("SHOP"), QStringLiteral("0")));
+    ASSERT_TRUE(MariaDbService::waitUntil([&] { return till.state() == QAbstractSocket::ConnectedState; }, 5000, 10));
+    till.write(hello);
+    ASSERT_TRUE(MariaDbService::waitUntil([&] { return echo == hello && hub.clientCount() == 1; }, 5000, 10));
+    EXPECT_EQ(hub.clientRows().value(0).user, QStringLiteral("收银台一"));
 }
 
 TEST_F(RestoreTest, WindowRestoresStopsListeningAndAsksToEnd)
@@ -273,7 +314,7 @@ TEST_F(RestoreTest, RestoreSlowerThanItsBoxCompletes)
     const QString full = backupNow();
     addMember(QStringLiteral("8101"), QStringLiteral("之后加入"));
     // A slow statement right after the member table is created; the box is 1 s.
-    const QString file = afterCreate(full, "hyxx", "SELECT SLEEP(3);\n", QStringLiteral("VevIvo20240503.bak"));
+    const QString file = afterCreate(full, "hyxx", "SET @pause = SLEEP(3);\n", QStringLiteral("VevIvo20240503.bak"));
     exec(QStringLiteral("update baseset set time_restore=1"));
 
     QList<int> progress;
@@ -352,7 +393,7 @@ TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
 {
     const QString full = backupNow();
     addMember(QStringLiteral("8103"), QStringLiteral("留下"));
-    const QString file = afterCreate(full, "hyxx", "SELECT SLEEP(20);\n", QStringLiteral("VevIvo20240505.bak"));
+    const QString file = afterCreate(full, "hyxx", "SET @pause = SLEEP(20);\n", QStringLiteral("VevIvo20240505.bak"));
     const QMap<QString, QString> before = fingerprint();
 
     QList<int> asked;
@@ -372,12 +413,14 @@ TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
 TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheIndexesAsTheScriptHasThem)
 {
     // A database of an earlier version: the script's tables without the
-    // lookup's name index and with the bills' and lines' earlier indexes.
+    // lookup's name index and the card-level indexes, and with the bills'
+    // and lines' earlier indexes.
     exec(QStringLiteral("drop database if exists kvupgrade"));
     QString err;
     ASSERT_TRUE(kv::schema::loadDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();
     exec(QStringLiteral("use kvmember30"));
-    exec(QStringLiteral("alter table kvupgrade.hyxx drop key ix_hyxx_hyxm_other, drop column hyxm_other"));
+    exec(QStringLiteral("alter table kvupgrade.hyxx drop key ix_hyxx_hyxm_other, drop column hyxm_other, "
+                        "drop key ix_hyxx_zkk, drop key ix_hyxx_czk, drop key ix_hyxx_jck"));
     exec(QStringLiteral("alter table kvupgrade.xfxx drop key ix_xfxx_xfrq_sums, drop key ix_xfxx_czy_sums, "
                         "add key ix_xfxx_xfrq (xfrq), add key ix_xfxx_czy_xfrq (czy, xfrq)"));
     exec(QStringLiteral("alter table kvupgrade.xfsp drop key ix_xfsp_xfrq_sums"));
@@ -414,7 +457,7 @@ TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
     const int nameStart = last + int(qstrlen("CREATE TABLE `"));
     const QByteArray lastTable = dump.mid(nameStart, dump.indexOf('`', nameStart) - nameStart);
     const QString file =
-        afterCreate(full, lastTable.constData(), "SELECT SLEEP(20);\n", QStringLiteral("VevIvo20240506.bak"));
+        afterCreate(full, lastTable.constData(), "SET @pause = SLEEP(20);\n", QStringLiteral("VevIvo20240506.bak"));
     const QMap<QString, QString> before = fingerprint();
 
     bool restored = true;
@@ -432,5 +475,272 @@ TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(fingerprint(), before);
     EXPECT_EQ(members(QStringLiteral("8104")), 1);
+    EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+}
+
+namespace {
+
+// A dump of the tool without its first line (the marker that puts the
+// command-line client into its sandbox), with `inserted` after the CREATE
+// TABLE statement of hyxx.
+QString craftedDump(const QString &from, const QByteArray &inserted, const QString &to)
+{
+    QByteArray dump = readBytes(from);
+    if (dump.startsWith("/*M!"))
+        dump = dump.mid(dump.indexOf('\n') + 1);
+    const int create = dump.indexOf("CREATE TABLE `hyxx` (");
+    const int end = dump.indexOf(";\n", create) + 2;
+    EXPECT_GT(create, 0);
+    EXPECT_TRUE(writeBytes(to, dump.left(end) + inserted + dump.mid(end)));
+    return to;
+}
+
+} // namespace
+
+TEST_F(RestoreTest, ACraftedFileRunsNoCommandAndTouchesNoOtherDatabase)
+{
+    exec(QStringLiteral("create database if not exists kvother"));
+    exec(QStringLiteral("create table if not exists kvother.victim (id int)"));
+    exec(QStringLiteral("delete from kvother.victim"));
+    exec(QStringLiteral("insert into kvother.victim values (7)"));
+    addMember(QStringLiteral("7201"), QStringLiteral("备份里有"));
+    const QString full = backupNow();
+    addMember(QStringLiteral("8201"), QStringLiteral("之后加入"));
+    const QString marker = home.path() + QStringLiteral("/ran-a-command");
+    const QByteArray touch = "touch " + QFile::encodeName(marker);
+    const QMap<QString, QString> before = fingerprint();
+    auto untouched = [&](const std::string &what) {
+        EXPECT_FALSE(QFile::exists(marker)) << what;
+        EXPECT_EQ(count(QStringLiteral("select count(*) from kvother.victim where id=7")), 1) << what;
+        EXPECT_EQ(fingerprint(), before) << what;
+        EXPECT_EQ(members(QStringLiteral("8201")), 1) << what;
+        EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")}) << what;
+    };
+
+    // As found: a real dump without its sandbox line, a command and a
+    // statement on another database added; through the window.
+    const QString file = craftedDump(full, "system " + touch + "\nDROP TABLE kvother.victim;\n",
+                                     backupFolder() + QStringLiteral("VevIvo20240601.bak"));
+    ClientHub hub;
+    hub.setDatabase(db);
+    ASSERT_TRUE(hub.listen(quint16(kvtest::freePort())));
+    Tfrmdatarestore w(db, &hub);
+    w.setToolConfig(cfg);
+    w.show();
+    w.RestorePathEdt->setText(file);
+    w.BackBtn->click();
+    untouched("window");
+    EXPECT_FALSE(w.restored());
+    // Refused before anything ran: no question, no safety dump, the tills' port still open.
+    ASSERT_EQ(rec.sink.shown.size(), 1);
+    EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error);
+    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kRestoreBadFile + QStringLiteral("\r\r文件第")))
+        << rec.sink.shown[0].text.toStdString();
+    EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("（system）")));
+    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+    EXPECT_TRUE(hub.isListening());
+
+    // The same kinds hidden in other ways, through the restore itself.
+    const QByteArray hidden[] = {
+        "\\! " + touch + "\n",
+        "/*!40101 SET @a=1 */; /*!40101 \\! " + touch + " */;\n",
+        "/* a comment\nover lines */ system " + touch + "\n",
+        "--x'\nsystem " + touch + "\n'\n",
+        "INSERT INTO `hyxx` (`hykh`) VALUES ('9'); \\! " + touch + "\n",
+        "DROP TABLE `kvother` . `victim`;\n",
+        "/*!40000 DROP TABLE kvother.victim */;\n",
+        "USE kvother;\nDROP TABLE victim;\n",
+        "connect kvother\nDROP TABLE victim;\n",
+        "SET sql_mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO `hyxx` (`hykh`) VALUES ('\\');\nsystem " + touch + "\n';\n",
+        "PREPARE s FROM 'DROP TABLE kvother.victim';\nEXECUTE s;\n",
+    };
+    int n = 0;
+    for (const QByteArray &inserted : hidden) {
+        const QString f = craftedDump(full, inserted, backupFolder() + QStringLiteral("VevIvo2024061%1.bak").arg(n++));
+        QString err;
+        EXPECT_EQ(restoreFromBackup(db, cfg, f, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+                  RestoreStage::Restore)
+            << inserted.constData();
+        EXPECT_TRUE(err.contains(QStringLiteral("文件第"))) << inserted.constData() << " => " << err.toStdString();
+        untouched(inserted.toStdString());
+    }
+    exec(QStringLiteral("drop database kvother"));
+}
+
+TEST_F(RestoreTest, AFailedRestoreFromTheMenuLeavesTheStatusBarTellingTheTruth)
+{
+    const quint16 port = quint16(kvtest::freePort());
+    ASSERT_TRUE(writeServerSettings(QStringLiteral("User_Name=root;Server=127.0.0.1"), QStringLiteral("127.0.0.1"),
+                                    QString::number(port), QStringLiteral("1")));
+    const QString file = backupFolder() + QStringLiteral("VevIvo20990105.bak");
+    ASSERT_TRUE(writeBytes(file, "INSERT INTO `no_such_table` VALUES (1);\n-- Dump completed on 2099-01-05 10:00:00\n"));
+    TfrmServerMain win(db);
+    win.setQuitOnClose(false);
+    win.show();
+    ASSERT_TRUE(win.isListening());
+    // The window's own work on the database (the timer's read, the list of
+    // tills emptied and read) holds no session that would count as a till's.
+    win.tick(QDateTime::currentDateTime());
+    ASSERT_TRUE(MariaDbService::waitUntil([&] { return !win.scheduleReadWaiting() && win.hub()->isIdle(); }, 5000, 10));
+    EXPECT_EQ(otherDatabaseSessions(db, cfg), 0);
+    const QString listening = win.panelText(2);
+    EXPECT_TRUE(listening.endsWith(QStringLiteral(" 通信端口：") + QString::number(port))) << listening.toStdString();
+
+    // The status bar and the socket when each message is shown.
+    struct PanelSink : kv::RecordingMessageSink {
+        TfrmServerMain *win = nullptr;
+        QStringList panels;
+        QList<bool> listening;
+        kv::MsgResult show(QWidget *parent, const kv::MsgRecord &msg) override
+        {
+            panels << win->panelText(2);
+            listening << win->isListening();
+            return RecordingMessageSink::show(parent, msg);
+        }
+    } sink;
+    sink.win = &win;
+    kv::setMessageSink(&sink);
+    QObject context;
+    kvbt::PasswordAnswer seen;
+    kvbt::answerPasswordDialog(&context, kv::InstallSettings::get().initialAdminPassword.trimmed(), true, &seen);
+    // The restore window, once it is open: the file, "恢复(&R)", then closed.
+    QString panelDuringRestore;
+    auto *drive = new QTimer(&context);
+    drive->setInterval(5);
+    QObject::connect(drive, &QTimer::timeout, [&] {
+        auto *w = qobject_cast<Tfrmdatarestore *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        drive->stop();
+        w->setToolConfig(cfg);
+        w->RestorePathEdt->setText(file);
+        QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, [&] {
+            if (panelDuringRestore.isEmpty())
+                panelDuringRestore = win.panelText(2);
+        });
+        w->BackBtn->click();
+        if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+            win.grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-after-failed-restore.png"));
+        w->reject();
+    });
+    drive->start();
+    win.Menu_DataBase_restoreClick();
+    kv::setMessageSink(&rec.sink);
+
+    EXPECT_TRUE(seen.appeared);
+    ASSERT_EQ(sink.shown.size(), 2) << sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(sink.shown[1].text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！")));
+    // While the data was being replaced no till could connect, and the bar said so.
+    EXPECT_TRUE(panelDuringRestore.endsWith(QStringLiteral(" 端口%1未监听").arg(port))) << panelDuringRestore.toStdString();
+    // At the result the socket listens again and the bar shows its port.
+    EXPECT_EQ(sink.listening, (QList<bool>{true, true}));
+    EXPECT_EQ(sink.panels.value(1), listening);
+    EXPECT_TRUE(win.isListening());
+    EXPECT_EQ(win.panelText(2), listening);
+    EXPECT_TRUE(win.isVisible());
+    win.forceExit();
+}
+
+TEST_F(RestoreTest, TheBackupIsLoadedUnderAnAccountOfTheScratchDatabaseOnly)
+{
+    addMember(QStringLiteral("7301"), QStringLiteral("备份里有"));
+    const QString full = backupNow();
+    const QString file = afterCreate(full, "hyxx", "SET @pause = SLEEP(1);\n", QStringLiteral("VevIvo20240701.bak"));
+    auto loadAccounts = [&] {
+        return column(QStringLiteral("select concat(quote(user), '@', quote(host)) from mysql.user "
+                                     "where user like 'kvload\\\\_%'"));
+    };
+    // While the client loads the file: the account it uses and its rights.
+    QStringList seen;
+    QStringList grants;
+    QTimer look;
+    look.setInterval(100);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        const QStringList now = loadAccounts();
+        if (now.isEmpty() || !seen.isEmpty())
+            return;
+        seen = now;
+        grants = column(QStringLiteral("show grants for ") + now.first());
+        seen = column(QStringLiteral("select concat('`', user, '`@`', host, '`') from mysql.user "
+                                     "where user like 'kvload\\\\_%'"));
+    });
+    look.start();
+    QString err;
+    ASSERT_EQ(restoreFromBackup(db, cfg, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+              RestoreStage::Done)
+        << err.toStdString();
+    look.stop();
+    ASSERT_EQ(seen.size(), 1);
+    ASSERT_EQ(grants.size(), 2) << grants.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(grants[0].startsWith(QStringLiteral("GRANT USAGE ON *.* TO ") + seen[0] + QStringLiteral(" IDENTIFIED BY PASSWORD '*")))
+        << grants[0].toStdString();
+    EXPECT_TRUE(grants[1].endsWith(QStringLiteral(" ON `kvmember30\\_restore`.* TO ") + seen[0])) << grants[1].toStdString();
+    for (const char *none : {"ALL PRIVILEGES", "GRANT OPTION", "TRIGGER", "ROUTINE", "EVENT", "FILE", "SUPER"})
+        EXPECT_FALSE(grants.join(QLatin1Char(' ')).contains(QLatin1String(none))) << none;
+    EXPECT_EQ(members(QStringLiteral("7301")), 1);
+    // Dropped after the load, also when the load fails.
+    EXPECT_TRUE(loadAccounts().isEmpty());
+    const QString broken = cutAfterCreate(full, "hyxx", "INSERT INTO `hyxx` VALUES (1,'0000',\n-- Dump completed\n",
+                                          QStringLiteral("VevIvo20240702.bak"));
+    EXPECT_FALSE(restoreDatabase(cfg, broken, 30, {}, &err));
+    EXPECT_TRUE(loadAccounts().isEmpty());
+    // One left by a restore the server's end cut short goes with the next one.
+    exec(QStringLiteral("create user 'kvload_000000000000'@'localhost' identified by 'x'"));
+    EXPECT_TRUE(restoreDatabase(cfg, file, 30, {}, &err)) << err.toStdString();
+    EXPECT_TRUE(loadAccounts().isEmpty());
+}
+
+TEST_F(RestoreTest, AClientWithoutItsSandboxModeRestoresNothing)
+{
+    // The real client's help shows the option; an older client's does not.
+    QProcess help;
+    help.start(findDbTool(QString(), {QStringLiteral("mariadb")}), {QStringLiteral("--no-defaults"), QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(15000));
+    const QByteArray realHelp = help.readAllStandardOutput();
+    EXPECT_TRUE(helpOffersSandbox(realHelp));
+    QByteArray olderHelp;
+    for (const QByteArray &line : realHelp.split('\n'))
+        if (!line.trimmed().startsWith("--sandbox") && !line.trimmed().startsWith("sandbox "))
+            olderHelp += line + '\n';
+    EXPECT_FALSE(helpOffersSandbox(olderHelp));
+    EXPECT_FALSE(helpOffersSandbox("  --connect-expired-password\n       expired password sandbox mode even if --batch\n"));
+    EXPECT_FALSE(helpOffersSandbox("  --sandboxed   Something else.\n"));
+
+    // A stand-in for such a client: its help without the option; run for
+    // anything else, it leaves a mark.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString marker = bin.filePath(QStringLiteral("ran"));
+    const QString olderHelpFile = bin.filePath(QStringLiteral("help.txt"));
+    ASSERT_TRUE(writeBytes(olderHelpFile, olderHelp));
+    const QString script = bin.filePath(QStringLiteral("mariadb"));
+    ASSERT_TRUE(writeBytes(script, "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = --help ] && exec cat '"
+                                       + QFile::encodeName(olderHelpFile) + "'; done\ntouch '"
+                                       + QFile::encodeName(marker) + "'\n"));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    DbToolConfig older = cfg;
+    older.binDir = bin.path();
+    QString err;
+    EXPECT_TRUE(restoreClient(older, &err).isEmpty());
+    EXPECT_TRUE(err.contains(QStringLiteral("--sandbox"))) << err.toStdString();
+
+    addMember(QStringLiteral("7302"), QStringLiteral("备份里有"));
+    const QString file = backupNow();
+    addMember(QStringLiteral("8302"), QStringLiteral("之后加入"));
+    EXPECT_FALSE(restoreDatabase(older, file, 30, {}, &err));
+    EXPECT_EQ(restoreFromBackup(db, older, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+              RestoreStage::NotStarted);
+    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+    // The window refuses before it asks anything.
+    Tfrmdatarestore w(db, nullptr);
+    w.setToolConfig(older);
+    w.show();
+    w.RestorePathEdt->setText(file);
+    w.BackBtn->click();
+    ASSERT_EQ(rec.sink.shown.size(), 1);
+    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kRestoreNotStarted)) << rec.sink.shown[0].text.toStdString();
+    EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("--sandbox")));
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(members(QStringLiteral("8302")), 1);
     EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
 }

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/types.h>
@@ -419,6 +420,48 @@ QSqlDatabase DbTest::openSecond(const QString &name)
     QSqlDatabase d = kv::db::openMySql(name, TestMariaDb::instance().rootParams(QStringLiteral("kvmember30")), &err);
     EXPECT_TRUE(d.isOpen()) << err.toStdString();
     return d;
+}
+
+TillThread::TillThread(std::function<void(const QSqlDatabase &)> job)
+{
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("kvtest_till_%1").arg(++serial);
+    const kv::db::ConnParams params = TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
+    m_thread = std::thread([name, params, job] {
+        {
+            QString err;
+            QSqlDatabase conn = kv::db::openMySql(name, params, &err);
+            EXPECT_TRUE(conn.isOpen()) << err.toStdString();
+            if (conn.isOpen())
+                job(conn);
+            conn.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
+void TillThread::join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool waitForLockWait(const QSqlDatabase &db, int timeoutMs)
+{
+    // A statement of another connection still running after 300 ms: in
+    // these tests, one that waits for a lock (a transaction that has only
+    // read with locks so far is not listed among InnoDB's transactions).
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const QVariant n = kv::db::scalar(
+            db, QStringLiteral("select count(*) from information_schema.processlist where id <> connection_id() "
+                               "and command in ('Query', 'Execute') and time_ms > 300"));
+        if (n.toInt() > 0)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
 }
 
 } // namespace kvtest

@@ -9,6 +9,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 namespace kvtest {
 
 class TestMariaDb {
@@ -77,5 +80,24 @@ protected:
     // A second, independent connection to the same database (two tills).
     QSqlDatabase openSecond(const QString &name = QStringLiteral("kvtest2"));
 };
+
+// Another till working at the same time: `job` runs on its own thread with
+// its own connection to kvmember30 (its statements may wait for locks this
+// thread holds). join() (or the destructor) waits for it to end.
+class TillThread {
+public:
+    explicit TillThread(std::function<void(const QSqlDatabase &)> job);
+    ~TillThread() { join(); }
+    TillThread(const TillThread &) = delete;
+    TillThread &operator=(const TillThread &) = delete;
+    void join();
+
+private:
+    std::thread m_thread;
+};
+
+// Waits until a statement of another connection waits for a lock (runs for
+// more than 300 ms); false when none does within `timeoutMs`.
+bool waitForLockWait(const QSqlDatabase &db, int timeoutMs = 20000);
 
 } // namespace kvtest

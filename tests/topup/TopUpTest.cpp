@@ -3,11 +3,13 @@
 // refusals and receipt, and the top-up receipt.
 #include "sales/SalesFixture.h"
 
+#include "client/core/DbErrors.h"
 #include "client/members/MemberLists.h"
 #include "client/sales/CardPassword.h"
 #include "client/sales/CardPostings.h"
 #include "client/sales/CountUseWindow.h"
 #include "client/sales/TopUpWindow.h"
+#include "support/Shots.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -20,7 +22,9 @@
 
 using namespace kvtest;
 using kv::Money;
-using kv::sales::CardPostStatus;
+using kv::db::Result;
+using kv::sales::CountUsed;
+using kv::sales::ToppedUp;
 
 namespace {
 
@@ -59,7 +63,7 @@ protected:
     {
         return one(QStringLiteral("select hykh from hyxx where jck = ?"), {QString::fromUtf8(level)}).toString();
     }
-    kv::sales::TopUpResult topUp(const QString &hykh, bool count, const char *amount, const char *rule)
+    Result<ToppedUp> topUp(const QString &hykh, bool count, const char *amount, const char *rule)
     {
         kv::sales::TopUpRequest r;
         r.hykh = hykh;
@@ -95,9 +99,9 @@ TEST_F(TopUpTest, CreditAndPointsTable)
         const Money czcs = money(QStringLiteral("select ljczcs from hyxx where hykh=?"), {c.hykh});
         const Money czje = money(QStringLiteral("select ljczje from hyxx where hykh=?"), {c.hykh});
         const auto r = topUp(c.hykh, c.count, c.amount, c.rule);
-        ASSERT_EQ(r.status, CardPostStatus::Posted) << r.error.toStdString() << r.refusal.toStdString();
-        EXPECT_EQ(r.credited, M(c.credited)) << c.amount;
-        EXPECT_EQ(r.points, M(c.points)) << c.amount;
+        ASSERT_TRUE(r.ok()) << r.error().text().toStdString() << r.refusal().text.toStdString();
+        EXPECT_EQ(r.value.credited, M(c.credited)) << c.amount;
+        EXPECT_EQ(r.value.points, M(c.points)) << c.amount;
         EXPECT_EQ(money(QStringLiteral("select %1 from hyxx where hykh=?").arg(QLatin1String(c.column)), {c.hykh}), M(c.after));
         EXPECT_EQ(money(QStringLiteral("select ljczcs from hyxx where hykh=?"), {c.hykh}), czcs + M("1"));
         EXPECT_EQ(money(QStringLiteral("select ljczje from hyxx where hykh=?"), {c.hykh}), czje + M(c.amount));
@@ -118,12 +122,12 @@ TEST_F(TopUpTest, CreditAndPointsTable)
 
 TEST_F(TopUpTest, RefusedInsideThePosting)
 {
-    EXPECT_EQ(topUp(countMember("免费卡"), true, "100", "20").refusal, QStringLiteral("计次卡类型“免费卡”的价格或次数不正确，不能充值！"));
-    EXPECT_EQ(topUp(QStringLiteral("0000"), false, "100", "20").refusal, QStringLiteral("“无卡客户”是系统默认客户，不能充值！"));
+    EXPECT_EQ(topUp(countMember("免费卡"), true, "100", "20").refusal().text, QStringLiteral("计次卡类型“免费卡”的价格或次数不正确，不能充值！"));
+    EXPECT_EQ(topUp(QStringLiteral("0000"), false, "100", "20").refusal().text, QStringLiteral("“无卡客户”是系统默认客户，不能充值！"));
     exec(QStringLiteral("update hyxx set hyzt='挂失' where hykh='g1'"));
-    EXPECT_EQ(topUp(QStringLiteral("g1"), false, "100", "20").refusal, QStringLiteral("该会员卡已挂失，不能充值！"));
+    EXPECT_EQ(topUp(QStringLiteral("g1"), false, "100", "20").refusal().text, QStringLiteral("该会员卡已挂失，不能充值！"));
     exec(QStringLiteral("update hyxx set hyzt='可用', dqrq='2001-01-01' where hykh='g1'"));
-    EXPECT_EQ(topUp(QStringLiteral("g1"), false, "100", "20").status, CardPostStatus::Posted) << "expiry does not matter";
+    EXPECT_TRUE(topUp(QStringLiteral("g1"), false, "100", "20").ok()) << "expiry does not matter";
     EXPECT_EQ(one(QStringLiteral("select count(*) from chongzhi")).toInt(), 1);
 }
 
@@ -286,9 +290,43 @@ TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceAndClearsTheForm)
     EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='g1'")), M("210"));
 }
 
+// The connection is lost under an open top-up form: the top-up says that
+// nothing was saved and names the lost connection, then the driver's text, and never
+// the error an earlier statement of the till had.
+TEST_F(TopUpTest, ALostConnectionIsNamedThenTheDriversText)
+{
+    share::TopUpFromMenu = true;
+    Tfrmhychongzhi w;
+    w.show();
+    w.Edthykh->setText(QStringLiteral("g1"));
+    w.EdthykhKeyPress();
+    ASSERT_EQ(w.memberCard(), QStringLiteral("g1"));
+    w.Edtczje->setText(QStringLiteral("100"));
+    QSqlQuery dup = kv::db::query(db);
+    ASSERT_FALSE(kv::db::exec(dup, QStringLiteral("insert into hyxx (hykh, hyxm, pyjm) values ('g1', '重复', 'CF')")));
+    ASSERT_TRUE(kv::db::isDuplicateKey(dup.lastError()));
+    QSqlDatabase other = openSecond();
+    const qint64 id = kv::db::scalar(db, QStringLiteral("select connection_id()")).toLongLong();
+    QSqlQuery kill = kv::db::query(other);
+    ASSERT_TRUE(kv::db::exec(kill, QStringLiteral("kill connection ?"), {id}));
+    rec->sink.clear();
+    w.BtnSaveClick();
+    const QStringList shown = texts();
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("会员【金一】充值金额〖100〗元，确认吗？"));
+    // The killed connection fails the top-up's BEGIN: nothing was written.
+    const QString named = kv::client::kTransactionNotBegunText + QStringLiteral("\r\r") +
+                          kv::client::kDatabaseLostText + QStringLiteral("\r\r");
+    ASSERT_TRUE(shown[1].startsWith(named)) << shown[1].toStdString();
+    EXPECT_FALSE(shown[1].mid(named.size()).trimmed().isEmpty()) << "the driver's text follows";
+    EXPECT_FALSE(shown[1].contains(QStringLiteral("Duplicate"))) << shown[1].toStdString();
+    EXPECT_EQ(w.memberCard(), QStringLiteral("g1")) << "the form keeps the top-up for another try";
+    EXPECT_EQ(Money::fromVariant(kv::db::scalar(other, QStringLiteral("select knye from hyxx where hykh='g1'"))), M("100"));
+}
+
 class CountUseTest : public TopUpTest {
 protected:
-    kv::sales::CountUseResult use(const QString &hykh, const char *uses, const char *perUse, const char *xfid)
+    Result<CountUsed> use(const QString &hykh, const char *uses, const char *perUse, const char *xfid)
     {
         kv::sales::CountUseRequest r;
         r.xfid = QString::fromLatin1(xfid);
@@ -305,28 +343,28 @@ TEST_F(CountUseTest, UsesPointsAndRefusals)
 {
     const QString hykh = countMember("十次卡");
     auto r = use(hykh, "2", "5", "XF202401150001");
-    ASSERT_EQ(r.status, CardPostStatus::Posted) << r.error.toStdString();
-    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {r.xfid}), M("2"));
-    EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid=?"), {r.xfid}), M("10"));
-    EXPECT_EQ(money(QStringLiteral("select xj + czk from xfxx where xfid=?"), {r.xfid}), Money());
+    ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {r.value.xfid}), M("2"));
+    EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid=?"), {r.value.xfid}), M("10"));
+    EXPECT_EQ(money(QStringLiteral("select xj + czk from xfxx where xfid=?"), {r.value.xfid}), Money());
     EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), M("1"));
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh=?"), {hykh}), M("10"));
     EXPECT_EQ(one(QStringLiteral("select ljxfcs from hyxx where hykh=?"), {hykh}).toInt(), 4);
     EXPECT_EQ(one(QStringLiteral("select remark from hyjfinfo where hykh=?"), {hykh}).toString(),
               QStringLiteral("消费：2次，增加【10】个积分"));
-    EXPECT_EQ(r.before.sycs, M("3")) << "the receipt shows the uses before";
+    EXPECT_EQ(r.value.before.sycs, M("3")) << "the receipt shows the uses before";
 
-    EXPECT_EQ(use(hykh, "3", "5", "XF202401150002").refusal, QStringLiteral("本次消费次数大于剩余次数【1】次，不能消费！"));
-    EXPECT_EQ(use(hykh, "0", "5", "XF202401150002").refusal, QStringLiteral("消费次数不能为零！"));
+    EXPECT_EQ(use(hykh, "3", "5", "XF202401150002").refusal().text, QStringLiteral("本次消费次数大于剩余次数【1】次，不能消费！"));
+    EXPECT_EQ(use(hykh, "0", "5", "XF202401150002").refusal().text, QStringLiteral("消费次数不能为零！"));
     r = use(hykh, "1", "0", "XF202401150001");
-    ASSERT_EQ(r.status, CardPostStatus::Posted);
-    EXPECT_EQ(r.xfid, QStringLiteral("XF202401150002")) << "the sales' numbers are shared";
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value.xfid, QStringLiteral("XF202401150002")) << "the sales' numbers are shared";
     EXPECT_EQ(one(QStringLiteral("select count(*) from hyjfinfo")).toInt(), 1) << "0 points: no ledger row";
-    EXPECT_EQ(use(hykh, "1", "5", "XF202401150003").refusal, QStringLiteral("该会员卡的可用次数已用完，不能再消费！"));
+    EXPECT_EQ(use(hykh, "1", "5", "XF202401150003").refusal().text, QStringLiteral("该会员卡的可用次数已用完，不能再消费！"));
 
     const QString other = countMember("三十元卡");
     r = use(other, "2", "2.5", "XF202401150003");
-    EXPECT_EQ(r.points, M("5")) << "a rule of 2.5 points a use stays 2.5";
+    EXPECT_EQ(r.value.points, M("5")) << "a rule of 2.5 points a use stays 2.5";
 }
 
 TEST_F(CountUseTest, TwoTillsTakingTheLastUseAtOnceBookItOnce)
@@ -351,9 +389,9 @@ TEST_F(CountUseTest, TwoTillsTakingTheLastUseAtOnceBookItOnce)
         r.perUse = M("2");
         r.czy = QStringLiteral("系统管理员");
         const auto res = kv::sales::postCountUse(c, r);
-        if (res.status == CardPostStatus::Posted)
+        if (res.ok())
             ++posted;
-        else if (res.refusal == QStringLiteral("该会员卡的可用次数已用完，不能再消费！"))
+        else if (res.isRefused() && res.refusal().text == QStringLiteral("该会员卡的可用次数已用完，不能再消费！"))
             ++usedUp;
         else
             ++other;
@@ -391,6 +429,42 @@ TEST_F(CountUseTest, WindowBooksOnceAndPrintsTheFiguresBeforeTheUse)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("剩余次数：\\s*3")))) << text.toStdString();
     w.BtnokClick();
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 1);
+}
+
+TEST_F(CountUseTest, WindowRefusedOverAnotherTillsUseShowsTheStoredUses)
+{
+    exec(QStringLiteral("insert into jfcs (jfcs, isselect) values (1, 1)"));
+    const QString hykh = countMember("十次卡");
+    kv::sales::MemberCard m;
+    ASSERT_EQ(kv::sales::readMemberCard(db, hykh, &m), kv::sales::ReadStatus::Found);
+    Tfrmhyxf_jck w;
+    kv::sales::fillCountUseLabels(&w, m);
+    w.show();
+    ASSERT_EQ(w.Lblsycs->text(), QStringLiteral("3"));
+    const QString visits = w.Lblxfcs->text();
+    // Another till books two uses of the three while the window is open.
+    QSqlDatabase other = openSecond();
+    kv::sales::CountUseRequest r;
+    r.xfid = QStringLiteral("XF202401150001");
+    r.hykh = hykh;
+    r.uses = M("2");
+    r.usesText = QStringLiteral("2");
+    r.czy = QStringLiteral("乙");
+    ASSERT_TRUE(kv::sales::postCountUse(other, r).ok());
+
+    w.Edtxfcs->setText(QStringLiteral("2"));
+    rec->sink.clear();
+    w.BtnokClick();
+    EXPECT_EQ(texts().value(1), QStringLiteral("本次消费次数大于剩余次数【1】次，不能消费！"));
+    EXPECT_FALSE(w.posted());
+    EXPECT_EQ(w.Lblsycs->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.Lblxfcs->text(), QString::number(visits.toInt() + 2));
+    grab(&w, "count-use-refused");
+    // One use is left, and is booked.
+    w.Edtxfcs->setText(QStringLiteral("1"));
+    w.BtnokClick();
+    EXPECT_TRUE(w.posted());
+    EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), Money());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "client/core/kit/KitValues.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
 
@@ -302,7 +303,8 @@ bool ExportGridToExcel(QWidget *parent, DataGrid *grid, const QString &emptyMess
         QFileDialog dlg(parent, title, startPath, filter);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("xlsx"));
-        dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+        // A workbook that exists already is replaced only when the operator says so.
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, false);
         dlg.selectFile(defaultFileName);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
             fileName = dlg.selectedFiles().constFirst();
@@ -311,6 +313,16 @@ bool ExportGridToExcel(QWidget *parent, DataGrid *grid, const QString &emptyMess
         return false;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".xlsx");
+    // A paged list exports every row of its condition.
+    if (GridPager *pager = grid->pager()) {
+        QString readError;
+        if (!pager->fetchAll(&readError)) {
+            cursor.restore();
+            showMessage(parent, QStringLiteral("读取要导出的数据失败！\r\r") + readError, QStringLiteral("错误"),
+                        MsgIcon::Error);
+            return false;
+        }
+    }
 
     const int row = grid->currentRow();
     grid->view()->setUpdatesEnabled(false);

@@ -32,8 +32,9 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
 
 // The export command of a list window: the empty-list message, the optional
 // question, the save dialog ("导出Excel文件", starting in the folder Excel of
-// the home folder with the default file name), the file, and the offer to
-// open it. True when a file was written.
+// the home folder with the default file name; it asks before an existing
+// workbook is replaced), the file, and the offer to open it. True when a
+// file was written.
 bool ExportGridToExcel(QWidget *parent, DataGrid *grid, const QString &emptyMessage,
                        const QString &defaultFileName, const QString &question = QString(),
                        const ExportCaptionFn &captions = {});

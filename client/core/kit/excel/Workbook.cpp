@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 
 #include <freexl.h>
+
+#include <cstring>
 #include <zip.h>
 
 #include <cmath>
@@ -770,12 +772,23 @@ bool Workbook::loadXlsx(const QString &fileName)
 
 namespace {
 
-// libfreexl gives the values of an .xls but not the number formats of its
-// cells. This reads them from the file itself: the compound document's
-// "Workbook" stream, its FORMAT and XF records, and the XF index of every
-// numeric cell (NUMBER, RK, MULRK, FORMULA) of every worksheet.
+// libfreexl gives the values of an .xls but neither the number formats of
+// its cells nor the results of its formulas. This reads them from the file
+// itself: the compound document's "Workbook" stream, its FORMAT and XF
+// records, the XF index of every numeric cell (NUMBER, RK, MULRK, FORMULA)
+// of every worksheet, and the last result that the spreadsheet program
+// stored with each formula (in the FORMULA record, and for a text in the
+// STRING record after it).
 class XlsFormats {
 public:
+    struct FormulaResult {
+        enum Kind { Number, Text, Bool, Error } kind = Number;
+        double number = 0;
+        QString text; // Text; the error's name for Error
+        bool boolean = false;
+    };
+    using Results = QHash<quint64, FormulaResult>;
+
     bool read(const QString &fileName)
     {
         QFile f(fileName);
@@ -802,6 +815,16 @@ public:
         const int id = m_xfFormat.at(xf);
         return m_formats.contains(id) ? m_formats.value(id) : builtinFormat(id);
     }
+
+    // The stored formula results of the sheet of that name, by cell.
+    const Results &formulaResults(const QString &sheet) const
+    {
+        static const Results none;
+        const auto s = m_results.constFind(sheet);
+        return s == m_results.constEnd() ? none : s.value();
+    }
+    static int rowOf(quint64 k) { return int(k >> 16); }
+    static int columnOf(quint64 k) { return int(k & 0xFFFF); }
 
 private:
     static quint64 key(int row, int column) { return (quint64(quint32(row)) << 16) | quint16(column); }
@@ -960,14 +983,57 @@ private:
         }
         for (const Sheet &sh : sheets) {
             QHash<quint64, int> &cells = m_cellXf[sh.name];
+            Results &results = m_results[sh.name];
             qsizetype p = sh.offset;
+            // The cell of a formula whose text result follows in a STRING record.
+            quint64 pendingText = 0;
+            bool textPending = false;
             while (p + 4 <= b.size()) {
                 const quint16 type = le16(b, p), len = le16(b, p + 2);
                 const qsizetype body = p + 4;
                 p = body + len;
                 if (p > b.size() || type == 0x000A)
                     break;
-                if ((type == 0x0203 || type == 0x027E || type == 0x0006) && len >= 6) { // NUMBER, RK, FORMULA
+                if (type == 0x0006 && len >= 20) { // FORMULA: cell, XF, result, flags, formula
+                    const quint64 k = key(le16(b, body), le16(b, body + 2));
+                    cells.insert(k, le16(b, body + 4));
+                    textPending = false;
+                    FormulaResult res;
+                    const qsizetype v = body + 6;
+                    if (le16(b, v + 6) != 0xFFFF) {
+                        quint64 bits = 0;
+                        for (int i = 7; i >= 0; --i)
+                            bits = (bits << 8) | uchar(b.at(v + i));
+                        std::memcpy(&res.number, &bits, sizeof bits);
+                        results.insert(k, res);
+                    } else {
+                        switch (uchar(b.at(v))) {
+                        case 0: // text, in the STRING record that follows
+                            pendingText = k;
+                            textPending = true;
+                            break;
+                        case 1:
+                            res.kind = FormulaResult::Bool;
+                            res.boolean = uchar(b.at(v + 2)) != 0;
+                            results.insert(k, res);
+                            break;
+                        case 2:
+                            res.kind = FormulaResult::Error;
+                            res.text = errorName(uchar(b.at(v + 2)));
+                            results.insert(k, res);
+                            break;
+                        default: // an empty text: the cell shows nothing
+                            results.remove(k);
+                            break;
+                        }
+                    }
+                } else if (type == 0x0207 && textPending && len >= 3) { // STRING
+                    FormulaResult res;
+                    res.kind = FormulaResult::Text;
+                    res.text = continuedString(b, body, len, p);
+                    results.insert(pendingText, res);
+                    textPending = false;
+                } else if ((type == 0x0203 || type == 0x027E) && len >= 6) { // NUMBER, RK
                     cells.insert(key(le16(b, body), le16(b, body + 2)), le16(b, body + 4));
                 } else if (type == 0x00BD && len >= 6) { // MULRK
                     const int row = le16(b, body);
@@ -978,6 +1044,52 @@ private:
                 }
             }
         }
+    }
+
+    static QString errorName(int code)
+    {
+        switch (code) {
+        case 0x00: return QStringLiteral("#NULL!");
+        case 0x07: return QStringLiteral("#DIV/0!");
+        case 0x0F: return QStringLiteral("#VALUE!");
+        case 0x17: return QStringLiteral("#REF!");
+        case 0x1D: return QStringLiteral("#NAME?");
+        case 0x24: return QStringLiteral("#NUM!");
+        case 0x2A: return QStringLiteral("#N/A");
+        default: return QStringLiteral("#N/A");
+        }
+    }
+
+    // The text of a STRING record (count, flags, characters) whose
+    // characters may run on into CONTINUE records, each of which starts
+    // with its own flags byte. `next` is the offset of the record after it.
+    static QString continuedString(const QByteArray &b, qsizetype body, int len, qsizetype next)
+    {
+        int left = le16(b, body);
+        bool wide = uchar(b.at(body + 2)) & 1;
+        qsizetype at = body + 3;
+        qsizetype end = body + len;
+        QString out;
+        for (;;) {
+            const qsizetype fit = wide ? (end - at) / 2 : end - at;
+            const int n = int(qMin<qsizetype>(left, qMax<qsizetype>(0, fit)));
+            if (wide)
+                out += QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + at), n);
+            else
+                out += QString::fromLatin1(b.constData() + at, n);
+            left -= n;
+            // A CONTINUE record (0x003C) carries the rest.
+            if (left <= 0 || next + 5 > b.size() || le16(b, next) != 0x003C)
+                break;
+            const int clen = le16(b, next + 2);
+            if (clen < 1 || next + 4 + clen > b.size())
+                break;
+            wide = uchar(b.at(next + 4)) & 1;
+            at = next + 5;
+            end = next + 4 + clen;
+            next = end;
+        }
+        return out;
     }
 
     // An XLUnicodeString (count, flags, characters) between `at` and `end`.
@@ -997,6 +1109,7 @@ private:
     QVector<int> m_xfFormat; // XF index -> format id
     QHash<int, QString> m_formats; // format id -> code
     QHash<QString, QHash<quint64, int>> m_cellXf; // sheet -> cell -> XF index
+    QHash<QString, Results> m_results; // sheet -> cell -> stored formula result
 };
 
 } // namespace
@@ -1068,6 +1181,33 @@ bool Workbook::loadXls(const QString &fileName)
                 }
                 sheet.setCell(int(r), int(c), cell);
             }
+        }
+        // Formula cells, which libfreexl leaves empty: their stored results,
+        // shown like the cells that hold such a value.
+        const XlsFormats::Results &results = formats.formulaResults(sheet.name());
+        for (auto it = results.cbegin(); it != results.cend(); ++it) {
+            const int r = XlsFormats::rowOf(it.key()), c = XlsFormats::columnOf(it.key());
+            const XlsFormats::FormulaResult &res = it.value();
+            WorkbookCell cell;
+            switch (res.kind) {
+            case XlsFormats::FormulaResult::Number:
+                cell = numberCell(res.number, formats.formatOf(sheet.name(), r, c), formats.date1904());
+                break;
+            case XlsFormats::FormulaResult::Text:
+                cell = textCell(res.text);
+                break;
+            case XlsFormats::FormulaResult::Bool:
+                cell.type = WorkbookCell::Bool;
+                cell.value = res.boolean;
+                cell.text = res.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                break;
+            case XlsFormats::FormulaResult::Error:
+                cell.type = WorkbookCell::Error;
+                cell.value = res.text;
+                cell.text = res.text;
+                break;
+            }
+            sheet.setCell(r, c, cell);
         }
         m_sheets << sheet;
     }

@@ -1,13 +1,15 @@
 #include "client/core/kit/grid/DataGrid.h"
 
-#include "client/core/kit/grid/GridRows.h"
-
+#include "client/core/kit/KitValues.h"
+#include "client/core/kit/ReadThread.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "common/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,10 +21,13 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kv {
 
@@ -224,9 +229,25 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             [this](const QModelIndex &cur) { Q_EMIT currentRowChanged(cur.isValid() ? cur.row() : -1); });
     m_view->installEventFilter(this);
     m_frozenView->installEventFilter(this);
+    // The widest figures follow the rows as they come and change.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_figureChars.clear();
+        scanFigures(0, m_model->dataRowCount() - 1);
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { scanFigures(first, last); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        for (int r = from.row(); r <= to.row(); ++r) {
+            const int d = m_model->dataRowAt(r);
+            scanFigures(d, d);
+        }
+    });
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    delete m_pager; // before the model it reads into
+}
 
 QWidget *DataGrid::footerBar() const { return m_footer; }
 
@@ -234,6 +255,7 @@ QWidget *DataGrid::footerBar() const { return m_footer; }
 
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
+    const bool wasSorted = !m_model->sortKeys().isEmpty();
     m_model->setColumns(columns);
     m_footers = QList<Footer>(columns.size());
     m_footersSet = false;
@@ -250,17 +272,35 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     applyColumnLayout();
     recomputeFooters();
     syncFrozen();
+    if (m_pager && wasSorted)
+        m_pager->orderChanged();
 }
 
 void DataGrid::applyColumnLayout()
 {
     m_syncing = true;
     const QList<GridColumn> &cols = m_model->columns();
+    // A cell's text keeps a margin on either side and a grid line.
+    const int padding = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1) + 1;
     for (int c = 0; c < cols.size(); ++c) {
-        m_view->horizontalHeader()->resizeSection(c, cols.at(c).width);
-        m_view->setColumnHidden(c, !cols.at(c).visible);
+        const GridColumn &col = cols.at(c);
+        int width = col.width;
+        if (!col.sample.isEmpty())
+            width = qMax(width, int(std::ceil(QFontMetricsF(m_view->font()).horizontalAdvance(col.sample))) + padding);
+        m_view->horizontalHeader()->resizeSection(c, width);
+        m_view->setColumnHidden(c, !col.visible);
     }
     m_syncing = false;
+}
+
+int DataGrid::wholeWidth() const
+{
+    const QHeaderView *h = m_view->horizontalHeader();
+    int width = 2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width();
+    for (int l = 0; l < h->count(); ++l)
+        if (!h->isSectionHidden(l))
+            width += h->sectionSize(l);
+    return width;
 }
 
 QList<GridColumn> DataGrid::columns() const { return m_model->columns(); }
@@ -428,15 +468,29 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             showFindDialog();
             return true;
         }
+        // A paged list reads its rows to the end first.
+        if (k->key() == Qt::Key_End && (k->modifiers() & Qt::ControlModifier) && m_pager
+            && !m_pager->isComplete())
+            m_pager->fetchToEnd();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 // ---- data ------------------------------------------------------------------
 
-bool DataGrid::load(QSqlQuery &query) { return loadRows(GridRows::read(query)); }
+bool DataGrid::load(QSqlQuery &query, int maxRows, bool *more)
+{
+    bool ok = false;
+    refill([&] { ok = m_model->loadFrom(query, maxRows, more); });
+    return ok;
+}
 
-bool DataGrid::loadRows(GridRows rows)
+void DataGrid::loadRows(ReadResult &rows)
+{
+    refill([&] { m_model->loadRows(rows.fields, rows.fieldTypes, std::move(rows.cells), rows.rows); });
+}
+
+void DataGrid::refill(const std::function<void()> &fill)
 {
     const int oldRow = currentRow();
     QVariant key;
@@ -444,7 +498,7 @@ bool DataGrid::loadRows(GridRows rows)
     if (byKey)
         key = currentValue(m_keyField);
     const QList<int> order = visualOrder();
-    const bool ok = m_model->loadRows(std::move(rows));
+    fill();
     // Keep the operator's column layout across the reset.
     QHeaderView *h = m_view->horizontalHeader();
     m_syncing = true;
@@ -462,11 +516,12 @@ bool DataGrid::loadRows(GridRows rows)
     recomputeFooters();
     syncFrozen();
     Q_EMIT loaded();
-    return ok;
 }
 
 bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
 {
+    if (m_pager)
+        return m_pager->load(db, sql, binds, error);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -487,6 +542,10 @@ bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVari
 
 void DataGrid::clear()
 {
+    if (m_pager) {
+        m_pager->close();
+        return;
+    }
     m_model->clearData();
     recomputeFooters();
 }
@@ -617,6 +676,8 @@ void DataGrid::addSortBy(const QString &field, Qt::SortOrder order)
     if (!found)
         keys << GridModel::SortKey{c, order};
     m_model->setSortKeys(keys);
+    if (m_pager)
+        m_pager->orderChanged();
     // The header's own mark shows a single key; several show their ranks.
     const int mark = keys.size() == 1 ? c : -1;
     m_view->horizontalHeader()->setSortIndicator(mark, order);
@@ -639,6 +700,8 @@ void DataGrid::sortBy(const QString &field, Qt::SortOrder order)
 {
     const int c = columnOf(field);
     m_model->sortByColumn(c, order);
+    if (m_pager)
+        m_pager->orderChanged();
     m_view->horizontalHeader()->setSortIndicator(c, order);
     m_frozenView->horizontalHeader()->setSortIndicator(c, order);
     if (currentRow() >= 0)
@@ -647,7 +710,10 @@ void DataGrid::sortBy(const QString &field, Qt::SortOrder order)
 
 void DataGrid::clearSort()
 {
+    const bool wasSorted = !m_model->sortKeys().isEmpty();
     m_model->sortByColumn(-1, Qt::AscendingOrder);
+    if (m_pager && wasSorted)
+        m_pager->orderChanged();
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_frozenView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
 }
@@ -659,6 +725,20 @@ int DataGrid::findNext(const QString &text, const QString &field, bool wholeCell
     const int rows = rowCount();
     if (rows == 0 || text.isEmpty())
         return -1;
+    if (m_pager && !m_pager->isComplete()) {
+        // The rows not read yet are searched in the database.
+        QStringList fields;
+        if (!field.isEmpty()) {
+            if (columnOf(field) < 0)
+                return -1;
+            fields << field;
+        } else {
+            for (const int c : visualOrder())
+                if (isColumnVisible(m_model->columns().at(c).field))
+                    fields << m_model->columns().at(c).field;
+        }
+        return m_pager->findNext(text, fields, wholeCell);
+    }
     QList<int> cols;
     if (!field.isEmpty()) {
         const int c = columnOf(field);
@@ -737,7 +817,11 @@ void DataGrid::showFindDialog()
             text->setFocus();
             return;
         }
-        if (findNext(t, where->currentData().toString(), whole->isChecked()) < 0)
+        // A paged list may wait for the database: one search at a time.
+        next->setEnabled(false);
+        const int found = findNext(t, where->currentData().toString(), whole->isChecked());
+        next->setEnabled(true);
+        if (found < 0)
             kv::info(&dlg, QStringLiteral("没有找到“") + t + QStringLiteral("”！"));
     });
     dlg.exec();
@@ -758,6 +842,8 @@ void DataGrid::setFooter(const QString &field, FooterKind kind, const QString &l
     m_footers[c] = Footer{kind, label};
     m_footersSet = true;
     recomputeFooters();
+    if (m_pager && kind == FooterKind::Sum)
+        m_pager->footersChanged();
 }
 
 void DataGrid::setFooterText(const QString &field, const QString &text)
@@ -793,11 +879,28 @@ Money DataGrid::sum(const QString &field) const
     return total;
 }
 
+QStringList DataGrid::summedFields() const
+{
+    QStringList out;
+    for (int c = 0; c < m_footers.size() && c < columnCount(); ++c)
+        if (m_footersSet && m_footers.at(c).kind == FooterKind::Sum)
+            out << m_model->columns().at(c).field;
+    return out;
+}
+
 void DataGrid::recomputeFooters()
 {
     const int n = columnCount();
     m_footerCache = QList<QString>(n);
-    const QString countText = QStringLiteral("共") + QString::number(rowCount()) + QStringLiteral("条记录");
+    // A paged list counts and sums the whole condition, once that is read.
+    const bool paged = m_pager && m_pager->isOpen() && !m_pager->isComplete();
+    const bool counting = paged && m_pager->totalsPending();
+    // A count that could not be read shows nothing rather than a wrong figure.
+    const qint64 total = paged ? m_pager->totalRows() : qint64(rowCount());
+    const bool unknown = !counting && total < 0;
+    const QString rows = counting ? QStringLiteral("统计中…") : unknown ? QString() : QString::number(total);
+    const QString countText =
+        counting || unknown ? rows : QStringLiteral("共") + rows + QStringLiteral("条记录");
     if (!m_footersSet) {
         const QHeaderView *h = m_view->horizontalHeader();
         for (int v = 0; v < h->count(); ++v) {
@@ -815,10 +918,12 @@ void DataGrid::recomputeFooters()
             case FooterKind::CountText: m_footerCache[c] = countText; break;
             case FooterKind::Label:
             case FooterKind::Text: m_footerCache[c] = ft.text; break;
-            case FooterKind::Count: m_footerCache[c] = QString::number(rowCount()); break;
+            case FooterKind::Count: m_footerCache[c] = rows; break;
             case FooterKind::Sum: {
                 const GridColumn &col = m_model->columns().at(c);
-                const Money s = sum(col.field);
+                if (counting || unknown || (paged && !m_pager->hasTotal(col.field)))
+                    break;
+                const Money s = paged ? m_pager->total(col.field) : sum(col.field);
                 if (col.kind == ColumnKind::Int)
                     m_footerCache[c] = s.raw() % Money::Scale == 0 ? QString::number(s.raw() / Money::Scale) : s.toEdit();
                 else if (col.kind == ColumnKind::Decimal)
@@ -830,7 +935,95 @@ void DataGrid::recomputeFooters()
             }
         }
     }
+    fitFigures();
     m_footer->update();
+}
+
+namespace {
+
+// Characters a cell's figure shows (sign, whole digits, point, decimals),
+// told from the value without formatting it.
+int figureChars(const QVariant &v, ColumnKind kind)
+{
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        const int dot = int(s.indexOf(QLatin1Char('.')));
+        if (dot < 0)
+            return int(s.size()) + (kind == ColumnKind::Money ? 3 : 0);
+        if (kind == ColumnKind::Money)
+            return dot + 3;
+        int end = int(s.size());
+        while (end > dot + 1 && s.at(end - 1) == QLatin1Char('0'))
+            --end;
+        return end == dot + 1 ? dot : end;
+    }
+    if (isNumericType(v.typeId()) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+        return int(QString::number(v.toLongLong()).size()) + (kind == ColumnKind::Money ? 3 : 0);
+    return int(GridModel::displayText(v, kind).size());
+}
+
+} // namespace
+
+void DataGrid::scanFigures(int firstDataRow, int lastDataRow)
+{
+    const QList<GridColumn> &cols = m_model->columns();
+    m_figureChars.resize(cols.size());
+    for (int c = 0; c < cols.size(); ++c) {
+        if (!isNumericKind(cols.at(c).kind))
+            continue;
+        const int f = m_model->fieldIndex(cols.at(c).field);
+        if (f < 0)
+            continue;
+        int widest = m_figureChars.at(c);
+        for (int r = qMax(0, firstDataRow); r <= lastDataRow && r < m_model->dataRowCount(); ++r)
+            widest = qMax(widest, figureChars(m_model->cell(r, f), cols.at(c).kind));
+        m_figureChars[c] = widest;
+    }
+}
+
+void DataGrid::fitFigures()
+{
+    constexpr int kCellPadding = 12; // the cell's margins and grid line
+    constexpr int kFooterPadding = 8; // the footer cell's margins and frame
+    QHeaderView *h = m_view->horizontalHeader();
+    const QFontMetrics cellFm = m_view->fontMetrics();
+    const QFontMetrics footFm = m_footer->fontMetrics();
+    const int n = qMin(columnCount(), h->count());
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (c < 0 || c >= n || h->isSectionHidden(c))
+            continue;
+        const int width = h->sectionSize(c);
+        int need = 0;
+        const int chars = m_figureChars.value(c);
+        if (chars > 0)
+            need = cellFm.horizontalAdvance(QString(chars, QLatin1Char('0'))) + kCellPadding;
+        const QString text = m_footerCache.value(c);
+        if (!text.isEmpty()) {
+            const int textWidth = footFm.horizontalAdvance(text) + kFooterPadding;
+            const FooterKind kind = m_footersSet ? m_footers.value(c).kind : FooterKind::CountText;
+            if (kind == FooterKind::Sum || kind == FooterKind::Count) {
+                need = qMax(need, textWidth);
+            } else {
+                // A text runs on over the empty footers to its right.
+                int room = width;
+                for (int w = v + 1; w < h->count(); ++w) {
+                    const int l = h->logicalIndex(w);
+                    if (h->isSectionHidden(l))
+                        continue;
+                    if (!m_footerCache.value(l).isEmpty())
+                        break;
+                    room += h->sectionSize(l);
+                }
+                if (textWidth > room)
+                    need = qMax(need, width + textWidth - room);
+            }
+        }
+        if (need > width)
+            h->resizeSection(c, need);
+    }
 }
 
 void DataGrid::setRowColorRule(RowColorRule rule)

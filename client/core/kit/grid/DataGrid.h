@@ -21,7 +21,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QVector>
 #include <QWidget>
+
+#include <functional>
 
 class QSqlQuery;
 class QTableView;
@@ -30,7 +33,8 @@ class QHeaderView;
 namespace kv {
 
 class GridFooterBar;
-struct GridRows;
+class GridPager;
+struct ReadResult;
 
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -63,16 +67,21 @@ public:
     int frozenColumns() const { return m_frozen; }
     // The operator may drag columns to new places (on by default).
     void setColumnsMovable(bool movable);
+    // The width at which every visible column shows whole, the frame and
+    // the vertical scroll bar included.
+    int wholeWidth() const;
 
     // ---- data -------------------------------------------------------------
-    // Copies every row of an executed SELECT. Money fields should be read
-    // with QSql::HighPrecision (loadQuery does so). Keeps the current row
-    // (by the key field) and the sort. False when the query is not active.
-    bool load(QSqlQuery &query);
-    // The same with rows read elsewhere (another thread's connection).
-    bool loadRows(GridRows rows);
+    // Copies every row of an executed SELECT (or its first `maxRows`, *more
+    // telling whether one was left). Money fields should be read with
+    // QSql::HighPrecision (loadQuery does so). Keeps the current row (by the
+    // key field) and the sort. False when the query is not active.
+    bool load(QSqlQuery &query, int maxRows = -1, bool *more = nullptr);
+    // Shows the rows of a read done elsewhere (kv::ReadThread), as load() does.
+    void loadRows(ReadResult &rows);
     // Runs `sql` with the values bound in order and loads the rows; on a
-    // failure the grid is emptied and `error` gets the driver's text.
+    // failure the grid is emptied and `error` gets the driver's text. With
+    // a pager the rows are read a page at a time (GridPager::load).
     bool loadQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
                    QString *error = nullptr);
     void clear();
@@ -144,6 +153,13 @@ public:
     // The rule gives a text colour for a record (an invalid colour: the default).
     void setRowColorRule(RowColorRule rule);
 
+    // ---- paging -------------------------------------------------------------
+    // The pager that reads this grid's rows a page at a time (null: every
+    // row at once); a GridPager attaches itself.
+    GridPager *pager() const { return m_pager; }
+    // The fields whose footers sum them.
+    QStringList summedFields() const;
+
     // ---- parts ------------------------------------------------------------
     QTableView *view() const { return m_view; }
     QTableView *frozenView() const { return m_frozenView; }
@@ -161,6 +177,7 @@ protected:
 
 private:
     friend class GridFooterBar;
+    friend class GridPager;
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved();
     void onTitleClicked(int logical);
@@ -169,6 +186,13 @@ private:
     int frozenWidth() const;
     QString footerTextOfColumn(int logical) const;
     void recomputeFooters();
+    // A new dataset (`fill` puts it into the model), the operator's column
+    // layout, current row and footers kept.
+    void refill(const std::function<void()> &fill);
+    // Figures are never cut: columns of money and numbers widen to their
+    // widest cell, and any column to the count or sum its footer shows.
+    void scanFigures(int firstDataRow, int lastDataRow);
+    void fitFigures();
     void applyColumnLayout();
 
     GridModel *m_model = nullptr;
@@ -186,6 +210,8 @@ private:
     QList<Footer> m_footers; // by logical column
     bool m_footersSet = false;
     QList<QString> m_footerCache; // by logical column
+    GridPager *m_pager = nullptr;
+    QVector<int> m_figureChars; // by logical column: the longest figure of its cells
 };
 
 } // namespace kv

@@ -1,7 +1,5 @@
 #include "client/core/kit/grid/GridModel.h"
 
-#include "client/core/kit/grid/GridRows.h"
-
 #include "client/core/kit/KitValues.h"
 
 #include <QBrush>
@@ -116,21 +114,76 @@ int GridModel::fieldIndex(const QString &field) const
     return -1;
 }
 
-bool GridModel::loadFrom(QSqlQuery &query) { return loadRows(GridRows::read(query)); }
-
-bool GridModel::loadRows(GridRows rows)
+bool GridModel::loadFrom(QSqlQuery &query, int maxRows, bool *more)
 {
+    if (more)
+        *more = false;
     beginResetModel();
-    m_fields = std::move(rows.fields);
-    m_fieldTypes = std::move(rows.types);
-    m_cells = std::move(rows.cells);
-    m_rows = rows.rows;
+    m_fields.clear();
+    m_fieldTypes.clear();
+    m_cells.clear();
+    m_rows = 0;
+    bool ok = query.isActive() && query.isSelect();
+    if (ok) {
+        const QSqlRecord rec = query.record();
+        const int nf = rec.count();
+        for (int f = 0; f < nf; ++f) {
+            m_fields << rec.fieldName(f);
+            m_fieldTypes << rec.field(f).metaType().id();
+        }
+        const int size = maxRows >= 0 && query.size() > maxRows ? maxRows : query.size();
+        if (size > 0)
+            m_cells.reserve(qsizetype(size) * nf);
+        bool next = query.at() == QSql::BeforeFirstRow ? query.next() : query.first();
+        while (next) {
+            if (maxRows >= 0 && m_rows >= maxRows) {
+                if (more)
+                    *more = true;
+                break;
+            }
+            for (int f = 0; f < nf; ++f)
+                m_cells.append(query.value(f));
+            ++m_rows;
+            next = query.next();
+        }
+    }
     bindColumns();
     m_order.resize(m_rows);
     std::iota(m_order.begin(), m_order.end(), 0);
     applySort();
     endResetModel();
-    return rows.valid;
+    return ok;
+}
+
+void GridModel::loadRows(const QStringList &fields, const QVector<int> &fieldTypes, QVector<QVariant> &&cells,
+                         int rows)
+{
+    beginResetModel();
+    m_fields = fields;
+    m_fieldTypes = fieldTypes;
+    m_cells = std::move(cells);
+    m_rows = fields.isEmpty() ? 0 : qMin(rows, int(m_cells.size() / fields.size()));
+    bindColumns();
+    m_order.resize(m_rows);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    applySort();
+    endResetModel();
+}
+
+void GridModel::appendRows(const QVector<QVariant> &cells, int rows)
+{
+    if (rows <= 0 || m_fields.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), m_rows, m_rows + rows - 1);
+    m_cells.append(cells.mid(0, qsizetype(rows) * m_fields.size()));
+    m_order.reserve(m_rows + rows);
+    for (int r = m_rows; r < m_rows + rows; ++r)
+        m_order.append(r);
+    m_rows += rows;
+    endInsertRows();
+    // Rows sorted here take their places among the others.
+    if (!m_sourceOrdered && !m_sortKeys.isEmpty())
+        setSortKeys(m_sortKeys);
 }
 
 void GridModel::clearData()
@@ -270,6 +323,8 @@ void GridModel::applySort()
 {
     m_order.resize(m_rows);
     std::iota(m_order.begin(), m_order.end(), 0);
+    if (m_sourceOrdered)
+        return;
     // One key's values, read once: numbers as fixed point, the rest as the
     // text shown. Nulls come first in ascending order and last in descending.
     struct Key {

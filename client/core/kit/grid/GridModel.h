@@ -20,7 +20,6 @@ class QSqlQuery;
 namespace kv {
 
 class GridModel;
-struct GridRows;
 
 // One record of the dataset, handed to the row-colour rule.
 class GridRowRef {
@@ -50,12 +49,15 @@ public:
     void setColumnTitle(int c, const QString &title);
 
     // --- the dataset ---
-    // Copies every row of an executed query (from its first row). False
+    // Copies every row of an executed query (from its first row), or the
+    // first `maxRows` of them (*more tells whether a row was left). False
     // when the query is not active; the model is then empty.
-    bool loadFrom(QSqlQuery &query);
-    // Takes rows read elsewhere (GridRows::read); false when they are not
-    // the rows of an active SELECT (the model is then empty).
-    bool loadRows(GridRows rows);
+    bool loadFrom(QSqlQuery &query, int maxRows = -1, bool *more = nullptr);
+    // The dataset of a read done elsewhere: `cells` row after row.
+    void loadRows(const QStringList &fields, const QVector<int> &fieldTypes, QVector<QVariant> &&cells, int rows);
+    // Adds `rows` records after the last one: `cells` row after row, the
+    // fields in the dataset's order.
+    void appendRows(const QVector<QVariant> &cells, int rows);
     void clearData();
     const QStringList &fieldNames() const { return m_fields; }
     int fieldIndex(const QString &field) const;
@@ -102,12 +104,32 @@ public:
 
     void setRowColorRule(RowColorRule rule);
 
+    // The rows come already in the order of the sort keys (a list sorted
+    // by the database): the keys only mark the titles.
+    void setSourceOrdered(bool on) { m_sourceOrdered = on; }
+    bool sourceOrdered() const { return m_sourceOrdered; }
+    // The view's fetch-more, answered by the one who reads the rows.
+    void setFetcher(std::function<bool()> canFetch, std::function<void()> fetch)
+    {
+        m_canFetch = std::move(canFetch);
+        m_fetch = std::move(fetch);
+    }
+
     // QAbstractTableModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order) override { sortByColumn(column, order); }
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && m_canFetch && m_canFetch();
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!parent.isValid() && m_fetch)
+            m_fetch();
+    }
 
 private:
     void bindColumns();
@@ -122,6 +144,9 @@ private:
     QVector<int> m_order;
     QList<SortKey> m_sortKeys;
     RowColorRule m_rowColor;
+    bool m_sourceOrdered = false;
+    std::function<bool()> m_canFetch;
+    std::function<void()> m_fetch;
 };
 
 } // namespace kv

@@ -18,6 +18,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTableView>
+#include <QTextLayout>
+#include <QTextOption>
 
 namespace kv {
 
@@ -30,14 +32,38 @@ struct PrintColumn {
     bool check;
 };
 
+// Cell texts wrap at word boundaries (between Chinese characters too), and
+// anywhere in a word longer than the cell: nothing is cut.
+QTextOption cellOption(Qt::Alignment align)
+{
+    QTextOption o(align);
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return o;
+}
+
+// Height the text needs in a cell of that width (padding included).
+double textHeight(const QFont &font, QPaintDevice *device, const QString &text, double width)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(cellOption(Qt::AlignLeft));
+    layout.beginLayout();
+    double h = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1.0, width - 6));
+        h += line.height();
+    }
+    layout.endLayout();
+    return h + 4;
+}
+
 void drawCell(QPainter &p, const QRectF &r, const QString &text, Qt::Alignment align)
 {
     p.drawRect(r);
     if (text.isEmpty())
         return;
-    const QRectF inner = r.adjusted(3, 0, -3, 0);
-    const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width()));
-    p.drawText(inner, int(align), shown);
+    p.drawText(r.adjusted(3, 0, -3, 0), text, cellOption(align));
 }
 
 } // namespace
@@ -82,6 +108,20 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
     const double titleH = 40;
     const double subtitleH = subtitle.isEmpty() ? 0 : 22;
     const QColor line(Qt::black);
+    // Rows stretch to their texts, up to what a page holds under its title.
+    auto stretched = [&](const QFont &font, const QStringList &texts, const QList<double> &widths) {
+        double h = rowH;
+        for (int k = 0; k < texts.size(); ++k)
+            h = qMax(h, textHeight(font, printer, texts.at(k), widths.at(k)));
+        return qMin(h, qMax(rowH, (pageH - titleH - subtitleH) / 2));
+    };
+    QList<double> widths;
+    QStringList titles;
+    for (const PrintColumn &c : cols) {
+        widths << c.width;
+        titles << model->columns().at(c.logical).title;
+    }
+    const double headH = stretched(headFont, titles, widths);
 
     double y = 0;
     auto startPage = [&](bool first) {
@@ -100,66 +140,77 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
         }
         p.setFont(headFont);
         double x = gridLeft;
-        for (const PrintColumn &c : cols) {
-            const QRectF r(x, y, c.width, rowH);
+        for (int k = 0; k < cols.size(); ++k) {
+            const QRectF r(x, y, cols.at(k).width, headH);
             p.fillRect(r, QColor(0xE8, 0xE8, 0xE8));
             p.setPen(line);
-            drawCell(p, r, model->columns().at(c.logical).title, Qt::AlignCenter);
-            x += c.width;
+            drawCell(p, r, titles.at(k), Qt::AlignCenter);
+            x += cols.at(k).width;
         }
-        y += rowH;
+        y += headH;
         p.setFont(cellFont);
     };
 
     startPage(true);
     const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
-        if (y + rowH > pageH)
-            startPage(false);
-        double x = gridLeft;
+        QStringList texts;
         for (const PrintColumn &c : cols) {
             const QModelIndex idx = model->index(r, c.logical);
-            const QVariant fg = model->data(idx, Qt::ForegroundRole);
             QString text = model->data(idx, Qt::DisplayRole).toString();
             if (c.check) {
                 const QVariant st = model->data(idx, Qt::CheckStateRole);
                 text = st.isValid() && st.toInt() == Qt::Checked ? QStringLiteral("√") : QString();
             }
+            texts << text;
+        }
+        const double h = stretched(cellFont, texts, widths);
+        if (y + h > pageH)
+            startPage(false);
+        double x = gridLeft;
+        for (int k = 0; k < cols.size(); ++k) {
+            const PrintColumn &c = cols.at(k);
+            const QVariant fg = model->data(model->index(r, c.logical), Qt::ForegroundRole);
+            const QRectF cell(x, y, c.width, h);
             p.setPen(line);
-            p.drawRect(QRectF(x, y, c.width, rowH));
+            p.drawRect(cell);
             p.setPen(fg.isValid() ? fg.value<QBrush>().color() : QColor(Qt::black));
-            const QRectF inner = QRectF(x, y, c.width, rowH).adjusted(3, 0, -3, 0);
-            p.drawText(inner, int(c.align), p.fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width())));
+            if (!texts.at(k).isEmpty())
+                p.drawText(cell.adjusted(3, 0, -3, 0), texts.at(k), cellOption(c.align));
             x += c.width;
         }
-        y += rowH;
+        y += h;
     }
     if (grid.footersVisible()) {
-        if (y + rowH > pageH)
+        // A footer text may run on over the empty footers to its right.
+        QStringList footers;
+        QList<double> spans;
+        for (int k = 0; k < cols.size(); ++k) {
+            const GridColumn &gc = model->columns().at(cols.at(k).logical);
+            double w = cols.at(k).width;
+            for (int n = k + 1; !isNumericKind(gc.kind) && n < cols.size()
+                 && grid.footerText(model->columns().at(cols.at(n).logical).field).isEmpty(); ++n)
+                w += cols.at(n).width;
+            footers << grid.footerText(gc.field);
+            spans << w;
+        }
+        const double footH = stretched(headFont, footers, spans);
+        if (y + footH > pageH)
             startPage(false);
         double x = gridLeft;
         p.setFont(headFont);
         p.setPen(line);
         for (const PrintColumn &c : cols) {
-            p.drawRect(QRectF(x, y, c.width, rowH));
+            p.drawRect(QRectF(x, y, c.width, footH));
             x += c.width;
         }
-        // A footer text may run on over the empty footers to its right.
         x = gridLeft;
         for (int k = 0; k < cols.size(); ++k) {
             const PrintColumn &c = cols.at(k);
-            const GridColumn &gc = model->columns().at(c.logical);
-            const QString text = grid.footerText(gc.field);
-            double w = c.width;
-            const bool numeric = isNumericKind(gc.kind);
-            for (int n = k + 1; !numeric && n < cols.size()
-                 && grid.footerText(model->columns().at(cols.at(n).logical).field).isEmpty(); ++n)
-                w += cols.at(n).width;
-            if (!text.isEmpty()) {
-                const QRectF inner = QRectF(x, y, w, rowH).adjusted(3, 0, -3, 0);
-                p.drawText(inner, int(numeric ? c.align : Qt::AlignLeft | Qt::AlignVCenter),
-                           p.fontMetrics().elidedText(text, Qt::ElideRight, int(inner.width())));
-            }
+            const bool numeric = isNumericKind(model->columns().at(c.logical).kind);
+            if (!footers.at(k).isEmpty())
+                p.drawText(QRectF(x, y, spans.at(k), footH).adjusted(3, 0, -3, 0), footers.at(k),
+                           cellOption(numeric ? c.align : Qt::AlignLeft | Qt::AlignVCenter));
             x += c.width;
         }
     }

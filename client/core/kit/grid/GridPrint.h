@@ -2,7 +2,8 @@
 // Printing a list grid as it is on screen: the visible columns in their
 // on-screen order with their titles and widths, every row in the current
 // order (with its row colour), and the footers, under the window's page
-// title, scaled down to the page width when wider. The title and the column
+// title, scaled down to the page width when wider. A row grows to hold its
+// texts, which wrap in their cells: no text is cut. The title and the column
 // titles repeat on every page. A subtitle (a period, an operator) stands
 // in one smaller line under the title.
 #include <QString>

@@ -21,7 +21,19 @@ struct GridColumn {
     ColumnKind kind = ColumnKind::Text;
     Qt::Alignment align = {};  // none given: numbers right, the rest left
     bool visible = true;
+    // The column's usual longest content (a barcode's 13 digits): the grid
+    // makes the column at least wide enough to show it whole in its font.
+    QString sample;
 };
+
+// The usual longest barcode (EAN-13), the sample of barcode columns.
+inline const QString kBarcodeSample = QStringLiteral("0000000000000");
+// `column` showing barcodes: wide enough for kBarcodeSample.
+inline GridColumn barcodeColumn(GridColumn column)
+{
+    column.sample = kBarcodeSample;
+    return column;
+}
 
 // What a column's footer shows.
 //  CountText  "共" + row count + "条记录"

@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -215,16 +217,47 @@ int alignFlags(const ReportObject &o)
     return f;
 }
 
-// Height in mm that a wrapped text needs in an object's width.
+// The padding left and right of a text inside its box, in mm.
+constexpr double kTextPad = 0.5;
+// The smallest a line too long for its box is drawn, against its font size.
+constexpr double kMinShrink = 0.8;
+
+// Height in mm that a wrapped text needs in an object's width (less its
+// padding, as it is drawn).
+// A wrapping text breaks between words (and between Chinese characters),
+// and inside a word too long for its box, so that nothing runs out of it.
+QTextOption wrapOption(const ReportObject &o)
+{
+    QTextOption opt(Qt::Alignment(alignFlags(o) & ~Qt::TextWordWrap));
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return opt;
+}
+
 double wrappedHeight(const ReportObject &o, const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    QFontMetricsF fm(objectFont(o), const_cast<QImage *>(&measureDevice()));
     const double pxPerMm = kMeasureDpi / 25.4;
-    const QRectF r = fm.boundingRect(QRectF(0, 0, qMax(1.0, o.w * pxPerMm), 1e6),
-                                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    return r.height() / pxPerMm + 0.4;
+    const double width = qMax(1.0, (o.w - 2 * kTextPad) * pxPerMm);
+    double h = 0;
+    for (const QString &para : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(para, objectFont(o), const_cast<QImage *>(&measureDevice()));
+        layout.setTextOption(wrapOption(o));
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            h += line.height();
+        }
+        layout.endLayout();
+    }
+    return h / pxPerMm + 0.4;
+}
+
+// Width in mm of a text on one line.
+double lineWidth(const ReportObject &o, const QString &text)
+{
+    QFontMetricsF fm(objectFont(o), const_cast<QImage *>(&measureDevice()));
+    return fm.horizontalAdvance(text) / (kMeasureDpi / 25.4);
 }
 
 // ---- preparation ----------------------------------------------------------
@@ -518,6 +551,10 @@ PreparedReport Report::prepare() const
                 item.text = evaluate(in.band, o, in);
                 if (band.stretch && obj.wordWrap)
                     h = qMax(h, qMin(in.height - obj.y, wrappedHeight(obj, item.text)));
+                // The cells of a row that grew grow with it, so that their
+                // frames stay one row.
+                if (band.stretch && !obj.frame.isEmpty() && obj.y + obj.h >= band.height - 1e-6)
+                    h = qMax(h, in.height - obj.y);
             }
             item.rect = QRectF(pg.left + obj.x, in.y + obj.y, obj.w, h);
             pp.items.append(item);
@@ -579,17 +616,32 @@ void PreparedReport::renderPage(QPainter *p, int pageIndex) const
             if (it.text.isEmpty())
                 break;
             p->setPen(Qt::black);
-            const QFont font = objectFont(o);
-            p->setFont(font);
-            const double pad = 0.5 * k;
+            QFont font = objectFont(o);
+            const double pad = kTextPad * k;
             const QRectF inner = r.adjusted(pad, 0, -pad, 0);
-            // A text longer than its cell is cut at the cell's edge.
-            const bool clip = !o.wordWrap && QFontMetricsF(font, p->device()).horizontalAdvance(it.text) > inner.width();
+            // A line longer than its cell is drawn smaller so that it fits,
+            // down to kMinShrink of its size; beyond that it is cut at the
+            // cell's edge.
+            bool clip = false;
+            if (!o.wordWrap) {
+                double widest = 0;
+                for (const QString &line : it.text.split(QLatin1Char('\n')))
+                    widest = qMax(widest, QFontMetricsF(font, p->device()).horizontalAdvance(line));
+                if (widest > inner.width() && widest > 0) {
+                    const double scale = qMax(kMinShrink, inner.width() / widest * 0.999);
+                    font.setPointSizeF(o.fontSize * scale);
+                    clip = scale <= kMinShrink;
+                }
+            }
+            p->setFont(font);
             if (clip) {
                 p->save();
                 p->setClipRect(r, Qt::ReplaceClip);
             }
-            p->drawText(inner, alignFlags(o), it.text);
+            if (o.wordWrap)
+                p->drawText(inner, it.text, wrapOption(o));
+            else
+                p->drawText(inner, alignFlags(o), it.text);
             if (clip)
                 p->restore();
             break;
@@ -621,6 +673,26 @@ QStringList PreparedReport::pageTexts(int pageIndex) const
         if (!it.text.isEmpty())
             texts << it.text;
     return texts;
+}
+
+bool PreparedReport::textFits(int pageIndex, int item) const
+{
+    if (!tmpl || pageIndex < 0 || pageIndex >= pages.size() || item < 0 || item >= pages.at(pageIndex).items.size())
+        return true;
+    const PreparedItem &it = pages.at(pageIndex).items.at(item);
+    const ReportObject &o = tmpl->bands.at(it.band).objects.at(it.object);
+    if (o.kind != ObjectKind::Text || it.text.isEmpty())
+        return true;
+    if (o.wordWrap) {
+        ReportObject sized = o;
+        sized.w = it.rect.width();
+        return wrappedHeight(sized, it.text) <= it.rect.height() + 0.05;
+    }
+    double widest = 0;
+    for (const QString &line : it.text.split(QLatin1Char('\n')))
+        widest = qMax(widest, lineWidth(o, line));
+    // Drawn smaller when needed, down to kMinShrink of its size.
+    return widest * kMinShrink <= it.rect.width() - 2 * kTextPad;
 }
 
 } // namespace kv::report

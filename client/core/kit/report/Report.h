@@ -45,6 +45,11 @@ public:
     QImage pageImage(int page, double dpi) const;
     // Every text of a page, in the order laid out (tests, search).
     QStringList pageTexts(int page) const;
+    // Whether the text of a laid-out item shows whole in its box: on one
+    // line within the box's width less its padding (a line too long is
+    // drawn smaller, down to four fifths of its size), or, for an object
+    // that wraps, within the box's height. Lines and frames always fit.
+    bool textFits(int page, int item) const;
 };
 
 class Report {

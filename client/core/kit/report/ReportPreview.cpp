@@ -162,11 +162,21 @@ void ReportPreview::BtnPrintClick()
         kv::error(this, error);
 }
 
+void ReportPreview::setDocumentName(const QString &name) { m_documentName = name.trimmed(); }
+
+QString ReportPreview::proposedPdfPath() const
+{
+    // Characters no file name may hold become "_".
+    QString name = m_documentName.isEmpty() ? QStringLiteral("报表") : m_documentName;
+    for (QChar &c : name)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    return kv::paths::inHome(name + QStringLiteral(".pdf"));
+}
+
 void ReportPreview::BtnPdfClick()
 {
-    QString start = kv::paths::inHome(windowTitle().isEmpty() ? QStringLiteral("report.pdf")
-                                                              : windowTitle() + QStringLiteral(".pdf"));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF文件"), start,
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF文件"), proposedPdfPath(),
                                                       QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;

@@ -26,6 +26,12 @@ public:
     void fitWidth();
     // Writes every page into a PDF file (the "导出PDF" command without its dialog).
     bool exportPdf(const QString &path, QString *error);
+    // The name the "导出PDF" command proposes for the file (the report's or
+    // its window's; "报表" when there is none), and the file it proposes:
+    // that name with ".pdf" in the home folder.
+    void setDocumentName(const QString &name);
+    QString documentName() const { return m_documentName; }
+    QString proposedPdfPath() const;
 
 public Q_SLOTS:
     void BtnFirstClick();
@@ -45,6 +51,7 @@ private:
     void syncZoomBox();
 
     PreparedReport m_prepared;
+    QString m_documentName;
     int m_page = 0;
     double m_zoom = 1.0;
     QScrollArea *m_scroll = nullptr;

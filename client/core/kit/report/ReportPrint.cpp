@@ -153,6 +153,13 @@ void showPreview(QWidget *parent, const Report &report, const QString &title)
     ReportPreview preview(prepared, parent);
     if (!title.isEmpty())
         preview.setWindowTitle(title);
+    // The PDF is named after the report's window, else the report.
+    QString name = title;
+    if (name.isEmpty() && parent)
+        name = parent->window()->windowTitle();
+    if (name.isEmpty())
+        name = report.tmpl().name;
+    preview.setDocumentName(name);
     preview.exec();
 }
 

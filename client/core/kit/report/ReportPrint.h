@@ -55,7 +55,8 @@ bool printToPdf(const PreparedReport &prepared, const QString &path, QString *er
 bool printDirect(const Report &report, const QString &printerName, QString *error);
 
 // Prepares the report in two passes and shows it in the modal preview, from
-// which the operator prints on any printer or into a PDF file.
+// which the operator prints on any printer or into a PDF file (named after
+// `title`, else the window of `parent`, else the template).
 void showPreview(QWidget *parent, const Report &report, const QString &title = QString());
 
 // The print command of a list or document window: when `rows` is empty,

@@ -3,8 +3,11 @@
 // login), lives for the whole run; closing it ends the program. This file
 // holds the frame: menus, toolbar, status bar, clock, the exit question and
 // the close, and the commands that need no operator right. The commands
-// behind rights are in MainFormCommands.cpp (their table: CommandTable.h);
-// the two working views are TMainViews (MainViews.h).
+// behind rights are in MainFormCommands.cpp (their table:
+// MainCommandTable.h); the two working views are TMainViews (MainViews.h).
+// The windows below it reach it through kv::client::mainWindow().
+#include "client/core/MainWindowHooks.h"
+
 #include <QHash>
 #include <QMainWindow>
 
@@ -21,7 +24,7 @@ namespace kv {
 class TTransDate;
 }
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public kv::client::MainWindowHooks {
     Q_OBJECT
 public:
     // `runLogin`: the creation opens the login window modally (false only
@@ -37,6 +40,13 @@ public:
     // The window caption: softname + "    [" + gs_name + "]"; an empty
     // softname gives the product title, an empty gs_name no bracket part.
     static QString captionOf(const QString &softname, const QString &companyName);
+
+    // --- what the windows below may ask (kv::client::MainWindowHooks) ------
+    QWidget *widget() override { return this; }
+    void showCaption(const QString &softname, const QString &companyName) override;
+    void showOperator(const QString &name) override;
+    void refreshMemberView() override;
+    QTimer *setUpTimer() override { return Timer3; }
 
     // --- menus (all created in createMenus) --------------------------------
     QMenu *Menu_system = nullptr;
@@ -195,6 +205,7 @@ private:
     void createMenus();
     void createToolBar();
     void createStatusBar();
+    void sizeLunarPanel();
 };
 
 extern TfrmMain *frmMain;

@@ -1,11 +1,12 @@
-#include "client/core/frmMain_hyselect.h"
+#include "client/mainwin/frmMain_hyselect.h"
 
 #include "client/core/FormHelpers.h"
 #include "client/core/DbErrors.h"
-#include "client/core/MainViews.h"
-#include "client/core/MemberLookup.h"
+#include "client/mainwin/MainViews.h"
+#include "client/mainwin/MainLookup.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kvdata.h"
+#include "client/members/MemberGridLayout.h"
 #include "common/MessageBox.h"
 
 #include <QColor>
@@ -44,11 +45,17 @@ TfrmMain_hyselect::TfrmMain_hyselect(TMainViews *target, QWidget *parent)
 
     DBGridEh1 = new kv::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    // The member grid's titles and widths for the listed fields.
+    const QList<kv::GridColumn> memberColumns = kv::members::memberGridColumns();
     QList<kv::GridColumn> cols;
     for (const QString &f : kv::lookup::pickListColumns()) {
-        const bool wide = f == QStringLiteral("hyxm") || f == QStringLiteral("hykh") || f == QStringLiteral("dqrq");
-        cols << kv::GridColumn{f, f, wide ? 100 : 70,
-                               f == QStringLiteral("dqrq") ? kv::ColumnKind::Date : kv::ColumnKind::Text};
+        kv::GridColumn c{f, f, 70, f == QStringLiteral("dqrq") ? kv::ColumnKind::Date : kv::ColumnKind::Text};
+        for (const kv::GridColumn &m : memberColumns)
+            if (m.field == f) {
+                c.title = m.title;
+                c.width = kv::members::memberColumnWidth(f, m.width, DBGridEh1);
+            }
+        cols << c;
     }
     DBGridEh1->setColumns(cols);
     DBGridEh1->setKeyField(QStringLiteral("hykh"));

@@ -4,7 +4,7 @@
 // labels and photo, the bill list and the selected bill's lines) and the
 // member view (Panel7: search box, category tree, member list), with the
 // commands of their buttons and popup menus.
-#include "client/core/MemberLookup.h"
+#include "client/mainwin/MainLookup.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -153,6 +153,8 @@ private:
     QWidget *buildLeftPanel();
     void loadMemberList(const QString &sql, const QVariantList &binds);
     void registerMemberList();
+    // Reads the member list again (its last statement), keeping the current member.
+    void rereadMemberList();
     void focusLookup();
     bool memberRowSelected() const;
     // The bill list is open and has a current bill.
@@ -163,8 +165,6 @@ private:
     // The member list's own empty-list and walk-in refusals (member commands).
     bool requireListMember(const QString &emptyText, const QString &walkInText = QString());
 
-    QString m_listSql;
-    QVariantList m_listBinds;
     bool m_memberListOpen = false;
     bool m_billsOpen = false;
     QByteArray m_photo;

@@ -1,11 +1,12 @@
-#include "client/core/MainForm.h"
+#include "client/mainwin/MainForm.h"
 
 #include "client/core/CardReader.h"
 #include "client/core/DbErrors.h"
-#include "client/core/CommandTable.h"
 #include "client/core/FormHelpers.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainCommandTable.h"
+#include "client/mainwin/MainViews.h"
 #include "client/admin/Lunar.h"
+#include "client/admin/SettingsStore.h"
 #include "common/AboutWindow.h"
 #include "client/core/LiKai.h"
 #include "client/core/Login.h"
@@ -14,7 +15,6 @@
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/AppPaths.h"
-#include "common/Db.h"
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "common/StrUtil.h"
@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <functional>
 #include <QIcon>
 #include <QKeyEvent>
@@ -67,6 +68,7 @@ TfrmMain::TfrmMain(bool runLogin, QWidget *parent) : QMainWindow(parent)
     Views = new TMainViews(this);
     setCentralWidget(Views);
     TransDate1 = new kv::TTransDate(this);
+    sizeLunarPanel();
     // Key preview: the key table sees every key of this window first.
     qApp->installEventFilter(this);
 
@@ -77,6 +79,7 @@ TfrmMain::TfrmMain(bool runLogin, QWidget *parent) : QMainWindow(parent)
     Timer3 = new QTimer(this);
     Timer3->setInterval(1000);
     connect(Timer3, &QTimer::timeout, this, &TfrmMain::Timer3Timer);
+    kv::client::setMainWindow(this);
 
     if (runLogin)
         FormCreate();
@@ -85,6 +88,8 @@ TfrmMain::TfrmMain(bool runLogin, QWidget *parent) : QMainWindow(parent)
 TfrmMain::~TfrmMain()
 {
     qApp->removeEventFilter(this);
+    if (kv::client::mainWindow() == this)
+        kv::client::setMainWindow(nullptr);
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -206,6 +211,8 @@ void TfrmMain::createToolBar()
             TBtn_Jbgl->setMenu(PopupMenu5);
             TBtn_Jbgl->setPopupMode(QToolButton::InstantPopup);
             TBtn_Jbgl->setMinimumSize(55, 35);
+            // Like the tool bar's other buttons, outside the Tab order.
+            TBtn_Jbgl->setFocusPolicy(Qt::NoFocus);
             a = ToolBar1->addWidget(TBtn_Jbgl);
         } else {
             a = ToolBar1->addAction(toolIcon(b.icon), c->caption);
@@ -244,6 +251,40 @@ void TfrmMain::createStatusBar()
     StatusPanel[6]->setText(QStringLiteral("按“Home”键用无卡会员消费"));
 }
 
+namespace {
+
+// The longest lunar date text of the status bar in the font of `fm`.
+QString longestLunarText(const kv::TTransDate &t, const QFontMetrics &fm)
+{
+    // The widest digit in every place of a four-digit year, a leap month and
+    // a day of two digits each.
+    QChar widest = QLatin1Char('0');
+    for (char c = '1'; c <= '9'; ++c)
+        if (fm.horizontalAdvance(QLatin1Char(c)) > fm.horizontalAdvance(widest))
+            widest = QLatin1Char(c);
+    const auto digits = [&](int n) { return QString(n, widest); };
+    const kv::TTransDate::Separators &sep = t.LunarDateSeparator;
+    return QStringLiteral("  农历  ") + digits(4) + sep.year + QLatin1Char(' ') + sep.leap + digits(2) + sep.month
+           + QLatin1Char(' ') + digits(2) + sep.day;
+}
+
+} // namespace
+
+void TfrmMain::sizeLunarPanel()
+{
+    // Panel 5 shows the lunar date or the card reader's key hint: at least
+    // its usual width, and wide enough for the longer of the two.
+    QLabel *panel = StatusPanel[5];
+    const QString shown = panel->text();
+    int width = 150;
+    for (const QString &t : {longestLunarText(*TransDate1, panel->fontMetrics()), cardReaderHint()}) {
+        panel->setText(t);
+        width = qMax(width, panel->sizeHint().width());
+    }
+    panel->setText(shown);
+    panel->setFixedWidth(width);
+}
+
 void TfrmMain::setStatusPanelText(int index, const QString &text)
 {
     if (index >= 0 && index < kStatusPanels)
@@ -261,6 +302,22 @@ QString TfrmMain::captionOf(const QString &softname, const QString &companyName)
     if (companyName.trimmed().isEmpty())
         return name;
     return name + QStringLiteral("    [") + companyName + QStringLiteral("]");
+}
+
+void TfrmMain::showCaption(const QString &softname, const QString &companyName)
+{
+    setWindowTitle(captionOf(softname, companyName));
+}
+
+void TfrmMain::showOperator(const QString &name)
+{
+    setStatusPanelText(0, QStringLiteral("当前操作员：") + name);
+}
+
+void TfrmMain::refreshMemberView()
+{
+    if (Views->memberListOpen())
+        Views->pop4_member_refreshClick();
 }
 
 bool TfrmMain::event(QEvent *event)
@@ -318,17 +375,16 @@ void TfrmMain::FormShow()
     Views->clearMemberLabels();
     Views->BtnhyxfClick();
     Views->Edthykh->setFocus();
-    QString error;
-    QSqlQuery q = kv::db::query(DM->FDCon1);
-    if (!kv::db::exec(q, QStringLiteral("select softname, gs_name from baseset"), {}, &error)) {
+    QSqlError error;
+    kv::admin::BaseSettings settings;
+    if (!kv::admin::readBaseSettings(DM->FDCon1, &settings, &error)) {
         QApplication::restoreOverrideCursor();
         kv::client::showDatabaseError(this, error);
         return;
     }
-    if (q.next())
-        setWindowTitle(captionOf(q.value(0).toString(), q.value(1).toString()));
+    showCaption(settings.softname, settings.gs_name);
     const QDate today = QDate::currentDate();
-    setStatusPanelText(0, QStringLiteral("当前操作员：") + share::LoginOperator);
+    showOperator(share::LoginOperator);
     setStatusPanelText(2, kv::dateText(today));
     setStatusPanelText(3, weekdayText(today));
     // Today's lunar date; outside the calendar's years only the caption.
@@ -371,7 +427,7 @@ void TfrmMain::FormClose()
 {
     kv::CloseCardReader(this);
     if (DM && DM->isSocketConnected()) {
-        DM->FDQuery9.finish();
+        DM->closeScratchQuery();
         if (DM->isDatabaseOpen())
             DM->FDCon1.close();
         DM->sendCloseNotice();

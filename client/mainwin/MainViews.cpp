@@ -1,13 +1,14 @@
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainViews.h"
 
 #include "client/core/CardReader.h"
 #include "client/core/DbErrors.h"
-#include "client/core/CommandTable.h"
+#include "client/mainwin/MainCommandTable.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/Rights.h"
-#include "client/core/frmMain_hyselect.h"
+#include "client/mainwin/frmMain_hyselect.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "client/core/DbErrors.h"
@@ -20,7 +21,6 @@
 #include "client/sales/SaleEntry.h"
 #include "client/sales/SaleReceipts.h"
 #include "client/sales/SalesCommon.h"
-#include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/Money.h"
 #include "common/WaitCursor.h"
@@ -356,6 +356,10 @@ QWidget *TMainViews::buildMemberView()
                    ? QColor(Qt::red)
                    : QColor();
     });
+    // The list is read a page at a time, in the database's order.
+    auto *pager = new kv::GridPager(DBGridEh3);
+    pager->setOrderKey(QStringLiteral("id"));
+    pager->setErrorHandler([this](const QString &error) { kv::client::showDatabaseError(this, error); });
     split->addWidget(TreeView1);
     split->addWidget(DBGridEh3);
     split->setStretchFactor(1, 1);
@@ -639,8 +643,6 @@ void TMainViews::loadMemberList(const QString &sql, const QVariantList &binds)
     // Every failure is shown with the driver's text.
     Hourglass h;
     QString error;
-    m_listSql = sql;
-    m_listBinds = binds;
     m_memberListOpen = DBGridEh3->loadQuery(shopDb(), sql, binds, &error);
     registerMemberList();
     if (!m_memberListOpen) {
@@ -654,11 +656,15 @@ void TMainViews::registerMemberList()
 {
     kv::members::MemberListHooks hooks;
     hooks.currentCard = [this] { return DBGridEh3->isEmpty() ? QString() : DBGridEh3->currentText(QStringLiteral("hykh")); };
-    hooks.refresh = [this] {
-        if (m_memberListOpen)
-            m_memberListOpen = DBGridEh3->loadQuery(shopDb(), m_listSql, m_listBinds);
-    };
+    hooks.refresh = [this] { rereadMemberList(); };
     kv::members::setMainMemberList(hooks);
+}
+
+void TMainViews::rereadMemberList()
+{
+    // The same statement, the current member kept.
+    if (m_memberListOpen)
+        m_memberListOpen = DBGridEh3->pager()->reload();
 }
 
 void TMainViews::pop4_member_refreshClick()
@@ -855,14 +861,12 @@ void TMainViews::pop_editxfClick()
     const bool discount = kv::lookup::cardInUse(Lblzkk->text());
     if (discount) {
         QString error;
-        const QVariant zk =
-            kv::db::scalar(shopDb(), QStringLiteral("select zk from hyzkk where zkkjb = ? order by id limit 1"),
-                           {Lblzkk->text()}, &error);
-        if (!error.isEmpty()) {
+        const std::optional<kv::Money> zk = kv::sales::discountRate(shopDb(), Lblzkk->text(), &error);
+        if (!zk) {
             kv::client::showDatabaseError(this, error);
             return;
         }
-        rate = kv::Money::fromVariant(zk).toEdit();
+        rate = zk->toEdit();
     }
     const auto cur = [this](const char *f) { return DBGridEh1->currentValue(QLatin1String(f)); };
     QList<QPair<QString, QString>> texts = {
@@ -904,27 +908,23 @@ void TMainViews::pop_deletexfClick()
         return;
     }
     if (kv::lookup::cardInUse(Lbljck->text())) {
-        kv::warn(this, QStringLiteral("计次卡消费不能被删除！"));
+        kv::warn(this, kv::members::kCountCardBillText);
         return;
     }
     if (DBGridEh1->currentMoney(QStringLiteral("xfje")) < kv::Money()) {
-        kv::warn(this, kv::members::billDeleteRefusalText(kv::members::BillDeleteOutcome::Return));
+        kv::warn(this, kv::members::kReturnBillText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除这条消费记录吗？")))
         return;
     const QString xfid = DBGridEh1->currentText(QStringLiteral("xfid"));
-    kv::members::BillDeleteResult r;
+    kv::db::Outcome deleted;
     {
         kv::WaitCursor wait;
-        r = kv::members::deleteBill(shopDb(), xfid, share::LoginOperator);
+        deleted = kv::members::deleteBill(shopDb(), xfid, share::LoginOperator);
     }
-    if (r.outcome == kv::members::BillDeleteOutcome::Failed) {
-        kv::client::showDatabaseError(this, r.error);
+    if (!kv::client::showOutcome(this, deleted) && deleted.isFailed())
         return;
-    }
-    if (r.outcome != kv::members::BillDeleteOutcome::Deleted)
-        kv::warn(this, kv::members::billDeleteRefusalText(r.outcome));
     // The member's figures and bills as stored now.
     refreshMemberAndBills();
 }
@@ -949,7 +949,10 @@ QString TMainViews::currentMember(const char *field) const
     return DBGridEh3->currentText(QLatin1String(field));
 }
 
-bool TMainViews::memberRowSelected() const { return m_memberListOpen && !DBGridEh3->isEmpty(); }
+bool TMainViews::memberRowSelected() const
+{
+    return m_memberListOpen && !DBGridEh3->isEmpty() && DBGridEh3->currentRow() >= 0;
+}
 
 bool TMainViews::requireListMember(const QString &emptyText, const QString &walkInText)
 {
@@ -1109,12 +1112,7 @@ void TMainViews::pop4_member_deleteClick()
         return;
     if (!kv::ask(this, QStringLiteral("确实要删除会员〖") + currentMember("hyxm") + QStringLiteral("〗吗？")))
         return;
-    QString error;
-    const kv::members::DeleteOutcome o = kv::members::deleteMember(shopDb(), currentMember("hykh"), &error);
-    if (o == kv::members::DeleteOutcome::Failed)
-        kv::client::showDatabaseError(this, error);
-    else if (o != kv::members::DeleteOutcome::Deleted)
-        kv::warn(this, kv::members::deleteRefusalText(o));
+    kv::client::showOutcome(this, kv::members::deleteMember(shopDb(), currentMember("hykh")));
     kv::members::refreshMemberLists();
 }
 
@@ -1124,8 +1122,5 @@ void TMainViews::zeroingClick(const QString &item)
     const kv::members::CounterInfo *c = kv::members::counterOfCommand(item, &all);
     if (!c)
         return;
-    kv::members::runZeroing(this, DBGridEh3, m_memberListOpen, c->counter, all, [this] {
-        if (m_memberListOpen)
-            m_memberListOpen = DBGridEh3->loadQuery(shopDb(), m_listSql, m_listBinds);
-    });
+    kv::members::runZeroing(this, DBGridEh3, m_memberListOpen, c->counter, all, [this] { rereadMemberList(); });
 }

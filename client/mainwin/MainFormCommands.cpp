@@ -3,9 +3,9 @@
 // the moment of use (OperatorHasRight); the window it opens comes from the
 // command table's registry, so a window that does not exist yet leaves the
 // command at its right check.
-#include "client/core/CommandTable.h"
-#include "client/core/MainForm.h"
-#include "client/core/MainViews.h"
+#include "client/mainwin/MainCommandTable.h"
+#include "client/mainwin/MainForm.h"
+#include "client/mainwin/MainViews.h"
 #include "client/core/Rights.h"
 #include "client/core/share.h"
 #include "common/MessageBox.h"

@@ -1,0 +1,35 @@
+#pragma once
+// The goods as the checkout, its pickers and line editors and the member
+// return's line editor read them: a goods row (kcxx) by number, the goods
+// typed into the checkout's entry box, and the pickers' goods list.
+#include "common/Money.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+namespace kv::sales {
+
+struct SaleGoods {
+    QString spid, spmc, sptm, spgg;
+    Money sj, zdsj;    // price, lowest price
+    qint64 kcsl = 0;   // stock
+};
+enum class GoodsRead { Found, NotFound, Failed };
+
+// The goods row of `spid`: name, price, lowest price, stock, barcode and
+// specification.
+GoodsRead readSaleGoods(const QSqlDatabase &db, const QString &spid, SaleGoods *goods, QString *error = nullptr);
+
+// The goods typed into the checkout's entry box: the goods number first,
+// then the barcode; the goods' oldest stock row gives number and name, the
+// goods row its price and stock.
+GoodsRead findEntryGoods(const QSqlDatabase &db, const QString &text, SaleGoods *goods, QString *error = nullptr);
+
+// The pickers' goods list, one row per stock row (spid, spmc, sj, rksl,
+// zdsj) in stock-in order: those whose goods number, name, barcode or
+// pinyin initials contain `text`, else every row (with stock only when
+// `inStockOnly`).
+void pickerGoodsSql(const QString &text, bool inStockOnly, QString *sql, QVariantList *binds);
+
+} // namespace kv::sales

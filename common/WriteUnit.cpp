@@ -1,0 +1,120 @@
+#include "common/WriteUnit.h"
+
+namespace kv::db {
+
+Outcome Outcome::refused(const QString &text, MsgIcon icon, const QString &focus, const QString &caption)
+{
+    Refusal r;
+    r.text = text;
+    r.icon = icon;
+    r.focus = focus;
+    r.caption = caption;
+    return refused(std::move(r));
+}
+
+Outcome Outcome::refused(Refusal r)
+{
+    Outcome o;
+    o.m_status = Status::Refused;
+    o.m_refusal = std::move(r);
+    return o;
+}
+
+Outcome Outcome::failed(const QSqlError &error, const QString &what)
+{
+    Outcome o;
+    o.m_status = Status::Failed;
+    o.m_error = error;
+    o.m_what = what;
+    return o;
+}
+
+Outcome Outcome::failedText(const QString &text, const QString &what)
+{
+    return failed(QSqlError(QString(), text, QSqlError::UnknownError), what);
+}
+
+bool Outcome::collided() const
+{
+    return m_status == Status::Failed && (isDuplicateKey(m_error) || isDeadlock(m_error));
+}
+
+bool Outcome::connectionLost() const
+{
+    return m_status == Status::Failed
+           && (isConnectionLost(m_error) || isConnectionLostText(m_error.text()));
+}
+
+void Outcome::nameFailure(const QString &what)
+{
+    if (m_status == Status::Failed && m_what.isEmpty())
+        m_what = what;
+}
+
+bool Tx::exec(QSqlQuery &q, const QString &sql, const QVariantList &binds)
+{
+    return kv::db::exec(q, sql, binds, &m_error);
+}
+
+bool Tx::exec(const QString &sql, const QVariantList &binds, int *affected)
+{
+    QSqlQuery q = query();
+    if (!exec(q, sql, binds))
+        return false;
+    if (affected)
+        *affected = q.numRowsAffected();
+    return true;
+}
+
+bool Tx::select(QSqlQuery &q, const QString &sql, const QVariantList &binds, bool *found)
+{
+    if (!exec(q, sql, binds))
+        return false;
+    const bool row = q.next();
+    if (found)
+        *found = row;
+    return true;
+}
+
+bool unitOpen(const QSqlDatabase &db) { return inTransaction(db); }
+
+namespace detail {
+
+Outcome beginUnit(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.isOpen())
+        return Outcome::failed(QSqlError(QString(), QString(), QSqlError::ConnectionError), kTransactionNotBegunText);
+    if (!markTransaction(db))
+        return Outcome::failedText(
+            QStringLiteral("该连接上已有一个未结束的写入事务，新的写入不能在其中开始。"));
+    QSqlDatabase handle = db;
+    if (!handle.transaction()) {
+        unmarkTransaction(db);
+        const QSqlError e = handle.lastError();
+        return Outcome::failed(e.isValid() ? e : QSqlError(QString(), QString(), QSqlError::TransactionError),
+                               kTransactionNotBegunText);
+    }
+    return Outcome::done();
+}
+
+Outcome commitUnit(const QSqlDatabase &db)
+{
+    QSqlDatabase handle = db;
+    const bool ok = handle.commit();
+    Outcome o = ok ? Outcome::done() : Outcome::failed(handle.lastError());
+    if (!ok)
+        handle.rollback();
+    unmarkTransaction(db);
+    return o;
+}
+
+void rollbackUnit(const QSqlDatabase &db)
+{
+    QSqlDatabase handle = db;
+    handle.rollback();
+    unmarkTransaction(db);
+}
+
+} // namespace detail
+
+} // namespace kv::db
