@@ -11,6 +11,7 @@
 // Usage: bench_reports [--small] [--keep]   (--small: a tenth of the rows;
 // --keep: fill, then leave the server running until Enter)
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "client/reports/MemberInfo.h"
@@ -234,7 +235,7 @@ int main(int argc, char **argv)
          timeMs([&] { bare(rankSql, {monthFrom, monthTo, 10}); }));
 
     std::printf("\nfirst page of each query window (page %d rows, footers over every row):\n",
-                QueryList::pageSize());
+                kv::GridPager::pageSize());
     auto page = [&](const QueryDef &d, int rows = 1001) {
         return timeMs([&] { bare(listStatementOf(d, QString(), true), {rows}); });
     };

@@ -124,6 +124,7 @@ QueryDef topUps()
         "select chongzhi.id, chongzhi.czid, chongzhi.hykh, hyxx.hyxm, hyxx.hyxb, hyxx.czk, hyxx.jck, chongzhi.czje, "
         "chongzhi.sjczje, chongzhi.czy, chongzhi.bz from chongzhi left join hyxx on hyxx.hykh = chongzhi.hykh");
     d.orderBy = QStringLiteral("order by chongzhi.id desc");
+    d.rowOrder = {{QStringLiteral("id"), Qt::DescendingOrder}};
     d.totalsSelect = QStringLiteral("select count(*), sum(chongzhi.czje), sum(chongzhi.sjczje) from chongzhi");
     d.totalsJoins = {memberOf("chongzhi")};
     d.keyField = QStringLiteral("id");
@@ -164,6 +165,7 @@ QueryDef bills()
         "xfxx.xfje, xfxx.sdjf, xfxx.xj, xfxx.czk, xfxx.czy, xfxx.bz, xfxx.ysje from xfxx "
         "left join hyxx on hyxx.hykh = xfxx.hykh");
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
+    d.rowOrder = {{QStringLiteral("xfid"), Qt::DescendingOrder}};
     d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf), sum(xfxx.xj), sum(xfxx.czk) "
                                     "from xfxx");
     d.totalsJoins = {memberOf("xfxx")};
@@ -235,7 +237,8 @@ QueryDef consumptionLines()
         "select xfsp.id, xfsp.xfrq, xfsp.hykh, hyxx.hyxm, hyxx.zkk, hyxx.czk, xfsp.spid, xfsp.spmc, xfsp.dj, xfsp.sl, "
         "xfsp.zk, xfsp.zhdj, xfsp.hjje, xfsp.sdjf, xfxx.czy from xfsp left join xfxx on xfxx.xfid = xfsp.xfid "
         "left join hyxx on hyxx.hykh = xfsp.hykh");
-    d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
+    d.orderBy = QStringLiteral("order by xfsp.xfrq desc, xfsp.id desc");
+    d.rowOrder = {{QStringLiteral("xfrq"), Qt::DescendingOrder}, {QStringLiteral("id"), Qt::DescendingOrder}};
     d.totalsSelect = linesTotals();
     d.totalsJoins = {billOfLine(), memberOf("xfsp")};
     d.totalsSelectAll = allLinesTotals();
@@ -283,6 +286,7 @@ QueryDef countCardUses()
     d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx");
     d.totalsJoins = {memberOf("xfxx")};
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
+    d.rowOrder = {{QStringLiteral("xfid"), Qt::DescendingOrder}};
     d.keyField = QStringLiteral("xfid");
     d.columns = {column("xfid", "消费单号", 125, K::Text, Qt::AlignLeft), column("xfrq", "消费日期", 145),
                  column("hykh", "会员卡号", 90), column("hyxm", "会员姓名", 80), column("jck", "计次卡类型", 90),
@@ -356,7 +360,8 @@ QueryDef goodsLines()
     d.totalsSelect = linesTotals();
     d.totalsJoins = {billOfLine(), {QStringLiteral("splb."), QStringLiteral("left join splb on splb.id = xfsp.lbid")}};
     d.totalsSelectAll = allLinesTotals();
-    d.orderBy = QStringLiteral("order by xfsp.xfrq desc");
+    d.orderBy = QStringLiteral("order by xfsp.xfrq desc, xfsp.id desc");
+    d.rowOrder = {{QStringLiteral("xfrq"), Qt::DescendingOrder}, {QStringLiteral("id"), Qt::DescendingOrder}};
     d.keyField = QStringLiteral("id");
     d.columns = {column("xfrq", "消费日期", 145, K::Text, Qt::AlignLeft), column("spid", "商品编号", 90),
                  column("spmc", "商品名称", 140, K::Text, Qt::AlignLeft), column("lb_name", "商品类别", 90),
@@ -416,6 +421,7 @@ QueryDef cardFees()
     d.select = QStringLiteral("select id, szid, szxm, szlx, srje, czy, bz from szjl");
     d.fixedFilter = QStringLiteral("szxm = '会员卡工本费'");
     d.orderBy = QStringLiteral("order by id desc");
+    d.rowOrder = {{QStringLiteral("id"), Qt::DescendingOrder}};
     d.keyField = QStringLiteral("id");
     d.columns = {column("szid", "时间", 145, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
                  column("szlx", "收支类型", 70), column("srje", "收入金额", 80, K::Money), column("czy", "操作员", 80),
@@ -446,6 +452,7 @@ QueryDef incomeRecords()
     d.caption = QStringLiteral("其它收支金额查询     (红色行表示“支出”)");
     d.select = QStringLiteral("select id, szid, szxm, szlx, srje, zcje, czy, bz from szjl");
     d.orderBy = QStringLiteral("order by id desc");
+    d.rowOrder = {{QStringLiteral("id"), Qt::DescendingOrder}};
     d.keyField = QStringLiteral("id");
     d.rowColor = incomeRowColor;
     d.columns = {column("szid", "时间", 145, K::Text, Qt::AlignLeft), column("szxm", "收支项目", 100),
@@ -518,6 +525,7 @@ QueryDef purchaseLines()
                               "from spzhd");
     d.fixedFilter = QStringLiteral("(bj = 'rk' or bj = 'tk')");
     d.orderBy = QStringLiteral("order by id desc");
+    d.rowOrder = {{QStringLiteral("id"), Qt::DescendingOrder}};
     d.keyField = QStringLiteral("id");
     d.rowColor = [](const GridRowRef &row) {
         return row.text(QStringLiteral("djlx")) == QStringLiteral("采购退货") ? QColor(Qt::red) : QColor();

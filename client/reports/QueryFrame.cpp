@@ -1,6 +1,5 @@
 #include "client/reports/QueryFrame.h"
 
-#include "client/core/BackgroundRead.h"
 #include "client/core/CardReader.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
@@ -11,7 +10,6 @@
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
-#include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
@@ -35,8 +33,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
@@ -44,420 +40,6 @@
 #include <QVBoxLayout>
 
 namespace kv::reports {
-
-QSqlDatabase shopDb() { return DM ? DM->FDCon1 : QSqlDatabase(); }
-
-// ---- conditions -----------------------------------------------------------------
-
-void Condition::add(const QString &expression, const QVariantList &values)
-{
-    pieces << expression;
-    binds << values;
-}
-
-void Condition::append(const Condition &other)
-{
-    pieces << other.pieces;
-    binds << other.binds;
-}
-
-QString Condition::text() const { return pieces.join(QStringLiteral(" and ")); }
-
-void addTextPiece(Condition &c, const QString &column, const QString &value, bool exact)
-{
-    if (exact)
-        c.add(column + QStringLiteral(" = ?"), {value});
-    else
-        c.add(column + QStringLiteral(" like ? escape '!'"), {kv::lookup::containsPattern(value)});
-}
-
-const QStringList &comparisonItems()
-{
-    static const QStringList items{QString(),           QStringLiteral("="),  QStringLiteral(">"),
-                                   QStringLiteral("<"), QStringLiteral(">="), QStringLiteral("<=")};
-    return items;
-}
-
-bool addNumberPiece(Condition &c, const QString &column, const QString &op, qint64 value)
-{
-    // Only an operator of the fixed list reaches the statement text.
-    if (op.isEmpty() || !comparisonItems().contains(op))
-        return false;
-    c.add(column + QLatin1Char(' ') + op + QStringLiteral(" ?"), {value});
-    return true;
-}
-
-void addDateRangePiece(Condition &c, const QString &column, const QDate &from, const QDate &to, bool dateColumn)
-{
-    c.add(column + QStringLiteral(" between ? and ?"),
-          {from.toString(QStringLiteral("yyyy-MM-dd")) + (dateColumn ? QString() : QStringLiteral(" 00:00:00")),
-           to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")});
-}
-
-QString statementOf(const QueryDef &def, const QString &condition)
-{
-    QString sql = def.select;
-    QStringList where;
-    if (!condition.isEmpty())
-        where << (QLatin1Char('(') + condition + QLatin1Char(')'));
-    if (!def.fixedFilter.isEmpty())
-        where << def.fixedFilter;
-    if (!where.isEmpty())
-        sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
-    if (!def.groupBy.isEmpty())
-        sql += QLatin1Char(' ') + def.groupBy;
-    if (!def.orderBy.isEmpty())
-        sql += QLatin1Char(' ') + def.orderBy;
-    return sql;
-}
-
-QString listStatementOf(const QueryDef &def, const QString &condition, bool limited)
-{
-    QString inner = statementOf(def, condition);
-    if (def.outer.isEmpty())
-        return limited ? inner + QStringLiteral(" limit ?") : inner;
-    if (def.outer.contains(QLatin1String("%2")))
-        return def.outer.arg(inner, limited ? QStringLiteral("limit ?") : QString());
-    if (limited && def.limitInner)
-        inner += QStringLiteral(" limit ?");
-    QString sql = def.outer.arg(inner);
-    if (limited && !def.limitInner)
-        sql += QStringLiteral(" limit ?");
-    return sql;
-}
-
-QString totalsStatementOf(const QueryDef &def, const QString &condition, const QStringList &fields)
-{
-    if (!def.totalsSelect.isEmpty()) {
-        QueryDef totals = def;
-        if (condition.isEmpty() && !def.totalsSelectAll.isEmpty()) {
-            totals.select = def.totalsSelectAll;
-        } else {
-            totals.select = def.totalsSelect;
-            for (const auto &join : def.totalsJoins)
-                if (condition.contains(join.first) || def.fixedFilter.contains(join.first))
-                    totals.select += QLatin1Char(' ') + join.second;
-        }
-        totals.groupBy.clear();
-        totals.orderBy.clear();
-        return statementOf(totals, condition);
-    }
-    QStringList cols{QStringLiteral("count(*)")};
-    for (const QString &f : fields)
-        cols << QStringLiteral("sum(kvq.`%1`)").arg(f);
-    // Rows cut inside are the rows shown: their sums need no names.
-    const QString rows = def.outer.isEmpty() || def.limitInner ? statementOf(def, condition)
-                                                                 : listStatementOf(def, condition, false);
-    return QStringLiteral("select ") + cols.join(QLatin1Char(',')) + QStringLiteral(" from (") + rows
-           + QStringLiteral(") kvq");
-}
-
-// ---- the list -----------------------------------------------------------------------
-
-const QString kSumming = QStringLiteral("统计中…");
-
-namespace {
-int g_pageSize = 1000;
-int g_rowsWait = 100;
-
-QString footerValue(const QVariant &v, ColumnKind kind)
-{
-    if (kind == ColumnKind::Money || kind == ColumnKind::Int || kind == ColumnKind::Decimal)
-        return GridModel::displayText(v.isNull() ? QVariant(QStringLiteral("0")) : v, kind);
-    return GridModel::displayText(Money::fromVariant(v).toSql(), ColumnKind::Decimal);
-}
-} // namespace
-
-void QueryList::setPageSize(int rows) { g_pageSize = rows > 0 ? rows : 1000; }
-void QueryList::setRowsWait(int msecs) { g_rowsWait = msecs; }
-int QueryList::pageSize() { return g_pageSize; }
-
-QueryList::QueryList(kv::DataGrid *grid, const QueryDef &def, QObject *parent)
-    : QObject(parent), m_grid(grid)
-{
-    setDef(def);
-    // A click on a title sorts all rows of the condition, not a page of them.
-    for (QTableView *v : {grid->view(), grid->frozenView()}) {
-        if (!v)
-            continue;
-        connect(v->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] {
-            if (m_open && !m_complete) {
-                QString err;
-                if (!loadAll(&err))
-                    kv::client::showDatabaseError(m_grid->window(), err);
-            }
-        });
-    }
-    connect(grid->view()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_open && !m_complete && !m_loadingMore && value >= m_grid->view()->verticalScrollBar()->maximum()) {
-            QString err;
-            if (!loadMore(&err))
-                kv::client::showDatabaseError(m_grid->window(), err);
-        }
-    });
-}
-
-void QueryList::setDef(const QueryDef &def)
-{
-    m_def = def;
-    m_grid->setColumns(def.columns);
-    if (!def.keyField.isEmpty())
-        m_grid->setKeyField(def.keyField);
-    m_grid->setRowColorRule(def.rowColor);
-    if (def.footers.isEmpty())
-        m_grid->setFootersVisible(false);
-    setFooters();
-}
-
-bool QueryList::load(const Condition &condition, QString *error)
-{
-    m_cond = condition;
-    m_limit = g_pageSize;
-    share::SearchSql = condition.text();
-    stopReads();
-    if (!m_def.readInBackground)
-        return run(m_limit, error);
-    // A short wait: rows that come quickly show as a plain load does;
-    // others show when they come, the window free meanwhile.
-    startRows(m_limit);
-    m_waiting = true;
-    m_rowsReader->waitForResult(g_rowsWait);
-    m_waiting = false;
-    if (m_rowsPending || m_open)
-        return true;
-    if (error)
-        *error = m_rowsError;
-    return false;
-}
-
-bool QueryList::loadAll(QString *error)
-{
-    waitForRows();
-    if (!m_open || m_complete)
-        return true;
-    return run(0, error);
-}
-
-bool QueryList::loadMore(QString *error)
-{
-    if (!m_open || m_complete || m_rowsPending)
-        return true;
-    m_loadingMore = true;
-    const int top = m_grid->view()->verticalScrollBar()->value();
-    m_limit += g_pageSize;
-    const bool ok = run(m_limit, error);
-    m_grid->view()->verticalScrollBar()->setValue(top);
-    m_loadingMore = false;
-    return ok;
-}
-
-void QueryList::close()
-{
-    stopReads();
-    m_open = false;
-    m_complete = true;
-    m_total = 0;
-    m_sums.clear();
-    m_grid->clearSort();
-    m_grid->clear();
-    setFooters();
-}
-
-void QueryList::stopReads()
-{
-    if (m_rowsReader)
-        m_rowsReader->cancel();
-    if (m_totalsReader)
-        m_totalsReader->cancel();
-    m_rowsPending = false;
-    m_totalsPending = false;
-    m_totalsKnown = false;
-}
-
-QVariantList QueryList::bindsFor(int limit, bool *limited) const
-{
-    QVariantList binds = m_cond.binds;
-    if (m_rowLimit > 0)
-        binds << m_rowLimit;
-    else if (limit > 0)
-        binds << (limit + 1); // one row more than the page tells whether rows are left out
-    *limited = binds.size() > m_cond.binds.size();
-    return binds;
-}
-
-bool QueryList::run(int limit, QString *error)
-{
-    kv::WaitCursor wait;
-    bool limited = false;
-    const QVariantList binds = bindsFor(limit, &limited);
-    QString err;
-    if (!m_grid->loadQuery(shopDb(), listStatementOf(m_def, m_cond.text(), limited), binds, &err)) {
-        failed();
-        if (error)
-            *error = err;
-        return false;
-    }
-    shown(m_rowLimit > 0 ? 0 : limit);
-    return true;
-}
-
-void QueryList::startRows(int limit)
-{
-    bool limited = false;
-    const QVariantList binds = bindsFor(limit, &limited);
-    m_rowsPending = true;
-    m_open = false;
-    m_complete = true;
-    m_rowsError.clear();
-    m_grid->clear();
-    setFooters();
-    if (!m_rowsReader)
-        m_rowsReader = new kv::client::BackgroundReader(this);
-    m_rowsReader->start(
-        shopDb(), listStatementOf(m_def, m_cond.text(), limited), binds,
-        [this, limit](kv::ReadResult &rows) {
-            m_rowsPending = false;
-            if (!rows.ok) {
-                m_rowsError = rows.error;
-                failed();
-                if (!m_waiting)
-                    kv::client::showDatabaseError(m_grid->window(), rows.error);
-                return;
-            }
-            m_grid->loadRows(rows);
-            shown(m_rowLimit > 0 ? 0 : limit);
-        },
-        kv::client::BackgroundReader::Purpose::Rows);
-}
-
-void QueryList::failed()
-{
-    if (m_totalsReader)
-        m_totalsReader->cancel();
-    m_open = false;
-    m_complete = true;
-    m_totalsPending = false;
-    m_totalsKnown = false;
-    m_total = 0;
-    m_sums.clear();
-    setFooters();
-    Q_EMIT loaded();
-}
-
-void QueryList::shown(int limit)
-{
-    m_open = true;
-    m_complete = limit <= 0 || m_grid->rowCount() <= limit;
-    if (m_complete) {
-        // Every row is here: the grid sums them itself.
-        if (m_totalsReader)
-            m_totalsReader->cancel();
-        m_totalsPending = false;
-        m_total = m_grid->rowCount();
-        m_sums.clear();
-    } else if (!m_totalsKnown && !m_totalsPending) {
-        startTotals();
-    }
-    setFooters();
-    Q_EMIT loaded();
-}
-
-void QueryList::startTotals()
-{
-    QStringList fields;
-    for (const FooterDef &f : m_def.footers)
-        if (f.kind == FooterKind::Sum)
-            fields << f.field;
-    if (!m_totalsReader)
-        m_totalsReader = new kv::client::BackgroundReader(this);
-    m_totalsPending = true;
-    m_totalsReader->start(shopDb(), totalsStatementOf(m_def, m_cond.text(), fields), m_cond.binds,
-                          [this](kv::ReadResult &rows) {
-                              m_totalsPending = false;
-                              m_sums.clear();
-                              m_totalsKnown = rows.ok && rows.rows > 0;
-                              if (!m_totalsKnown) {
-                                  m_total = m_grid->rowCount();
-                                  setFooters();
-                                  kv::client::showDatabaseError(m_grid->window(), rows.error);
-                                  return;
-                              }
-                              m_total = rows.value(0, 0).toLongLong();
-                              for (int i = 1; i < rows.fields.size(); ++i)
-                                  m_sums << rows.value(0, i);
-                              setFooters();
-                              Q_EMIT totalsShown();
-                          });
-}
-
-void QueryList::waitForRows()
-{
-    if (!m_rowsPending || !m_rowsReader)
-        return;
-    kv::WaitCursor wait;
-    m_rowsReader->waitForResult();
-}
-
-bool QueryList::waitForTotals()
-{
-    waitForRows();
-    if (m_totalsPending && m_totalsReader) {
-        kv::WaitCursor wait;
-        m_totalsReader->waitForResult();
-    }
-    return !m_open || m_complete || m_totalsKnown;
-}
-
-void QueryList::setFooters()
-{
-    if (m_def.footers.isEmpty())
-        return;
-    int sumIndex = 0;
-    const bool fromSql = m_open && !m_complete;
-    // Totals that could not be read show no figure at all.
-    const bool unknown = fromSql && !m_totalsKnown && !m_totalsPending;
-    // While the figures are being read the first of them says so.
-    bool busyShown = false;
-    const bool busy = m_rowsPending || m_totalsPending;
-    for (const FooterDef &f : m_def.footers) {
-        QString text;
-        if (busy && f.kind != FooterKind::Label) {
-            m_grid->setFooterText(f.field, busyShown ? QString() : kSumming);
-            busyShown = true;
-            continue;
-        }
-        if (unknown && f.kind != FooterKind::Label) {
-            m_grid->setFooterText(f.field, QString());
-            continue;
-        }
-        const int c = m_grid->columnOf(f.field);
-        const ColumnKind kind = c >= 0 ? m_def.columns.value(c).kind : ColumnKind::Text;
-        switch (f.kind) {
-        case FooterKind::Label: text = f.label; break;
-        case FooterKind::Count: text = QString::number(m_total); break;
-        case FooterKind::CountText:
-            text = QStringLiteral("共") + QString::number(m_total) + QStringLiteral("条记录");
-            break;
-        case FooterKind::Sum: {
-            if (m_total == 0 && m_def.blankSumsWhenEmpty)
-                text.clear();
-            else if (fromSql)
-                text = footerValue(m_sums.value(sumIndex), kind);
-            else
-                text = footerValue(m_grid->sum(f.field).toSql(), kind);
-            ++sumIndex;
-            break;
-        }
-        default: text = f.label; break;
-        }
-        m_grid->setFooterText(f.field, text);
-    }
-}
-
-void waitForReads(QWidget *window)
-{
-    kv::client::BackgroundReader::waitForReadsOf(window);
-}
 
 // ---- controls ---------------------------------------------------------------------------
 
@@ -513,17 +95,16 @@ QDateEdit *makeDatePicker(QWidget *parent, const QDate &date, const char *name)
     return d;
 }
 
-bool fillCombo(QComboBox *box, const QSqlDatabase &db, const QString &sql, const QStringList &fixed, QString *error)
+bool fillCombo(QComboBox *box, const QString &itemsSql, const QStringList &fixed, QString *error)
 {
     box->clear();
     box->addItems(fixed);
-    if (sql.isEmpty())
+    if (itemsSql.isEmpty())
         return true;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, sql, {}, error))
+    QStringList items;
+    if (!readItems(itemsSql, &items, error))
         return false;
-    while (q.next())
-        box->addItem(q.value(0).toString());
+    box->addItems(items);
     return true;
 }
 
@@ -865,7 +446,7 @@ void SearchDialog::TiaoJianCmbChange()
     case BasisKind::Category: {
         m_values->setCurrentWidget(Cmbdjlx);
         QString err;
-        if (!fillCombo(Cmbdjlx, shopDb(), b->itemsSql, b->items, &err))
+        if (!fillCombo(Cmbdjlx, b->itemsSql, b->items, &err))
             kv::client::showDatabaseError(this, err);
         Cmbdjlx->setCurrentIndex(-1);
         Cmbdjlx->setEditText(QString());
@@ -898,27 +479,11 @@ bool SearchDialog::BuildCondition(Condition *out)
         break;
     case BasisKind::DateRange: addDateRangePiece(piece, b->column, DTP1->date(), DTP2->date()); break;
     case BasisKind::Category: {
-        // The first category of that name; the root or no name lets every
-        // line through; a name no category has matches nothing.
-        const QString name = Cmbdjlx->currentText().trimmed();
         QString err;
-        QVariant id;
-        if (!name.isEmpty()) {
-            QSqlQuery q = kv::db::query(shopDb());
-            if (!kv::db::exec(q, QStringLiteral("select id from splb where lb_name = ? order by id limit 1"), {name},
-                              &err)) {
-                kv::client::showDatabaseError(this, err);
-                return false;
-            }
-            if (q.next())
-                id = q.value(0);
+        if (!addCategoryPiece(piece, b->column, b->allColumn, Cmbdjlx->currentText().trimmed(), &err)) {
+            kv::client::showDatabaseError(this, err);
+            return false;
         }
-        if (name.isEmpty() || name == QStringLiteral("所有类别"))
-            piece.add(b->allColumn + QStringLiteral(" like ?"), {QStringLiteral("%%")});
-        else if (id.isValid())
-            piece.add(b->column + QStringLiteral(" = ?"), {id});
-        else
-            piece.add(QStringLiteral("1 = 0"));
         break;
     }
     }
@@ -1124,7 +689,7 @@ void FieldSearchDialog::FormShow()
             continue;
         auto *c = field<QComboBox>(f.name);
         QString err;
-        if (!fillCombo(c, shopDb(), f.itemsSql, f.items, &err))
+        if (!fillCombo(c, f.itemsSql, f.items, &err))
             kv::client::showDatabaseError(this, err);
         c->setCurrentIndex(-1);
     }

@@ -4,8 +4,7 @@
 // lines, top-ups and other income and expense of the period, and the eight
 // money figures.
 #include "client/reports/QueryFrame.h"
-#include "client/core/kit/ReadThread.h"
-#include "common/Money.h"
+#include "client/reports/StatisticsReads.h"
 
 #include <QDateTime>
 
@@ -19,43 +18,7 @@ class QTabWidget;
 class QTimeEdit;
 class QVBoxLayout;
 
-namespace kv::client {
-class BackgroundReader;
-}
-
 namespace kv::reports {
-
-// The eight figures as they are shown: the four read sums rounded to two
-// decimals, and the two derived from those rounded values.
-struct ShiftFigures {
-    Money xjxf;    // 现金消费 Σ xfxx.xj
-    Money czkxf;   // 储值卡消费 Σ xfxx.czk
-    Money hjxf;    // 合计消费 Σ (xj + czk)
-    Money hycz;    // 会员充值 Σ chongzhi.czje
-    Money qtsr;    // 其它收入 Σ szjl.srje
-    Money qtzc;    // 其它支出 Σ szjl.zcje
-    Money shouru;  // 营业收入 = 合计消费 + 会员充值 + 其它收入 - 其它支出
-    Money money;   // 实收现金 = 现金消费 + 会员充值 + 其它收入 - 其它支出
-};
-
-// The figures of the records stamped from `from` to `to` (texts
-// "yyyy-MM-dd HH:mm:ss", both ends included) of `operatorName` (empty: all
-// operators): one statement, so one snapshot (a posting committed
-// meanwhile counts in all of the sums or in none). Its row: Σ xj, Σ czk,
-// Σ (xj + czk), Σ czje, Σ srje, Σ zcje.
-QString shiftFiguresSql(bool byOperator);
-QVariantList shiftFiguresBinds(const QString &from, const QString &to, const QString &operatorName);
-// The figures of that row; false when it is missing.
-bool shiftFiguresOf(const kv::ReadResult &rows, ShiftFigures *out);
-// Runs the statement on `db`.
-bool readShiftFigures(const QSqlDatabase &db, const QString &from, const QString &to, const QString &operatorName,
-                      ShiftFigures *out, QString *error = nullptr);
-
-// The page lists of the two windows.
-QueryDef shiftBillsDef();
-QueryDef overallGoodsLinesDef();
-QueryDef periodTopUpsDef(bool sorted);
-QueryDef periodIncomeDef(bool sorted);
 
 class StatisticsWindow : public QDialog {
     Q_OBJECT
@@ -114,7 +77,8 @@ protected:
     void showFigures();
 
     QList<QueryList *> m_lists;
-    kv::client::BackgroundReader *m_figuresReader = nullptr;
+    kv::ReadThread *m_reads = nullptr;
+    int m_figuresTicket = 0;
     ShiftFigures m_figures;
     bool m_overall;
     bool m_shown = false;

@@ -6,7 +6,7 @@
 // run before them (a sleep on the server).
 #include "ReportsFixture.h"
 
-#include "client/core/BackgroundRead.h"
+#include "client/core/kit/ReadThread.h"
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/reports/QueryWindows.h"
@@ -23,7 +23,7 @@
 #include <QTimeEdit>
 
 using namespace kv::reports;
-using kv::client::BackgroundReader;
+using kv::ReadThread;
 
 namespace {
 
@@ -39,17 +39,16 @@ protected:
         for (int i = 0; i < 7; ++i)
             topUp(QStringLiteral("2026-04-01 10:00:0%1").arg(i), i < 4 ? QStringLiteral("1001") : QStringLiteral("1002"),
                   QStringLiteral("%1.25").arg(100 + i), QVariant(), QStringLiteral("1"));
-        QueryList::setPageSize(3);
+        kv::GridPager::setPageSize(3);
     }
     void TearDown() override
     {
-        hold(BackgroundReader::Purpose::Totals, QString());
-        hold(BackgroundReader::Purpose::Rows, QString());
+        hold(ReadThread::Kind::Totals, QString());
+        hold(ReadThread::Kind::Rows, QString());
         QueryList::setRowsWait(100);
-        BackgroundReader::endAll();
         ReportsTest::TearDown();
     }
-    static void hold(BackgroundReader::Purpose p, const QString &sql) { BackgroundReader::setTestPrelude(p, sql); }
+    static void hold(ReadThread::Kind k, const QString &sql) { ReadThread::setTestPrelude(k, sql); }
 
     // Statements of ours still running on the server: the held reads.
     int heldOnServer()
@@ -80,7 +79,7 @@ protected:
 
 TEST_F(BackgroundReadsTest, FirstPageShowsWhileTheTotalsAreRead)
 {
-    hold(BackgroundReader::Purpose::Totals, QStringLiteral("do sleep(3)"));
+    hold(ReadThread::Kind::Totals, QStringLiteral("do sleep(3)"));
     Tfrmhychongzhi_info w;
     QElapsedTimer t;
     t.start();
@@ -88,7 +87,7 @@ TEST_F(BackgroundReadsTest, FirstPageShowsWhileTheTotalsAreRead)
     QApplication::processEvents();
     EXPECT_LT(t.elapsed(), 2000) << "the window is not held by its totals";
     kv::DataGrid *g = w.DBGridEh1;
-    EXPECT_EQ(g->rowCount(), 4) << "the first page (and the row telling more are left)";
+    EXPECT_EQ(g->rowCount(), 3) << "the first page";
     EXPECT_TRUE(w.list()->totalsPending());
     EXPECT_EQ(footer(g, "czid"), QStringLiteral("充值笔数："));
     EXPECT_EQ(footer(g, "hykh"), QStringLiteral("统计中…"));
@@ -105,13 +104,13 @@ TEST_F(BackgroundReadsTest, FirstPageShowsWhileTheTotalsAreRead)
     EXPECT_EQ(footer(g, "hykh"), QStringLiteral("7"));
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("722.75"));
     EXPECT_EQ(footer(g, "sjczje"), QStringLiteral("7.00"));
-    EXPECT_EQ(g->rowCount(), 4) << "the totals load no rows";
+    EXPECT_EQ(g->rowCount(), 3) << "the totals load no rows";
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(BackgroundReadsTest, NewConditionStopsTheOldTotalsAndShowsOnlyItsOwn)
 {
-    hold(BackgroundReader::Purpose::Totals, QStringLiteral("do sleep(30)"));
+    hold(ReadThread::Kind::Totals, QStringLiteral("do sleep(30)"));
     Tfrmhychongzhi_info w;
     QStringList shown; // the count under 会员卡号 each time totals came in
     QObject::connect(w.list(), &QueryList::totalsShown, [&] { shown << footer(w.DBGridEh1, "hykh"); });
@@ -129,7 +128,7 @@ TEST_F(BackgroundReadsTest, NewConditionStopsTheOldTotalsAndShowsOnlyItsOwn)
     EXPECT_TRUE(heldBecomes(0)) << "the old condition's read is stopped on the server";
 
     // 张三's (4 rows: more than a page), and at once everyone's again.
-    hold(BackgroundReader::Purpose::Totals, QStringLiteral("do sleep(1)"));
+    hold(ReadThread::Kind::Totals, QStringLiteral("do sleep(1)"));
     Condition other;
     other.add(QStringLiteral("chongzhi.hykh = ?"), {QStringLiteral("1001")});
     ASSERT_TRUE(w.ReloadListQuery(other));
@@ -144,8 +143,8 @@ TEST_F(BackgroundReadsTest, NewConditionStopsTheOldTotalsAndShowsOnlyItsOwn)
 
 TEST_F(BackgroundReadsTest, EscClosesTheWindowAndStopsItsReads)
 {
-    hold(BackgroundReader::Purpose::Totals, QStringLiteral("do sleep(30)"));
-    hold(BackgroundReader::Purpose::Rows, QStringLiteral("do sleep(30)"));
+    hold(ReadThread::Kind::Totals, QStringLiteral("do sleep(30)"));
+    hold(ReadThread::Kind::Rows, QStringLiteral("do sleep(30)"));
     QueryList::setRowsWait(0);
     for (int which = 0; which < 2; ++which) {
         SCOPED_TRACE(which);
@@ -162,12 +161,11 @@ TEST_F(BackgroundReadsTest, EscClosesTheWindowAndStopsItsReads)
         EXPECT_TRUE(pressEsc(w.get()));
         EXPECT_LT(t.elapsed(), 5000);
         EXPECT_TRUE(heldBecomes(0)) << "the server stops the read";
+        QElapsedTimer gone;
+        gone.start();
         w.reset();
+        EXPECT_LT(gone.elapsed(), 5000) << "the reads' threads end with the window";
     }
-    QElapsedTimer t;
-    t.start();
-    BackgroundReader::endAll();
-    EXPECT_LT(t.elapsed(), 5000) << "the reads' threads end";
 }
 
 TEST_F(BackgroundReadsTest, GroupingsShowWhenReadAndPrintAndExportWaitForThem)
@@ -178,7 +176,7 @@ TEST_F(BackgroundReadsTest, GroupingsShowWhenReadAndPrintAndExportWaitForThem)
          QStringLiteral("绿茶"), drinks, 2, QStringLiteral("6"));
     line(QStringLiteral("XF2"), QStringLiteral("1002"), QStringLiteral("2026-04-01 11:00:00"), QStringLiteral("G2"),
          QStringLiteral("面包"), food, 1, QStringLiteral("8.5"));
-    hold(BackgroundReader::Purpose::Rows, QStringLiteral("do sleep(1)"));
+    hold(ReadThread::Kind::Rows, QStringLiteral("do sleep(1)"));
     QueryList::setRowsWait(0);
 
     Tfrmsplbxfhz w;
@@ -228,7 +226,7 @@ TEST_F(BackgroundReadsTest, SummaryFiguresComeWhenReadAndThePrintoutsWaitForThem
          QStringLiteral("30"), QStringLiteral("0"));
     topUp(today + QStringLiteral(" 09:30:00"), QStringLiteral("1001"), QStringLiteral("200"), QVariant(),
           QStringLiteral("200"));
-    hold(BackgroundReader::Purpose::Rows, QStringLiteral("do sleep(1)"));
+    hold(ReadThread::Kind::Rows, QStringLiteral("do sleep(1)"));
 
     // 综合统计: the summary report takes the figures of the refresh.
     {
@@ -247,17 +245,17 @@ TEST_F(BackgroundReadsTest, SummaryFiguresComeWhenReadAndThePrintoutsWaitForThem
 
         // Two refreshes in a row: the first one's read is stopped on the
         // server and only the latest figures show.
-        hold(BackgroundReader::Purpose::Rows, QStringLiteral("do sleep(30)"));
+        hold(ReadThread::Kind::Rows, QStringLiteral("do sleep(30)"));
         w.BtnSearch->click();
         ASSERT_TRUE(heldBecomes(1));
-        hold(BackgroundReader::Purpose::Rows, QString());
+        hold(ReadThread::Kind::Rows, QString());
         w.DTP1->setDate(QDate::currentDate().addDays(1));
         w.BtnSearch->click();
         EXPECT_EQ(w.Lblmoney->text(), QStringLiteral("统计中…"));
         EXPECT_TRUE(heldBecomes(0));
         w.waitForFigures();
         EXPECT_EQ(w.Lblmoney->text(), QStringLiteral("0.00"));
-        hold(BackgroundReader::Purpose::Rows, QStringLiteral("do sleep(1)"));
+        hold(ReadThread::Kind::Rows, QStringLiteral("do sleep(1)"));
     }
     // 交班统计: the receipt printed straight after the refresh has the figures.
     {
@@ -285,7 +283,7 @@ TEST_F(BackgroundReadsTest, FailedTotalsAreToldAndTheFootersStayEmpty)
     RecordQueryWindow w(d);
     w.show();
     QApplication::processEvents();
-    EXPECT_EQ(w.DBGridEh1->rowCount(), 4);
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 3);
     EXPECT_FALSE(w.list()->waitForTotals());
     ASSERT_EQ(rec->sink.shown.size(), 1);
     EXPECT_TRUE(texts().first().contains(QStringLiteral("no_such_column"))) << texts().first().toStdString();

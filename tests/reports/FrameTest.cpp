@@ -3,6 +3,7 @@
 // export and print.
 #include "ReportsFixture.h"
 
+#include "support/PagedLists.h"
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/reports/QueryWindows.h"
@@ -256,7 +257,7 @@ TEST_F(FrameTest, PagesLoadOnScrollAndFootersCoverTheWholeCondition)
     for (int i = 0; i < 7; ++i)
         topUp(QStringLiteral("2026-04-01 10:00:0%1").arg(i), QStringLiteral("1001"), QStringLiteral("10.25"),
               QVariant(), QStringLiteral("1"));
-    QueryList::setPageSize(3);
+    kv::GridPager::setPageSize(3);
     win->resize(700, 160); // a page fills more than the grid's height
     QApplication::processEvents();
     win->TBtnRefreshClick();
@@ -271,20 +272,32 @@ TEST_F(FrameTest, PagesLoadOnScrollAndFootersCoverTheWholeCondition)
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
     EXPECT_EQ(footer(g, "sjczje"), QStringLiteral("2116.99"));
 
-    // Scrolling to the end loads the next page; the sums stay.
+    // Scrolling to the end reads the next page; the sums stay.
     const int before = g->rowCount();
     g->view()->verticalScrollBar()->setValue(g->view()->verticalScrollBar()->maximum());
-    QApplication::processEvents();
+    ASSERT_TRUE(kvtest::waitUntilRead(g));
     EXPECT_GT(g->rowCount(), before);
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
 
-    // A click on a title sorts every row of the condition.
+    // A click on a title sorts every row of the condition, in the database:
+    // the largest top-up comes first, though the list's own order (the
+    // latest first) puts it beyond the first page.
     win->TBtnRefreshClick();
+    ASSERT_TRUE(win->list()->waitForTotals());
     const int czje = g->columnOf(QStringLiteral("czje"));
     emit g->view()->horizontalHeader()->sectionClicked(czje);
-    EXPECT_TRUE(win->list()->isComplete());
+    emit g->view()->horizontalHeader()->sectionClicked(czje);
+    EXPECT_FALSE(win->list()->isComplete()) << "a page of the sorted rows";
+    EXPECT_EQ(g->text(0, QStringLiteral("czje")), QStringLiteral("1500.00")) << "sorted descending";
+    EXPECT_FALSE(win->list()->totalsPending()) << "the same rows keep their count and sums";
+    EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
+    // Ascending, then every row.
+    emit g->view()->horizontalHeader()->sectionClicked(czje);
+    ASSERT_TRUE(win->list()->loadAll());
     ASSERT_EQ(g->rowCount(), 10);
     EXPECT_EQ(g->text(9, QStringLiteral("czje")), QStringLiteral("1500.00")) << "sorted ascending";
+    for (int r = 1; r < g->rowCount(); ++r)
+        EXPECT_LE(g->money(r - 1, QStringLiteral("czje")), g->money(r, QStringLiteral("czje"))) << r;
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
 }
 
@@ -293,7 +306,7 @@ TEST_F(FrameTest, ExportAndPrintTakeEveryRow)
     for (int i = 0; i < 4; ++i)
         topUp(QStringLiteral("2026-04-01 10:00:0%1").arg(i), QStringLiteral("1002"), QStringLiteral("1"), QVariant(),
               QStringLiteral("1"));
-    QueryList::setPageSize(2);
+    kv::GridPager::setPageSize(2);
     win->TBtnRefreshClick();
     ASSERT_FALSE(win->list()->isComplete());
 
@@ -313,7 +326,7 @@ TEST_F(FrameTest, ExportAndPrintTakeEveryRow)
     ASSERT_TRUE(book.load(file)) << book.errorString().toStdString();
     EXPECT_EQ(book.sheet(0).lastRow(), 7) << "a caption row and all 7 records";
 
-    QueryList::setPageSize(2);
+    kv::GridPager::setPageSize(2);
     win->TBtnRefreshClick();
     win->TBtnPrintClick();
     ASSERT_EQ(printed.size(), 1);

@@ -4,6 +4,7 @@
 // and helpers that insert the rows the queries read.
 #include "client/mainwin/MainCommandTable.h"
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPager.h"
 #include "client/core/kit/grid/GridPrint.h"
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/kvdata.h"
@@ -74,7 +75,7 @@ protected:
         share::LoginOperator = QStringLiteral("系统管理员");
         share::clearOpenerFlags();
         rec = std::make_unique<kv::ScopedMessageRecorder>();
-        kv::reports::QueryList::setPageSize(1000);
+        kv::GridPager::setPageSize(1000);
         kv::reports::setPrintSink([this](const kv::reports::PrintJob &job) {
             Printed p;
             p.title = job.title;
@@ -95,7 +96,7 @@ protected:
     void TearDown() override
     {
         kv::reports::setPrintSink({});
-        kv::reports::QueryList::setPageSize(1000);
+        kv::GridPager::setPageSize(1000);
         kv::commands::setOpenHook({});
         rec.reset();
         share::clearOpenerFlags();

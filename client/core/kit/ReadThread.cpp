@@ -4,6 +4,8 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QDeadlineTimer>
+#include <QHash>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -13,6 +15,8 @@
 #include <QThread>
 #include <QUuid>
 #include <QWaitCondition>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -55,16 +59,36 @@ ReadResult readRows(const QSqlDatabase &db, const QString &sql, const QVariantLi
     return r;
 }
 
+namespace {
+QMutex g_preludeMutex;
+QString g_prelude[2];
+
+QString preludeOf(ReadThread::Kind kind)
+{
+    QMutexLocker lock(&g_preludeMutex);
+    return g_prelude[int(kind)];
+}
+} // namespace
+
+void ReadThread::setTestPrelude(Kind kind, const QString &sql)
+{
+    QMutexLocker lock(&g_preludeMutex);
+    g_prelude[int(kind)] = sql;
+}
+
 struct ReadThread::Shared {
     struct Job {
         int ticket = 0;
         QString sql;
         QVariantList binds;
+        QString prelude;
     };
     QMutex mutex;
-    QWaitCondition wake;
+    QWaitCondition wake;     // a job queued, or the end
+    QWaitCondition answered; // a result is in `finished`
     QList<Job> queue;
-    QSet<int> cancelled;
+    QSet<int> cancelled;     // tickets queued or running whose answer is not wanted
+    QHash<int, ReadResult> finished; // answers not handed over yet
     bool stop = false;
     int running = 0;
     qulonglong connectionId = 0;
@@ -103,7 +127,7 @@ protected:
                 if (!db.isOpen()) {
                     result.error = openError;
                 } else {
-                    result = readRows(db, job.sql, job.binds);
+                    result = runJob(db, job);
                     // A stop meant for the read before this one may reach it:
                     // read once more unless this one was cancelled itself.
                     if (!result.ok && result.sqlError.nativeErrorCode() == QString::number(kInterrupted)) {
@@ -113,23 +137,20 @@ protected:
                             cancelled = m_shared->cancelled.contains(job.ticket);
                         }
                         if (!cancelled)
-                            result = readRows(db, job.sql, job.binds);
+                            result = runJob(db, job);
                     }
                 }
-                bool drop;
                 {
                     QMutexLocker lock(&m_shared->mutex);
                     m_shared->running = 0;
-                    drop = m_shared->cancelled.remove(job.ticket);
+                    if (m_shared->cancelled.remove(job.ticket))
+                        continue;
+                    m_shared->finished.insert(job.ticket, std::move(result));
+                    m_shared->answered.wakeAll();
                 }
-                if (drop)
-                    continue;
-                auto shared = std::make_shared<ReadResult>(std::move(result));
                 ReadThread *owner = m_owner;
                 const int ticket = job.ticket;
-                QMetaObject::invokeMethod(
-                    owner, [owner, ticket, shared] { owner->answer(ticket, std::move(*shared)); },
-                    Qt::QueuedConnection);
+                QMetaObject::invokeMethod(owner, [owner, ticket] { owner->deliver(ticket); }, Qt::QueuedConnection);
             }
             if (db.isValid())
                 db.close();
@@ -138,6 +159,16 @@ protected:
     }
 
 private:
+    static ReadResult runJob(const QSqlDatabase &db, const Shared::Job &job)
+    {
+        if (!job.prelude.isEmpty()) {
+            ReadResult held = readRows(db, job.prelude);
+            if (!held.ok)
+                return held;
+        }
+        return readRows(db, job.sql, job.binds);
+    }
+
     QSqlDatabase open(const QString &name, QString *error)
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(m_source, name);
@@ -184,12 +215,12 @@ ReadThread::~ReadThread()
     delete m_worker;
 }
 
-int ReadThread::read(const QString &sql, const QVariantList &binds, Done done)
+int ReadThread::read(const QString &sql, const QVariantList &binds, Done done, Kind kind)
 {
     const int ticket = ++m_next;
     m_waiting.insert(ticket, std::move(done));
     QMutexLocker lock(&m_shared->mutex);
-    m_shared->queue.append({ticket, sql, binds});
+    m_shared->queue.append({ticket, sql, binds, preludeOf(kind)});
     m_shared->wake.wakeAll();
     return ticket;
 }
@@ -201,6 +232,8 @@ void ReadThread::cancel(int ticket)
     bool running;
     {
         QMutexLocker lock(&m_shared->mutex);
+        if (m_shared->finished.remove(ticket))
+            return; // read already: its answer is dropped
         m_shared->cancelled.insert(ticket);
         running = m_shared->running == ticket;
     }
@@ -216,6 +249,44 @@ void ReadThread::cancelAll()
 }
 
 bool ReadThread::isIdle() const { return m_waiting.isEmpty(); }
+
+bool ReadThread::wait(int ticket, int msecs)
+{
+    if (!m_waiting.contains(ticket))
+        return true;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        const QDeadlineTimer deadline = msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs);
+        while (!m_shared->finished.contains(ticket))
+            if (!m_shared->answered.wait(&m_shared->mutex, deadline))
+                return false;
+    }
+    deliver(ticket);
+    return true;
+}
+
+void ReadThread::waitAll()
+{
+    while (!m_waiting.isEmpty()) {
+        const QList<int> tickets = m_waiting.keys();
+        wait(*std::min_element(tickets.begin(), tickets.end()));
+    }
+}
+
+void ReadThread::waitForReadsOf(QObject *owner)
+{
+    for (;;) {
+        ReadThread *busy = nullptr;
+        for (ReadThread *r : owner->findChildren<ReadThread *>())
+            if (!r->isIdle()) {
+                busy = r;
+                break;
+            }
+        if (!busy)
+            return;
+        busy->waitAll();
+    }
+}
 
 void ReadThread::stopRunning(int ticket)
 {
@@ -234,8 +305,17 @@ void ReadThread::stopRunning(int ticket)
     q.exec(QStringLiteral("KILL QUERY %1").arg(id));
 }
 
-void ReadThread::answer(int ticket, ReadResult result)
+void ReadThread::deliver(int ticket)
 {
+    ReadResult result;
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        const auto it = m_shared->finished.find(ticket);
+        if (it == m_shared->finished.end())
+            return; // handed over already (wait), or dropped
+        result = std::move(*it);
+        m_shared->finished.erase(it);
+    }
     const auto it = m_waiting.find(ticket);
     if (it == m_waiting.end())
         return;

@@ -4,11 +4,15 @@
 // of the window's connection). Reads run one after the other in the order
 // asked; each answer comes back on the asking object's thread, unless the
 // read was cancelled first (a window closed, a list's condition changed):
-// a cancelled read that is still running is stopped on the server.
+// a cancelled read that is still running is stopped on the server (KILL
+// QUERY from the window's connection), and so is every read of a ReadThread
+// that goes.
 //
-//   ReadThread reads(db);
-//   const int t = reads.read("select count(*) from hyxx", {}, [](const ReadResult &r) { ... });
-//   reads.cancel(t);   // the answer is dropped
+//   auto *reads = new ReadThread(db, window);   // goes with the window
+//   const int t = reads->read("select count(*) from hyxx", {}, [](ReadResult &r) { ... });
+//   reads->cancel(t);        // the answer is dropped
+//   reads->wait(t, 100);     // or: waits on this thread a moment for it; when it
+//                            // came, its answer runs now
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -43,6 +47,10 @@ class ReadThread : public QObject {
 public:
     using Done = std::function<void(ReadResult &result)>;
 
+    // What a read is for: the rows of a list (or a page of them) or the
+    // figures over a whole condition (counts, sums, totals).
+    enum class Kind { Rows, Totals };
+
     explicit ReadThread(const QSqlDatabase &db, QObject *parent = nullptr);
     // Stops the running read and waits for the thread.
     ~ReadThread() override;
@@ -50,17 +58,33 @@ public:
     // Queues `sql` with its values bound in order; `done` runs on this
     // object's thread with every row read (or the error). The ticket names
     // the read.
-    int read(const QString &sql, const QVariantList &binds, Done done);
+    int read(const QString &sql, const QVariantList &binds, Done done, Kind kind = Kind::Rows);
     // The answer of `ticket` is dropped; when the read is running, its
     // statement is stopped.
     void cancel(int ticket);
     void cancelAll();
     // No answer is awaited.
     bool isIdle() const;
+    // Waits on this thread (no events handled) up to `msecs` (< 0: until it
+    // comes) for the answer of `ticket`; when it came, its `done` runs now.
+    // True when the answer is no longer awaited.
+    bool wait(int ticket, int msecs = -1);
+    // The same for every answer awaited, answers that ask for further
+    // reads included.
+    void waitAll();
+
+    // Waits until no ReadThread among `owner`'s children (at any depth)
+    // awaits an answer.
+    static void waitForReadsOf(QObject *owner);
+
+    // Tests: a statement run before every read of `kind` (such as
+    // "do sleep(2)") that holds the reads while the window is looked at;
+    // empty: none.
+    static void setTestPrelude(Kind kind, const QString &sql);
 
 private:
     struct Shared;
-    void answer(int ticket, ReadResult result);
+    void deliver(int ticket);
     void stopRunning(int ticket);
 
     QSqlDatabase m_db;

@@ -76,7 +76,9 @@ GridPager::GridPager(DataGrid *grid) : QObject(grid), m_grid(grid)
 GridPager::~GridPager()
 {
     drop();
-    m_reads.reset();
+    delete m_reads;
+    delete m_totalsReads;
+    m_reads = m_totalsReads = nullptr;
     if (m_grid->m_pager == this) {
         m_grid->m_pager = nullptr;
         m_grid->model()->setFetcher({}, {});
@@ -86,24 +88,38 @@ GridPager::~GridPager()
 
 // ---- reading ------------------------------------------------------------------
 
+ReadThread *GridPager::pageReads()
+{
+    if (!m_reads)
+        m_reads = new ReadThread(m_db, this);
+    return m_reads;
+}
+
 QString GridPager::orderBy() const
 {
     QStringList parts;
-    bool keySeen = false;
+    QStringList seen;
     const GridModel *model = m_grid->model();
-    for (const auto &[field, order] : m_grid->sortFields()) {
-        if (!plainName(field) || (model->fieldIndex(field) < 0 && !model->fieldNames().isEmpty()))
-            continue;
+    auto add = [&](const QString &field, Qt::SortOrder order) {
+        if (!plainName(field) || seen.contains(field.toLower()))
+            return;
         parts << column(field) + (order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString());
-        keySeen = keySeen || field.compare(m_orderKey, Qt::CaseInsensitive) == 0;
-    }
-    if (!keySeen && plainName(m_orderKey))
-        parts << column(m_orderKey);
+        seen << field.toLower();
+    };
+    for (const auto &[field, order] : m_grid->sortFields())
+        if (model->fieldIndex(field) >= 0 || model->fieldNames().isEmpty())
+            add(field, order);
+    // Then the list's own order, whose last field tells rows apart.
+    for (const auto &[field, order] : m_order)
+        add(field, order);
     return parts.join(QStringLiteral(", "));
 }
 
 QString GridPager::pageSql(bool withOffset) const
 {
+    // The list's own order, cut where the list says.
+    if (m_pageStatement && m_grid->sortFields().isEmpty())
+        return m_pageStatement(withOffset);
     QString sql = QStringLiteral("select * from (") + m_sql + QStringLiteral(") kvp");
     const QString order = orderBy();
     if (!order.isEmpty())
@@ -116,57 +132,125 @@ QString GridPager::pageSql(bool withOffset) const
 
 bool GridPager::load(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
 {
+    const QString keyField = m_grid->keyField();
+    const QVariant key = m_grid->currentRow() >= 0 && !keyField.isEmpty() ? m_grid->currentValue(keyField) : QVariant();
     drop();
-    if (m_db.connectionName() != db.connectionName())
-        m_reads.reset();
+    if (m_db.connectionName() != db.connectionName()) {
+        delete m_reads;
+        delete m_totalsReads;
+        m_reads = m_totalsReads = nullptr;
+    }
     m_db = db;
     m_sql = sql;
     m_binds = binds;
     m_totalsKnown = false;
-    return readFirstPage(error, true);
+    return readFirstPage(error, true, key, -1);
 }
 
-bool GridPager::readFirstPage(QString *error, bool newList)
+bool GridPager::readFirstPage(QString *error, bool newList, const QVariant &key, int oldRow)
 {
-    QSqlQuery q = kv::db::query(m_db);
-    q.setForwardOnly(true);
     QVariantList binds = m_binds;
     binds << (g_pageSize + 1);
-    QString err;
-    if (!kv::db::exec(q, pageSql(false), binds, &err)) {
-        m_open = false;
-        m_complete = true;
-        m_totalsPending = false;
-        m_grid->m_model->clearData();
-        m_grid->recomputeFooters();
+    const QString sql = pageSql(false);
+    if (m_firstPageWait < 0) {
+        ReadResult r = readRows(m_db, sql, binds);
+        if (!r.ok) {
+            firstPageFailed();
+            if (error)
+                *error = r.error;
+            return false;
+        }
+        showFirstPage(r, newList, key, oldRow);
+        return true;
+    }
+    // Read in the background: nothing listed and the footers counting
+    // until the page is in.
+    m_open = true;
+    m_complete = false;
+    m_rowsPending = true;
+    m_totalsPending = true;
+    m_grid->m_model->clearData();
+    m_grid->recomputeFooters();
+    const int generation = m_generation;
+    m_firstError.clear();
+    m_firstTicket = pageReads()->read(sql, binds, [this, generation, newList, key, oldRow](ReadResult &r) {
+        m_firstTicket = 0;
+        if (generation != m_generation)
+            return;
+        m_rowsPending = false;
+        if (r.ok) {
+            showFirstPage(r, newList, key, oldRow);
+            return;
+        }
+        firstPageFailed();
+        m_firstError = r.error;
+        if (!m_waitingFirst)
+            readFailed(r.error);
+        Q_EMIT rowsRead(); // none: the list is closed
+    });
+    // A page that comes at once shows as a plain read does.
+    m_waitingFirst = true;
+    pageReads()->wait(m_firstTicket, m_firstPageWait);
+    m_waitingFirst = false;
+    if (!m_rowsPending && !m_open) {
         if (error)
-            *error = err;
+            *error = m_firstError;
         return false;
+    }
+    return true;
+}
+
+void GridPager::firstPageFailed()
+{
+    m_open = false;
+    m_complete = true;
+    m_rowsPending = false;
+    m_totalsPending = false;
+    m_grid->m_model->clearData();
+    m_grid->recomputeFooters();
+}
+
+void GridPager::showFirstPage(ReadResult &r, bool newList, const QVariant &key, int oldRow)
+{
+    // The row after the page tells that more are left.
+    const bool more = r.rows > g_pageSize;
+    if (more) {
+        r.rows = g_pageSize;
+        r.cells.resize(qsizetype(g_pageSize) * r.fields.size());
     }
     // The footers wait for the sums while the first page is shown.
     m_open = true;
-    m_complete = false;
+    m_complete = !more;
     m_totalsPending = true;
-    bool more = false;
     const QString keyField = m_grid->keyField();
-    const QVariant key = m_grid->currentRow() >= 0 && !keyField.isEmpty() ? m_grid->currentValue(keyField) : QVariant();
     // The view asks for more rows while it lays out the page: not yet.
     m_loading = true;
-    m_grid->load(q, g_pageSize, &more);
+    m_grid->loadRows(r);
+    const bool found = key.isValid() && !key.isNull() && m_grid->locate(keyField, key);
     // A new list without the current record starts at its top (the row of
     // the same number may lie at the page's end).
-    if (newList && m_grid->rowCount() > 0
-        && (!key.isValid() || m_grid->currentValue(keyField).toString() != key.toString()))
+    if (newList && m_grid->rowCount() > 0 && !found)
         m_grid->setCurrentRow(0);
     m_loading = false;
-    m_complete = !more;
     // The same rows in another order keep their count and sums.
     if (m_complete || m_totalsKnown)
         m_totalsPending = false;
     else
         startTotals();
     m_grid->recomputeFooters();
-    return true;
+    // The record lies beyond the first page: no row is current until the
+    // way to it has been read (a command must not take another member).
+    if (!newList && key.isValid() && !key.isNull() && !found && !m_complete) {
+        m_grid->setCurrentRow(-1);
+        restoreRow(key, oldRow);
+    }
+    Q_EMIT rowsRead();
+}
+
+void GridPager::waitForRows()
+{
+    if (m_rowsPending && m_firstTicket && m_reads)
+        m_reads->wait(m_firstTicket);
 }
 
 bool GridPager::reload(QString *error)
@@ -183,16 +267,7 @@ bool GridPager::readAgain(QString *error)
     const int oldRow = m_grid->currentRow();
     const QVariant key = oldRow >= 0 && !keyField.isEmpty() ? m_grid->currentValue(keyField) : QVariant();
     drop();
-    if (!readFirstPage(error, false))
-        return false;
-    // The record lies beyond the first page: no row is current until the
-    // way to it has been read (a command must not take another member).
-    if (key.isValid() && !key.isNull() && m_grid->currentValue(keyField).toString() != key.toString()
-        && !m_complete) {
-        m_grid->setCurrentRow(-1);
-        restoreRow(key, oldRow);
-    }
-    return true;
+    return readFirstPage(error, false, key, oldRow);
 }
 
 void GridPager::close()
@@ -214,14 +289,21 @@ void GridPager::drop()
     ++m_generation;
     if (m_reads)
         m_reads->cancelAll();
+    if (m_totalsReads)
+        m_totalsReads->cancelAll();
     m_fetching = false;
+    m_rowsPending = false;
     m_totalsPending = false;
     m_totalsTicket = 0;
+    m_firstTicket = 0;
     m_wantRow = -1;
     m_whenFetched.clear();
 }
 
-bool GridPager::isIdle() const { return !m_footersCheck && (!m_reads || m_reads->isIdle()); }
+bool GridPager::isIdle() const
+{
+    return !m_footersCheck && (!m_reads || m_reads->isIdle()) && (!m_totalsReads || m_totalsReads->isIdle());
+}
 
 qint64 GridPager::totalRows() const
 {
@@ -239,6 +321,7 @@ Money GridPager::total(const QString &field) const
 
 void GridPager::readFailed(const QString &error)
 {
+    Q_EMIT readError(error);
     if (m_onError)
         m_onError(error);
     else
@@ -247,46 +330,75 @@ void GridPager::readFailed(const QString &error)
 
 // ---- totals ---------------------------------------------------------------------
 
+QStringList GridPager::summedFields() const
+{
+    QStringList fields;
+    if (!m_summedFields.isEmpty()) {
+        // Named by the list, for its own statement.
+        for (const QString &f : m_summedFields)
+            if (plainName(f))
+                fields << f;
+        return fields;
+    }
+    for (const QString &f : m_grid->summedFields())
+        if (plainName(f) && m_grid->model()->fieldIndex(f) >= 0)
+            fields << f;
+    return fields;
+}
+
 void GridPager::startTotals()
 {
-    QStringList cols{QStringLiteral("count(*)")};
-    QStringList fields;
-    for (const QString &f : m_grid->summedFields()) {
-        if (!plainName(f) || m_grid->model()->fieldIndex(f) < 0)
-            continue;
-        cols << QStringLiteral("sum(%1)").arg(column(f));
-        fields << f;
+    const QStringList fields = summedFields();
+    QString sql;
+    if (m_totalsStatement) {
+        sql = m_totalsStatement(fields);
+    } else {
+        QStringList cols{QStringLiteral("count(*)")};
+        for (const QString &f : fields)
+            cols << QStringLiteral("sum(%1)").arg(column(f));
+        sql = QStringLiteral("select ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" from (") + m_sql
+              + QStringLiteral(") kvp");
     }
-    const QString sql = QStringLiteral("select ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" from (") + m_sql
-                        + QStringLiteral(") kvp");
-    if (!m_reads)
-        m_reads = std::make_unique<ReadThread>(m_db);
+    if (!m_totalsReads)
+        m_totalsReads = new ReadThread(m_db, this);
     if (m_totalsTicket)
-        m_reads->cancel(m_totalsTicket);
+        m_totalsReads->cancel(m_totalsTicket);
     m_totalsPending = true;
     m_totalsFields.clear();
     for (const QString &f : fields)
         m_totalsFields << f.toLower();
     const int generation = m_generation;
-    m_totalsTicket = m_reads->read(sql, m_binds, [this, generation, fields](ReadResult &r) {
-        m_totalsTicket = 0;
-        if (generation != m_generation || !m_totalsPending)
-            return;
-        m_totalsPending = false;
-        m_sums.clear();
-        if (!r.ok || r.rows < 1) {
-            m_total = -1; // unknown: the footers show nothing rather than a wrong count
-            m_grid->recomputeFooters();
-            readFailed(r.error);
-            return;
-        }
-        m_total = r.value(0, 0).toLongLong();
-        m_totalsKnown = true;
-        for (int i = 0; i < fields.size(); ++i)
-            m_sums.insert(fields.at(i).toLower(), Money::fromVariant(r.value(0, i + 1)));
+    m_totalsTicket = m_totalsReads->read(
+        sql, m_binds, [this, generation, fields](ReadResult &r) { takeTotals(generation, fields, r); },
+        ReadThread::Kind::Totals);
+}
+
+void GridPager::takeTotals(int generation, const QStringList &fields, ReadResult &r)
+{
+    m_totalsTicket = 0;
+    if (generation != m_generation || !m_totalsPending)
+        return;
+    m_totalsPending = false;
+    m_sums.clear();
+    if (!r.ok || r.rows < 1) {
+        m_total = -1; // unknown: the footers show nothing rather than a wrong count
         m_grid->recomputeFooters();
-        Q_EMIT totalsRead();
-    });
+        readFailed(r.error);
+        return;
+    }
+    m_total = r.value(0, 0).toLongLong();
+    m_totalsKnown = true;
+    for (int i = 0; i < fields.size() && i + 1 < r.fields.size(); ++i)
+        m_sums.insert(fields.at(i).toLower(), Money::fromVariant(r.value(0, i + 1)));
+    m_grid->recomputeFooters();
+    Q_EMIT totalsRead();
+}
+
+void GridPager::waitForTotals()
+{
+    waitForRows();
+    if (m_totalsPending && m_totalsTicket && m_totalsReads)
+        m_totalsReads->wait(m_totalsTicket);
 }
 
 void GridPager::footersChanged()
@@ -299,8 +411,8 @@ void GridPager::footersChanged()
         m_footersCheck = false;
         if (generation != m_generation || !m_open || m_complete)
             return;
-        for (const QString &f : m_grid->summedFields())
-            if (plainName(f) && m_grid->model()->fieldIndex(f) >= 0 && !m_totalsFields.contains(f.toLower())) {
+        for (const QString &f : summedFields())
+            if (!m_totalsFields.contains(f.toLower())) {
                 m_totalsKnown = false;
                 startTotals();
                 m_grid->recomputeFooters();
@@ -311,7 +423,7 @@ void GridPager::footersChanged()
 
 // ---- further pages ------------------------------------------------------------------
 
-bool GridPager::canFetchMore() const { return m_open && !m_complete && !m_fetching && !m_loading; }
+bool GridPager::canFetchMore() const { return m_open && !m_complete && !m_fetching && !m_loading && !m_rowsPending; }
 
 void GridPager::fetchMore()
 {
@@ -351,13 +463,11 @@ void GridPager::continueFetching()
     // At least a page; the way to a far row in one read.
     const qint64 wanted = qint64(m_wantRow) + 1 - have;
     const int limit = int(qBound<qint64>(g_pageSize, wanted, INT_MAX - 1 - qint64(have)));
-    if (!m_reads)
-        m_reads = std::make_unique<ReadThread>(m_db);
     m_fetching = true;
     QVariantList binds = m_binds;
     binds << (limit + 1) << have;
     const int generation = m_generation;
-    m_fetchTicket = m_reads->read(pageSql(true), binds, [this, generation, limit](ReadResult &r) {
+    m_fetchTicket = pageReads()->read(pageSql(true), binds, [this, generation, limit](ReadResult &r) {
         if (generation != m_generation)
             return;
         m_fetching = false;
@@ -476,10 +586,8 @@ void GridPager::findPosition(const QString &condition, const QVariantList &binds
                         + QStringLiteral(") kvp) kvf where kvf.kvm order by kvf.rn <= ?, kvf.rn limit 1");
     QVariantList all = binds;
     all << m_binds << after;
-    if (!m_reads)
-        m_reads = std::make_unique<ReadThread>(m_db);
     const int generation = m_generation;
-    m_reads->read(sql, all, [this, generation, found](ReadResult &r) {
+    pageReads()->read(sql, all, [this, generation, found](ReadResult &r) {
         if (generation != m_generation)
             return;
         if (!r.ok) {
