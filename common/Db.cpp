@@ -173,13 +173,15 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     return q.value(0);
 }
 
-bool inTransaction(const QSqlDatabase &db)
+bool inTransaction(const QSqlDatabase &db) { return detail::transactionMarked(db); }
+
+namespace detail {
+bool transactionMarked(const QSqlDatabase &db)
 {
     QMutexLocker lock(&g_txMutex);
     return g_tx.contains(db.connectionName());
 }
 
-namespace detail {
 bool markTransaction(const QSqlDatabase &db)
 {
     QMutexLocker lock(&g_txMutex);

@@ -80,6 +80,8 @@ namespace detail {
 // Marks `db` as having an open transaction; false when one is marked.
 bool markTransaction(const QSqlDatabase &db);
 void unmarkTransaction(const QSqlDatabase &db);
+// `db` is marked as having an open transaction.
+bool transactionMarked(const QSqlDatabase &db);
 } // namespace detail
 
 // MariaDB's error numbers of a failed statement.

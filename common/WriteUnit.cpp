@@ -76,7 +76,7 @@ bool Tx::select(QSqlQuery &q, const QString &sql, const QVariantList &binds, boo
     return true;
 }
 
-bool unitOpen(const QSqlDatabase &db) { return inTransaction(db); }
+bool unitOpen(const QSqlDatabase &db) { return detail::transactionMarked(db); }
 
 namespace detail {
 

@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -171,29 +170,14 @@ void Tfrmhyxxinfo::FormClose()
 void Tfrmhyxxinfo::TreeView1Change()
 {
     const kv::members::TreeFilter f = kv::members::treeFilterOf(TreeView1->currentItem());
-    Condition c;
-    if (!f.column.isEmpty())
-        c.add(f.column + QStringLiteral(" = ?"), {f.value});
     QString err;
-    if (!loadMembers(c, &err))
+    if (!loadMembers(defs::memberTreeCondition(f.column, f.value), &err))
         kv::client::showDatabaseError(this, err);
 }
 
 Condition Tfrmhyxxinfo::quickCondition() const
 {
-    Condition c;
-    const QString card = Edthykh->text().trimmed();
-    const QString name = Edtxm->text().trimmed();
-    const QString initials = Edtpyjm->text().trimmed();
-    if (card.isEmpty() && name.isEmpty() && initials.isEmpty())
-        c.add(QStringLiteral("hykh like ?"), {QStringLiteral("%%")});
-    if (!card.isEmpty())
-        addTextPiece(c, QStringLiteral("hykh"), card, true);
-    if (!name.isEmpty())
-        addTextPiece(c, QStringLiteral("hyxm"), name, false);
-    if (!initials.isEmpty())
-        addTextPiece(c, QStringLiteral("pyjm"), initials, true);
-    return c;
+    return defs::memberQuickSearch(Edthykh->text().trimmed(), Edtxm->text().trimmed(), Edtpyjm->text().trimmed());
 }
 
 void Tfrmhyxxinfo::BtnsearchClick()
@@ -231,90 +215,6 @@ void Tfrmhyxxinfo::BtnExportClick()
 
 namespace {
 
-SearchField textField(const char *name, const char *label, const char *column,
-                      SearchField::Kind kind = SearchField::Edit, const QStringList &items = {},
-                      const QString &sql = QString())
-{
-    SearchField f;
-    f.kind = kind;
-    f.name = QLatin1String(name);
-    f.label = QString::fromUtf8(label);
-    f.column = QLatin1String(column);
-    f.items = items;
-    f.itemsSql = sql;
-    return f;
-}
-
-SearchField numberField(const char *suffix, const char *label, const char *column, const char *message)
-{
-    SearchField f = textField("", label, column, SearchField::Number);
-    f.name = QStringLiteral("Cmbtj_") + QLatin1String(suffix);
-    f.message = QString::fromUtf8(message);
-    return f;
-}
-
-SearchField rangeField(const char *name, const char *check, const char *column,
-                       SearchField::Kind kind = SearchField::DateRange)
-{
-    SearchField f = textField(name, check, column, kind);
-    f.check = QString::fromUtf8(check);
-    f.daysBack = 30;
-    f.dateColumn = true;
-    return f;
-}
-
-} // namespace
-
-FieldSearchDef Tfrmhyxxinfo_search::definition()
-{
-    FieldSearchDef d;
-    d.dialogClass = QStringLiteral("Tfrmhyxxinfo_search");
-    d.caption = QStringLiteral("高级查询");
-    d.group = QStringLiteral("会员资料查询");
-    d.columnsPerRow = 3;
-    d.cardReader = true;
-    const QStringList none;
-    d.fields = {
-        textField("Edthykh", "会员卡号", "hykh"),
-        textField("Edthyxm", "会员姓名", "hyxm"),
-        textField("Edtpyjm", "拼音简码", "pyjm"),
-        textField("Edthyxb", "性    别", "hyxb", SearchField::Combo, {QStringLiteral("男"), QStringLiteral("女")}),
-        textField("Edthyzt", "会员状态", "hyzt", SearchField::Combo,
-                  {QStringLiteral("可用"), QStringLiteral("停用"), QStringLiteral("挂失")}),
-        textField("Edtsrlx", "生日类型", "birth_type", SearchField::Combo,
-                  {QStringLiteral("不管理"), QStringLiteral("农历"), QStringLiteral("公历")}),
-        textField("Edtzkk", "折扣卡类型", "zkk", SearchField::Combo, none, defs::discountTypesSql()),
-        textField("Edtczk", "储值卡类型", "czk", SearchField::Combo, none, defs::storedTypesSql()),
-        textField("Edtjck", "计次卡类型", "jck", SearchField::Combo, none, defs::countTypesSql()),
-        textField("Edtemail", "电子邮件", "email"),
-        textField("Edtlxdz", "联系地址", "lxdz"),
-        textField("Edtjsr", "介 绍 人", "jsr"),
-        textField("Edtbz", "备    注", "bz"),
-        textField("Edthyzy", "会员职业", "hyzy", SearchField::Combo, none,
-                  QStringLiteral("select hyzy from hyzy order by id")),
-        textField("Edtzjlx", "证件类型", "zjlx", SearchField::Combo, none,
-                  QStringLiteral("select zjmc from hyzjlx order by id")),
-        textField("Edtzjhm", "证件号码", "zjhm"),
-        textField("Edtlxdh", "联系电话", "mobile"),
-        textField("Edtxqah", "兴趣爱好", "xqah", SearchField::Combo, none,
-                  QStringLiteral("select xqah from hyxqah order by id")),
-        numberField("jf", "会员积分", "hyjf", "请输入会员积分！"),
-        numberField("ljczje", "累计充值", "ljczje", "请输入累计充值金额！"),
-        numberField("ljczcs", "充值次数", "ljczcs", "请输入累计充值次数！"),
-        numberField("ljxfje", "累计消费", "ljxfje", "请输入累计消费金额！"),
-        numberField("ljxfcs", "消费次数", "ljxfcs", "请输入累计消费次数！"),
-        numberField("knye", "卡内余额", "knye", "请输入卡内余额！"),
-        numberField("sycs", "剩余次数", "sycs", "请输入剩余次数！"),
-        rangeField("birthday", "会员生日", "birthday", SearchField::MonthDay),
-        rangeField("bkrq", "办卡日期", "bkrq"),
-        rangeField("dqrq", "到期日期", "dqrq"),
-        rangeField("zhxfrq", "最后消费", "zhxfsj"),
-    };
-    return d;
-}
-
-namespace {
-
 // The list the dialog reloads: the member window's, or its opener's.
 bool runMemberSearch(QWidget *dialogParent, const Condition &c, QString *error)
 {
@@ -324,11 +224,7 @@ bool runMemberSearch(QWidget *dialogParent, const Condition &c, QString *error)
                 *error = QStringLiteral("会员资料窗口没有打开！");
             return false;
         }
-        QString sql = QStringLiteral("select ") + kv::members::memberListColumns() + QStringLiteral(" from hyxx");
-        if (!c.isEmpty())
-            sql += QStringLiteral(" where ") + c.text();
-        sql += QStringLiteral(" order by id");
-        return frmhygl->DBGridEh1->loadQuery(shopDb(), sql, c.binds, error);
+        return frmhygl->DBGridEh1->loadQuery(shopDb(), defs::memberListStatement(c), c.binds, error);
     }
     auto *info = qobject_cast<Tfrmhyxxinfo *>(dialogParent);
     if (!info) {
@@ -340,6 +236,8 @@ bool runMemberSearch(QWidget *dialogParent, const Condition &c, QString *error)
 }
 
 } // namespace
+
+FieldSearchDef Tfrmhyxxinfo_search::definition() { return defs::memberInfoSearch(); }
 
 Tfrmhyxxinfo_search::Tfrmhyxxinfo_search(QWidget *parent)
     : FieldSearchDialog(

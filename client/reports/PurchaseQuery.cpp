@@ -8,17 +8,15 @@
 #include "client/core/kit/report/DataSource.h"
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/kvdata.h"
+#include "client/reports/PrintReads.h"
 #include "client/reports/QueryDefs.h"
 #include "client/reports/ReportSettings.h"
-#include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -139,35 +137,7 @@ void Tfrmsprkinfo::TBtnRefreshClick()
 FieldSearchDialog *Tfrmsprkinfo::makeSearchDialog()
 {
     const bool summary = summaryView();
-    auto field = [](SearchField::Kind kind, const char *name, const char *label, const char *column) {
-        SearchField f;
-        f.kind = kind;
-        f.name = QLatin1String(name);
-        f.label = QString::fromUtf8(label);
-        f.column = QLatin1String(column);
-        return f;
-    };
-    FieldSearchDef d;
-    d.dialogClass = summary ? QStringLiteral("Tfrmsprkinfo_search_1") : QStringLiteral("Tfrmsprkinfo_search");
-    d.group = summary ? QStringLiteral("商品采购汇总信息查询") : QStringLiteral("商品采购明细信息查询");
-    d.columnsPerRow = 2;
-    SearchField spgg = field(SearchField::Combo, "Cmbspgg", "商品规格：", "spgg");
-    spgg.itemsSql = QStringLiteral("select ggmc from ggdw order by id");
-    SearchField ghs = field(SearchField::Combo, "Cmbghs", "供 货 商：", "ghs");
-    ghs.itemsSql = QStringLiteral("select ghsmc from ghsxx order by id");
-    SearchField dates = field(SearchField::DateRange, "", "开单日期：", "kdrq");
-    dates.check = QStringLiteral("开单日期：");
-    dates.dateColumn = true;
-    SearchField kind = field(SearchField::ComboList, "Cmbdjlx", "单据类型：", "djlx");
-    kind.items = {QStringLiteral("采购入库"), QStringLiteral("采购退货")};
-    d.fields = {field(SearchField::Edit, "Edtspid", "商品编号：", "spid"),
-                field(SearchField::Edit, "Edtspmc", "商品名称：", "spmc"),
-                field(SearchField::Edit, "Edtbarcode", "条 形 码：", "sptm"), spgg};
-    if (!summary)
-        d.fields << ghs;
-    d.fields << dates;
-    if (!summary)
-        d.fields << kind << field(SearchField::Edit, "Edtdjh", "单 据 号：", "djh");
+    const FieldSearchDef d = defs::purchaseSearch(summary);
     QueryList *target = summary ? m_summary : m_lines;
     return new FieldSearchDialog(
         d, [target](const Condition &c, QString *err) { return target->load(c, err); }, this);
@@ -240,54 +210,32 @@ std::unique_ptr<kv::report::Report> Tfrmsprkinfo::billReport()
         kv::info(this, QStringLiteral("采购明细中没有数据！"), QStringLiteral("提醒"));
         return nullptr;
     }
-    const QString bill = DBGridEh1->currentText(QStringLiteral("djh"));
     const QSqlDatabase db = shopDb();
+    PurchaseBill bill;
+    QString company;
     QString err;
-    auto failed = [&]() -> std::unique_ptr<kv::report::Report> {
+    if (!readPurchaseBill(db, DBGridEh1->currentText(QStringLiteral("djh")), &bill, &err)
+        || !readSetting(db, QStringLiteral("gs_name"), &company, &err)) {
         kv::client::showDatabaseError(this, err);
         return nullptr;
-    };
-    QSqlQuery total = kv::db::query(db);
-    if (!kv::db::exec(total, QStringLiteral("select max(bj), coalesce(sum(zje), 0) from spzhd where djh = ?"), {bill},
-                      &err)
-        || !total.next())
-        return failed();
-    const QString bj = total.value(0).toString();
-    const kv::Money sum = kv::Money::fromVariant(total.value(1));
-    QSqlQuery lines = kv::db::query(db);
-    if (!kv::db::exec(lines,
-                      QStringLiteral("select spid, spmc, sptm, spgg, dw, dj as jhj, dj, sl, zk, zhdj, zje, bj from spzhd "
-                                     "where djh = ? order by id"),
-                      {bill}, &err))
-        return failed();
-    const bool stockIn = bj == QStringLiteral("rk");
-    QSqlQuery head = kv::db::query(db);
-    if (!kv::db::exec(head,
-                      stockIn ? QStringLiteral("select rkid, ghs, fkfs, bz, czy, yfje, yf, wfje from rkd where rkid = ?")
-                              : QStringLiteral("select thid, ghs, tkfs, bz, czy, ytje, yt, wtje from thd where thid = ?"),
-                      {bill}, &err))
-        return failed();
-    const bool hasHead = head.next();
-    QString company;
-    if (!readSetting(db, QStringLiteral("gs_name"), &company, &err))
-        return failed();
+    }
+    const bool stockIn = bill.stockIn;
     std::unique_ptr<kv::report::Report> rep =
         kv::report::loadTemplate(this, stockIn ? QStringLiteral("cgrkd.fr3") : QStringLiteral("cgthd.fr3"));
     if (!rep)
         return rep;
-    auto text = [&](int i) { return hasHead ? head.value(i).toString() : QString(); };
-    auto money = [&](int i) { return kv::Money::fromVariant(hasHead ? head.value(i) : QVariant()).toDisplay(); };
     rep->setMemo(QStringLiteral("Meo_Name"), company);
-    rep->setMemo(QStringLiteral("Meo_Ghs"), text(1));
-    rep->setMemo(stockIn ? QStringLiteral("Meo_Rkdh") : QStringLiteral("Meo_Thdh"), text(0));
-    rep->setMemo(stockIn ? QStringLiteral("Meo_fkfs") : QStringLiteral("Meo_tkfs"), text(2));
-    rep->setMemo(QStringLiteral("Meo_Hj"), sum.isZero() ? QStringLiteral("零元整") : kv::ConvertAmountToCapitals(sum.abs()));
-    rep->setMemo(QStringLiteral("Meo_Bz"), text(3));
-    rep->setMemo(QStringLiteral("Meo_czy"), text(4));
-    rep->setMemo(stockIn ? QStringLiteral("Meo_yfje") : QStringLiteral("Meo_ytje"), money(5));
-    rep->setMemo(stockIn ? QStringLiteral("Meo_yf") : QStringLiteral("Meo_yt"), money(6));
-    rep->setMemo(stockIn ? QStringLiteral("Meo_wfje") : QStringLiteral("Meo_wtje"), money(7));
-    rep->setData(kv::report::MemoryDataSource::fromQuery(lines));
+    rep->setMemo(QStringLiteral("Meo_Ghs"), bill.supplier);
+    rep->setMemo(stockIn ? QStringLiteral("Meo_Rkdh") : QStringLiteral("Meo_Thdh"), bill.slipNo);
+    rep->setMemo(stockIn ? QStringLiteral("Meo_fkfs") : QStringLiteral("Meo_tkfs"), bill.payWay);
+    rep->setMemo(QStringLiteral("Meo_Hj"),
+                 bill.total.isZero() ? QStringLiteral("零元整") : kv::ConvertAmountToCapitals(bill.total.abs()));
+    rep->setMemo(QStringLiteral("Meo_Bz"), bill.note);
+    rep->setMemo(QStringLiteral("Meo_czy"), bill.operatorName);
+    rep->setMemo(stockIn ? QStringLiteral("Meo_yfje") : QStringLiteral("Meo_ytje"), bill.due.toDisplay());
+    rep->setMemo(stockIn ? QStringLiteral("Meo_yf") : QStringLiteral("Meo_yt"), bill.paid.toDisplay());
+    rep->setMemo(stockIn ? QStringLiteral("Meo_wfje") : QStringLiteral("Meo_wtje"), bill.owed.toDisplay());
+    rep->setData(bill.lines);
     return rep;
 }
 

@@ -573,4 +573,168 @@ QueryDef purchaseSummary()
     return d;
 }
 
+// ---- conditions and searches of the windows ------------------------------------------
+
+Condition topUpsOfMember(const QString &hykh)
+{
+    Condition c;
+    c.add(QStringLiteral("chongzhi.hykh = ?"), {hykh});
+    return c;
+}
+
+Condition linesOfBill(const QVariant &xfid)
+{
+    Condition c;
+    c.add(QStringLiteral("xfsp.xfid = ?"), {xfid});
+    return c;
+}
+
+Condition memberQuickSearch(const QString &card, const QString &name, const QString &initials)
+{
+    Condition c;
+    if (card.isEmpty() && name.isEmpty() && initials.isEmpty())
+        c.add(QStringLiteral("hykh like ?"), {QStringLiteral("%%")});
+    if (!card.isEmpty())
+        addTextPiece(c, QStringLiteral("hykh"), card, true);
+    if (!name.isEmpty())
+        addTextPiece(c, QStringLiteral("hyxm"), name, false);
+    if (!initials.isEmpty())
+        addTextPiece(c, QStringLiteral("pyjm"), initials, true);
+    return c;
+}
+
+Condition memberTreeCondition(const QString &column, const QVariant &value)
+{
+    Condition c;
+    if (!column.isEmpty())
+        c.add(column + QStringLiteral(" = ?"), {value});
+    return c;
+}
+
+QString memberListStatement(const Condition &c)
+{
+    QString sql = QStringLiteral("select ") + kv::members::memberListColumns() + QStringLiteral(" from hyxx");
+    if (!c.isEmpty())
+        sql += QStringLiteral(" where ") + c.text();
+    return sql + QStringLiteral(" order by id");
+}
+
+namespace {
+
+SearchField textField(const char *name, const char *label, const char *column,
+                      SearchField::Kind kind = SearchField::Edit, const QStringList &items = {},
+                      const QString &sql = QString())
+{
+    SearchField f;
+    f.kind = kind;
+    f.name = QLatin1String(name);
+    f.label = QString::fromUtf8(label);
+    f.column = QLatin1String(column);
+    f.items = items;
+    f.itemsSql = sql;
+    return f;
+}
+
+SearchField numberField(const char *suffix, const char *label, const char *column, const char *message)
+{
+    SearchField f = textField("", label, column, SearchField::Number);
+    f.name = QStringLiteral("Cmbtj_") + QLatin1String(suffix);
+    f.message = QString::fromUtf8(message);
+    return f;
+}
+
+SearchField rangeField(const char *name, const char *check, const char *column,
+                       SearchField::Kind kind = SearchField::DateRange)
+{
+    SearchField f = textField(name, check, column, kind);
+    f.check = QString::fromUtf8(check);
+    f.daysBack = 30;
+    f.dateColumn = true;
+    return f;
+}
+
+} // namespace
+
+FieldSearchDef memberInfoSearch()
+{
+    FieldSearchDef d;
+    d.dialogClass = QStringLiteral("Tfrmhyxxinfo_search");
+    d.caption = QStringLiteral("高级查询");
+    d.group = QStringLiteral("会员资料查询");
+    d.columnsPerRow = 3;
+    d.cardReader = true;
+    const QStringList none;
+    d.fields = {
+        textField("Edthykh", "会员卡号", "hykh"),
+        textField("Edthyxm", "会员姓名", "hyxm"),
+        textField("Edtpyjm", "拼音简码", "pyjm"),
+        textField("Edthyxb", "性    别", "hyxb", SearchField::Combo, {QStringLiteral("男"), QStringLiteral("女")}),
+        textField("Edthyzt", "会员状态", "hyzt", SearchField::Combo,
+                  {QStringLiteral("可用"), QStringLiteral("停用"), QStringLiteral("挂失")}),
+        textField("Edtsrlx", "生日类型", "birth_type", SearchField::Combo,
+                  {QStringLiteral("不管理"), QStringLiteral("农历"), QStringLiteral("公历")}),
+        textField("Edtzkk", "折扣卡类型", "zkk", SearchField::Combo, none, defs::discountTypesSql()),
+        textField("Edtczk", "储值卡类型", "czk", SearchField::Combo, none, defs::storedTypesSql()),
+        textField("Edtjck", "计次卡类型", "jck", SearchField::Combo, none, defs::countTypesSql()),
+        textField("Edtemail", "电子邮件", "email"),
+        textField("Edtlxdz", "联系地址", "lxdz"),
+        textField("Edtjsr", "介 绍 人", "jsr"),
+        textField("Edtbz", "备    注", "bz"),
+        textField("Edthyzy", "会员职业", "hyzy", SearchField::Combo, none,
+                  QStringLiteral("select hyzy from hyzy order by id")),
+        textField("Edtzjlx", "证件类型", "zjlx", SearchField::Combo, none,
+                  QStringLiteral("select zjmc from hyzjlx order by id")),
+        textField("Edtzjhm", "证件号码", "zjhm"),
+        textField("Edtlxdh", "联系电话", "mobile"),
+        textField("Edtxqah", "兴趣爱好", "xqah", SearchField::Combo, none,
+                  QStringLiteral("select xqah from hyxqah order by id")),
+        numberField("jf", "会员积分", "hyjf", "请输入会员积分！"),
+        numberField("ljczje", "累计充值", "ljczje", "请输入累计充值金额！"),
+        numberField("ljczcs", "充值次数", "ljczcs", "请输入累计充值次数！"),
+        numberField("ljxfje", "累计消费", "ljxfje", "请输入累计消费金额！"),
+        numberField("ljxfcs", "消费次数", "ljxfcs", "请输入累计消费次数！"),
+        numberField("knye", "卡内余额", "knye", "请输入卡内余额！"),
+        numberField("sycs", "剩余次数", "sycs", "请输入剩余次数！"),
+        rangeField("birthday", "会员生日", "birthday", SearchField::MonthDay),
+        rangeField("bkrq", "办卡日期", "bkrq"),
+        rangeField("dqrq", "到期日期", "dqrq"),
+        rangeField("zhxfrq", "最后消费", "zhxfsj"),
+    };
+    return d;
+}
+
+FieldSearchDef purchaseSearch(bool summary)
+{
+    auto field = [](SearchField::Kind kind, const char *name, const char *label, const char *column) {
+        SearchField f;
+        f.kind = kind;
+        f.name = QLatin1String(name);
+        f.label = QString::fromUtf8(label);
+        f.column = QLatin1String(column);
+        return f;
+    };
+    FieldSearchDef d;
+    d.dialogClass = summary ? QStringLiteral("Tfrmsprkinfo_search_1") : QStringLiteral("Tfrmsprkinfo_search");
+    d.group = summary ? QStringLiteral("商品采购汇总信息查询") : QStringLiteral("商品采购明细信息查询");
+    d.columnsPerRow = 2;
+    SearchField spgg = field(SearchField::Combo, "Cmbspgg", "商品规格：", "spgg");
+    spgg.itemsSql = QStringLiteral("select ggmc from ggdw order by id");
+    SearchField ghs = field(SearchField::Combo, "Cmbghs", "供 货 商：", "ghs");
+    ghs.itemsSql = QStringLiteral("select ghsmc from ghsxx order by id");
+    SearchField dates = field(SearchField::DateRange, "", "开单日期：", "kdrq");
+    dates.check = QStringLiteral("开单日期：");
+    dates.dateColumn = true;
+    SearchField kind = field(SearchField::ComboList, "Cmbdjlx", "单据类型：", "djlx");
+    kind.items = {QStringLiteral("采购入库"), QStringLiteral("采购退货")};
+    d.fields = {field(SearchField::Edit, "Edtspid", "商品编号：", "spid"),
+                field(SearchField::Edit, "Edtspmc", "商品名称：", "spmc"),
+                field(SearchField::Edit, "Edtbarcode", "条 形 码：", "sptm"), spgg};
+    if (!summary)
+        d.fields << ghs;
+    d.fields << dates;
+    if (!summary)
+        d.fields << kind << field(SearchField::Edit, "Edtdjh", "单 据 号：", "djh");
+    return d;
+}
+
 } // namespace kv::reports::defs

@@ -1,7 +1,7 @@
 #pragma once
 // The record queries of the reports as data: statements, columns, footers,
 // search bases, export and print texts of each window.
-#include "client/reports/QueryFrame.h"
+#include "client/reports/QueryStatements.h"
 
 namespace kv::reports::defs {
 
@@ -34,6 +34,23 @@ QueryDef incomeTypes();      // Tfrmszlx_set           收支类型设置
 QueryDef memberInfo();       // Tfrmhyxxinfo           会员情况查询 (its list)
 QueryDef purchaseLines();    // Tfrmsprkinfo           采购明细
 QueryDef purchaseSummary();  //                        采购汇总
+
+// The top-ups of one member (the top-up window's history).
+Condition topUpsOfMember(const QString &hykh);
+// The lines of one bill.
+Condition linesOfBill(const QVariant &xfid);
+// 会员情况查询's quick search: the card number (exact), a part of the name
+// and the initials (exact); every member when none is given.
+Condition memberQuickSearch(const QString &card, const QString &name, const QString &initials);
+// A node of the member tree: its column equal to its value (no column:
+// every member).
+Condition memberTreeCondition(const QString &column, const QVariant &value);
+// 会员情况查询's advanced search, which also searches the member window.
+FieldSearchDef memberInfoSearch();
+// The member window's list under such a search, in its own order.
+QString memberListStatement(const Condition &c);
+// 商品采购情况查询's search of the lines, or of the summary.
+FieldSearchDef purchaseSearch(bool summary);
 
 // The red rows of the income and expense records: expense.
 QColor incomeRowColor(const GridRowRef &row);

@@ -487,12 +487,7 @@ bool SearchDialog::BuildCondition(Condition *out)
         break;
     }
     }
-    if (!b->wrap.isEmpty()) {
-        Condition wrapped;
-        wrapped.add(b->wrap.arg(piece.text()), piece.binds);
-        piece = wrapped;
-    }
-    *out = piece;
+    *out = wrappedPiece(b->wrap, piece);
     return true;
 }
 
@@ -732,10 +727,7 @@ bool FieldSearchDialog::BuildCondition(Condition *out)
                 break;
             Condition piece;
             addTextPiece(piece, f.column, t, exact);
-            if (f.wrap.isEmpty())
-                c.append(piece);
-            else
-                c.add(f.wrap.arg(piece.text()), piece.binds);
+            c.append(wrappedPiece(f.wrap, piece));
             break;
         }
         case SearchField::Number: {
@@ -775,13 +767,7 @@ bool FieldSearchDialog::BuildCondition(Condition *out)
                 field<QLineEdit>(QStringLiteral("StartDateEdt"))->setFocus();
                 return false;
             }
-            const QString s = d1.toString(QStringLiteral("MM-dd"));
-            const QString e = d2.toString(QStringLiteral("MM-dd"));
-            // A range over the year's end (December to January).
-            if (s > e)
-                c.add(QStringLiteral("(%1 >= ? or %1 <= ?)").arg(f.column), {s, e});
-            else
-                c.add(f.column + QStringLiteral(" between ? and ?"), {s, e});
+            addMonthDayPiece(c, f.column, d1, d2);
             break;
         }
         }

@@ -165,43 +165,6 @@ private:
     QList<SearchBasis> m_bases;
 };
 
-// A fixed set of fields; every filled field adds its piece.
-struct SearchField {
-    enum Kind {
-        Edit,       // text edit
-        Combo,      // editable drop-down
-        ComboList,  // drop-down list (choice only)
-        Number,     // comparison and number edit
-        DateRange,  // two pickers, with a check box when `check` is given
-        MonthDay,   // two pickers whose month and day are compared ("mm-dd")
-    };
-    Kind kind = Edit;
-    QString name;      // control object name (Edthykh, Cmbtj_jf, DTP1 ...)
-    QString label;
-    QString column;
-    Match match = Match::ByMode;
-    QStringList items;
-    QString itemsSql;
-    QString message;   // number: shown when a comparison has no number
-    QString check;     // date range: check box text; empty: always applied
-    QString wrap;      // the piece is put into this text at %1 (a sub-query)
-    int daysBack = 7;  // date range default: today - daysBack .. today
-    bool dateColumn = false; // the column holds dates (see addDateRangePiece)
-    QString hint;
-};
-
-struct FieldSearchDef {
-    QString dialogClass;
-    QString caption = QStringLiteral("查询");
-    QString group;
-    QList<SearchField> fields;
-    int columnsPerRow = 1;
-    bool matchMode = true;       // the 模糊/精确 choice is shown
-    QString emptyPiece;          // "<column> like '%%'" when no field adds a piece ("" none)
-    QString exitText = QStringLiteral("取消(&C)");
-    bool cardReader = false;     // F2 reads the card into Edthykh
-};
-
 class FieldSearchDialog : public QDialog {
     Q_OBJECT
 public:

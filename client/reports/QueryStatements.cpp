@@ -57,6 +57,25 @@ void addDateRangePiece(Condition &c, const QString &column, const QDate &from, c
            to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")});
 }
 
+void addMonthDayPiece(Condition &c, const QString &column, const QDate &from, const QDate &to)
+{
+    const QString s = from.toString(QStringLiteral("MM-dd"));
+    const QString e = to.toString(QStringLiteral("MM-dd"));
+    if (s > e)
+        c.add(QStringLiteral("(%1 >= ? or %1 <= ?)").arg(column), {s, e});
+    else
+        c.add(column + QStringLiteral(" between ? and ?"), {s, e});
+}
+
+Condition wrappedPiece(const QString &wrap, const Condition &piece)
+{
+    if (wrap.isEmpty())
+        return piece;
+    Condition c;
+    c.add(wrap.arg(piece.text()), piece.binds);
+    return c;
+}
+
 QString statementOf(const QueryDef &def, const QString &condition)
 {
     QString sql = def.select;

@@ -10,6 +10,8 @@
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/share.h"
 #include "client/reports/IncomeStore.h"
+#include "client/reports/PrintReads.h"
+#include "client/reports/QueryDefs.h"
 #include "client/reports/ReportSettings.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
@@ -30,7 +32,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,11 +44,9 @@ Tfrmhychongzhi_info::Tfrmhychongzhi_info(QWidget *parent) : RecordQueryWindow(de
 
 bool Tfrmhychongzhi_info::loadMemberHistory(const QString &hykh, QString *error)
 {
-    Condition c;
-    c.add(QStringLiteral("chongzhi.hykh = ?"), {hykh});
     share::TopUpHistoryOfMember = true;
     share::HistoryKey = hykh;
-    return ReloadListQuery(c, error);
+    return ReloadListQuery(defs::topUpsOfMember(hykh), error);
 }
 
 void Tfrmhychongzhi_info::FormShow()
@@ -119,10 +118,9 @@ void Tfrmhyxfhzinfo::loadLines()
         m_lines->close();
         return;
     }
-    Condition c;
-    c.add(QStringLiteral("xfsp.xfid = ?"), {DBGridEh1->currentValue(QStringLiteral("xfid"))});
     QString err;
-    if (!m_lines->load(c, &err) || !m_lines->loadAll(&err))
+    if (!m_lines->load(defs::linesOfBill(DBGridEh1->currentValue(QStringLiteral("xfid"))), &err)
+        || !m_lines->loadAll(&err))
         kv::client::showDatabaseError(this, err);
 }
 
@@ -197,22 +195,19 @@ std::unique_ptr<kv::report::Report> Tfrmhyxfhzinfo::billReport()
     rep->setMemo(QStringLiteral("Meo_czy"), curText("czy"));
     rep->setMemo(QStringLiteral("Meo_xfrq"), curText("xfrq"));
     // The member's figures of today, not those of the bill's time.
-    QSqlQuery m = kv::db::query(db);
-    if (!kv::db::exec(m, QStringLiteral("select hyjf, sycs, ljxfcs, knye, ljxfje from hyxx where hykh = ?"), {hykh},
-                      &err)) {
+    MemberFigures m;
+    if (!readMemberFigures(db, hykh, &m, &err)) {
         kv::client::showDatabaseError(this, err);
         return nullptr;
     }
-    const bool member = m.next();
-    auto figure = [&](int i) { return member ? m.value(i) : QVariant(); };
     auto shortest = [](const QVariant &v) { return v.isNull() ? QString() : kv::Money::fromVariant(v).toEdit(); };
     auto twoDecimals = [](const QVariant &v) { return v.isNull() ? QString() : kv::Money::fromVariant(v).toDisplay(); };
     auto count = [](const QVariant &v) { return v.isNull() ? QString() : whole(v); };
     if (countCard) {
         rep->setMemo(QStringLiteral("Meo_jcklx"), curText("jcklx"));
-        rep->setMemo(QStringLiteral("Meo_hyjf"), shortest(figure(0)));
-        rep->setMemo(QStringLiteral("Meo_sycs"), count(figure(1)));
-        rep->setMemo(QStringLiteral("Meo_xfcs"), count(figure(2)));
+        rep->setMemo(QStringLiteral("Meo_hyjf"), shortest(m.hyjf));
+        rep->setMemo(QStringLiteral("Meo_sycs"), count(m.sycs));
+        rep->setMemo(QStringLiteral("Meo_xfcs"), count(m.ljxfcs));
         rep->setMemo(QStringLiteral("Meo_bcxf"), shortest(cur("xfje")));
         rep->setMemo(QStringLiteral("Meo_bcjf"), shortest(cur("sdjf")));
         return rep;
@@ -220,22 +215,22 @@ std::unique_ptr<kv::report::Report> Tfrmhyxfhzinfo::billReport()
     QString level = curText("zkklx");
     QString rate = QStringLiteral("1");
     if (usesCardKind(level)) {
-        QSqlQuery z = kv::db::query(db);
-        if (!kv::db::exec(z, QStringLiteral("select zk from hyzkk where zkkjb = ? order by id limit 1"), {level}, &err)) {
+        QVariant zk;
+        if (!readDiscountRate(db, level, &zk, &err)) {
             kv::client::showDatabaseError(this, err);
             return nullptr;
         }
         // A discount level that no longer exists prints the rate 0.
-        rate = z.next() ? kv::Money::fromVariant(z.value(0)).toEdit() : QStringLiteral("0");
+        rate = zk.isNull() ? QStringLiteral("0") : kv::Money::fromVariant(zk).toEdit();
     } else {
         level = curText("czklx");
     }
     rep->setMemo(QStringLiteral("Meo_hyklx"), level);
     rep->setMemo(QStringLiteral("Meo_hyzk"), rate);
-    rep->setMemo(QStringLiteral("Meo_hyjf"), shortest(figure(0)));
-    rep->setMemo(QStringLiteral("Meo_ye_cs"), twoDecimals(figure(3)));
-    rep->setMemo(QStringLiteral("Meo_ljxf"), twoDecimals(figure(4)));
-    rep->setMemo(QStringLiteral("Meo_xfcs"), count(figure(2)));
+    rep->setMemo(QStringLiteral("Meo_hyjf"), shortest(m.hyjf));
+    rep->setMemo(QStringLiteral("Meo_ye_cs"), twoDecimals(m.knye));
+    rep->setMemo(QStringLiteral("Meo_ljxf"), twoDecimals(m.ljxfje));
+    rep->setMemo(QStringLiteral("Meo_xfcs"), count(m.ljxfcs));
     rep->setMemo(QStringLiteral("Meo_yingshou"), twoDecimals(cur("ysje")));
     rep->setMemo(QStringLiteral("Meo_shishou"), twoDecimals(cur("xfje")));
     rep->setMemo(QStringLiteral("Meo_xj"), twoDecimals(cur("xj")));

@@ -3,27 +3,13 @@
 // records (N from the box) or over a span of days and the filter fields
 // (always the top 10).
 #include "client/reports/QueryFrame.h"
+#include "client/reports/RankingDefs.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace kv::reports {
-
-struct RankingDef {
-    QueryDef list;            // caption, statement (its order: the ranking sum, descending), columns, footers
-    QString boxLabel;         // "消费金额排行前"
-    QString dialogClass;
-    QString timeColumn;       // the span of the filter dialog
-    QList<SearchField> fields;
-    QString emptyPiece;       // the piece when no field is filled
-};
-
-RankingDef goodsSoldRanking();       // Tfrmspxfsl_index
-RankingDef memberSpendingRanking();  // Tfrmhyxfje_index
-RankingDef giftsExchangedRanking();  // Tfrmspdhsl_index
-RankingDef memberPointsRanking();    // Tfrmhyjfdh_index
-RankingDef memberTopUpRanking();     // Tfrmhyljcz_index
 
 class RankingWindow : public QDialog {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "ReportsFixture.h"
 
 #include "client/reports/Statistics.h"
+#include "common/WriteUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,10 +134,20 @@ TEST_F(StatisticsTest, DerivedFiguresAddTheShownValues)
     EXPECT_EQ(f.shouru.toDisplay(), QStringLiteral("0.01"));
     EXPECT_EQ(f.money.toDisplay(), QStringLiteral("0.01"));
 
-    // Inside a caller's transaction the figures are read in it, and it stays open.
-    kv::db::Transaction t(db);
+    // Inside a caller's write unit the figures are read in it (its own
+    // booking counts) and the unit stays open: what it refuses is undone.
+    const kv::db::Outcome o = kv::db::write(db, QStringLiteral("测试没有保存。"), [&](kv::db::Tx &tx) {
+        if (!tx.exec(QStringLiteral("insert into szjl (szid, szxm, szlx, srje, czy) values (?, '杂项', '收入', 2, "
+                                    "'系统管理员')"),
+                     {at("09:00:00")}))
+            return tx.failed();
+        EXPECT_TRUE(readShiftFigures(db, at("00:00:00"), at("23:59:59"), QString(), &f, &err)) << err.toStdString();
+        EXPECT_EQ(f.qtsr.toDisplay(), QStringLiteral("2.01"));
+        EXPECT_TRUE(kv::db::unitOpen(db));
+        return kv::db::Outcome::refused(QStringLiteral("不保存"));
+    });
+    EXPECT_TRUE(o.isRefused()) << o.error().text().toStdString();
     ASSERT_TRUE(readShiftFigures(db, at("00:00:00"), at("23:59:59"), QString(), &f, &err));
-    EXPECT_TRUE(kv::db::inTransaction(db));
     EXPECT_EQ(f.qtsr.toDisplay(), QStringLiteral("0.01"));
 }
 
