@@ -5,6 +5,7 @@
 // it.
 #include "ReportsFixture.h"
 
+#include "support/PagedLists.h"
 #include "client/members/MemberOps.h"
 #include "client/core/DbErrors.h"
 #include "client/members/MemberStore.h"
@@ -393,22 +394,35 @@ QList<QStringList> rowsOf(const QSqlDatabase &db, const QString &sql, const QVar
     return out;
 }
 
-TEST_F(FixtureDayTest, FooterStatementsAgreeWithTheListsTheySum)
+// The values of one field of a statement's rows, in its order.
+QStringList keysOf(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, const QString &field)
 {
-    buildDay();
-    if (HasFatalFailure())
-        return;
+    QSqlQuery q = kv::db::query(db);
+    QString err;
+    EXPECT_TRUE(kv::db::exec(q, sql, binds, &err)) << err.toStdString() << " in " << sql.toStdString();
+    QStringList out;
+    while (q.next())
+        out << q.value(field).toString();
+    return out;
+}
+
+// A list of the day under a condition.
+struct ListCase {
+    const char *what;
+    kv::reports::QueryDef def;
+    QString condition;
+    QVariantList binds;
+};
+
+// The lists whose footers have a statement of their own, under conditions
+// that join and narrow them differently.
+QList<ListCase> summedLists(const QDateTime &now)
+{
     using namespace kv::reports;
     const QString from = now.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
     const QString to = now.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
     const QString admin = QStringLiteral("系统管理员");
-    struct Case {
-        const char *what;
-        QueryDef def;
-        QString condition;
-        QVariantList binds;
-    };
-    const QList<Case> cases{
+    return {
         {"top-ups", defs::topUps(), QString(), {}},
         {"top-ups of a member", defs::topUps(), QStringLiteral("hyxx.hyxm like ?"), {QStringLiteral("%M2%")}},
         {"bills", defs::bills(), QString(), {}},
@@ -433,7 +447,18 @@ TEST_F(FixtureDayTest, FooterStatementsAgreeWithTheListsTheySum)
          QStringLiteral("xfsp.xfrq between ? and ? and xfxx.czy = ?"), {from, to, admin}},
         {"period top-ups", periodTopUpsDef(true), QStringLiteral("chongzhi.czid between ? and ?"), {from, to}},
     };
-    for (const Case &c : cases) {
+}
+
+TEST_F(FixtureDayTest, FooterStatementsAgreeWithTheListsTheySum)
+{
+    buildDay();
+    if (HasFatalFailure())
+        return;
+    using namespace kv::reports;
+    const QString from = now.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    const QString to = now.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
+    const QString admin = QStringLiteral("系统管理员");
+    for (const ListCase &c : summedLists(now)) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.def.totalsSelect.isEmpty());
         QStringList fields;
@@ -472,6 +497,83 @@ TEST_F(FixtureDayTest, FooterStatementsAgreeWithTheListsTheySum)
         EXPECT_EQ(f.qtzc, two(other[0][1]));
         EXPECT_EQ(f.hjxf.toDisplay(), QStringLiteral("90.00"));
     }
+}
+
+// Every paged list reads its pages in its own order, wherever a page ends
+// among rows of the same time (the day's postings share one), and the
+// grid's find, which the database answers, counts rows in that order too:
+// pages of one row.
+TEST_F(FixtureDayTest, ListsPageAndFindInTheirOwnOrder)
+{
+    buildDay();
+    if (HasFatalFailure())
+        return;
+    using namespace kv::reports;
+    const QString from = now.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    const QString to = now.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
+    QList<ListCase> cases = summedLists(now);
+    cases << ListCase{"goods summary", defs::goodsSummary(), QString(), {}}
+          << ListCase{"goods summary of a day", defs::goodsSummary(), QStringLiteral("xfsp.xfrq between ? and ?"),
+                      {from, to}}
+          << ListCase{"category summary", defs::categorySummary(), QString(), {}}
+          << ListCase{"purchase lines", defs::purchaseLines(), QString(), {}}
+          << ListCase{"purchase summary", defs::purchaseSummary(), QString(), {}}
+          << ListCase{"income records", defs::incomeRecords(), QString(), {}}
+          << ListCase{"card fees", defs::cardFees(), QString(), {}}
+          << ListCase{"period top-ups in time order", periodTopUpsDef(false),
+                      QStringLiteral("chongzhi.czid between ? and ?"), {from, to}}
+          << ListCase{"period income", periodIncomeDef(true), QStringLiteral("szid between ? and ?"), {from, to}}
+          << ListCase{"period income in time order", periodIncomeDef(false), QStringLiteral("szid between ? and ?"),
+                      {from, to}};
+    kv::GridPager::setPageSize(1);
+    int found = 0;
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        kv::DataGrid grid;
+        QueryList list(&grid, c.def);
+        Condition cond;
+        if (!c.condition.isEmpty())
+            cond.add(c.condition, c.binds);
+        QString err;
+        ASSERT_TRUE(list.load(cond, &err)) << err.toStdString();
+        list.waitForRows();
+        const QString key = c.def.keyField;
+        const QStringList expected = keysOf(db, listStatementOf(c.def, cond.text(), false), c.binds, key);
+        ASSERT_FALSE(expected.isEmpty()) << "the day has rows for every case";
+        for (int pages = 0; !list.isComplete() && pages < 100; ++pages) {
+            grid.pager()->fetchMore();
+            ASSERT_TRUE(kvtest::waitUntilRead(&grid));
+        }
+        QStringList read;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            read << grid.value(r, key).toString();
+        EXPECT_EQ(read, expected) << "page by page, as the statement lists them";
+
+        // The last row found from the first page by a text only it shows.
+        const int last = grid.rowCount() - 1;
+        QString field, text;
+        for (const kv::GridColumn &col : grid.columns()) {
+            const QString t = grid.text(last, col.field);
+            int same = 0;
+            for (int r = 0; r < grid.rowCount(); ++r)
+                same += grid.text(r, col.field) == t ? 1 : 0;
+            if (!t.isEmpty() && same == 1) {
+                field = col.field;
+                text = t;
+                break;
+            }
+        }
+        if (last < 1 || field.isEmpty())
+            continue;
+        ASSERT_TRUE(list.load(cond, &err)) << err.toStdString();
+        list.waitForRows();
+        ASSERT_FALSE(list.isComplete());
+        grid.setCurrentRow(0);
+        EXPECT_EQ(grid.findNext(text, field, true), last) << field.toStdString() << " " << text.toStdString();
+        EXPECT_EQ(grid.currentValue(key).toString(), expected.last());
+        ++found;
+    }
+    EXPECT_GE(found, 10) << "most lists have a row that only the last one shows";
 }
 
 } // namespace
