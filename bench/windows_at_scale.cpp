@@ -336,10 +336,28 @@ QList<Statement> figureSums(const QVariantList &binds, const QString &byOperator
              binds}};
 }
 
-const QList<Statement> &memberBare()
+// The member list's first page as the pager reads it (a page and the row
+// telling that more are left), of every member or of one value of a column.
+QList<Statement> memberPage(const QString &column = QString(), const QVariant &value = QVariant())
 {
-    static const QList<Statement> s{{kv::members::memberListSql(), {}}};
-    return s;
+    const QString where = column.isEmpty() ? QString() : QStringLiteral(" where ") + column + QStringLiteral(" = ?");
+    QVariantList binds;
+    if (!column.isEmpty())
+        binds << value;
+    binds << 1001;
+    return {{QStringLiteral("select ") + kv::members::memberListColumns() + QStringLiteral(" from hyxx") + where
+                 + QStringLiteral(" order by id limit ?"),
+             binds}};
+}
+
+// The count and sums of the member list's footers over the same members.
+QList<Statement> memberTotals(const QString &column = QString(), const QVariant &value = QVariant())
+{
+    const QString where = column.isEmpty() ? QString() : QStringLiteral(" where ") + column + QStringLiteral(" = ?");
+    return {{QStringLiteral("select count(*), sum(hyjf), sum(ljxfje), sum(knye), sum(sycs), sum(ljxfcs), "
+                            "sum(ljczje), sum(ljczcs) from hyxx")
+                 + where,
+             column.isEmpty() ? QVariantList() : QVariantList{value}}};
 }
 
 QList<Case> cases()
@@ -362,8 +380,8 @@ QList<Case> cases()
             delete *w;
             *w = nullptr;
         };
-        c.barePage = memberBare();
-        c.bareTotals = {{QStringLiteral("select count(*) from hyxx"), {}}};
+        c.barePage = memberPage();
+        c.bareTotals = memberTotals();
         out << c;
     }
     // The member window's tree: 男, 女 and back to 所有会员.
@@ -397,10 +415,13 @@ QList<Case> cases()
                 delete *w;
                 *w = nullptr;
             };
-            if (text == QStringLiteral("所有会员"))
-                c.barePage = memberBare();
-            else
-                c.barePage = {{kv::members::memberListSql(QStringLiteral("hyxb")), {text}}};
+            if (text == QStringLiteral("所有会员")) {
+                c.barePage = memberPage();
+                c.bareTotals = memberTotals();
+            } else {
+                c.barePage = memberPage(QStringLiteral("hyxb"), text);
+                c.bareTotals = memberTotals(QStringLiteral("hyxb"), text);
+            }
             out << c;
         }
     }
@@ -427,7 +448,8 @@ QList<Case> cases()
             frmMain->hide();
             delete frmMain;
         };
-        c.barePage = memberBare();
+        c.barePage = memberPage();
+        c.bareTotals = memberTotals();
         out << c;
     }
 

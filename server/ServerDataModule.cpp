@@ -69,10 +69,11 @@ bool upgradeDatabase(QSqlDatabase rootDb, const QString &database, QString *erro
                                         "add key if not exists `ix_hyxx_czk` (`czk`), "
                                         "add key if not exists `ix_hyxx_jck` (`jck`)"))
            && alter("xfxx", QStringLiteral("drop key if exists `ix_xfxx_xfrq`, drop key if exists `ix_xfxx_czy_xfrq`, "
+                                           "drop key if exists `ix_xfxx_czy_sums`, "
                                            "add key if not exists `ix_xfxx_xfrq_sums` "
                                            "(`xfrq`, `czy`, `xj`, `czk`, `xfje`, `sdjf`), "
-                                           "add key if not exists `ix_xfxx_czy_sums` "
-                                           "(`czy`, `xfrq`, `xj`, `czk`, `xfje`, `sdjf`)"))
+                                           "add key if not exists `ix_xfxx_czy_xfrq_sums` "
+                                           "(`czy`, `xfrq`, `id`, `xj`, `czk`, `xfje`, `sdjf`)"))
            && alter("xfsp", QStringLiteral("add key if not exists `ix_xfsp_lbid_sums` (`lbid`, `sl`, `hjje`, `sdjf`), "
                                            "add key if not exists `ix_xfsp_xfrq_sums` "
                                            "(`xfrq`, `xfid`, `sl`, `hjje`, `sdjf`)"));

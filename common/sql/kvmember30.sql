@@ -606,7 +606,9 @@ CREATE TABLE `ghsyfyt` (
 
 -- Consumption bills. The cash and card parts are 0 when a bill leaves them
 -- out. The sums of a period (statistics, footers) read `ix_xfxx_xfrq_sums`
--- alone, those of one operator's period `ix_xfxx_czy_sums`.
+-- alone, those of one operator's period `ix_xfxx_czy_xfrq_sums`, which also
+-- lists the operator's bills in time order (the id tells bills of the same
+-- second apart).
 CREATE TABLE `xfxx` (
     `id` INT NOT NULL AUTO_INCREMENT,
     `xfid` VARCHAR(30) NOT NULL,
@@ -625,7 +627,7 @@ CREATE TABLE `xfxx` (
     KEY `ix_xfxx_hykh` (`hykh`),
     KEY `ix_xfxx_hykh_sums` (`hykh`, `xfje`, `xj`, `czk`),
     KEY `ix_xfxx_xfrq_sums` (`xfrq`, `czy`, `xj`, `czk`, `xfje`, `sdjf`),
-    KEY `ix_xfxx_czy_sums` (`czy`, `xfrq`, `xj`, `czk`, `xfje`, `sdjf`)
+    KEY `ix_xfxx_czy_xfrq_sums` (`czy`, `xfrq`, `id`, `xj`, `czk`, `xfje`, `sdjf`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8;
 
 -- The lines of bills. The sums of the lines of a period, with the bill each

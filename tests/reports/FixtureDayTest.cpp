@@ -260,6 +260,9 @@ protected:
         return w;
     }
 
+    QString dayStart() const { return now.toString(QStringLiteral("yyyy-MM-dd 00:00:00")); }
+    QString dayEnd() const { return now.toString(QStringLiteral("yyyy-MM-dd 23:59:59")); }
+
     QDateTime now;
     QString day;
     std::unique_ptr<QTemporaryDir> home;
@@ -416,11 +419,9 @@ struct ListCase {
 
 // The lists whose footers have a statement of their own, under conditions
 // that join and narrow them differently.
-QList<ListCase> summedLists(const QDateTime &now)
+QList<ListCase> summedLists(const QString &from, const QString &to)
 {
     using namespace kv::reports;
-    const QString from = now.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    const QString to = now.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
     const QString admin = QStringLiteral("系统管理员");
     return {
         {"top-ups", defs::topUps(), QString(), {}},
@@ -455,10 +456,10 @@ TEST_F(FixtureDayTest, FooterStatementsAgreeWithTheListsTheySum)
     if (HasFatalFailure())
         return;
     using namespace kv::reports;
-    const QString from = now.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    const QString to = now.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
+    const QString from = dayStart();
+    const QString to = dayEnd();
     const QString admin = QStringLiteral("系统管理员");
-    for (const ListCase &c : summedLists(now)) {
+    for (const ListCase &c : summedLists(from, to)) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.def.totalsSelect.isEmpty());
         QStringList fields;
@@ -509,9 +510,9 @@ TEST_F(FixtureDayTest, ListsPageAndFindInTheirOwnOrder)
     if (HasFatalFailure())
         return;
     using namespace kv::reports;
-    const QString from = now.toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    const QString to = now.toString(QStringLiteral("yyyy-MM-dd 23:59:59"));
-    QList<ListCase> cases = summedLists(now);
+    const QString from = dayStart();
+    const QString to = dayEnd();
+    QList<ListCase> cases = summedLists(from, to);
     cases << ListCase{"goods summary", defs::goodsSummary(), QString(), {}}
           << ListCase{"goods summary of a day", defs::goodsSummary(), QStringLiteral("xfsp.xfrq between ? and ?"),
                       {from, to}}

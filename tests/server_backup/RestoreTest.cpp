@@ -421,8 +421,9 @@ TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheIndexesAsTheScriptHasThem)
     exec(QStringLiteral("use kvmember30"));
     exec(QStringLiteral("alter table kvupgrade.hyxx drop key ix_hyxx_hyxm_other, drop column hyxm_other, "
                         "drop key ix_hyxx_zkk, drop key ix_hyxx_czk, drop key ix_hyxx_jck"));
-    exec(QStringLiteral("alter table kvupgrade.xfxx drop key ix_xfxx_xfrq_sums, drop key ix_xfxx_czy_sums, "
-                        "add key ix_xfxx_xfrq (xfrq), add key ix_xfxx_czy_xfrq (czy, xfrq)"));
+    exec(QStringLiteral("alter table kvupgrade.xfxx drop key ix_xfxx_xfrq_sums, drop key ix_xfxx_czy_xfrq_sums, "
+                        "add key ix_xfxx_xfrq (xfrq), add key ix_xfxx_czy_xfrq (czy, xfrq), "
+                        "add key ix_xfxx_czy_sums (czy, xfrq, xj, czk, xfje, sdjf)"));
     exec(QStringLiteral("alter table kvupgrade.xfsp drop key ix_xfsp_xfrq_sums"));
     exec(QStringLiteral("insert into kvupgrade.hyxx (hykh, hyxm) values ('9001', 'Tom王'), ('9002', '王五')"));
     ASSERT_TRUE(upgradeDatabase(db, QStringLiteral("kvupgrade"), &err)) << err.toStdString();

@@ -441,6 +441,8 @@ void GridPager::fetchToEnd()
 
 void GridPager::fetchTo(int row, std::function<void()> then)
 {
+    // Further rows follow the first page.
+    waitForRows();
     if (then)
         m_whenFetched << std::move(then);
     m_wantRow = qMax(m_wantRow, row);
@@ -507,6 +509,8 @@ void GridPager::appendRows(ReadResult &r, int limit)
 
 bool GridPager::fetchAll(QString *error)
 {
+    // The rest follows the first page.
+    waitForRows();
     if (!m_open || m_complete)
         return true;
     // A page still on its way would come after these rows; whoever waits
