@@ -69,6 +69,14 @@ protected:
         }
         return false;
     }
+    // Shows a list window too low for a page of 3 rows: the grid does not
+    // read the next page by itself to fill its rows.
+    static void showLow(QWidget *w)
+    {
+        w->resize(700, 140);
+        w->show();
+        QApplication::processEvents();
+    }
     static bool pressEsc(QWidget *w)
     {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -83,8 +91,7 @@ TEST_F(BackgroundReadsTest, FirstPageShowsWhileTheTotalsAreRead)
     Tfrmhychongzhi_info w;
     QElapsedTimer t;
     t.start();
-    w.show();
-    QApplication::processEvents();
+    showLow(&w);
     EXPECT_LT(t.elapsed(), 2000) << "the window is not held by its totals";
     kv::DataGrid *g = w.DBGridEh1;
     EXPECT_EQ(g->rowCount(), 3) << "the first page";
@@ -114,8 +121,7 @@ TEST_F(BackgroundReadsTest, NewConditionStopsTheOldTotalsAndShowsOnlyItsOwn)
     Tfrmhychongzhi_info w;
     QStringList shown; // the count under 会员卡号 each time totals came in
     QObject::connect(w.list(), &QueryList::totalsShown, [&] { shown << footer(w.DBGridEh1, "hykh"); });
-    w.show();
-    QApplication::processEvents();
+    showLow(&w);
     ASSERT_TRUE(w.list()->totalsPending());
     ASSERT_TRUE(heldBecomes(1));
 
@@ -155,8 +161,7 @@ TEST_F(BackgroundReadsTest, EscClosesTheWindowAndStopsItsReads)
             w = std::make_unique<Tfrmsplbxfhz>(); // its grouping held
         QElapsedTimer t;
         t.start();
-        w->show();
-        QApplication::processEvents();
+        showLow(w.get());
         ASSERT_TRUE(heldBecomes(1));
         EXPECT_TRUE(pressEsc(w.get()));
         EXPECT_LT(t.elapsed(), 5000);
@@ -281,8 +286,7 @@ TEST_F(BackgroundReadsTest, FailedTotalsAreToldAndTheFootersStayEmpty)
     QueryDef d = defs::topUps();
     d.totalsSelect = QStringLiteral("select count(*), sum(no_such_column), 0 from chongzhi");
     RecordQueryWindow w(d);
-    w.show();
-    QApplication::processEvents();
+    showLow(&w);
     EXPECT_EQ(w.DBGridEh1->rowCount(), 3);
     EXPECT_FALSE(w.list()->waitForTotals());
     ASSERT_EQ(rec->sink.shown.size(), 1);
