@@ -77,7 +77,7 @@ TEST_F(ExchangeWindowTest, PickerCountsWhatIsChosenAndWhatIsPending)
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
     ASSERT_TRUE(addPicked(scratch, {0, QStringLiteral("OLD"), QStringLiteral("剩下的"), QString(), Money::fromInt(1), 1,
-                                    Money::fromInt(1)}));
+                                    Money::fromInt(1)}).ok());
     pend(QStringLiteral("G01"), 3, 30);
     Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(200), nullptr);
     p.show();

@@ -125,14 +125,14 @@ protected:
     void line(const QString &no, const QString &spid, const char *price, const char *rate, int qty,
               const Ratio &ratio = Ratio{false, Money::fromInt(10)})
     {
-        ASSERT_TRUE(addReturnLine(scratch, no + QStringLiteral("TILL1"), spid, spid, m(price), m(rate), ratio));
+        ASSERT_TRUE(addReturnLine(scratch, no + QStringLiteral("TILL1"), spid, spid, m(price), m(rate), ratio).ok());
         if (qty != 1) {
             auto lines = *returnLines(scratch, no + QStringLiteral("TILL1"));
             ReturnLine l = lines.last();
             l.sl = qty;
             l.hjje = Money::product(m(price), m(rate), Money::fromInt(qty));
             l.sdjf = kv::sales::pointsFor(l.hjje, ratio);
-            ASSERT_TRUE(updateReturnLine(scratch, l));
+            ASSERT_TRUE(updateReturnLine(scratch, l).ok());
         }
     }
     qint64 stockRow(const QString &spid, const char *ghs, const char *column)
@@ -282,7 +282,7 @@ TEST_F(MemberReturnTest, TwoTillsShowingTheSameNumber)
     const QString tills[] = {QStringLiteral("TILLA"), QStringLiteral("TILLB")};
     for (const QString &t : tills)
         ASSERT_TRUE(addReturnLine(scratch, no + t, QStringLiteral("A01"), QStringLiteral("牙膏"), m("50"), m("1"),
-                                  Ratio{false, Money::fromInt(10)}));
+                                  Ratio{false, Money::fromInt(10)}).ok());
     const QString file = scratch.databaseName();
     ReturnResult results[2];
     onTills(2, [&](QSqlDatabase till, int i) {
@@ -307,7 +307,7 @@ TEST_F(MemberReturnTest, TwoTillsShowingTheSameNumber)
 TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
 {
     ASSERT_TRUE(addReturnLine(scratch, QStringLiteral("OLDKEY"), QStringLiteral("X"), QStringLiteral("X"), m("1"), m("1"),
-                              Ratio{true, Money()})); // left over from another run
+                              Ratio{true, Money()}).ok()); // left over from another run
     Tfrmhyth w;
     w.Lblhykh->setText(QStringLiteral("1001"));
     w.Lblhyname->setText(QStringLiteral("张三"));
