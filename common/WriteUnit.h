@@ -149,7 +149,8 @@ bool claimConnection(const QSqlDatabase &db);
 void releaseConnection(const QSqlDatabase &db);
 } // namespace detail
 
-// True while a write unit is open on `db`.
+// True while a write unit is open on `db` (or a kv::db::Transaction, which
+// holds the connection the same way while it is still used).
 bool unitOpen(const QSqlDatabase &db);
 
 // Runs `body(Tx &)` as one write unit on `db` (see the top of this file).

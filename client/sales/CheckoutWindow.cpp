@@ -518,6 +518,9 @@ void Tfrmhyxf::BtneditClick()
         kv::client::reactivate(this);
         return;
     }
+    // The line went since the grid was read.
+    kv::info(this, kNoSaleLineToEditText);
+    reloadLines();
 }
 
 void Tfrmhyxf::BtndeleteClick()
