@@ -102,7 +102,8 @@ RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, 
     if (!restoreDatabase(cfg, file, s.restoreSeconds(), stage(60, 100), error))
         return RestoreStage::Restore;
     const kv::db::Outcome recorded =
-        kv::db::writeStatement(db, kRestoreNotRecordedText, QStringLiteral("update baseset set LastBackDate=?, time_restore=?"),
+        kv::db::writeStatement(db, kRestoreNotRecordedText,
+                               QStringLiteral("update baseset set LastBackDate=?, time_restore=?"),
                                {kv::dateTimeText(QDateTime::currentDateTime()), typedSeconds});
     if (!recorded.ok()) {
         if (error)

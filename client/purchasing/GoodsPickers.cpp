@@ -309,9 +309,9 @@ void GoodsPicker::SubMenu_DeleteClick()
     }
     if (!ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
+    const qint64 id = DBGridEh2->currentValue(QStringLiteral("id")).toLongLong();
     if (const QSqlDatabase scratchDb = ui::openScratch(this); scratchDb.isOpen())
-        kv::client::showOutcome(this,
-                                scratch::remove(scratchDb, m_lines, DBGridEh2->currentValue(QStringLiteral("id")).toLongLong()));
+        kv::client::showOutcome(this, scratch::remove(scratchDb, m_lines, id));
     loadPicked();
 }
 

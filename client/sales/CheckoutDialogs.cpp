@@ -479,8 +479,8 @@ void Tfrmhyxf_sp_select::BtnDeleteClick()
     }
     const Money amount = DBGridEh2->currentMoney(QStringLiteral("hjje"));
     const Money before = DBGridEh2->sum(QStringLiteral("hjje"));
-    if (!kv::client::showOutcome(this, m_checkout->scratch()->remove(DBGridEh2->currentValue(QStringLiteral("id")).toLongLong(),
-                                                                     kNoPickedSaleLineText))) {
+    const qint64 rowid = DBGridEh2->currentValue(QStringLiteral("id")).toLongLong();
+    if (!kv::client::showOutcome(this, m_checkout->scratch()->remove(rowid, kNoPickedSaleLineText))) {
         reloadPicked();
         return;
     }

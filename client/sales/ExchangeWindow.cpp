@@ -314,7 +314,8 @@ void Tfrmjf_to_lp::BtnDeleteSPClick()
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
-    kv::client::showOutcome(this, deletePendingLine(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong()));
+    const qint64 id = DBGridEh1->currentValue(QStringLiteral("id")).toLongLong();
+    kv::client::showOutcome(this, deletePendingLine(shopDatabase(), id));
     reloadLines();
 }
 

@@ -260,7 +260,8 @@ bool Tfrmhyth::addGoods(const ReturnGoods &goods)
         kv::client::showDatabaseError(this, err);
         return false;
     }
-    if (!kv::client::showOutcome(this, addReturnLine(scratch, m_key, goods.spid, goods.spmc, goods.sj, memberRate(), *ratio)))
+    const kv::db::Outcome added = addReturnLine(scratch, m_key, goods.spid, goods.spmc, goods.sj, memberRate(), *ratio);
+    if (!kv::client::showOutcome(this, added))
         return false;
     reloadLines(true);
     return true;
@@ -385,7 +386,8 @@ void Tfrmhyth::BtndeleteClick()
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (!kv::client::showOutcome(this, deleteReturnLine(scratch, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong()))) {
+    const qint64 id = DBGridEh1->currentValue(QStringLiteral("id")).toLongLong();
+    if (!kv::client::showOutcome(this, deleteReturnLine(scratch, id))) {
         reloadLines(false);
         return;
     }
