@@ -1,5 +1,7 @@
 #include "common/Db.h"
 
+#include "common/WriteUnit.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -173,26 +175,15 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     return q.value(0);
 }
 
-bool inTransaction(const QSqlDatabase &db) { return detail::transactionMarked(db); }
-
-namespace detail {
-bool transactionMarked(const QSqlDatabase &db)
+bool inTransaction(const QSqlDatabase &db)
 {
-    QMutexLocker lock(&g_txMutex);
-    return g_tx.contains(db.connectionName());
+    {
+        QMutexLocker lock(&g_txMutex);
+        if (g_tx.contains(db.connectionName()))
+            return true;
+    }
+    return unitOpen(db);
 }
-
-bool markTransaction(const QSqlDatabase &db)
-{
-    QMutexLocker lock(&g_txMutex);
-    if (g_tx.contains(db.connectionName()))
-        return false;
-    g_tx.insert(db.connectionName(), TxState());
-    return true;
-}
-
-void unmarkTransaction(const QSqlDatabase &db) { forgetTransaction(db.connectionName()); }
-} // namespace detail
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {
@@ -208,8 +199,14 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db)
             return;
         }
     }
-    if (!m_db.transaction())
+    // A write unit open on the connection is never joined: the transaction
+    // does not begin.
+    if (!detail::claimConnection(m_db))
         return;
+    if (!m_db.transaction()) {
+        detail::releaseConnection(m_db);
+        return;
+    }
     QMutexLocker lock(&g_txMutex);
     g_tx.insert(name, TxState());
     m_owner = true;
@@ -252,6 +249,7 @@ bool Transaction::commit(QString *error)
         // A joined part failed: nothing of the sequence is kept.
         m_db.rollback();
         forgetTransaction(name);
+        detail::releaseConnection(m_db);
         setError(error, QStringLiteral("事务已被回滚"));
         return false;
     }
@@ -259,10 +257,12 @@ bool Transaction::commit(QString *error)
         const QString text = m_db.lastError().text();
         m_db.rollback();
         forgetTransaction(name);
+        detail::releaseConnection(m_db);
         setError(error, text);
         return false;
     }
     forgetTransaction(name);
+    detail::releaseConnection(m_db);
     return true;
 }
 
@@ -277,6 +277,7 @@ void Transaction::rollback()
     if (m_owner) {
         m_db.rollback();
         forgetTransaction(name);
+        detail::releaseConnection(m_db);
         return;
     }
     // A joined part failed: the transaction stays open (so the outer

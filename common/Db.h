@@ -54,7 +54,8 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
                 QString *error = nullptr);
 
 // One write sequence: begins a transaction unless one is already open on the
-// connection (then it only joins it), commits with commit(), rolls back when
+// connection (then it only joins it; a write unit's is never joined, the
+// Transaction does not begin), commits with commit(), rolls back when
 // destroyed uncommitted.
 class Transaction {
 public:
@@ -75,14 +76,6 @@ private:
 // True while `db` has a transaction begun by a Transaction object or a
 // write unit (common/WriteUnit.h).
 bool inTransaction(const QSqlDatabase &db);
-
-namespace detail {
-// Marks `db` as having an open transaction; false when one is marked.
-bool markTransaction(const QSqlDatabase &db);
-void unmarkTransaction(const QSqlDatabase &db);
-// `db` is marked as having an open transaction.
-bool transactionMarked(const QSqlDatabase &db);
-} // namespace detail
 
 // MariaDB's error numbers of a failed statement.
 bool isDuplicateKey(const QSqlError &e);   // 1062: a unique key refused the row

@@ -1,6 +1,18 @@
 #include "common/WriteUnit.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
 namespace kv::db {
+
+namespace {
+
+// The connections with an open write unit, by connection name.
+QMutex g_unitsMutex;
+QSet<QString> g_units;
+
+} // namespace
 
 Outcome Outcome::refused(const QString &text, MsgIcon icon, const QString &focus, const QString &caption)
 {
@@ -76,20 +88,39 @@ bool Tx::select(QSqlQuery &q, const QString &sql, const QVariantList &binds, boo
     return true;
 }
 
-bool unitOpen(const QSqlDatabase &db) { return detail::transactionMarked(db); }
+bool unitOpen(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_unitsMutex);
+    return g_units.contains(db.connectionName());
+}
 
 namespace detail {
+
+bool claimConnection(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_unitsMutex);
+    if (g_units.contains(db.connectionName()))
+        return false;
+    g_units.insert(db.connectionName());
+    return true;
+}
+
+void releaseConnection(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&g_unitsMutex);
+    g_units.remove(db.connectionName());
+}
 
 Outcome beginUnit(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen())
         return Outcome::failed(QSqlError(QString(), QString(), QSqlError::ConnectionError), kTransactionNotBegunText);
-    if (!markTransaction(db))
+    if (!claimConnection(db))
         return Outcome::failedText(
             QStringLiteral("该连接上已有一个未结束的写入事务，新的写入不能在其中开始。"));
     QSqlDatabase handle = db;
     if (!handle.transaction()) {
-        unmarkTransaction(db);
+        releaseConnection(db);
         const QSqlError e = handle.lastError();
         return Outcome::failed(e.isValid() ? e : QSqlError(QString(), QString(), QSqlError::TransactionError),
                                kTransactionNotBegunText);
@@ -104,7 +135,7 @@ Outcome commitUnit(const QSqlDatabase &db)
     Outcome o = ok ? Outcome::done() : Outcome::failed(handle.lastError());
     if (!ok)
         handle.rollback();
-    unmarkTransaction(db);
+    releaseConnection(db);
     return o;
 }
 
@@ -112,9 +143,24 @@ void rollbackUnit(const QSqlDatabase &db)
 {
     QSqlDatabase handle = db;
     handle.rollback();
-    unmarkTransaction(db);
+    releaseConnection(db);
 }
 
 } // namespace detail
+
+Result<int> writeStatement(const QSqlDatabase &db, const QString &what, const QString &sql, const QVariantList &binds,
+                           const std::optional<Refusal> &gone)
+{
+    return write(db, what, [&](Tx &tx) -> Result<int> {
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q, sql, binds))
+            return tx.failed();
+        Result<int> r;
+        r.value = q.numRowsAffected();
+        if (gone && !foundRows(q))
+            return Outcome::refused(*gone);
+        return r;
+    });
+}
 
 } // namespace kv::db

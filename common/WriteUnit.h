@@ -32,6 +32,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -143,9 +144,13 @@ Outcome beginUnit(const QSqlDatabase &db);
 // Commits; a failed outcome with the commit's error.
 Outcome commitUnit(const QSqlDatabase &db);
 void rollbackUnit(const QSqlDatabase &db);
+// Marks `db` as holding an open transaction; false when it holds one.
+bool claimConnection(const QSqlDatabase &db);
+void releaseConnection(const QSqlDatabase &db);
 } // namespace detail
 
-// True while a write unit is open on `db`.
+// True while a write unit is open on `db` (or a kv::db::Transaction, which
+// holds the connection the same way while it is still used).
 bool unitOpen(const QSqlDatabase &db);
 
 // Runs `body(Tx &)` as one write unit on `db` (see the top of this file).
@@ -184,5 +189,11 @@ auto write(const QSqlDatabase &db, const QString &what, Body &&body, int tries =
     r.nameFailure(what);
     return r;
 }
+
+// One statement as a write unit on `db` (see write()); `value` is the number
+// of rows it found. With `gone`, a statement that finds no row (an UPDATE or
+// a DELETE of a row deleted meanwhile) is refused with it.
+Result<int> writeStatement(const QSqlDatabase &db, const QString &what, const QString &sql,
+                           const QVariantList &binds = {}, const std::optional<Refusal> &gone = std::nullopt);
 
 } // namespace kv::db

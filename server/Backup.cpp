@@ -3,6 +3,7 @@
 #include "common/AppPaths.h"
 #include "common/Db.h"
 #include "common/StrUtil.h"
+#include "server/ServerErrors.h"
 
 #include <QSqlQuery>
 
@@ -58,30 +59,29 @@ QString safetyDumpPath(const QDate &day)
         + QStringLiteral("_bak.bak");
 }
 
-bool recordManualBackup(const QSqlDatabase &db, const QString &folder, const QDateTime &at, int backupSeconds,
-                        QString *error)
+kv::db::Outcome recordManualBackup(const QSqlDatabase &db, const QString &folder, const QDateTime &at,
+                                   int backupSeconds)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("update baseset set backpath=?, LastBackDate=?, time_backup=?"),
-                        {folder.trimmed(), kv::dateTimeText(at), backupSeconds}, error);
+    return kv::db::writeStatement(db, kBackupNotRecordedText,
+                                  QStringLiteral("update baseset set backpath=?, LastBackDate=?, time_backup=?"),
+                                  {folder.trimmed(), kv::dateTimeText(at), backupSeconds});
 }
 
-bool recordLastBackDate(const QSqlDatabase &db, const QDateTime &at, QString *error)
+kv::db::Outcome recordLastBackDate(const QSqlDatabase &db, const QDateTime &at)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("update baseset set LastBackDate=?"), {kv::dateTimeText(at)}, error);
+    return kv::db::writeStatement(db, kBackupNotRecordedText, QStringLiteral("update baseset set LastBackDate=?"),
+                                  {kv::dateTimeText(at)});
 }
 
-bool saveAutoBackupSettings(const QSqlDatabase &db, const QString &folder, bool exitBackHint, bool autoBackup,
-                            const QString &autoBackupTime, QString *error)
+kv::db::Outcome saveAutoBackupSettings(const QSqlDatabase &db, const QString &folder, bool exitBackHint,
+                                       bool autoBackup, const QString &autoBackupTime)
 {
     const QString f = folder.trimmed();
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q,
-                        QStringLiteral("update baseset set backpath=?, exit_back_hint=?, auto_backup=?, "
-                                       "auto_backup_time=?"),
-                        {f.isEmpty() ? kNoPathMarker : f, exitBackHint ? 1 : 0, autoBackup ? 1 : 0, autoBackupTime},
-                        error);
+    return kv::db::writeStatement(db, kAutoBackupSettingsNotSavedText,
+                                  QStringLiteral("update baseset set backpath=?, exit_back_hint=?, auto_backup=?, "
+                                                 "auto_backup_time=?"),
+                                  {f.isEmpty() ? kNoPathMarker : f, exitBackHint ? 1 : 0, autoBackup ? 1 : 0,
+                                   autoBackupTime});
 }
 
 bool backupInto(const DbToolConfig &cfg, const QString &folder, int scaleSecs, const ToolWatch &watch,
@@ -100,16 +100,22 @@ bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const ToolWatch
         error->clear();
     if (!db.isOpen())
         return false;
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     BackupSettings s;
     QSqlError readError;
-    if (!readBackupSettings(db, &s, &readError)) {
-        if (error)
-            *error = readError.text();
-        return false;
-    }
-    if (!backupInto(cfg, s.folder(), s.backupSeconds(), watch, file, error))
-        return false;
-    return recordLastBackDate(db, QDateTime::currentDateTime(), error);
+    if (!readBackupSettings(db, &s, &readError))
+        return fail(failureText(kBackupFailedText, readError));
+    QString toolError;
+    if (!backupInto(cfg, s.folder(), s.backupSeconds(), watch, file, &toolError))
+        return fail(failureText(kBackupFailedText, toolError));
+    const kv::db::Outcome recorded = recordLastBackDate(db, QDateTime::currentDateTime());
+    if (!recorded.ok())
+        return fail(failureText(recorded));
+    return true;
 }
 
 } // namespace kvs

@@ -3,6 +3,7 @@
 // the backup folder and file names, the backup by hand and the automatic
 // backup (daily and at exit). Everything here runs without a window.
 #include "server/BackupTool.h"
+#include "common/WriteUnit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -47,13 +48,18 @@ QString backupFilePath(const QString &folder, const QDate &day);
 // The restore's safety dump: "<default backup folder>VevIvo<mmdd>_bak.bak".
 QString safetyDumpPath(const QDate &day);
 
+// The writes of the baseset row below are write units; a failure leads
+// with its sentence (failureText of the outcome).
+inline const QString kBackupFailedText = QStringLiteral("数据备份失败！");
+inline const QString kBackupNotRecordedText = QStringLiteral("数据已经备份，但没能记下这次备份！");
+inline const QString kAutoBackupSettingsNotSavedText = QStringLiteral("保存自动备份参数失败！");
 // After a successful backup by hand: folder, time of the backup, time box of the next dump.
-bool recordManualBackup(const QSqlDatabase &db, const QString &folder, const QDateTime &at, int backupSeconds,
-                        QString *error = nullptr);
-bool recordLastBackDate(const QSqlDatabase &db, const QDateTime &at, QString *error = nullptr);
+kv::db::Outcome recordManualBackup(const QSqlDatabase &db, const QString &folder, const QDateTime &at,
+                                   int backupSeconds);
+kv::db::Outcome recordLastBackDate(const QSqlDatabase &db, const QDateTime &at);
 // The automatic-backup settings; an empty folder is stored as kNoPathMarker.
-bool saveAutoBackupSettings(const QSqlDatabase &db, const QString &folder, bool exitBackHint, bool autoBackup,
-                            const QString &autoBackupTime, QString *error = nullptr);
+kv::db::Outcome saveAutoBackupSettings(const QSqlDatabase &db, const QString &folder, bool exitBackHint,
+                                       bool autoBackup, const QString &autoBackupTime);
 
 // Dumps the database into today's backup file of `folder`; *file gets its path.
 bool backupInto(const DbToolConfig &cfg, const QString &folder, int scaleSecs, const ToolWatch &watch,
@@ -62,7 +68,9 @@ bool backupInto(const DbToolConfig &cfg, const QString &folder, int scaleSecs, c
 // The automatic backup: today's file in the stored folder (or the default
 // one), its progress scaled by the stored backup time; LastBackDate is
 // written only after the dump succeeded. Nothing happens while `db` is
-// closed (returns false with an empty *error).
+// closed (returns false with an empty *error). On a failure *error is the
+// text to show: the sentence of what failed (kBackupFailedText,
+// kBackupNotRecordedText), then the tool's or the database's text.
 bool AutoBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const ToolWatch &watch = {},
                 QString *file = nullptr, QString *error = nullptr);
 

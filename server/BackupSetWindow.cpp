@@ -85,10 +85,11 @@ void Tfrmdatabackup_set::BtnSaveClick()
     const QString folder = BackPathEdt->text().trimmed();
     if (refuseQuoteOrSpace(this, folder))
         return;
-    QString err;
-    if (!saveAutoBackupSettings(m_db, folder, Chk_AutoBackUp->isChecked(), Chk_BackUP1->isChecked(),
-                                DT_BackUp1->time().toString(QStringLiteral("HH:mm:ss")), &err)) {
-        kv::error(this, failureText(QStringLiteral("保存自动备份参数失败！"), err));
+    const kv::db::Outcome saved = saveAutoBackupSettings(m_db, folder, Chk_AutoBackUp->isChecked(),
+                                                         Chk_BackUP1->isChecked(),
+                                                         DT_BackUp1->time().toString(QStringLiteral("HH:mm:ss")));
+    if (!saved.ok()) {
+        kv::error(this, failureText(saved));
         return;
     }
     kv::info(this, QStringLiteral("自动备份参数设置成功！"));

@@ -149,14 +149,18 @@ void Tfrmdatabackup::BackBtnClick()
     setBusy(true);
     QString file;
     QString err;
-    const bool ok = backupInto(m_cfg, folder, stored.backupSeconds(),
-                               windowWatch(this, ProgressBar1, QStringLiteral("数据备份"), safetyCapSecs()), &file, &err)
-        && recordManualBackup(m_db, folder, QDateTime::currentDateTime(), typed, &err);
+    QString failure;
+    if (!backupInto(m_cfg, folder, stored.backupSeconds(),
+                    windowWatch(this, ProgressBar1, QStringLiteral("数据备份"), safetyCapSecs()), &file, &err))
+        failure = failureText(kBackupFailedText, err);
+    else if (const kv::db::Outcome recorded = recordManualBackup(m_db, folder, QDateTime::currentDateTime(), typed);
+             !recorded.ok())
+        failure = failureText(recorded);
     setBusy(false);
-    if (!ok) {
+    if (!failure.isEmpty()) {
         cursor.restore();
         ProgressBar1->setVisible(false);
-        kv::error(this, failureText(QStringLiteral("数据备份失败！"), err));
+        kv::error(this, failure);
         return;
     }
     if (!m_db.isOpen())
@@ -197,7 +201,7 @@ bool RunAutoBackup(QWidget *parent, const QSqlDatabase &db, const DbToolConfig &
         return true;
     cursor.restore();
     if (!err.isEmpty())
-        kv::error(parent, failureText(QStringLiteral("数据备份失败！"), err));
+        kv::error(parent, err);
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/Db.h"
 #include "common/StrUtil.h"
+#include "common/WriteUnit.h"
 #include "server/Backup.h"
 
 #include <QDateTime>
@@ -100,10 +101,15 @@ RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, 
     report(60);
     if (!restoreDatabase(cfg, file, s.restoreSeconds(), stage(60, 100), error))
         return RestoreStage::Restore;
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("update baseset set LastBackDate=?, time_restore=?"),
-                      {kv::dateTimeText(QDateTime::currentDateTime()), typedSeconds}, error))
+    const kv::db::Outcome recorded =
+        kv::db::writeStatement(db, kRestoreNotRecordedText,
+                               QStringLiteral("update baseset set LastBackDate=?, time_restore=?"),
+                               {kv::dateTimeText(QDateTime::currentDateTime()), typedSeconds});
+    if (!recorded.ok()) {
+        if (error)
+            *error = recorded.error().text();
         return RestoreStage::Record;
+    }
     report(100);
     return RestoreStage::Done;
 }

@@ -16,6 +16,9 @@ inline const QString kRestoreRefusedClients =
 inline const QString kRestoreBadFile = QStringLiteral("准备恢复的备份数据文件可能不合法，为了数据安全不能恢复！");
 // The start of a refusal before anything of the restore ran.
 inline const QString kRestoreNotStarted = QStringLiteral("数据恢复没有开始，当前数据没有改动！\r\r");
+// The data was restored, but the baseset row could not be written (a write unit).
+inline const QString kRestoreNotRecordedText =
+    QStringLiteral("数据已经恢复，但没能记下这次恢复的时间，请重新登陆软件！");
 
 // Rows of cstate (registered tills); -1 on a database error.
 int connectedClientCount(const QSqlDatabase &db, QString *error = nullptr);

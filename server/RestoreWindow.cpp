@@ -177,7 +177,7 @@ void Tfrmdatarestore::BackBtnClick()
         if (stage == RestoreStage::Done)
             kv::info(this, QStringLiteral("数据恢复成功，请重新登陆软件！"));
         else
-            kv::error(this, failureText(QStringLiteral("数据已经恢复，但没能记下这次恢复的时间，请重新登陆软件！"), err));
+            kv::error(this, failureText(kRestoreNotRecordedText, err));
         accept();
         return;
     }

@@ -32,6 +32,15 @@ QString failureText(const QString &sentence, const QSqlError &error)
                   kv::db::isConnectionLost(error) || kv::db::isConnectionLostText(error.text()));
 }
 
+QString failureText(const kv::db::Outcome &o)
+{
+    if (o.isRefused())
+        return o.refusal().text;
+    if (o.isFailed())
+        return failureText(o.what(), o.error());
+    return QString();
+}
+
 QString serverLogPath() { return kv::paths::inHome(QStringLiteral("log/kvmemberser.log")); }
 
 bool serverLog(const QString &text)

@@ -2,6 +2,8 @@
 // How the server reports a failure: a sentence of ours naming what failed,
 // then the database's, the tool's or the system's own text; and the
 // server's log, which keeps the failures that are not shown in a box.
+#include "common/WriteUnit.h"
+
 #include <QSqlError>
 #include <QString>
 
@@ -14,6 +16,9 @@ QString failureText(const QString &sentence, const QString &detail);
 // The same for a failed statement: its error's text, the lost connection
 // told from its number as well.
 QString failureText(const QString &sentence, const QSqlError &error);
+// The same for what a write unit came to: its sentence (what()) and its
+// error; a refusal's text as it is; empty when it is done.
+QString failureText(const kv::db::Outcome &o);
 
 // The server's log: <home>/log/kvmemberser.log.
 QString serverLogPath();

@@ -1,5 +1,6 @@
 #include "client/core/CardReader.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/share.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
@@ -354,11 +355,8 @@ CardReaderSettings ReadCardReaderSettings(const QSqlDatabase &db)
 
 db::Outcome SwitchCardReaderOff(const QSqlDatabase &db)
 {
-    return db::write(db, QStringLiteral("IC卡读卡器的设置没有取消。"), [](db::Tx &tx) {
-        if (!tx.exec(QStringLiteral("update baseset set Is_IC_Read = ?"), {0}))
-            return tx.failed();
-        return db::Outcome::done();
-    });
+    return db::writeStatement(db, QStringLiteral("IC卡读卡器的设置没有取消。"),
+                              QStringLiteral("update baseset set Is_IC_Read = ?"), {0});
 }
 
 QString CardReaderCaptionSuffix() { return QStringLiteral("  --按F2键读IC卡"); }
@@ -379,11 +377,11 @@ bool OpenCardReader(QWidget *window, const QSqlDatabase &db, CardReaderOpen how)
         return true;
     }
     const db::Outcome off = SwitchCardReaderOff(db);
-    if (!off.ok())
-        qWarning("%s %s", qUtf8Printable(off.what()), qUtf8Printable(off.error().text()));
     showMessage(window,
                 QStringLiteral("IC卡读卡器没有连接或当前串口被占用，为了不影响软件\r\r运行速度，现在取消支持IC卡读卡器功能！"),
                 QStringLiteral("提醒"), MsgIcon::Warning);
+    // The setting that could not be switched off is tried again next time.
+    client::showOutcome(window, off);
     return false;
 }
 

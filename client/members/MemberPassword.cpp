@@ -102,11 +102,8 @@ PasswordCheck checkMemberPassword(const QSqlDatabase &db, const QString &hykh, c
         // another till changed it meanwhile). The check has passed either
         // way: a hash that could not be stored is stored at the next check.
         const QString hash = hashMemberPassword(typed.trimmed());
-        kv::db::write(db, QString(), [&](kv::db::Tx &tx) {
-            return tx.exec(QStringLiteral("update hyxx set hypass = ? where id = ? and hypass = ?"), {hash, id, stored})
-                ? kv::db::Outcome::done()
-                : tx.failed();
-        });
+        kv::db::writeStatement(db, QString(), QStringLiteral("update hyxx set hypass = ? where id = ? and hypass = ?"),
+                               {hash, id, stored});
     }
     return PasswordCheck::Match;
 }

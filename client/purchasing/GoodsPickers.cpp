@@ -203,12 +203,9 @@ void GoodsPicker::FormShow()
     Edtspgg->addItems(ui::listItems(NameList::Specs, this));
     Edtspgg->setCurrentIndex(-1);
     loadGoods(true);
-    QString err;
-    const QSqlDatabase scratchDb = scratch::database(&err);
-    if (!scratchDb.isOpen() || !scratch::clear(scratchDb, &err)) {
-        kv::client::showDatabaseError(this, err);
+    const QSqlDatabase scratchDb = ui::openScratch(this);
+    if (!scratchDb.isOpen() || !kv::client::showOutcome(this, scratch::clear(scratchDb)))
         return;
-    }
     loadPicked();
 }
 
@@ -298,7 +295,7 @@ void GoodsPicker::SubMenu_SelectClick()
 void GoodsPicker::SubMenu_EditClick()
 {
     if (DBGridEh2->isEmpty()) {
-        showMessage(this, noPickedToEditText(), QStringLiteral("提示"), MsgIcon::Information);
+        showMessage(this, scratch::noPickedLineText(m_lines, false), QStringLiteral("提示"), MsgIcon::Information);
         return;
     }
     editPicked();
@@ -307,28 +304,27 @@ void GoodsPicker::SubMenu_EditClick()
 void GoodsPicker::SubMenu_DeleteClick()
 {
     if (DBGridEh2->isEmpty()) {
-        showMessage(this, QStringLiteral("表格里没有可删除的明细数据！"), QStringLiteral("提示"), MsgIcon::Information);
+        showMessage(this, scratch::noPickedLineText(m_lines, true), QStringLiteral("提示"), MsgIcon::Information);
         return;
     }
     if (!ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
-    QString err;
-    if (!scratch::remove(scratch::database(&err), DBGridEh2->currentValue(QStringLiteral("id")).toLongLong(), &err))
-        kv::client::showDatabaseError(this, err);
+    const qint64 id = DBGridEh2->currentValue(QStringLiteral("id")).toLongLong();
+    if (const QSqlDatabase scratchDb = ui::openScratch(this); scratchDb.isOpen())
+        kv::client::showOutcome(this, scratch::remove(scratchDb, m_lines, id));
     loadPicked();
 }
 
 void GoodsPicker::SubMenu_DeleteAllClick()
 {
     if (DBGridEh2->isEmpty()) {
-        showMessage(this, QStringLiteral("表格里没有可删除的明细数据！"), QStringLiteral("提示"), MsgIcon::Information);
+        showMessage(this, scratch::noPickedLineText(m_lines, true), QStringLiteral("提示"), MsgIcon::Information);
         return;
     }
     if (!ask(this, QStringLiteral("确实要删除所有明细商品？")))
         return;
-    QString err;
-    if (!scratch::clear(scratch::database(&err), &err))
-        kv::client::showDatabaseError(this, err);
+    if (const QSqlDatabase scratchDb = ui::openScratch(this); scratchDb.isOpen())
+        kv::client::showOutcome(this, scratch::clear(scratchDb));
     loadPicked();
 }
 
@@ -351,10 +347,9 @@ bool GoodsPicker::transfer()
     }
     // Only once the lines are on the slip.
     m_transferred = picked->size();
-    if (!scratch::clear(scratchDb, &err)) {
-        wait.restore();
-        kv::client::showDatabaseError(this, err);
-    }
+    const Outcome cleared = scratch::clear(scratchDb);
+    wait.restore();
+    kv::client::showOutcome(this, cleared);
     loadPicked();
     return true;
 }
@@ -390,12 +385,10 @@ bool GoodsPicker::mayClose()
                         MsgButtons::YesNoCancel)) {
     case MsgResult::Yes:
         return transfer();
-    case MsgResult::No: {
-        QString err;
-        if (!scratch::clear(scratch::database(&err), &err))
-            kv::client::showDatabaseError(this, err);
+    case MsgResult::No:
+        if (const QSqlDatabase scratchDb = ui::openScratch(this); scratchDb.isOpen())
+            kv::client::showOutcome(this, scratch::clear(scratchDb));
         return true;
-    }
     default:
         return false;
     }
@@ -473,8 +466,8 @@ void Tfrmrksp_select::editPicked()
     dlg.setGoods(l);
     dlg.setGoodsInfo(*info);
     dlg.setValues(l.values);
-    if (dlg.exec() == QDialog::Accepted)
-        loadPicked();
+    dlg.exec();
+    loadPicked(); // also when the line went meanwhile
 }
 
 // ---------------------------------------------------------------------------
@@ -575,8 +568,8 @@ void Tfrmthsp_select::editPicked()
     dlg.setGoods(l);
     dlg.setStockFigure(*fromSupplier - *onSlip);
     dlg.setValues(l.values);
-    if (dlg.exec() == QDialog::Accepted)
-        loadPicked();
+    dlg.exec();
+    loadPicked(); // also when the line went meanwhile
 }
 
 } // namespace kv::purchasing

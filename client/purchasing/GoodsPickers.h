@@ -59,7 +59,6 @@ protected:
     virtual void pick() = 0;
     virtual void editPicked() = 0;
     virtual QString noGoodsText() const = 0;
-    virtual QString noPickedToEditText() const = 0;
     virtual QString slipNo() const = 0;
     // Moves the picked lines onto the slip; false (shown) when it failed.
     bool transfer();
@@ -87,7 +86,6 @@ protected:
     void pick() override;
     void editPicked() override;
     QString noGoodsText() const override { return QStringLiteral("表格里没有可选择的商品数据！"); }
-    QString noPickedToEditText() const override { return QStringLiteral("没有要修改入库明细商品！"); }
     QString slipNo() const override;
 };
 
@@ -104,7 +102,6 @@ protected:
     void pick() override;
     void editPicked() override;
     QString noGoodsText() const override { return QStringLiteral("表格内没有要选择的商品！"); }
-    QString noPickedToEditText() const override { return QStringLiteral("没有要修改退货明细商品！"); }
     QString slipNo() const override;
 };
 

@@ -116,6 +116,26 @@ void GoodsLineDialog::BtnokClick()
     confirm();
 }
 
+bool GoodsLineDialog::saveEditedLine(bool pending, qint64 id)
+{
+    const LineTable &t = m_kind == Kind::StockIn ? kStockInLines : kReturnLines;
+    Outcome o;
+    if (pending) {
+        o = updatePendingLine(database(), t, id, values());
+    } else {
+        const QSqlDatabase scratchDb = ui::openScratch(this);
+        if (!scratchDb.isOpen())
+            return false;
+        o = scratch::update(scratchDb, t, id, values());
+    }
+    if (kv::client::showOutcome(this, o))
+        return true;
+    // A line gone meanwhile: nothing to edit; the slip (the picker) reads its lines again.
+    if (o.isRefused())
+        reject();
+    return false;
+}
+
 void GoodsLineDialog::BitBtn1Click() { showPurchaseHistory(this, Lblspid->text().trimmed(), Lblspmc->text().trimmed()); }
 
 void GoodsLineDialog::keyPressEvent(QKeyEvent *event)
@@ -164,13 +184,9 @@ Tfrmrksp_select_add::Tfrmrksp_select_add(QWidget *parent) : StockInLineDialog(fa
 
 void Tfrmrksp_select_add::confirm()
 {
-    QString err;
-    const QSqlDatabase scratchDb = scratch::database(&err);
-    if (!scratch::append(scratchDb, line(), &err)) {
-        kv::client::showDatabaseError(this, err);
-        return;
-    }
-    accept();
+    const QSqlDatabase scratchDb = ui::openScratch(this);
+    if (scratchDb.isOpen() && kv::client::showOutcome(this, scratch::append(scratchDb, line())))
+        accept();
 }
 
 Tfrmrksp_select_edit::Tfrmrksp_select_edit(QWidget *parent) : StockInLineDialog(true, parent)
@@ -180,22 +196,8 @@ Tfrmrksp_select_edit::Tfrmrksp_select_edit(QWidget *parent) : StockInLineDialog(
 
 void Tfrmrksp_select_edit::confirm()
 {
-    if (share::StockInLineEditFromSlip) {
-        const Outcome r = updatePendingLine(database(), kStockInLines, lineId, values());
-        if (!kv::client::showOutcome(this, r)) {
-            // A line gone meanwhile: nothing to edit; the slip reads its lines again.
-            if (r.isRefused())
-                reject();
-            return;
-        }
-    } else {
-        QString err;
-        if (!scratch::update(scratch::database(&err), lineId, values(), &err)) {
-            kv::client::showDatabaseError(this, err);
-            return;
-        }
-    }
-    accept();
+    if (saveEditedLine(share::StockInLineEditFromSlip, lineId))
+        accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -234,12 +236,9 @@ void Tfrmthsp_select_add::confirm()
         refuse(Edtqty, QStringLiteral("退货数量不能大于库存数量！"), MsgIcon::Information);
         return;
     }
-    QString err;
-    if (!scratch::append(scratch::database(&err), line(), &err)) {
-        kv::client::showDatabaseError(this, err);
-        return;
-    }
-    accept();
+    const QSqlDatabase scratchDb = ui::openScratch(this);
+    if (scratchDb.isOpen() && kv::client::showOutcome(this, scratch::append(scratchDb, line())))
+        accept();
 }
 
 Tfrmthsp_select_edit::Tfrmthsp_select_edit(QWidget *parent) : ReturnLineDialog(true, parent)
@@ -290,19 +289,8 @@ void Tfrmthsp_select_edit::confirm()
                QStringLiteral("提醒"));
         return;
     }
-    if (share::ReturnLineEditFromSlip) {
-        const Outcome r = updatePendingLine(database(), kReturnLines, lineId, values());
-        if (!kv::client::showOutcome(this, r)) {
-            // A line gone meanwhile: nothing to edit; the slip reads its lines again.
-            if (r.isRefused())
-                reject();
-            return;
-        }
-    } else if (!scratch::update(scratch::database(&err), lineId, values(), &err)) {
-        kv::client::showDatabaseError(this, err);
-        return;
-    }
-    accept();
+    if (saveEditedLine(share::ReturnLineEditFromSlip, lineId))
+        accept();
 }
 
 // ---------------------------------------------------------------------------

@@ -66,6 +66,10 @@ protected:
     {
         m_boxes->refuse(box, text, icon, caption);
     }
+    // Writes the boxes to the edited line `id`: a pending line of the slip,
+    // or a line of the picker. False when it was not written (shown; a line
+    // gone meanwhile closes the dialog).
+    bool saveEditedLine(bool pending, qint64 id);
     void addInfoRow(const QString &caption, QLabel *label);
     void keyPressEvent(QKeyEvent *event) override;
     void done(int result) override;

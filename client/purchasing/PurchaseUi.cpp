@@ -5,6 +5,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridModel.h"
 #include "client/purchasing/PurchaseCommon.h"
+#include "client/purchasing/ScratchLines.h"
 #include "client/purchasing/SupplierStore.h"
 
 #include <QColor>
@@ -97,6 +98,15 @@ void enterMovesOn(QWidget *, const QList<QWidget *> &widgets)
 {
     for (QWidget *w : widgets)
         kv::client::enterMovesFocus(w);
+}
+
+QSqlDatabase openScratch(QWidget *parent)
+{
+    QString err;
+    const QSqlDatabase db = scratch::database(&err);
+    if (!db.isOpen())
+        kv::client::showDatabaseError(parent, err);
+    return db;
 }
 
 QStringList listItems(NameList list, QWidget *parent)

@@ -6,6 +6,7 @@
 #include "client/purchasing/PurchaseReads.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QString>
 
@@ -54,6 +55,10 @@ void enterMovesOn(QWidget *window, const QList<QWidget *> &widgets);
 // The items of a drop-down's list; a failed read is shown (over `parent`)
 // and gives no items.
 QStringList listItems(NameList list, QWidget *parent);
+
+// The till's scratch file (temp.mdb), open; a closed connection when it
+// cannot be opened (that failure shown over `parent`).
+QSqlDatabase openScratch(QWidget *parent);
 
 // Fills an editable supplier box with every supplier (id order), keeping
 // its text; a failed read is shown.

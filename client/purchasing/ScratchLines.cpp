@@ -35,37 +35,44 @@ std::optional<qint64> quantityOf(const QSqlDatabase &db, const QString &spid, QS
     return q.value(0).toLongLong();
 }
 
-bool append(const QSqlDatabase &db, const SlipLine &l, QString *error)
+QString noPickedLineText(const LineTable &t, bool deleting)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q,
-                        QStringLiteral("insert into templssp (spid, spmc, sptm, spgg, dw, jhj, sl, zk, zhdj, zje) "
-                                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {l.spid.trimmed(), l.spmc.trimmed(), l.sptm.trimmed(), l.spgg.trimmed(), l.dw.trimmed(),
-                         l.values.price.toSqlVariant(), l.values.quantity, l.values.discount.toSqlVariant(),
-                         l.values.unitPrice.toSqlVariant(), l.values.amount.toSqlVariant()},
-                        error);
+    if (deleting)
+        return QStringLiteral("表格里没有可删除的明细数据！");
+    const bool stockIn = QLatin1String(t.table) == QLatin1String(kStockInLines.table);
+    return stockIn ? QStringLiteral("没有要修改入库明细商品！") : QStringLiteral("没有要修改退货明细商品！");
 }
 
-bool update(const QSqlDatabase &db, qint64 id, const LineValues &v, QString *error)
+Outcome append(const QSqlDatabase &db, const SlipLine &l)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("update templssp set jhj = ?, sl = ?, zk = ?, zhdj = ?, zje = ? where id = ?"),
-                        {v.price.toSqlVariant(), v.quantity, v.discount.toSqlVariant(), v.unitPrice.toSqlVariant(),
-                         v.amount.toSqlVariant(), id},
-                        error);
+    return kv::db::writeStatement(
+        db, kLinesNotSavedText,
+        QStringLiteral("insert into templssp (spid, spmc, sptm, spgg, dw, jhj, sl, zk, zhdj, zje) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {l.spid.trimmed(), l.spmc.trimmed(), l.sptm.trimmed(), l.spgg.trimmed(), l.dw.trimmed(),
+         l.values.price.toSqlVariant(), l.values.quantity, l.values.discount.toSqlVariant(),
+         l.values.unitPrice.toSqlVariant(), l.values.amount.toSqlVariant()});
 }
 
-bool remove(const QSqlDatabase &db, qint64 id, QString *error)
+Outcome update(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from templssp where id = ?"), {id}, error);
+    return kv::db::writeStatement(
+        db, kLineNotChangedText,
+        QStringLiteral("update templssp set jhj = ?, sl = ?, zk = ?, zhdj = ?, zje = ? where id = ?"),
+        {v.price.toSqlVariant(), v.quantity, v.discount.toSqlVariant(), v.unitPrice.toSqlVariant(),
+         v.amount.toSqlVariant(), id},
+        kv::db::Refusal{noPickedLineText(t, false)});
 }
 
-bool clear(const QSqlDatabase &db, QString *error)
+Outcome remove(const QSqlDatabase &db, const LineTable &t, qint64 id)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from templssp"), {}, error);
+    return kv::db::writeStatement(db, kLinesNotDeletedText, QStringLiteral("delete from templssp where id = ?"), {id},
+                                  kv::db::Refusal{noPickedLineText(t, true)});
+}
+
+Outcome clear(const QSqlDatabase &db)
+{
+    return kv::db::writeStatement(db, kLinesNotDeletedText, QStringLiteral("delete from templssp"));
 }
 
 } // namespace kv::purchasing::scratch

@@ -19,9 +19,18 @@ inline const QString kListSql = QStringLiteral(
 std::optional<QList<SlipLine>> readAll(const QSqlDatabase &db, QString *error = nullptr);
 // Sum of the quantities of one goods item.
 std::optional<qint64> quantityOf(const QSqlDatabase &db, const QString &spid, QString *error = nullptr);
-bool append(const QSqlDatabase &db, const SlipLine &line, QString *error = nullptr);
-bool update(const QSqlDatabase &db, qint64 id, const LineValues &v, QString *error = nullptr);
-bool remove(const QSqlDatabase &db, qint64 id, QString *error = nullptr);
-bool clear(const QSqlDatabase &db, QString *error = nullptr);
+
+// The picker's message when there is no picked line to modify (delete) for
+// the lines of `t`: with none, and for a line gone since the lines were read.
+QString noPickedLineText(const LineTable &t, bool deleting);
+
+// Each write is one write unit on the scratch file; a failure says
+// kLinesNotSavedText, kLineNotChangedText or kLinesNotDeletedText.
+Outcome append(const QSqlDatabase &db, const SlipLine &line);
+// A picked line gone since it was read is refused (noPickedLineText) and
+// nothing is written.
+Outcome update(const QSqlDatabase &db, const LineTable &t, qint64 id, const LineValues &v);
+Outcome remove(const QSqlDatabase &db, const LineTable &t, qint64 id);
+Outcome clear(const QSqlDatabase &db);
 
 } // namespace kv::purchasing::scratch

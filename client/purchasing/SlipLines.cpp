@@ -19,13 +19,6 @@ QString fill(const QString &sql, const LineTable &t)
         .replace(QStringLiteral("{POSTED}"), QLatin1String(t.posted));
 }
 
-// One statement in a write unit of its own (run again as a whole when
-// it met a posting at another till, as any write unit is).
-Outcome runWrite(const QSqlDatabase &db, const QString &what, const QString &sql, const QVariantList &binds)
-{
-    return kv::db::write(db, what, [&](kv::db::Tx &tx) { return tx.exec(sql, binds) ? Outcome::done() : tx.failed(); });
-}
-
 } // namespace
 
 QString noPendingLineText(const LineTable &t, bool deleting)
@@ -44,14 +37,8 @@ namespace {
 Outcome runLineWrite(const QSqlDatabase &db, const LineTable &t, bool deleting, const QString &sql,
                      const QVariantList &binds)
 {
-    return kv::db::write(db, deleting ? kLinesNotDeletedText : kLineNotChangedText, [&](kv::db::Tx &tx) {
-        QSqlQuery q = tx.query();
-        if (!tx.exec(q, sql, binds))
-            return tx.failed();
-        if (!kv::db::foundRows(q))
-            return Outcome::refused(noPendingLineText(t, deleting));
-        return Outcome::done();
-    });
+    return kv::db::writeStatement(db, deleting ? kLinesNotDeletedText : kLineNotChangedText, sql, binds,
+                                  kv::db::Refusal{noPendingLineText(t, deleting)});
 }
 
 QList<SlipLine> linesOf(QSqlQuery &q, const LineTable &t)
@@ -188,8 +175,9 @@ Outcome deletePendingLine(const QSqlDatabase &db, const LineTable &t, qint64 id)
 
 Outcome deletePendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo, const QString &till)
 {
-    return runWrite(db, kLinesNotDeletedText, fill(QStringLiteral("delete from {T} where {KEY} = ? and {POSTED} is null"), t),
-                    {pendingKey(slipNo, till)});
+    return kv::db::writeStatement(db, kLinesNotDeletedText,
+                                  fill(QStringLiteral("delete from {T} where {KEY} = ? and {POSTED} is null"), t),
+                                  {pendingKey(slipNo, till)});
 }
 
 Outcome rekeyPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &oldNo, const QString &newNo,
@@ -197,19 +185,20 @@ Outcome rekeyPendingLines(const QSqlDatabase &db, const LineTable &t, const QStr
 {
     if (oldNo == newNo)
         return Outcome::done();
-    return runWrite(db, kLinesNotRekeyedText,
-                    fill(QStringLiteral("update {T} set {NO} = ?, {KEY} = ? where {KEY} = ? and {POSTED} is null"), t),
-                    {newNo, pendingKey(newNo, till), pendingKey(oldNo, till)});
+    return kv::db::writeStatement(
+        db, kLinesNotRekeyedText,
+        fill(QStringLiteral("update {T} set {NO} = ?, {KEY} = ? where {KEY} = ? and {POSTED} is null"), t),
+        {newNo, pendingKey(newNo, till), pendingKey(oldNo, till)});
 }
 
 Outcome dropOtherPendingLines(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
                               const QString &till)
 {
-    return runWrite(db, kLinesNotDeletedText,
-                    fill(QStringLiteral("delete from {T} where {POSTED} is null and {KEY} = concat({NO}, ?) "
-                                        "and {KEY} <> ?"),
-                         t),
-                    {till, pendingKey(slipNo, till)});
+    return kv::db::writeStatement(db, kLinesNotDeletedText,
+                                  fill(QStringLiteral("delete from {T} where {POSTED} is null and {KEY} = concat({NO}, ?) "
+                                                      "and {KEY} <> ?"),
+                                       t),
+                                  {till, pendingKey(slipNo, till)});
 }
 
 } // namespace kv::purchasing

@@ -474,14 +474,14 @@ void Tfrmhyxf_sp_select::BtnAddClick()
 void Tfrmhyxf_sp_select::BtnDeleteClick()
 {
     if (DBGridEh2->isEmpty()) {
-        kv::info(this, QStringLiteral("表格内没有要删除的已选商品！"));
+        kv::info(this, kNoPickedSaleLineText);
         return;
     }
     const Money amount = DBGridEh2->currentMoney(QStringLiteral("hjje"));
     const Money before = DBGridEh2->sum(QStringLiteral("hjje"));
-    QString error;
-    if (!m_checkout->scratch()->remove(DBGridEh2->currentValue(QStringLiteral("id")).toLongLong(), &error)) {
-        kv::error(this, error);
+    const qint64 rowid = DBGridEh2->currentValue(QStringLiteral("id")).toLongLong();
+    if (!kv::client::showOutcome(this, m_checkout->scratch()->remove(rowid, kNoPickedSaleLineText))) {
+        reloadPicked();
         return;
     }
     const Money received = Money::parse(m_checkout->Edtshishou->text()).value_or(Money());
@@ -718,8 +718,11 @@ void Tfrmhyxf_edit::BtnokClick()
     const std::optional<Ratio> r = m_checkout->ratio();
     l.sdjf = r ? linePoints(l.hjje, *r) : Money();
     l.mxbz = Edtmxbz->text().trimmed();
-    if (!m_checkout->scratch()->update(m_rowid, l, &error)) {
-        kv::error(this, error);
+    const kv::db::Outcome o = m_checkout->scratch()->update(m_rowid, l);
+    if (!kv::client::showOutcome(this, o)) {
+        // A line gone meanwhile: nothing to edit; the checkout reads its lines again.
+        if (o.isRefused())
+            reject();
         return;
     }
     m_checkout->showTotal();

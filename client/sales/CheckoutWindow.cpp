@@ -334,8 +334,7 @@ void Tfrmhyxf::FormShow()
         return;
     }
     m_scratch = std::make_unique<ScratchLines>(scratchDb);
-    if (!m_scratch->clearAll(&error))
-        kv::error(this, error);
+    kv::client::showOutcome(this, m_scratch->clearAll());
     m_key = billKey();
     reloadLines();
     Edtspid->setFocus();
@@ -343,10 +342,8 @@ void Tfrmhyxf::FormShow()
 
 void Tfrmhyxf::FormClose()
 {
-    if (m_scratch) {
-        QString error;
-        m_scratch->clearAll(&error);
-    }
+    if (m_scratch)
+        kv::client::showOutcome(this, m_scratch->clearAll());
     DBGridEh1->clearSort();
     DBGridEh1->clear();
 }
@@ -370,11 +367,8 @@ void Tfrmhyxf::DTxfrqChange()
     Lblxfdh->setText(number);
     // The lines follow the new number, so that the bill books what it lists.
     const QString key = billKey();
-    if (m_scratch && key != m_key) {
-        QString error;
-        if (!m_scratch->rekey(m_key, key, &error))
-            kv::error(this, error);
-    }
+    if (m_scratch)
+        kv::client::showOutcome(this, m_scratch->rekey(m_key, key));
     m_key = key;
     reloadLines();
 }
@@ -428,10 +422,8 @@ void Tfrmhyxf::EdtspidKeyPress()
     }
     // The goods entry always gives the member's discount.
     const SaleLine line = lineFor(spid, goods.spmc, goods.sj, Money(), memberRate(), 1, *r, false);
-    if (!m_scratch->append(billKey(), line, &error)) {
-        kv::error(this, error);
+    if (!kv::client::showOutcome(this, m_scratch->append(billKey(), line)))
         return;
-    }
     showTotal();
     reloadLines();
     DBGridEh1->setCurrentRow(DBGridEh1->rowCount() - 1);
@@ -473,10 +465,8 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
         return false;
     }
     const SaleLine line = lineFor(spid, goods.spmc, goods.sj, goods.zdsj, memberRate(), quantity, *r, keepLowest);
-    if (!m_scratch->append(billKey(), line, &error)) {
-        kv::error(parent, error);
+    if (!kv::client::showOutcome(parent, m_scratch->append(billKey(), line)))
         return false;
-    }
     showTotal();
     reloadLines();
     return true;
@@ -506,7 +496,7 @@ void Tfrmhyxf::BtnviewinfoClick()
 void Tfrmhyxf::BtneditClick()
 {
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("没有要修改的消费商品明细信息！"));
+        kv::info(this, kNoSaleLineToEditText);
         return;
     }
     const qint64 rowid = DBGridEh1->currentValue(QStringLiteral("id")).toLongLong();
@@ -528,12 +518,15 @@ void Tfrmhyxf::BtneditClick()
         kv::client::reactivate(this);
         return;
     }
+    // The line went since the grid was read.
+    kv::info(this, kNoSaleLineToEditText);
+    reloadLines();
 }
 
 void Tfrmhyxf::BtndeleteClick()
 {
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("表格内没有要删除的明细商品！"));
+        kv::info(this, kNoSaleLineToDeleteText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
@@ -541,9 +534,8 @@ void Tfrmhyxf::BtndeleteClick()
     const Money amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
     const Money received = Money::parse(Edtshishou->text()).value_or(Money());
     const Money before = DBGridEh1->sum(QStringLiteral("hjje"));
-    QString error;
-    if (!m_scratch->remove(DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &error)) {
-        kv::error(this, error);
+    if (!kv::client::showOutcome(this, m_scratch->remove(DBGridEh1->currentValue(QStringLiteral("id")).toLongLong()))) {
+        reloadLines();
         return;
     }
     // A typed amount is lowered by the line, not recomputed.
@@ -558,14 +550,12 @@ void Tfrmhyxf::BtndeleteClick()
 void Tfrmhyxf::Menu_deleteallClick()
 {
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("表格内没有要删除的明细商品！"));
+        kv::info(this, kNoSaleLineToDeleteText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除所有明细商品？")))
         return;
-    QString error;
-    if (!m_scratch->clearKey(billKey(), &error))
-        kv::error(this, error);
+    kv::client::showOutcome(this, m_scratch->clearKey(billKey()));
     reloadLines();
     if (DBGridEh1->isEmpty()) {
         Edtshishou->setText(QStringLiteral("0.00"));
@@ -596,9 +586,7 @@ void Tfrmhyxf::EdtxfjetojfChange()
         r.value = *v;
         r.none = v->isZero();
     }
-    QString error;
-    if (!m_scratch->setPoints(billKey(), r, &error))
-        kv::error(this, error);
+    kv::client::showOutcome(this, m_scratch->setPoints(billKey(), r));
     reloadLines();
 }
 

@@ -40,31 +40,30 @@ namespace {
 const QString kClearPickedSql = QStringLiteral("delete from templssp");
 } // namespace
 
-bool clearPicked(const QSqlDatabase &scratch, QString *error)
+kv::db::Outcome clearPicked(const QSqlDatabase &scratch)
 {
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q, kClearPickedSql, {}, error);
+    return kv::db::writeStatement(scratch, kPickedNotDeletedText, kClearPickedSql);
 }
 
-bool addPicked(const QSqlDatabase &scratch, const PickedLine &line, QString *error)
+kv::db::Outcome addPicked(const QSqlDatabase &scratch, const PickedLine &line)
 {
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q,
-                        QStringLiteral("insert into templssp (spid, spmc, sptm, jhj, sl, zje) values (?, ?, ?, ?, ?, ?)"),
-                        {line.spid, line.spmc, line.sptm, line.jhj.toSql(), line.sl, line.zje.toSql()}, error);
+    return kv::db::writeStatement(
+        scratch, kPicksNotSavedText,
+        QStringLiteral("insert into templssp (spid, spmc, sptm, jhj, sl, zje) values (?, ?, ?, ?, ?, ?)"),
+        {line.spid, line.spmc, line.sptm, line.jhj.toSql(), line.sl, line.zje.toSql()});
 }
 
-bool updatePicked(const QSqlDatabase &scratch, qint64 id, int sl, Money zje, QString *error)
+kv::db::Outcome updatePicked(const QSqlDatabase &scratch, qint64 id, int sl, Money zje)
 {
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q, QStringLiteral("update templssp set sl = ?, zje = ? where id = ?"), {sl, zje.toSql(), id},
-                        error);
+    return kv::db::writeStatement(scratch, kPickedNotChangedText,
+                                  QStringLiteral("update templssp set sl = ?, zje = ? where id = ?"),
+                                  {sl, zje.toSql(), id}, refusal(kPendingLineGoneText, MsgIcon::Warning));
 }
 
-bool deletePicked(const QSqlDatabase &scratch, qint64 id, QString *error)
+kv::db::Outcome deletePicked(const QSqlDatabase &scratch, qint64 id)
 {
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q, QStringLiteral("delete from templssp where id = ?"), {id}, error);
+    return kv::db::writeStatement(scratch, kPickedNotDeletedText, QStringLiteral("delete from templssp where id = ?"),
+                                  {id}, refusal(kNoPickedLineText));
 }
 
 namespace {
@@ -181,18 +180,24 @@ kv::db::Outcome restorePicked(const QSqlDatabase &scratch, const QList<PickedLin
 kv::db::Outcome transferPicked(const QSqlDatabase &db, const QSqlDatabase &scratch, const QString &key,
                                const QString &hykh)
 {
-    QSqlError error;
-    QSqlQuery q = kv::db::query(scratch);
-    if (!kv::db::exec(q, pickedLinesSql(), {}, &error))
-        return kv::db::Outcome::failed(error, kPicksNotSavedText);
-    QList<PickedLine> lines;
-    while (q.next())
-        lines.append(pickedLineFrom(q));
     // The picks leave the local list before they reach the exchange: a list
     // that cannot be emptied stops the transfer before anything is written,
     // and picks once written can never be sent a second time.
-    if (!kv::db::exec(q, kClearPickedSql, {}, &error))
-        return kv::db::Outcome::failed(error, kPicksNotSavedText);
+    const kv::db::Result<QList<PickedLine>> taken =
+        kv::db::write(scratch, kPicksNotSavedText, [](kv::db::Tx &tx) -> kv::db::Result<QList<PickedLine>> {
+            QSqlQuery q = tx.query();
+            if (!tx.exec(q, pickedLinesSql()))
+                return tx.failed();
+            kv::db::Result<QList<PickedLine>> r;
+            while (q.next())
+                r.value.append(pickedLineFrom(q));
+            if (!tx.exec(q, kClearPickedSql))
+                return tx.failed();
+            return r;
+        });
+    if (!taken.ok())
+        return taken;
+    const QList<PickedLine> &lines = taken.value;
     const kv::db::Outcome written = writePending(db, lines, key, hykh);
     if (written.ok())
         return written;
@@ -206,47 +211,34 @@ kv::db::Outcome transferPicked(const QSqlDatabase &db, const QSqlDatabase &scrat
 
 kv::db::Outcome updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf)
 {
-    return kv::db::write(db, kPendingLineNotSavedText, [&](kv::db::Tx &tx) {
-        int found = 0;
-        if (!tx.exec(QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
-                     {sl, zjf.toSqlVariant(), id}, &found))
-            return tx.failed();
-        if (found == 0)
-            return kv::db::Outcome::refused(kPendingLineGoneText, MsgIcon::Warning);
-        return kv::db::Outcome::done();
-    });
+    return kv::db::writeStatement(db, kPendingLineNotSavedText,
+                                  QStringLiteral("update jifen set sl = ?, zjf = ? where id = ? and ") + kPending,
+                                  {sl, zjf.toSqlVariant(), id}, refusal(kPendingLineGoneText, MsgIcon::Warning));
 }
 
-bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error, bool *gone)
+kv::db::Outcome deletePendingLine(const QSqlDatabase &db, qint64 id)
 {
-    QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("delete from jifen where id = ? and ") + kPending, {id}, error))
-        return false;
-    if (gone)
-        *gone = !kv::db::foundRows(q);
-    return true;
+    return kv::db::writeStatement(db, kPendingLinesNotDeletedText,
+                                  QStringLiteral("delete from jifen where id = ? and ") + kPending, {id},
+                                  refusal(kNoPendingLineText));
 }
 
-bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error)
+kv::db::Outcome deletePendingLines(const QSqlDatabase &db, const QString &key)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, QStringLiteral("delete from jifen where jfid_bak = ? and ") + kPending, {key}, error);
+    return kv::db::writeStatement(db, kPendingLinesNotDeletedText,
+                                  QStringLiteral("delete from jifen where jfid_bak = ? and ") + kPending, {key});
 }
 
-std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey,
-                                      QString *error)
+kv::db::Result<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey)
 {
     if (till.isEmpty())
-        return 0;
-    QSqlQuery q = kv::db::query(db);
+        return kv::db::Result<int>();
     // A key is the 19-character exchange id followed by the till's name.
-    if (!kv::db::exec(q,
-                      QStringLiteral("delete from jifen where ") + kPending +
-                          QStringLiteral(" and jfid_bak <> ? and char_length(jfid_bak) > 19 "
-                                         "and substring(jfid_bak, 20) = ?"),
-                      {currentKey, till}, error))
-        return std::nullopt;
-    return q.numRowsAffected();
+    return kv::db::writeStatement(db, kPendingLinesNotDeletedText,
+                                  QStringLiteral("delete from jifen where ") + kPending +
+                                      QStringLiteral(" and jfid_bak <> ? and char_length(jfid_bak) > 19 "
+                                                     "and substring(jfid_bak, 20) = ?"),
+                                  {currentKey, till});
 }
 
 std::optional<qint64> completedExchangeLines(const QSqlDatabase &db, const QString &hykh, QString *error)

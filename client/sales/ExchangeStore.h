@@ -42,10 +42,19 @@ struct PickedLine {
 
 // The picked lines in the order chosen (id, spid, spmc, sptm, jhj, sl, zje).
 QString pickedLinesSql();
-bool clearPicked(const QSqlDatabase &scratch, QString *error = nullptr);
-bool addPicked(const QSqlDatabase &scratch, const PickedLine &line, QString *error = nullptr);
-bool updatePicked(const QSqlDatabase &scratch, qint64 id, int sl, Money zje, QString *error = nullptr);
-bool deletePicked(const QSqlDatabase &scratch, qint64 id, QString *error = nullptr);
+// Each write of the picked lines is one write unit on the scratch file (a
+// line added says kPicksNotSavedText when it fails).
+inline const QString kPickedNotChangedText = QStringLiteral("选取的兑换商品的修改没有保存。");
+inline const QString kPickedNotDeletedText = QStringLiteral("选取的兑换商品没有删除。");
+// The picker's message when there is no chosen line to delete: with none,
+// and for a line gone since the lines were read.
+inline const QString kNoPickedLineText = QStringLiteral("表格里没有可删除的明细数据！");
+kv::db::Outcome clearPicked(const QSqlDatabase &scratch);
+kv::db::Outcome addPicked(const QSqlDatabase &scratch, const PickedLine &line);
+// A line gone since it was read is refused (kPendingLineGoneText,
+// kNoPickedLineText) and nothing is written.
+kv::db::Outcome updatePicked(const QSqlDatabase &scratch, qint64 id, int sl, Money zje);
+kv::db::Outcome deletePicked(const QSqlDatabase &scratch, qint64 id);
 std::optional<QList<PickedLine>> pickedLines(const QSqlDatabase &scratch, QString *error = nullptr);
 // Units of one gift among the picked lines.
 std::optional<int> pickedQuantity(const QSqlDatabase &scratch, const QString &spid, QString *error = nullptr);
@@ -75,14 +84,16 @@ kv::db::Outcome transferPicked(const QSqlDatabase &db, const QSqlDatabase &scrat
 inline const QString kPendingLineNotSavedText = QStringLiteral("兑换明细没有保存。");
 inline const QString kPendingLineGoneText = QStringLiteral("该兑换明细已不存在，请重新选择！");
 kv::db::Outcome updatePendingLine(const QSqlDatabase &db, qint64 id, int sl, Money zjf);
-// *gone: the line was no longer pending (deleted at another till, or the
-// exchange completed) and nothing was deleted.
-bool deletePendingLine(const QSqlDatabase &db, qint64 id, QString *error = nullptr, bool *gone = nullptr);
-bool deletePendingLines(const QSqlDatabase &db, const QString &key, QString *error = nullptr);
+// One pending line, or all of the exchange's, each one write unit. A line
+// no longer pending (deleted at another till, or the exchange completed) is
+// refused (kNoPendingLineText) and nothing is deleted.
+inline const QString kPendingLinesNotDeletedText = QStringLiteral("兑换明细没有删除。");
+inline const QString kNoPendingLineText = QStringLiteral("表格内没有要删除的明细商品！");
+kv::db::Outcome deletePendingLine(const QSqlDatabase &db, qint64 id);
+kv::db::Outcome deletePendingLines(const QSqlDatabase &db, const QString &key);
 // Removes the pending lines this till left behind under any other key (a
-// window that was not closed); the count removed, or nullopt on failure.
-std::optional<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey,
-                                      QString *error = nullptr);
+// window that was not closed), as one write unit; `value` is the count removed.
+kv::db::Result<int> removeStalePending(const QSqlDatabase &db, const QString &till, const QString &currentKey);
 
 // The completed exchange lines of member `hykh` (those with an operator);
 // nullopt with *error on a failure.

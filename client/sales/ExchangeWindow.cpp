@@ -197,9 +197,11 @@ void Tfrmjf_to_lp::FormShow()
     Lbllpdhid->setText(newExchangeId());
     // Lines this till left behind (a window that was never closed) would
     // count in the records and hold no one's exchange.
-    removeStalePending(db, tillName(), exchangeKey(), &err);
-    reloadLines();
+    const kv::db::Outcome removed = removeStalePending(db, tillName(), exchangeKey());
     wait.restore();
+    kv::client::LostConnectionShownOnce once;
+    kv::client::showOutcome(this, removed);
+    reloadLines();
     kv::OpenCardReader(this, db);
 }
 
@@ -306,19 +308,14 @@ void Tfrmjf_to_lp::BtnEdtSPClick()
 
 void Tfrmjf_to_lp::BtnDeleteSPClick()
 {
-    const QString nothingToDelete = QStringLiteral("表格内没有要删除的明细商品！");
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, nothingToDelete);
+        kv::info(this, kNoPendingLineText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
-    QString err;
-    bool gone = false;
-    if (!deletePendingLine(shopDatabase(), DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err, &gone))
-        kv::client::showDatabaseError(this, err);
-    else if (gone)
-        kv::info(this, nothingToDelete);
+    const qint64 id = DBGridEh1->currentValue(QStringLiteral("id")).toLongLong();
+    kv::client::showOutcome(this, deletePendingLine(shopDatabase(), id));
     reloadLines();
 }
 
@@ -330,9 +327,7 @@ void Tfrmjf_to_lp::SubMenu_DeleteAllClick()
     }
     if (!kv::ask(this, QStringLiteral("确实要删除所有明细商品？")))
         return;
-    QString err;
-    if (!deletePendingLines(shopDatabase(), exchangeKey(), &err))
-        kv::client::showDatabaseError(this, err);
+    kv::client::showOutcome(this, deletePendingLines(shopDatabase(), exchangeKey()));
     reloadLines();
 }
 
@@ -481,14 +476,8 @@ bool Tfrmjf_to_lp::FormCloseQuery()
         return true;
     switch (kv::showMessage(this, QStringLiteral("当前会员兑换商品数据还未保存，是否要保存？"), QStringLiteral("提示"),
                             kv::MsgIcon::Question, kv::MsgButtons::YesNoCancel)) {
-    case kv::MsgResult::No: {
-        QString err;
-        if (!deletePendingLines(shopDatabase(), exchangeKey(), &err)) {
-            kv::client::showDatabaseError(this, err);
-            return false;
-        }
-        return true;
-    }
+    case kv::MsgResult::No:
+        return kv::client::showOutcome(this, deletePendingLines(shopDatabase(), exchangeKey()));
     case kv::MsgResult::Yes:
         if (!checkComplete(CheckFor::Close))
             return false;

@@ -159,10 +159,12 @@ void Tfrmjf_to_lp_select::FormShow()
     loadGifts(giftListSql());
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !clearPicked(scratch, &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
         return;
     }
+    if (!kv::client::showOutcome(this, clearPicked(scratch)))
+        return;
     reloadPicked();
 }
 
@@ -276,30 +278,34 @@ void Tfrmjf_to_lp_select::SubMenu_EditClick()
 void Tfrmjf_to_lp_select::SubMenu_DeleteClick()
 {
     if (DBGridEh2->isEmpty()) {
-        kv::info(this, QStringLiteral("表格里没有可删除的明细数据！"));
+        kv::info(this, kNoPickedLineText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !deletePicked(scratch, DBGridEh2->currentValue(QStringLiteral("id")).toLongLong(), &err))
+    if (!scratch.isValid())
         kv::client::showDatabaseError(this, err);
+    else
+        kv::client::showOutcome(this, deletePicked(scratch, DBGridEh2->currentValue(QStringLiteral("id")).toLongLong()));
     reloadPicked();
 }
 
 void Tfrmjf_to_lp_select::SubMenu_DeleteAllClick()
 {
     if (DBGridEh2->isEmpty()) {
-        kv::info(this, QStringLiteral("表格里没有可删除的明细数据！"));
+        kv::info(this, kNoPickedLineText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除所有明细商品？")))
         return;
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !clearPicked(scratch, &err))
+    if (!scratch.isValid())
         kv::client::showDatabaseError(this, err);
+    else
+        kv::client::showOutcome(this, clearPicked(scratch));
     reloadPicked();
 }
 
@@ -360,7 +366,7 @@ void Tfrmjf_to_lp_select::done(int r)
             QString err;
             const QSqlDatabase scratch = scratchDatabase(&err);
             if (scratch.isValid())
-                clearPicked(scratch, &err);
+                kv::client::showOutcome(this, clearPicked(scratch));
             break;
         }
         default:
@@ -495,10 +501,8 @@ void Tfrmjf_to_lp_select_add::BtnokClick()
     line.jhj = m_unit;
     line.sl = int(qty);
     line.zje = m_unit * qty;
-    if (!addPicked(scratch, line, &err)) {
-        kv::client::showDatabaseError(this, err);
+    if (!kv::client::showOutcome(this, addPicked(scratch, line)))
         return;
-    }
     accept();
 }
 
@@ -576,8 +580,15 @@ void Tfrmjf_to_lp_select_edit::BtnokClick()
         return;
     }
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !updatePicked(scratch, m_id, int(qty), points, &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
+        return;
+    }
+    const kv::db::Outcome o = updatePicked(scratch, m_id, int(qty), points);
+    if (!kv::client::showOutcome(this, o)) {
+        // A line gone meanwhile: nothing to edit; the picker reads its lines again.
+        if (o.isRefused())
+            reject();
         return;
     }
     accept();

@@ -193,10 +193,12 @@ void Tfrmhyth::FormShow()
             Edtxfjetojf->setEditText(QString());
     }
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !clearReturnLines(scratch, &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
         return;
     }
+    if (!kv::client::showOutcome(this, clearReturnLines(scratch)))
+        return;
     m_key = lineKey();
     reloadLines(false);
     Edtspid->setFocus();
@@ -226,10 +228,12 @@ void Tfrmhyth::DTxfrqChange()
     // The lines follow the number, so that none is left behind.
     const QString key = lineKey();
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !rekeyReturnLines(scratch, m_key, key, &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
         return;
     }
+    if (!kv::client::showOutcome(this, rekeyReturnLines(scratch, m_key, key)))
+        return;
     m_key = key;
     reloadLines(false);
 }
@@ -252,10 +256,13 @@ bool Tfrmhyth::addGoods(const ReturnGoods &goods)
         return false;
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !addReturnLine(scratch, m_key, goods.spid, goods.spmc, goods.sj, memberRate(), *ratio, &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
         return false;
     }
+    const kv::db::Outcome added = addReturnLine(scratch, m_key, goods.spid, goods.spmc, goods.sj, memberRate(), *ratio);
+    if (!kv::client::showOutcome(this, added))
+        return false;
     reloadLines(true);
     return true;
 }
@@ -313,10 +320,11 @@ void Tfrmhyth::EdtxfjetojfChange()
     }
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !recomputeReturnPoints(scratch, m_key, ratio, &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
         return;
     }
+    kv::client::showOutcome(this, recomputeReturnPoints(scratch, m_key, ratio));
     reloadLines(false);
 }
 
@@ -343,7 +351,7 @@ void Tfrmhyth::BtnsearchClick()
 void Tfrmhyth::BtneditClick()
 {
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("没有要修改的退货商品信息！"));
+        kv::info(this, kNoReturnLineToEditText);
         return;
     }
     ReturnLine line;
@@ -364,7 +372,7 @@ void Tfrmhyth::BtneditClick()
 void Tfrmhyth::BtndeleteClick()
 {
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("表格内没有要删除的退货商品信息！"));
+        kv::info(this, kNoReturnLineToDeleteText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前选择的退货商品？")))
@@ -374,9 +382,13 @@ void Tfrmhyth::BtndeleteClick()
     const Money before = DBGridEh1->sum(QStringLiteral("hjje"));
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid()
-        || !deleteReturnLine(scratch, DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
+        return;
+    }
+    const qint64 id = DBGridEh1->currentValue(QStringLiteral("id")).toLongLong();
+    if (!kv::client::showOutcome(this, deleteReturnLine(scratch, id))) {
+        reloadLines(false);
         return;
     }
     Edtshitui->setText(kv::sales::receivedAfterRemoval(refund, before, amount).toDisplay());
@@ -390,17 +402,18 @@ void Tfrmhyth::BtndeleteClick()
 void Tfrmhyth::SubMenu_DeleteAllClick()
 {
     if (DBGridEh1->isEmpty()) {
-        kv::info(this, QStringLiteral("表格内没有要删除的退货商品信息！"));
+        kv::info(this, kNoReturnLineToDeleteText);
         return;
     }
     if (!kv::ask(this, QStringLiteral("确实要删除表格内所有退货商品？")))
         return;
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !deleteReturnLines(scratch, m_key, &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
         return;
     }
+    kv::client::showOutcome(this, deleteReturnLines(scratch, m_key));
     reloadLines(false);
     if (DBGridEh1->isEmpty()) {
         Edtshitui->setText(QStringLiteral("0.00"));
@@ -487,7 +500,7 @@ void Tfrmhyth::FormClose()
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
     if (scratch.isValid())
-        clearReturnLines(scratch, &err);
+        kv::client::showOutcome(this, clearReturnLines(scratch));
 }
 
 
@@ -793,8 +806,18 @@ void Tfrmhyth_edit::BtnokClick()
     line.mxbz = Edtmxbz->text().trimmed();
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
-    if (!scratch.isValid() || !updateReturnLine(scratch, line, &err)) {
+    if (!scratch.isValid()) {
         kv::client::showDatabaseError(this, err);
+        return;
+    }
+    const kv::db::Outcome o = updateReturnLine(scratch, line);
+    if (!kv::client::showOutcome(this, o)) {
+        // A line gone meanwhile: nothing to edit; the return reads its lines again.
+        if (o.isRefused()) {
+            if (m_return)
+                m_return->reloadLines(false);
+            reject();
+        }
         return;
     }
     if (m_return)

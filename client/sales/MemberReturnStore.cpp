@@ -76,67 +76,62 @@ std::optional<QList<ReturnLine>> returnLines(const QSqlDatabase &scratch, const 
     return lines;
 }
 
-bool clearReturnLines(const QSqlDatabase &scratch, QString *error)
+namespace {
+kv::sales::SaleLine saleLineOf(const ReturnLine &l)
 {
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q, QStringLiteral("delete from tempxfsp"), {}, error);
+    kv::sales::SaleLine s;
+    s.spid = l.spid;
+    s.spmc = l.spmc;
+    s.dj = l.dj;
+    s.sl = l.sl;
+    s.zk = l.zk;
+    s.zhdj = l.zhdj;
+    s.hjje = l.hjje;
+    s.sdjf = l.sdjf;
+    s.mxbz = l.mxbz;
+    return s;
+}
+} // namespace
+
+kv::db::Outcome clearReturnLines(const QSqlDatabase &scratch) { return kv::sales::ScratchLines(scratch).clearAll(); }
+
+kv::db::Outcome addReturnLine(const QSqlDatabase &scratch, const QString &key, const QString &spid, const QString &spmc,
+                              Money price, Money rate, const Ratio &ratio)
+{
+    ReturnLine l;
+    l.spid = spid;
+    l.spmc = spmc;
+    l.dj = price;
+    l.zk = rate;
+    l.zhdj = l.hjje = price * rate;
+    l.sdjf = kv::sales::pointsFor(l.hjje, ratio);
+    l.mxbz = QStringLiteral(""); // an empty remark, not NULL
+    return kv::sales::ScratchLines(scratch).append(key, saleLineOf(l));
 }
 
-bool addReturnLine(const QSqlDatabase &scratch, const QString &key, const QString &spid, const QString &spmc,
-                   Money price, Money rate, const Ratio &ratio, QString *error)
+kv::db::Outcome updateReturnLine(const QSqlDatabase &scratch, const ReturnLine &l)
 {
-    const Money amount = price * rate;
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q,
-                        QStringLiteral("insert into tempxfsp (xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz) "
-                                       "values (?, ?, ?, ?, 1, ?, ?, ?, ?, '')"),
-                        {key, spid, spmc, price.toSql(), rate.toSql(), amount.toSql(), amount.toSql(),
-                         kv::sales::pointsFor(amount, ratio).toSql()},
-                        error);
+    return kv::sales::ScratchLines(scratch).update(l.id, saleLineOf(l), kNoReturnLineToEditText);
 }
 
-bool updateReturnLine(const QSqlDatabase &scratch, const ReturnLine &l, QString *error)
+kv::db::Outcome deleteReturnLine(const QSqlDatabase &scratch, qint64 id)
 {
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q,
-                        QStringLiteral("update tempxfsp set dj = ?, zk = ?, sl = ?, zhdj = ?, hjje = ?, sdjf = ?, mxbz = ? "
-                                       "where rowid = ?"),
-                        {l.dj.toSql(), l.zk.toSql(), l.sl, l.zhdj.toSql(), l.hjje.toSql(), l.sdjf.toSql(), l.mxbz, l.id},
-                        error);
+    return kv::sales::ScratchLines(scratch).remove(id, kNoReturnLineToDeleteText);
 }
 
-bool deleteReturnLine(const QSqlDatabase &scratch, qint64 id, QString *error)
+kv::db::Outcome deleteReturnLines(const QSqlDatabase &scratch, const QString &key)
 {
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q, QStringLiteral("delete from tempxfsp where rowid = ?"), {id}, error);
+    return kv::sales::ScratchLines(scratch).clearKey(key);
 }
 
-bool deleteReturnLines(const QSqlDatabase &scratch, const QString &key, QString *error)
+kv::db::Outcome rekeyReturnLines(const QSqlDatabase &scratch, const QString &oldKey, const QString &newKey)
 {
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q, QStringLiteral("delete from tempxfsp where xfid_bak = ?"), {key}, error);
+    return kv::sales::ScratchLines(scratch).rekey(oldKey, newKey);
 }
 
-bool rekeyReturnLines(const QSqlDatabase &scratch, const QString &oldKey, const QString &newKey, QString *error)
+kv::db::Outcome recomputeReturnPoints(const QSqlDatabase &scratch, const QString &key, const Ratio &ratio)
 {
-    if (oldKey == newKey)
-        return true;
-    QSqlQuery q = kv::db::query(scratch);
-    return kv::db::exec(q, QStringLiteral("update tempxfsp set xfid_bak = ? where xfid_bak = ?"), {newKey, oldKey},
-                        error);
-}
-
-bool recomputeReturnPoints(const QSqlDatabase &scratch, const QString &key, const Ratio &ratio, QString *error)
-{
-    const std::optional<QList<ReturnLine>> lines = returnLines(scratch, key, error);
-    if (!lines)
-        return false;
-    QSqlQuery q = kv::db::query(scratch);
-    for (const ReturnLine &l : *lines)
-        if (!kv::db::exec(q, QStringLiteral("update tempxfsp set sdjf = ? where rowid = ?"),
-                          {kv::sales::pointsFor(l.hjje, ratio).toSql(), l.id}, error))
-            return false;
-    return true;
+    return kv::sales::ScratchLines(scratch).setPoints(key, ratio);
 }
 
 std::optional<Money> returnDue(const QSqlDatabase &scratch, const QString &key, QString *error)

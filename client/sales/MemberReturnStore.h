@@ -54,20 +54,26 @@ struct ReturnLine {
 QString returnLinesSql();
 std::optional<QList<ReturnLine>> returnLines(const QSqlDatabase &scratch, const QString &key,
                                              QString *error = nullptr);
+// The return window's messages when there is no line to modify (delete):
+// with no lines, and for a line gone since the lines were read.
+inline const QString kNoReturnLineToEditText = QStringLiteral("没有要修改的退货商品信息！");
+inline const QString kNoReturnLineToDeleteText = QStringLiteral("表格内没有要删除的退货商品信息！");
+// The writes of the lines are write units on the scratch file (see
+// kv::sales::ScratchLines for what each says was not written).
 // Every line of every key (the window starts and ends with none).
-bool clearReturnLines(const QSqlDatabase &scratch, QString *error = nullptr);
+kv::db::Outcome clearReturnLines(const QSqlDatabase &scratch);
 // A new line of one unit of the goods at `price`, discount `rate`.
-bool addReturnLine(const QSqlDatabase &scratch, const QString &key, const QString &spid, const QString &spmc,
-                   Money price, Money rate, const kv::sales::Ratio &ratio, QString *error = nullptr);
-bool updateReturnLine(const QSqlDatabase &scratch, const ReturnLine &line, QString *error = nullptr);
-bool deleteReturnLine(const QSqlDatabase &scratch, qint64 id, QString *error = nullptr);
-bool deleteReturnLines(const QSqlDatabase &scratch, const QString &key, QString *error = nullptr);
+kv::db::Outcome addReturnLine(const QSqlDatabase &scratch, const QString &key, const QString &spid,
+                              const QString &spmc, Money price, Money rate, const kv::sales::Ratio &ratio);
+// A line gone since it was read is refused (kNoReturnLineToEditText,
+// kNoReturnLineToDeleteText) and nothing is written.
+kv::db::Outcome updateReturnLine(const QSqlDatabase &scratch, const ReturnLine &line);
+kv::db::Outcome deleteReturnLine(const QSqlDatabase &scratch, qint64 id);
+kv::db::Outcome deleteReturnLines(const QSqlDatabase &scratch, const QString &key);
 // The lines move to a new key (the return's date, and so its number, changed).
-bool rekeyReturnLines(const QSqlDatabase &scratch, const QString &oldKey, const QString &newKey,
-                      QString *error = nullptr);
+kv::db::Outcome rekeyReturnLines(const QSqlDatabase &scratch, const QString &oldKey, const QString &newKey);
 // Every line's points again from its amount.
-bool recomputeReturnPoints(const QSqlDatabase &scratch, const QString &key, const kv::sales::Ratio &ratio,
-                           QString *error = nullptr);
+kv::db::Outcome recomputeReturnPoints(const QSqlDatabase &scratch, const QString &key, const kv::sales::Ratio &ratio);
 // The sum of the lines' amounts (the amount due back).
 std::optional<Money> returnDue(const QSqlDatabase &scratch, const QString &key, QString *error = nullptr);
 

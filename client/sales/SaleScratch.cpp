@@ -36,34 +36,35 @@ SaleLine lineOf(const QSqlQuery &q, int first)
 }
 } // namespace
 
-bool ScratchLines::clearAll(QString *error)
+using kv::db::Outcome;
+using kv::db::writeStatement;
+
+Outcome ScratchLines::clearAll()
 {
-    QSqlQuery q(m_db);
-    return kv::db::exec(q, QStringLiteral("delete from tempxfsp"), {}, error);
+    return writeStatement(m_db, kScratchLinesNotDeletedText, QStringLiteral("delete from tempxfsp"));
 }
 
-bool ScratchLines::clearKey(const QString &key, QString *error)
+Outcome ScratchLines::clearKey(const QString &key)
 {
-    QSqlQuery q(m_db);
-    return kv::db::exec(q, QStringLiteral("delete from tempxfsp where xfid_bak = ?"), {key}, error);
+    return writeStatement(m_db, kScratchLinesNotDeletedText, QStringLiteral("delete from tempxfsp where xfid_bak = ?"),
+                          {key});
 }
 
-bool ScratchLines::rekey(const QString &oldKey, const QString &newKey, QString *error)
+Outcome ScratchLines::rekey(const QString &oldKey, const QString &newKey)
 {
-    QSqlQuery q(m_db);
-    return kv::db::exec(q, QStringLiteral("update tempxfsp set xfid_bak = ? where xfid_bak = ?"), {newKey, oldKey},
-                        error);
+    if (oldKey == newKey)
+        return Outcome::done();
+    return writeStatement(m_db, kScratchLinesNotRekeyedText,
+                          QStringLiteral("update tempxfsp set xfid_bak = ? where xfid_bak = ?"), {newKey, oldKey});
 }
 
-bool ScratchLines::append(const QString &key, const SaleLine &l, QString *error)
+Outcome ScratchLines::append(const QString &key, const SaleLine &l)
 {
-    QSqlQuery q(m_db);
-    return kv::db::exec(q,
-                        QStringLiteral("insert into tempxfsp (xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz) "
-                                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {key, l.spid, l.spmc, l.dj.toSqlVariant(), l.sl, l.zk.toSqlVariant(), l.zhdj.toSqlVariant(),
-                         l.hjje.toSqlVariant(), l.sdjf.toSqlVariant(), l.mxbz},
-                        error);
+    return writeStatement(m_db, kScratchLinesNotSavedText,
+                          QStringLiteral("insert into tempxfsp (xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz) "
+                                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          {key, l.spid, l.spmc, l.dj.toSqlVariant(), l.sl, l.zk.toSqlVariant(), l.zhdj.toSqlVariant(),
+                           l.hjje.toSqlVariant(), l.sdjf.toSqlVariant(), l.mxbz});
 }
 
 std::optional<QList<ScratchLine>> ScratchLines::lines(const QString &key, QString *error) const
@@ -97,35 +98,38 @@ std::optional<Money> ScratchLines::total(const QString &key, QString *error) con
     return t;
 }
 
-bool ScratchLines::update(qint64 rowid, const SaleLine &l, QString *error)
+Outcome ScratchLines::update(qint64 rowid, const SaleLine &l, const QString &goneText)
 {
-    QSqlQuery q(m_db);
-    return kv::db::exec(q,
-                        QStringLiteral("update tempxfsp set dj = ?, sl = ?, zk = ?, zhdj = ?, hjje = ?, sdjf = ?, mxbz = ? "
-                                       "where rowid = ?"),
-                        {l.dj.toSqlVariant(), l.sl, l.zk.toSqlVariant(), l.zhdj.toSqlVariant(), l.hjje.toSqlVariant(),
-                         l.sdjf.toSqlVariant(), l.mxbz, rowid},
-                        error);
+    return writeStatement(m_db, kScratchLineNotChangedText,
+                          QStringLiteral("update tempxfsp set dj = ?, sl = ?, zk = ?, zhdj = ?, hjje = ?, sdjf = ?, "
+                                         "mxbz = ? where rowid = ?"),
+                          {l.dj.toSqlVariant(), l.sl, l.zk.toSqlVariant(), l.zhdj.toSqlVariant(), l.hjje.toSqlVariant(),
+                           l.sdjf.toSqlVariant(), l.mxbz, rowid},
+                          kv::db::Refusal{goneText});
 }
 
-bool ScratchLines::remove(qint64 rowid, QString *error)
+Outcome ScratchLines::remove(qint64 rowid, const QString &goneText)
 {
-    QSqlQuery q(m_db);
-    return kv::db::exec(q, QStringLiteral("delete from tempxfsp where rowid = ?"), {rowid}, error);
+    return writeStatement(m_db, kScratchLinesNotDeletedText, QStringLiteral("delete from tempxfsp where rowid = ?"),
+                          {rowid}, kv::db::Refusal{goneText});
 }
 
-bool ScratchLines::setPoints(const QString &key, const Ratio &ratio, QString *error)
+Outcome ScratchLines::setPoints(const QString &key, const Ratio &ratio)
 {
-    const auto all = lines(key, error);
-    if (!all)
-        return false;
-    for (const ScratchLine &l : *all) {
-        QSqlQuery q(m_db);
-        if (!kv::db::exec(q, QStringLiteral("update tempxfsp set sdjf = ? where rowid = ?"),
-                          {linePoints(l.line.hjje, ratio).toSqlVariant(), l.rowid}, error))
-            return false;
-    }
-    return true;
+    // The points are fixed-point figures of each amount: worked out here, not by SQLite.
+    return kv::db::write(m_db, kScratchPointsNotSavedText, [&](kv::db::Tx &tx) {
+        QSqlQuery q = tx.query();
+        if (!tx.exec(q, QStringLiteral("select rowid, hjje from tempxfsp where xfid_bak = ? order by rowid"), {key}))
+            return tx.failed();
+        QList<std::pair<qint64, Money>> amounts;
+        while (q.next())
+            amounts.append({q.value(0).toLongLong(), Money::fromVariant(q.value(1))});
+        for (const auto &[rowid, amount] : amounts)
+            if (!tx.exec(q, QStringLiteral("update tempxfsp set sdjf = ? where rowid = ?"),
+                         {linePoints(amount, ratio).toSqlVariant(), rowid}))
+                return tx.failed();
+        return Outcome::done();
+    });
 }
 
 } // namespace kv::sales

@@ -4,6 +4,7 @@
 // (the bill number followed by the till's name). Money is stored as its
 // fixed-point text. The checkout and the member return use the same table.
 #include "client/sales/SaleLines.h"
+#include "common/WriteUnit.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -24,27 +25,43 @@ struct ScratchLine {
     SaleLine line;
 };
 
+// What the operator is told was not written when a write below fails.
+inline const QString kScratchLinesNotSavedText = QStringLiteral("商品明细没有保存。");
+inline const QString kScratchLineNotChangedText = QStringLiteral("商品明细的修改没有保存。");
+inline const QString kScratchLinesNotDeletedText = QStringLiteral("商品明细没有删除。");
+inline const QString kScratchLinesNotRekeyedText = QStringLiteral("商品明细没有改到新的单据编号下。");
+inline const QString kScratchPointsNotSavedText = QStringLiteral("商品明细的积分没有保存。");
+// The checkout's messages when there is no line to modify (delete): with
+// no lines, and for a line gone since the lines were read.
+inline const QString kNoSaleLineToEditText = QStringLiteral("没有要修改的消费商品明细信息！");
+inline const QString kNoSaleLineToDeleteText = QStringLiteral("表格内没有要删除的明细商品！");
+// The same of the goods picker's chosen lines.
+inline const QString kNoPickedSaleLineText = QStringLiteral("表格内没有要删除的已选商品！");
+
+// Every write is one write unit on the scratch file.
 class ScratchLines {
 public:
     explicit ScratchLines(QSqlDatabase sqlite) : m_db(sqlite) {}
     QSqlDatabase database() const { return m_db; }
 
     // Deletes every line of every bill.
-    bool clearAll(QString *error = nullptr);
-    bool clearKey(const QString &key, QString *error = nullptr);
+    kv::db::Outcome clearAll();
+    kv::db::Outcome clearKey(const QString &key);
     // Gives the lines of one bill another key (a new bill number).
-    bool rekey(const QString &oldKey, const QString &newKey, QString *error = nullptr);
-    bool append(const QString &key, const SaleLine &line, QString *error = nullptr);
+    kv::db::Outcome rekey(const QString &oldKey, const QString &newKey);
+    kv::db::Outcome append(const QString &key, const SaleLine &line);
     // Lines of a bill in the order they were entered.
     std::optional<QList<ScratchLine>> lines(const QString &key, QString *error = nullptr) const;
     // Units of one goods item on every line, of every bill.
     std::optional<qint64> quantityOf(const QString &spid, QString *error = nullptr) const;
     // Sum of the line amounts of a bill (0 when none).
     std::optional<Money> total(const QString &key, QString *error = nullptr) const;
-    bool update(qint64 rowid, const SaleLine &line, QString *error = nullptr);
-    bool remove(qint64 rowid, QString *error = nullptr);
+    // A line no longer there (deleted since it was read) is refused with
+    // `goneText` and nothing is written.
+    kv::db::Outcome update(qint64 rowid, const SaleLine &line, const QString &goneText = kNoSaleLineToEditText);
+    kv::db::Outcome remove(qint64 rowid, const QString &goneText = kNoSaleLineToDeleteText);
     // Every line of a bill gets the points of its amount at `ratio`.
-    bool setPoints(const QString &key, const Ratio &ratio, QString *error = nullptr);
+    kv::db::Outcome setPoints(const QString &key, const Ratio &ratio);
 
 private:
     QSqlDatabase m_db;

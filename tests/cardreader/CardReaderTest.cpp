@@ -203,6 +203,33 @@ TEST_F(CardReaderWindows, MissingReaderSwitchesTheSettingOff)
     EXPECT_EQ(sim->initCalls, 1);
 }
 
+// The setting cannot be switched off (a trigger refuses the row here): the
+// warning comes first, then what was not written and the database's text;
+// the next window tries again.
+TEST_F(CardReaderWindows, ASettingThatCannotBeSwitchedOffIsToldAfterTheWarning)
+{
+    setReader(true);
+    sim->connected = false;
+    QSqlQuery q = db::query(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("create trigger kvtest_baseset_locked before update on baseset for each row "
+                                           "signal sqlstate '45000' set message_text = 'baseset is locked'")));
+    ScopedMessageRecorder rec;
+    EXPECT_FALSE(OpenCardReader(&dialog, db));
+    ASSERT_TRUE(db::exec(q, QStringLiteral("drop trigger kvtest_baseset_locked")));
+    ASSERT_EQ(rec.sink.shown.size(), 2);
+    EXPECT_EQ(rec.sink.shown[0].text, kOpenFailed);
+    EXPECT_TRUE(rec.sink.shown[1].text.startsWith(QStringLiteral("IC卡读卡器的设置没有取消。\r\r")))
+        << rec.sink.shown[1].text.toStdString();
+    EXPECT_TRUE(rec.sink.shown[1].text.contains(QStringLiteral("baseset is locked")));
+    EXPECT_EQ(rec.sink.shown[1].icon, MsgIcon::Error);
+    EXPECT_EQ(storedSetting(), 1);
+
+    rec.sink.clear();
+    EXPECT_FALSE(OpenCardReader(&dialog, db));
+    EXPECT_EQ(rec.sink.texts(), QStringList{kOpenFailed});
+    EXPECT_EQ(storedSetting(), 0);
+}
+
 TEST_F(CardReaderWindows, SettingOffDoesNothing)
 {
     setReader(false);

@@ -1,5 +1,6 @@
 #include "common/Db.h"
 #include "common/Money.h"
+#include "common/WriteUnit.h"
 #include "support/TestDb.h"
 
 #include <QSqlError>
@@ -155,6 +156,44 @@ TEST_F(SqliteDb, NestedTransactionsJoin)
         EXPECT_TRUE(outer.commit());
     }
     EXPECT_EQ(rows(), 1);
+}
+
+// A write unit and a Transaction never share a connection: a unit does not
+// begin inside a Transaction, a Transaction does not begin inside a unit,
+// and each ends only its own.
+TEST_F(SqliteDb, AWriteUnitAndATransactionNeverShareAConnection)
+{
+    {
+        db::Transaction tx(conn);
+        ASSERT_TRUE(tx.ok());
+        const db::Outcome inner = db::write(conn, QStringLiteral("没有保存。"), [&](db::Tx &t) {
+            return t.exec(QStringLiteral("INSERT INTO t (name) VALUES ('unit')")) ? db::Outcome::done() : t.failed();
+        });
+        EXPECT_TRUE(inner.isFailed());
+        EXPECT_TRUE(inner.error().text().contains(QStringLiteral("未结束的写入事务"))) << inner.error().text().toStdString();
+        EXPECT_TRUE(db::inTransaction(conn));
+        EXPECT_TRUE(db::unitOpen(conn)) << "the Transaction holds the connection";
+        ASSERT_TRUE(insert(QStringLiteral("kept")));
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(rows(), 1);
+    EXPECT_FALSE(db::unitOpen(conn));
+
+    bool began = true, seen = false;
+    const db::Outcome outer = db::write(conn, QStringLiteral("没有保存。"), [&](db::Tx &t) {
+        {
+            db::Transaction tx(conn);
+            began = tx.ok();
+            seen = db::inTransaction(conn);
+        }
+        return t.exec(QStringLiteral("INSERT INTO t (name) VALUES ('unit')")) ? db::Outcome::done() : t.failed();
+    });
+    EXPECT_TRUE(outer.ok()) << outer.error().text().toStdString();
+    EXPECT_FALSE(began);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(db::inTransaction(conn));
+    EXPECT_FALSE(db::unitOpen(conn));
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST(Db, TransactionOnClosedConnection)

@@ -243,4 +243,55 @@ TEST_F(WriteUnit, ALostConnectionIsToldAndNotRunAgain)
     EXPECT_EQ(closed.what(), db::kTransactionNotBegunText) << "a unit that cannot begin says so first";
 }
 
+// A unit is known open on its own connection while it runs, and on no
+// other; it is closed again whatever it came to.
+TEST_F(WriteUnit, AnOpenUnitIsKnownOnItsOwnConnectionOnly)
+{
+    QSqlDatabase second = openSecond();
+    for (const Outcome &end : {Outcome::done(), Outcome::refused(QStringLiteral("不能保存！")),
+                               Outcome::failedText(QStringLiteral("磁盘已满"))}) {
+        bool here = false, there = true;
+        const Outcome o = db::write(db, QStringLiteral("没有保存。"), [&](Tx &) {
+            here = db::unitOpen(db);
+            there = db::unitOpen(second);
+            return end;
+        });
+        EXPECT_EQ(o.status(), end.status());
+        EXPECT_TRUE(here);
+        EXPECT_FALSE(there);
+        EXPECT_FALSE(db::unitOpen(db));
+    }
+}
+
+// One statement as a unit: the rows it found (an UPDATE finds a row it
+// leaves as it was), a refusal when it finds none and the caller says so,
+// and a failure named by the caller's sentence.
+TEST_F(WriteUnit, OneStatementCountsItsRowsAndRefusesWhenItFindsNone)
+{
+    const db::Refusal gone{QStringLiteral("没有这张单据！")};
+    db::Result<int> r = db::writeStatement(db, QStringLiteral("没有保存。"),
+                                           QStringLiteral("UPDATE wu SET amount = ? WHERE no IN ('A', 'B')"), {3});
+    ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+    EXPECT_EQ(r.value, 2);
+    r = db::writeStatement(db, QStringLiteral("没有保存。"), QStringLiteral("UPDATE wu SET amount = ? WHERE no = 'A'"),
+                           {3}, gone);
+    EXPECT_TRUE(r.ok()) << "the same values again: the row is there";
+    EXPECT_EQ(r.value, 1);
+
+    r = db::writeStatement(db, QStringLiteral("没有保存。"), QStringLiteral("DELETE FROM wu WHERE no = 'Z'"), {}, gone);
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_EQ(r.refusal().text, gone.text);
+    r = db::writeStatement(db, QStringLiteral("没有保存。"), QStringLiteral("DELETE FROM wu WHERE no = 'Z'"));
+    EXPECT_TRUE(r.ok()) << "without a refusal, finding nothing is done";
+    EXPECT_EQ(r.value, 0);
+
+    r = db::writeStatement(db, QStringLiteral("单据没有删除。"), QStringLiteral("DELETE FROM wu_missing"), {}, gone);
+    ASSERT_TRUE(r.isFailed());
+    EXPECT_EQ(r.what(), QStringLiteral("单据没有删除。"));
+    EXPECT_TRUE(r.error().text().contains(QStringLiteral("wu_missing")));
+    EXPECT_EQ(amount(QStringLiteral("A")), 3);
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(db::unitOpen(db));
+}
+
 } // namespace

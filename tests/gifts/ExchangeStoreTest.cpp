@@ -258,11 +258,11 @@ TEST_F(ExchangeStoreTest, PickedLinesGoToTheExchangeInOneStep)
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
     ASSERT_TRUE(scratch.isValid()) << err.toStdString();
-    ASSERT_TRUE(clearPicked(scratch));
+    ASSERT_TRUE(clearPicked(scratch).ok());
     ASSERT_TRUE(addPicked(scratch, {0, QStringLiteral("G01"), QStringLiteral("保温杯"), QStringLiteral("690"), pts("30.5"),
-                                    2, pts("61")}));
+                                    2, pts("61")}).ok());
     ASSERT_TRUE(addPicked(scratch, {0, QStringLiteral("G01"), QStringLiteral("保温杯"), QStringLiteral("690"), pts("30.5"),
-                                    1, pts("30.5")}));
+                                    1, pts("30.5")}).ok());
     EXPECT_EQ(pickedQuantity(scratch, QStringLiteral("G01")), 3);
     EXPECT_EQ(pickedPoints(scratch), pts("91.5"));
     pend(key, QStringLiteral("G01"), 1, "30");
@@ -280,7 +280,7 @@ TEST_F(ExchangeStoreTest, PickedLinesGoToTheExchangeInOneStep)
 
     // A failing write keeps the picked lines for another try.
     ASSERT_TRUE(addPicked(scratch, {0, QString(QChar(u'X')).repeated(60), QStringLiteral("长编号"), QString(), pts("1"),
-                                    1, pts("1")}));
+                                    1, pts("1")}).ok());
     exec(QStringLiteral("set session sql_mode = 'STRICT_ALL_TABLES'"));
     const kv::db::Outcome refused = transferPicked(db, scratch, key, QStringLiteral("1001"));
     EXPECT_TRUE(refused.isFailed());
@@ -296,7 +296,9 @@ TEST_F(ExchangeStoreTest, StaleLinesOfThisComputerOnly)
     pend(QStringLiteral("2024-05-01 08:00:00XTILL1"), QStringLiteral("G01"), 1, "30");              // till XTILL1
     pend(QStringLiteral("2024-05-01 08:00:00TILL12"), QStringLiteral("G01"), 1, "30");              // till TILL12
     pend(key, QStringLiteral("G01"), 1, "30");                                                         // open now
-    EXPECT_EQ(removeStalePending(db, QStringLiteral("TILL1"), key), 1);
+    const kv::db::Result<int> removed = removeStalePending(db, QStringLiteral("TILL1"), key);
+    ASSERT_TRUE(removed.ok());
+    EXPECT_EQ(removed.value, 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from jifen")), 4);
     EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = '2024-05-01 08:00:00TILL1'")), 1);
 }
@@ -312,7 +314,7 @@ TEST_F(ExchangeStoreTest, PendingLineEditsAndDeletes)
     EXPECT_EQ(kvtest::said(updatePendingLine(db, done, 3, pts("90"))), kPendingLineGoneText);
     EXPECT_EQ(count(QStringLiteral("select sl from jifen where id = ?"), {done}), 1);
     EXPECT_EQ(pendingPoints(db, key), pts("90"));
-    EXPECT_TRUE(deletePendingLines(db, key));
+    EXPECT_TRUE(deletePendingLines(db, key).ok());
     EXPECT_EQ(count(QStringLiteral("select count(*) from jifen")), 1);
 }
 

@@ -77,7 +77,7 @@ TEST_F(ExchangeWindowTest, PickerCountsWhatIsChosenAndWhatIsPending)
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
     ASSERT_TRUE(addPicked(scratch, {0, QStringLiteral("OLD"), QStringLiteral("剩下的"), QString(), Money::fromInt(1), 1,
-                                    Money::fromInt(1)}));
+                                    Money::fromInt(1)}).ok());
     pend(QStringLiteral("G01"), 3, 30);
     Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(200), nullptr);
     p.show();
@@ -196,6 +196,54 @@ TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
 // never written twice. A pick list that cannot be emptied stops the hand-over
 // before anything is written; an exchange that cannot take the lines puts
 // the picks back. Either way the next 确定 hands them over once.
+// A chosen line that went from the scratch file meanwhile: its editor says
+// so and closes, a deletion says so, and the chosen list is read again.
+TEST_F(ExchangeWindowTest, AChosenLineGoneMeanwhileIsToldAndTheListIsReadAgain)
+{
+    Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+    p.show();
+    QApplication::processEvents();
+    choose(p, 0, QStringLiteral("1"));
+    choose(p, 2, QStringLiteral("1"));
+    choose(p, 2, QStringLiteral("1"));
+    ASSERT_EQ(p.DBGridEh2->rowCount(), 3);
+    QString err;
+    const QSqlDatabase scratch = scratchDatabase(&err);
+    const auto lose = [&] {
+        QSqlQuery q = kv::db::query(scratch);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("delete from templssp where id = ?"),
+                                 {p.DBGridEh2->currentValue(QStringLiteral("id"))}));
+    };
+    rec->sink.clear();
+
+    p.DBGridEh2->setCurrentRow(1);
+    whenModal([&](QWidget *w) {
+        auto *d = qobject_cast<Tfrmjf_to_lp_select_edit *>(w);
+        ASSERT_TRUE(d);
+        d->Edtsl->setText(QStringLiteral("2"));
+        lose();
+        d->BtnokClick();
+        EXPECT_FALSE(d->isVisible()) << "the editor closes";
+        if (d->isVisible())
+            d->reject();
+    });
+    p.SubMenu_EditClick();
+    EXPECT_EQ(texts(), QStringList{kPendingLineGoneText});
+    EXPECT_EQ(p.DBGridEh2->rowCount(), 2);
+
+    rec->sink.clear();
+    p.DBGridEh2->setCurrentRow(1);
+    lose();
+    p.SubMenu_DeleteClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要删除当前明细商品？"), kNoPickedLineText}));
+    EXPECT_EQ(p.DBGridEh2->rowCount(), 1);
+    const auto left = pickedLines(scratch);
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->size(), 1);
+    EXPECT_EQ(left->first().spid, QStringLiteral("G01"));
+    EXPECT_EQ(left->first().sl, 1);
+}
+
 TEST_F(ExchangeWindowTest, PicksAreHandedOverOnceWhenTheHandOverFailsOnTheWay)
 {
     QString err;

@@ -125,14 +125,14 @@ protected:
     void line(const QString &no, const QString &spid, const char *price, const char *rate, int qty,
               const Ratio &ratio = Ratio{false, Money::fromInt(10)})
     {
-        ASSERT_TRUE(addReturnLine(scratch, no + QStringLiteral("TILL1"), spid, spid, m(price), m(rate), ratio));
+        ASSERT_TRUE(addReturnLine(scratch, no + QStringLiteral("TILL1"), spid, spid, m(price), m(rate), ratio).ok());
         if (qty != 1) {
             auto lines = *returnLines(scratch, no + QStringLiteral("TILL1"));
             ReturnLine l = lines.last();
             l.sl = qty;
             l.hjje = Money::product(m(price), m(rate), Money::fromInt(qty));
             l.sdjf = kv::sales::pointsFor(l.hjje, ratio);
-            ASSERT_TRUE(updateReturnLine(scratch, l));
+            ASSERT_TRUE(updateReturnLine(scratch, l).ok());
         }
     }
     qint64 stockRow(const QString &spid, const char *ghs, const char *column)
@@ -282,7 +282,7 @@ TEST_F(MemberReturnTest, TwoTillsShowingTheSameNumber)
     const QString tills[] = {QStringLiteral("TILLA"), QStringLiteral("TILLB")};
     for (const QString &t : tills)
         ASSERT_TRUE(addReturnLine(scratch, no + t, QStringLiteral("A01"), QStringLiteral("牙膏"), m("50"), m("1"),
-                                  Ratio{false, Money::fromInt(10)}));
+                                  Ratio{false, Money::fromInt(10)}).ok());
     const QString file = scratch.databaseName();
     ReturnResult results[2];
     onTills(2, [&](QSqlDatabase till, int i) {
@@ -307,7 +307,7 @@ TEST_F(MemberReturnTest, TwoTillsShowingTheSameNumber)
 TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
 {
     ASSERT_TRUE(addReturnLine(scratch, QStringLiteral("OLDKEY"), QStringLiteral("X"), QStringLiteral("X"), m("1"), m("1"),
-                              Ratio{true, Money()})); // left over from another run
+                              Ratio{true, Money()}).ok()); // left over from another run
     Tfrmhyth w;
     w.Lblhykh->setText(QStringLiteral("1001"));
     w.Lblhyname->setText(QStringLiteral("张三"));
@@ -403,6 +403,58 @@ TEST_F(MemberReturnTest, TheRefundBoxHoldsTheAmountDueToTheCent)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid = ?"), {shown}), m("-2.21"));
     EXPECT_EQ(money(QStringLiteral("select hjje from xfsp where xfid = ?"), {shown}), m("-2.205"));
+}
+
+// A return line that went from the scratch file meanwhile: its editor says
+// so and closes, a deletion says so, and the list is read again.
+TEST_F(MemberReturnTest, ALineGoneMeanwhileIsToldAndTheListIsReadAgain)
+{
+    Tfrmhyth w;
+    w.Lblhykh->setText(QStringLiteral("1001"));
+    w.Lblhyname->setText(QStringLiteral("张三"));
+    w.Lblzkk->setText(QStringLiteral("银卡"));
+    w.Lblhyzk->setText(QStringLiteral("0.9"));
+    w.show();
+    QApplication::processEvents();
+    const auto lose = [&] {
+        QSqlQuery q = kv::db::query(scratch);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("delete from tempxfsp where rowid = ?"),
+                                 {w.DBGridEh1->currentValue(QStringLiteral("id"))}));
+    };
+    for (const char *spid : {"A01", "B01", "A01"}) {
+        w.Edtspid->setText(QLatin1String(spid));
+        w.EdtspidKeyPress();
+    }
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 3);
+    rec->sink.clear();
+
+    w.DBGridEh1->setCurrentRow(1);
+    whenModal([&](QWidget *mw) {
+        auto *e = qobject_cast<Tfrmhyth_edit *>(mw);
+        ASSERT_TRUE(e);
+        e->Edtsl->setText(QStringLiteral("2"));
+        EXPECT_TRUE(e->EdtslExit());
+        lose();
+        e->BtnokClick();
+        EXPECT_FALSE(e->isVisible()) << "the editor closes";
+        if (e->isVisible())
+            e->reject();
+    });
+    w.BtneditClick();
+    EXPECT_EQ(texts(), QStringList{kNoReturnLineToEditText});
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 2);
+
+    rec->sink.clear();
+    w.DBGridEh1->setCurrentRow(1);
+    lose();
+    w.BtndeleteClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要删除当前选择的退货商品？"), kNoReturnLineToDeleteText}));
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 1);
+    const auto left = returnLines(scratch, w.Lblxfdh->text() + kv::client::tillName());
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->size(), 1);
+    EXPECT_EQ(left->first().spid, QStringLiteral("A01"));
+    EXPECT_EQ(left->first().sl, 1);
 }
 
 TEST_F(MemberReturnTest, WindowRefusesAndCloses)

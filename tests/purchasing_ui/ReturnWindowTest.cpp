@@ -206,8 +206,8 @@ TEST_F(ReturnWindowTest, ThePickerMovesItsLinesAllOrNone)
     SlipLine ok = line(QStringLiteral("001"), 1, "8");
     SlipLine bad = line(QStringLiteral("001"), 1, "8");
     bad.spmc = QString(300, QLatin1Char('x'));
-    ASSERT_TRUE(scratch::append(DM->FDCon2, ok));
-    ASSERT_TRUE(scratch::append(DM->FDCon2, bad));
+    ASSERT_TRUE(scratch::append(DM->FDCon2, ok).ok());
+    ASSERT_TRUE(scratch::append(DM->FDCon2, bad).ok());
     picker.loadPicked();
     picker.BtnokClick();
     EXPECT_TRUE(picker.isVisible());

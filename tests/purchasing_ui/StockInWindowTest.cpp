@@ -6,6 +6,7 @@
 #include "client/core/BillNumbers.h"
 #include "client/purchasing/GoodsPickers.h"
 #include "client/purchasing/LineDialogs.h"
+#include "client/purchasing/ScratchLines.h"
 #include "client/purchasing/SlipDialogs.h"
 #include "client/purchasing/SlipEntry.h"
 #include "client/purchasing/SlipLines.h"
@@ -334,6 +335,54 @@ TEST_F(StockInWindowTest, TheLineEditorLeavesTheFiguresWhenOnlyThePriceChanges)
     EXPECT_EQ(lines->first().values.unitPrice, M("9"));
     EXPECT_EQ(lines->first().values.amount, M("27"));
     EXPECT_EQ(w.DBGridEh1->money(0, QStringLiteral("jhj")), M("12"));
+}
+
+// A picked line that went from the scratch file meanwhile: its editor says
+// so and closes, a deletion says so, and the picker reads its lines again.
+TEST_F(StockInWindowTest, APickedLineGoneMeanwhileIsToldAndThePickerReadsItsLinesAgain)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    addGoods(QStringLiteral("002"), QStringLiteral("咖啡"));
+    share::StockInSlipNo = today();
+    Tfrmrksp_select picker;
+    picker.show();
+    const auto twoLines = [&] {
+        for (const char *spid : {"001", "002"})
+            ASSERT_TRUE(scratch::append(DM->FDCon2, line(QLatin1String(spid), 2, "8")).ok());
+        picker.loadPicked();
+        picker.DBGridEh2->setCurrentRow(picker.DBGridEh2->rowCount() - 1);
+        rec->sink.clear();
+    };
+    const auto lose = [&] {
+        QSqlQuery q(DM->FDCon2);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("delete from templssp where id = ?"),
+                                 {picker.DBGridEh2->currentValue(QStringLiteral("id"))}));
+    };
+    const auto left = [&] { return kv::db::scalar(DM->FDCon2, QStringLiteral("select group_concat(spid || ':' || sl) "
+                                                                             "from templssp")).toString(); };
+
+    twoLines();
+    onNextModal([&](QWidget *m) {
+        auto *dlg = qobject_cast<Tfrmrksp_select_edit *>(m);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Edtjhsl->setText(QStringLiteral("5"));
+        lose();
+        dlg->BtnokClick();
+        EXPECT_FALSE(dlg->isVisible()) << "the editor closes";
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    picker.SubMenu_EditClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("没有要修改入库明细商品！")});
+    EXPECT_EQ(picker.DBGridEh2->rowCount(), 1);
+    EXPECT_EQ(left(), QStringLiteral("001:2"));
+
+    twoLines();
+    lose();
+    picker.SubMenu_DeleteClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要删除当前明细商品？"), QStringLiteral("表格里没有可删除的明细数据！")}));
+    EXPECT_EQ(picker.DBGridEh2->rowCount(), 2);
+    EXPECT_EQ(left(), QStringLiteral("001:2,001:2"));
 }
 
 } // namespace

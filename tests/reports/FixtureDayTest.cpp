@@ -215,7 +215,7 @@ protected:
         const QString no = kv::bills::NextBillNumber(db, kv::bills::kSale, QDate::currentDate());
         const QSqlDatabase temp = scratch();
         ASSERT_TRUE(kv::gifts::addReturnLine(temp, no + till, QStringLiteral("G1"), QStringLiteral("商品G1"), M("10"),
-                                             M("1"), *kv::sales::parseRatio(QStringLiteral("10"))));
+                                             M("1"), *kv::sales::parseRatio(QStringLiteral("10"))).ok());
         kv::gifts::ReturnInput brought;
         brought.shownNumber = no;
         brought.hykh = QStringLiteral("M1");
@@ -229,9 +229,9 @@ protected:
         // M2 exchanges 15 points for a gift; M1's exchange is still open at
         // another till (its line has no operator yet).
         auto pick = [&](const char *hykh, const QString &key) {
-            ASSERT_TRUE(kv::gifts::clearPicked(temp));
+            ASSERT_TRUE(kv::gifts::clearPicked(temp).ok());
             ASSERT_TRUE(kv::gifts::addPicked(temp, {0, QStringLiteral("L1"), QStringLiteral("保温杯"), QStringLiteral("690"),
-                                                    M("15"), 1, M("15")}));
+                                                    M("15"), 1, M("15")}).ok());
             const kv::db::Outcome moved = kv::gifts::transferPicked(db, temp, key, QLatin1String(hykh));
             ASSERT_TRUE(moved.ok()) << moved.error().text().toStdString();
         };

@@ -466,4 +466,65 @@ TEST_F(CheckoutWindowTest, PickersCountTheWholeStockAndRefuseQuantitiesBelowOne)
     EXPECT_EQ(*w->scratch()->quantityOf(QStringLiteral("M01")), 5);
 }
 
+// A line that went from the till's scratch file since the list was read
+// (the window's lines are this till's own): deleting it, opening its
+// editor, or saving the editor says there is no such line, nothing is
+// written, the editor closes and the list is read again.
+TEST_F(CheckoutWindowTest, ALineGoneMeanwhileIsToldAndTheListIsReadAgain)
+{
+    open(QStringLiteral("0000"));
+    const auto twoLines = [&] {
+        ASSERT_TRUE(w->scratch()->clearKey(w->billKey()).ok());
+        enter(QStringLiteral("A01"));
+        enter(QStringLiteral("B02"));
+        ASSERT_EQ(w->DBGridEh1->rowCount(), 2);
+        w->DBGridEh1->setCurrentRow(1);
+        rec->sink.clear();
+    };
+    const auto lose = [&](qint64 rowid) {
+        QSqlQuery q(DM->FDCon2);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("delete from tempxfsp where rowid = ?"), {rowid}));
+    };
+    const auto currentRowid = [&] { return w->DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(); };
+
+    twoLines();
+    lose(currentRowid());
+    w->BtndeleteClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要删除当前明细商品？"), kv::sales::kNoSaleLineToDeleteText}));
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(scratchCount(), 1);
+
+    twoLines();
+    lose(currentRowid());
+    w->BtneditClick();
+    EXPECT_EQ(texts(), QStringList{kv::sales::kNoSaleLineToEditText});
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 1);
+
+    twoLines();
+    const auto lines = *w->scratch()->lines(w->billKey());
+    Tfrmhyxf_edit e(w.get(), lines[1].rowid, lines[1].line);
+    ASSERT_TRUE(e.loadGoods());
+    e.show();
+    e.Edtsl->setText(QStringLiteral("2"));
+    ASSERT_TRUE(e.leave(e.Edtsl));
+    lose(lines[1].rowid);
+    e.BtnokClick();
+    EXPECT_EQ(texts(), QStringList{kv::sales::kNoSaleLineToEditText});
+    EXPECT_FALSE(e.isVisible()) << "the editor closes";
+    EXPECT_EQ(e.result(), int(QDialog::Rejected));
+    EXPECT_EQ(scratchCount(), 1);
+    EXPECT_EQ(w->scratch()->lines(w->billKey())->first().line.sl, 1);
+
+    // The goods picker's list of the bill's lines.
+    twoLines();
+    Tfrmhyxf_sp_select browser(w.get());
+    browser.show();
+    browser.DBGridEh2->setCurrentRow(1);
+    lose(browser.DBGridEh2->currentValue(QStringLiteral("id")).toLongLong());
+    rec->sink.clear();
+    browser.BtnDeleteClick();
+    EXPECT_EQ(texts(), QStringList{kv::sales::kNoPickedSaleLineText});
+    EXPECT_EQ(browser.DBGridEh2->rowCount(), 1);
+}
+
 } // namespace

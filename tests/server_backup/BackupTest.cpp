@@ -18,6 +18,8 @@
 #include <QTime>
 #include <QTimeEdit>
 
+#include <memory>
+
 using namespace kvs;
 using kvbt::readBytes;
 using kvbt::writeBytes;
@@ -502,6 +504,62 @@ TEST_F(BackupDb, SettingsWindowStoresTheAutomaticBackup)
     EXPECT_EQ(rec.sink.shown[0].text, QStringLiteral("所选的备份路径中存在空格，可能会无法备份，请另选备份路径！"));
     EXPECT_TRUE(scalar(QStringLiteral("select exit_back_hint from baseset")).toBool());
     EXPECT_TRUE(third.isVisible());
+}
+
+// The baseset row cannot be written (a trigger refuses it here): the
+// backup, made all the same, and the settings say first what was not
+// recorded, then the database's text; nothing is shown as done.
+TEST_F(BackupDb, ABackupOrSettingThatCannotBeRecordedSaysWhatWasNotWritten)
+{
+    exec(QStringLiteral("create trigger kvtest_baseset_locked before update on baseset for each row "
+                        "signal sqlstate '45000' set message_text = 'baseset is locked for the test'"));
+    const std::shared_ptr<void> dropTrigger(nullptr, [this](void *) {
+        exec(QStringLiteral("drop trigger if exists kvtest_baseset_locked"));
+    });
+    const auto failedWith = [&](const QString &sentence) {
+        ASSERT_EQ(rec.sink.shown.size(), 1) << rec.sink.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error);
+        const QString text = rec.sink.shown[0].text;
+        EXPECT_TRUE(text.startsWith(sentence + QStringLiteral("\r\r"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("baseset is locked for the test"))) << text.toStdString();
+    };
+
+    Tfrmdatabackup_set settings(db);
+    settings.show();
+    settings.Chk_AutoBackUp->setChecked(true);
+    settings.BtnSave->click();
+    failedWith(kAutoBackupSettingsNotSavedText);
+    EXPECT_TRUE(settings.isVisible());
+    EXPECT_FALSE(scalar(QStringLiteral("select exit_back_hint from baseset")).toBool());
+
+    rec.sink.clear();
+    QTemporaryDir target;
+    const QString folder = target.path() + QLatin1Char('/');
+    Tfrmdatabackup w(db);
+    w.setToolConfig(cfg);
+    w.show();
+    w.BackPathEdt->setText(folder);
+    rec.sink.answers = {kv::MsgResult::Yes};
+    w.BackBtn->click();
+    ASSERT_EQ(rec.sink.shown.size(), 2);
+    rec.sink.shown.removeFirst(); // the question
+    failedWith(kBackupNotRecordedText);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(isCompleteDump(backupFilePath(folder, QDate::currentDate()))) << "the backup itself is made";
+    EXPECT_TRUE(lastBackDate().isEmpty());
+
+    rec.sink.clear();
+    exec(QStringLiteral("drop trigger kvtest_baseset_locked"));
+    exec(QStringLiteral("update baseset set time_backup=60"));
+    exec(QStringLiteral("create trigger kvtest_baseset_locked before update on baseset for each row "
+                        "signal sqlstate '45000' set message_text = 'baseset is locked for the test'"));
+    QString out, err;
+    EXPECT_FALSE(AutoBackup(db, cfg, {}, &out, &err));
+    EXPECT_TRUE(err.startsWith(kBackupNotRecordedText + QStringLiteral("\r\r"))) << err.toStdString();
+    EXPECT_TRUE(isCompleteDump(out));
+    EXPECT_FALSE(RunAutoBackup(nullptr, db, cfg));
+    failedWith(kBackupNotRecordedText);
+    EXPECT_TRUE(lastBackDate().isEmpty());
 }
 
 TEST_F(BackupDb, SettingsButtonAsksForTheAdministratorsPassword)

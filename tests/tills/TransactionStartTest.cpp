@@ -165,8 +165,8 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
          "select concat(knye, '/', (select count(*) from chongzhi)) from hyxx where hykh = '1001'"},
         {"picks handed to the exchange",
          [&] {
-             ASSERT_TRUE(kv::gifts::clearPicked(scratch));
-             ASSERT_TRUE(kv::gifts::addPicked(scratch, {0, "G9", "雨伞", "", Money::fromInt(10), 1, Money::fromInt(10)}));
+             ASSERT_TRUE(kv::gifts::clearPicked(scratch).ok());
+             ASSERT_TRUE(kv::gifts::addPicked(scratch, {0, "G9", "雨伞", "", Money::fromInt(10), 1, Money::fromInt(10)}).ok());
          },
          [&] {
              const kv::db::Outcome o = kv::gifts::transferPicked(db, scratch, QStringLiteral("2024-05-06 09:00:00TILL1"),
@@ -204,7 +204,7 @@ TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNa
          [&] {
              ASSERT_TRUE(kv::gifts::addReturnLine(scratch, QStringLiteral("XF201810080002TILL1"), QStringLiteral("001"),
                                                   QStringLiteral("茶叶"), Money::fromInt(8), Money::fromInt(1),
-                                                  *kv::sales::parseRatio(QStringLiteral("10"))));
+                                                  *kv::sales::parseRatio(QStringLiteral("10"))).ok());
          },
          [&] {
              kv::gifts::ReturnInput in;
