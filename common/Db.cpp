@@ -1,10 +1,5 @@
 #include "common/Db.h"
 
-#include "common/WriteUnit.h"
-
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -13,27 +8,10 @@ namespace kv::db {
 
 namespace {
 
-// Connections with a transaction begun by a Transaction object, by connection
-// name. `aborted`: a joined Transaction rolled it back, so the owner must not
-// report a commit.
-struct TxState {
-    bool aborted = false;
-};
-
-QMutex g_txMutex;
-QHash<QString, TxState> g_tx;
-
-void forgetTransaction(const QString &name)
-{
-    QMutexLocker lock(&g_txMutex);
-    g_tx.remove(name);
-}
-
 // The connection `name` for `driver`: the existing one, closed, when it uses
 // that driver (so copies held elsewhere stay valid), else a new one.
 QSqlDatabase prepareConnection(const QString &driver, const QString &name)
 {
-    forgetTransaction(name);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase existing = QSqlDatabase::database(name, false);
         if (existing.driverName() == driver) {
@@ -110,13 +88,6 @@ QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error
     return db;
 }
 
-namespace {
-QSqlError &lastFailure()
-{
-    thread_local QSqlError e;
-    return e;
-}
-} // namespace
 
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
 {
@@ -132,10 +103,8 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *
             ok = q.exec();
         }
     }
-    if (!ok) {
-        lastFailure() = q.lastError();
+    if (!ok)
         setError(error, q.lastError().text());
-    }
     return ok;
 }
 
@@ -146,8 +115,6 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError
         *error = q.lastError();
     return ok;
 }
-
-QSqlError lastExecError() { return lastFailure(); }
 
 bool foundRows(const QSqlQuery &q) { return q.numRowsAffected() > 0; }
 
@@ -173,120 +140,6 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
     if (!q.next())
         return QVariant();
     return q.value(0);
-}
-
-bool inTransaction(const QSqlDatabase &db)
-{
-    {
-        QMutexLocker lock(&g_txMutex);
-        if (g_tx.contains(db.connectionName()))
-            return true;
-    }
-    return unitOpen(db);
-}
-
-Transaction::Transaction(QSqlDatabase db) : m_db(db)
-{
-    if (!m_db.isOpen())
-        return;
-    const QString name = m_db.connectionName();
-    {
-        QMutexLocker lock(&g_txMutex);
-        const auto it = g_tx.constFind(name);
-        if (it != g_tx.constEnd()) {
-            m_owner = false;
-            m_ok = !it->aborted;
-            return;
-        }
-    }
-    // A write unit open on the connection is never joined: the transaction
-    // does not begin.
-    if (!detail::claimConnection(m_db))
-        return;
-    if (!m_db.transaction()) {
-        detail::releaseConnection(m_db);
-        return;
-    }
-    QMutexLocker lock(&g_txMutex);
-    g_tx.insert(name, TxState());
-    m_owner = true;
-    m_ok = true;
-}
-
-Transaction::~Transaction()
-{
-    if (!m_done)
-        rollback();
-}
-
-bool Transaction::commit(QString *error)
-{
-    if (!m_ok) {
-        setError(error, m_db.isOpen() ? QStringLiteral("事务没有开始") : QStringLiteral("数据库没有连接"));
-        return false;
-    }
-    if (m_done) {
-        setError(error, QStringLiteral("事务已经结束"));
-        return false;
-    }
-    m_done = true;
-    const QString name = m_db.connectionName();
-    bool aborted = false;
-    {
-        QMutexLocker lock(&g_txMutex);
-        const auto it = g_tx.constFind(name);
-        aborted = it == g_tx.constEnd() || it->aborted;
-    }
-    if (!m_owner) {
-        // Joined: the outer Transaction commits.
-        if (aborted) {
-            setError(error, QStringLiteral("事务已被回滚"));
-            return false;
-        }
-        return true;
-    }
-    if (aborted) {
-        // A joined part failed: nothing of the sequence is kept.
-        m_db.rollback();
-        forgetTransaction(name);
-        detail::releaseConnection(m_db);
-        setError(error, QStringLiteral("事务已被回滚"));
-        return false;
-    }
-    if (!m_db.commit()) {
-        const QString text = m_db.lastError().text();
-        m_db.rollback();
-        forgetTransaction(name);
-        detail::releaseConnection(m_db);
-        setError(error, text);
-        return false;
-    }
-    forgetTransaction(name);
-    detail::releaseConnection(m_db);
-    return true;
-}
-
-void Transaction::rollback()
-{
-    if (m_done)
-        return;
-    m_done = true;
-    if (!m_ok)
-        return;
-    const QString name = m_db.connectionName();
-    if (m_owner) {
-        m_db.rollback();
-        forgetTransaction(name);
-        detail::releaseConnection(m_db);
-        return;
-    }
-    // A joined part failed: the transaction stays open (so the outer
-    // sequence's later statements are not committed one by one) and the
-    // owner rolls everything back instead of committing.
-    QMutexLocker lock(&g_txMutex);
-    auto it = g_tx.find(name);
-    if (it != g_tx.end())
-        it->aborted = true;
 }
 
 namespace {

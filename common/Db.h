@@ -1,6 +1,6 @@
 #pragma once
 // Database access shared by both programs: opening MariaDB connections,
-// running statements with bound values, transactions.
+// running statements with bound values (write sequences: WriteUnit.h).
 #include "common/Money.h"
 
 #include <QSqlDatabase>
@@ -36,9 +36,6 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds = {}, QStr
 // The same, giving the statement's whole error (its number tells a
 // collision or a lost connection).
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error);
-// The error of the latest exec() that failed on this thread (to tell a
-// collision or a lost connection from other failures after the fact).
-QSqlError lastExecError();
 // Whether the UPDATE or DELETE just run on `q` found any row. An UPDATE
 // counts the rows it found, changed or not (the connections are opened so),
 // so a row saved with the values it already holds is found; none found
@@ -53,29 +50,7 @@ QSqlQuery query(const QSqlDatabase &db);
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
                 QString *error = nullptr);
 
-// One write sequence: begins a transaction unless one is already open on the
-// connection (then it only joins it; a write unit's is never joined, the
-// Transaction does not begin), commits with commit(), rolls back when
-// destroyed uncommitted.
-class Transaction {
-public:
-    explicit Transaction(QSqlDatabase db);
-    ~Transaction();
-    bool ok() const { return m_ok; }
-    bool commit(QString *error = nullptr);
-    void rollback();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-private:
-    QSqlDatabase m_db;
-    bool m_owner = false;
-    bool m_ok = false;
-    bool m_done = false;
-};
-
-// True while `db` has a transaction begun by a Transaction object or a
-// write unit (common/WriteUnit.h).
-bool inTransaction(const QSqlDatabase &db);
+// Write sequences run as write units: see common/WriteUnit.h.
 
 // MariaDB's error numbers of a failed statement.
 bool isDuplicateKey(const QSqlError &e);   // 1062: a unique key refused the row

@@ -94,8 +94,9 @@ bool unitOpen(const QSqlDatabase &db)
     return g_units.contains(db.connectionName());
 }
 
-namespace detail {
+namespace {
 
+// Marks `db` as holding an open unit; false when it holds one.
 bool claimConnection(const QSqlDatabase &db)
 {
     QMutexLocker lock(&g_unitsMutex);
@@ -110,6 +111,10 @@ void releaseConnection(const QSqlDatabase &db)
     QMutexLocker lock(&g_unitsMutex);
     g_units.remove(db.connectionName());
 }
+
+} // namespace
+
+namespace detail {
 
 Outcome beginUnit(const QSqlDatabase &db)
 {

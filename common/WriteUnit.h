@@ -144,13 +144,9 @@ Outcome beginUnit(const QSqlDatabase &db);
 // Commits; a failed outcome with the commit's error.
 Outcome commitUnit(const QSqlDatabase &db);
 void rollbackUnit(const QSqlDatabase &db);
-// Marks `db` as holding an open transaction; false when it holds one.
-bool claimConnection(const QSqlDatabase &db);
-void releaseConnection(const QSqlDatabase &db);
 } // namespace detail
 
-// True while a write unit is open on `db` (or a kv::db::Transaction, which
-// holds the connection the same way while it is still used).
+// True while a write unit is open on `db`.
 bool unitOpen(const QSqlDatabase &db);
 
 // Runs `body(Tx &)` as one write unit on `db` (see the top of this file).

@@ -89,121 +89,59 @@ TEST_F(SqliteDb, ReopeningKeepsCopiesValid)
     EXPECT_EQ(db::scalar(copy, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
 }
 
-TEST_F(SqliteDb, TransactionCommitsAndRollsBack)
+// The till's scratch file takes write units as the shop database does: a
+// done unit is kept, a refused or failed one leaves nothing, and a unit
+// opened inside an open one does not join it.
+TEST_F(SqliteDb, WriteUnitsCommitRollBackAndNeverNest)
 {
-    {
-        db::Transaction tx(conn);
-        ASSERT_TRUE(tx.ok());
-        EXPECT_TRUE(db::inTransaction(conn));
-        ASSERT_TRUE(insert(QStringLiteral("kept")));
-        QString err;
-        EXPECT_TRUE(tx.commit(&err)) << err.toStdString();
-        EXPECT_FALSE(db::inTransaction(conn));
-        EXPECT_FALSE(tx.commit(&err));   // once only
-    }
-    EXPECT_EQ(rows(), 1);
-    {
-        db::Transaction tx(conn);
-        ASSERT_TRUE(insert(QStringLiteral("lost")));
-        // destroyed uncommitted
-    }
-    EXPECT_FALSE(db::inTransaction(conn));
-    EXPECT_EQ(rows(), 1);
-    {
-        db::Transaction tx(conn);
-        ASSERT_TRUE(insert(QStringLiteral("lost too")));
-        tx.rollback();
-        EXPECT_FALSE(db::inTransaction(conn));
-        EXPECT_FALSE(tx.commit());
-    }
-    EXPECT_EQ(rows(), 1);
-}
-
-TEST_F(SqliteDb, NestedTransactionsJoin)
-{
-    {
-        db::Transaction outer(conn);
-        ASSERT_TRUE(insert(QStringLiteral("outer")));
-        {
-            db::Transaction inner(conn);
-            EXPECT_TRUE(inner.ok());
-            ASSERT_TRUE(insert(QStringLiteral("inner")));
-            EXPECT_TRUE(inner.commit());
-        }
-        EXPECT_TRUE(db::inTransaction(conn));   // the inner commit ended nothing
-        outer.rollback();
-    }
-    EXPECT_EQ(rows(), 0);
-
-    {
-        db::Transaction outer(conn);
-        ASSERT_TRUE(insert(QStringLiteral("outer")));
-        {
-            db::Transaction inner(conn);
-            ASSERT_TRUE(insert(QStringLiteral("inner")));
-        }   // a joined part failed
-        ASSERT_TRUE(insert(QStringLiteral("after the failure")));
-        QString err;
-        EXPECT_FALSE(outer.commit(&err));
-        EXPECT_FALSE(err.isEmpty());
-        EXPECT_FALSE(db::inTransaction(conn));
-    }
-    EXPECT_EQ(rows(), 0);
-
-    {
-        db::Transaction outer(conn);
-        { db::Transaction inner(conn); ASSERT_TRUE(insert(QStringLiteral("inner"))); ASSERT_TRUE(inner.commit()); }
-        EXPECT_TRUE(outer.commit());
-    }
-    EXPECT_EQ(rows(), 1);
-}
-
-// A write unit and a Transaction never share a connection: a unit does not
-// begin inside a Transaction, a Transaction does not begin inside a unit,
-// and each ends only its own.
-TEST_F(SqliteDb, AWriteUnitAndATransactionNeverShareAConnection)
-{
-    {
-        db::Transaction tx(conn);
-        ASSERT_TRUE(tx.ok());
-        const db::Outcome inner = db::write(conn, QStringLiteral("没有保存。"), [&](db::Tx &t) {
-            return t.exec(QStringLiteral("INSERT INTO t (name) VALUES ('unit')")) ? db::Outcome::done() : t.failed();
+    const auto insertUnit = [&](const QString &name, bool refuse) {
+        return db::write(conn, QStringLiteral("没有保存。"), [&](db::Tx &t) {
+            EXPECT_TRUE(db::unitOpen(conn));
+            if (!t.exec(QStringLiteral("INSERT INTO t (name) VALUES (?)"), {name}))
+                return t.failed();
+            return refuse ? db::Outcome::refused(QStringLiteral("不保存！")) : db::Outcome::done();
         });
-        EXPECT_TRUE(inner.isFailed());
-        EXPECT_TRUE(inner.error().text().contains(QStringLiteral("未结束的写入事务"))) << inner.error().text().toStdString();
-        EXPECT_TRUE(db::inTransaction(conn));
-        EXPECT_TRUE(db::unitOpen(conn)) << "the Transaction holds the connection";
-        ASSERT_TRUE(insert(QStringLiteral("kept")));
-        EXPECT_TRUE(tx.commit());
-    }
-    EXPECT_EQ(rows(), 1);
+    };
+    EXPECT_TRUE(insertUnit(QStringLiteral("kept"), false).ok());
     EXPECT_FALSE(db::unitOpen(conn));
+    EXPECT_TRUE(insertUnit(QStringLiteral("refused"), true).isRefused());
+    EXPECT_FALSE(db::unitOpen(conn));
+    EXPECT_EQ(rows(), 1);
 
-    bool began = true, seen = false;
+    const db::Outcome failed = db::write(conn, QStringLiteral("没有保存。"), [&](db::Tx &t) {
+        if (!t.exec(QStringLiteral("INSERT INTO t (name) VALUES ('lost')")))
+            return t.failed();
+        return t.exec(QStringLiteral("INSERT INTO missing (name) VALUES ('lost')")) ? db::Outcome::done() : t.failed();
+    });
+    ASSERT_TRUE(failed.isFailed());
+    EXPECT_TRUE(failed.error().text().contains(QStringLiteral("missing"))) << failed.error().text().toStdString();
+    EXPECT_EQ(rows(), 1);
+
+    db::Outcome inner;
     const db::Outcome outer = db::write(conn, QStringLiteral("没有保存。"), [&](db::Tx &t) {
-        {
-            db::Transaction tx(conn);
-            began = tx.ok();
-            seen = db::inTransaction(conn);
-        }
-        return t.exec(QStringLiteral("INSERT INTO t (name) VALUES ('unit')")) ? db::Outcome::done() : t.failed();
+        if (!t.exec(QStringLiteral("INSERT INTO t (name) VALUES ('outer')")))
+            return t.failed();
+        inner = insertUnit(QStringLiteral("inner"), false);
+        return db::Outcome::done();
     });
     EXPECT_TRUE(outer.ok()) << outer.error().text().toStdString();
-    EXPECT_FALSE(began);
-    EXPECT_TRUE(seen);
-    EXPECT_FALSE(db::inTransaction(conn));
-    EXPECT_FALSE(db::unitOpen(conn));
+    ASSERT_TRUE(inner.isFailed());
+    EXPECT_TRUE(inner.error().text().contains(QStringLiteral("未结束的写入事务"))) << inner.error().text().toStdString();
     EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(db::scalar(conn, QStringLiteral("SELECT COUNT(*) FROM t WHERE name = 'inner'")).toInt(), 0);
 }
 
-TEST(Db, TransactionOnClosedConnection)
+TEST(Db, WriteUnitOnNoConnectionRunsNothing)
 {
     QSqlDatabase none;
-    db::Transaction tx(none);
-    EXPECT_FALSE(tx.ok());
-    QString err;
-    EXPECT_FALSE(tx.commit(&err));
-    EXPECT_FALSE(err.isEmpty());
+    bool ran = false;
+    const db::Outcome o = db::write(none, QStringLiteral("没有保存。"), [&](db::Tx &) {
+        ran = true;
+        return db::Outcome::done();
+    });
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(o.isFailed());
+    EXPECT_EQ(o.what(), db::kTransactionNotBegunText);
 }
 
 // --- MariaDB -------------------------------------------------------------------
@@ -280,26 +218,29 @@ TEST_F(MariaDb, DecimalsTravelAsExactText)
     EXPECT_TRUE(Money::fromVariant(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE id < 0"))).isZero());
 }
 
-TEST_F(MariaDb, TransactionIsolatesUntilCommit)
+TEST_F(MariaDb, AWriteUnitIsSeenByOtherTillsOnlyWhenItCommits)
 {
     QSqlDatabase second = openSecond();
     ASSERT_TRUE(second.isOpen());
-    db::Transaction tx(db);
-    ASSERT_TRUE(tx.ok());
-    EXPECT_TRUE(db::inTransaction(db));
-    EXPECT_FALSE(db::inTransaction(second));
-    QSqlQuery q = db::query(db);
-    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_money (name, amount) VALUES (?, ?)"),
-                         {QStringLiteral("x"), QStringLiteral("1.0000")}));
-    EXPECT_EQ(rows(second), 0);
-    QString err;
-    ASSERT_TRUE(tx.commit(&err)) << err.toStdString();
+    int seenInside = -1;
+    const db::Outcome kept = db::write(db, QStringLiteral("没有保存。"), [&](db::Tx &t) {
+        EXPECT_FALSE(db::unitOpen(second));
+        if (!t.exec(QStringLiteral("INSERT INTO kvtest_money (name, amount) VALUES (?, ?)"),
+                    {QStringLiteral("x"), QStringLiteral("1.0000")}))
+            return t.failed();
+        seenInside = rows(second);
+        return db::Outcome::done();
+    });
+    ASSERT_TRUE(kept.ok()) << kept.error().text().toStdString();
+    EXPECT_EQ(seenInside, 0);
     EXPECT_EQ(rows(second), 1);
-    {
-        db::Transaction lost(db);
-        ASSERT_TRUE(db::exec(q, QStringLiteral("DELETE FROM kvtest_money")));
+    const db::Outcome refused = db::write(db, QStringLiteral("没有删除。"), [&](db::Tx &t) {
+        if (!t.exec(QStringLiteral("DELETE FROM kvtest_money")))
+            return t.failed();
         EXPECT_EQ(rows(db), 0);
-    }
+        return db::Outcome::refused(QStringLiteral("不删除！"));
+    });
+    EXPECT_TRUE(refused.isRefused());
     EXPECT_EQ(rows(db), 1);
     EXPECT_EQ(rows(second), 1);
 }
@@ -309,10 +250,13 @@ TEST_F(MariaDb, ArithmeticInSqlDoesNotLoseUpdates)
     QSqlDatabase second = openSecond();
     QSqlQuery q = db::query(db);
     ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_money (id, name, amount) VALUES (1, 'a', 10)")));
-    db::Transaction t1(db);
-    ASSERT_TRUE(db::exec(q, QStringLiteral("UPDATE kvtest_money SET amount = amount - ? WHERE id = 1"),
-                         {Money::fromRaw(25000).toSqlVariant()}));
-    ASSERT_TRUE(t1.commit());
+    const db::Outcome first = db::write(db, QStringLiteral("没有保存。"), [&](db::Tx &t) {
+        return t.exec(QStringLiteral("UPDATE kvtest_money SET amount = amount - ? WHERE id = 1"),
+                      {Money::fromRaw(25000).toSqlVariant()})
+                   ? db::Outcome::done()
+                   : t.failed();
+    });
+    ASSERT_TRUE(first.ok());
     QSqlQuery q2 = db::query(second);
     ASSERT_TRUE(db::exec(q2, QStringLiteral("UPDATE kvtest_money SET amount = amount - ? WHERE id = 1"),
                          {Money::fromRaw(5).toSqlVariant()}));
