@@ -18,7 +18,7 @@ struct SaleGoods {
 enum class GoodsRead { Found, NotFound, Failed };
 
 // The goods row of `spid`: name, price, lowest price, stock, barcode and
-// specification.
+// size.
 GoodsRead readSaleGoods(const QSqlDatabase &db, const QString &spid, SaleGoods *goods, QString *error = nullptr);
 
 // The goods typed into the checkout's entry box: the goods number first,
