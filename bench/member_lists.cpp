@@ -30,11 +30,11 @@
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "support/DataModule.h"
+#include "support/ShopData.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -55,18 +55,6 @@ const char *const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄"
 const char *const kGiven[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰",
                               "娟", "涛", "明", "超", "秀兰", "霞", "平", "刚", "桂英", "建华", "文", "辉", "玉兰"};
 const char *const kLevels[] = {"普通卡", "银卡", "金卡"};
-
-// VmRSS of this process in MiB.
-double rssMiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 bool exec(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
 {
@@ -280,7 +268,7 @@ int main(int argc, char **argv)
     main->showMaximized();
     waitFor([&] { return totalsFilled(main->Views->DBGridEh3); });
     QApplication::processEvents();
-    const double idle = rssMiB();
+    const double idle = kvbench::residentMiB();
     line("login: 确定 to the main window up", median(login), bareFirst, "first page");
     // The four reminder lists, one after the other, as the window reads them.
     const kv::admin::Statement expired = kv::admin::expiredCardsStatement(QDate::currentDate());
@@ -320,7 +308,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         // Measured before any run read the whole list (the heap keeps its size).
         if (r == 0) {
-            withWindow = rssMiB();
+            withWindow = kvbench::residentMiB();
             if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
             {
                 w->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/bench-member-window.png"));
@@ -360,7 +348,7 @@ int main(int argc, char **argv)
             waitFor([&] { return w->DBGridEh1->currentText(QStringLiteral("hykh")) == far; });
         });
         if (r == 0)
-            everyRow = rssMiB();
+            everyRow = kvbench::residentMiB();
         w->close();
         delete w;
         QApplication::processEvents();
