@@ -16,7 +16,6 @@ constexpr qint64 kMaxLineBytes = 64LL * 1024 * 1024;
 // Bytes looked ahead of the reading position (the first line's marker is the longest).
 constexpr qsizetype kLookahead = 64;
 constexpr int kKeptTokenBytes = 256;
-constexpr int kKeptStatementBytes = 512;
 
 const QByteArray kSandboxMarker = QByteArrayLiteral("/*M!999999\\- enable the sandbox mode */");
 
@@ -27,12 +26,47 @@ const std::array<const char *, 25> kClientCommands = {
     "nopager", "notee",  "nowarning", "pager",   "print",  "prompt",    "quit",    "rehash", "resetconnection",
     "sandbox", "source", "status",  "system",    "tee",    "use",       "warnings"};
 
-// The two statements of the dump tool that change the SQL mode (tokens
-// joined by single spaces, code upper-cased).
-const std::array<const char *, 2> kDumpSqlModeStatements = {
-    "SET @OLD_SQL_MODE = @@SQL_MODE , SQL_MODE = 'NO_AUTO_VALUE_ON_ZERO'", "SET SQL_MODE = @OLD_SQL_MODE"};
+// The dump tool's statements that set the SQL mode, each on a line of its
+// own and taken only as written, character for character. The first sets
+// the mode the dump's strings are written for; the second gives the session
+// back the mode it began with.
+const QByteArray kDumpModeSet =
+    QByteArrayLiteral("/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;");
+const QByteArray kDumpModeBack = QByteArrayLiteral("/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;");
+// Its statements on the character set the server reads statements in (and
+// the other two it saves and gives back with it), likewise; the only sets
+// named are those in which no character holds the byte of an ASCII one.
+const std::array<const char *, 12> kDumpCharsetLines = {
+    "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;",
+    "/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;",
+    "/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;",
+    "/*!40101 SET NAMES utf8mb4 */;",
+    "/*!40101 SET NAMES utf8 */;",
+    "/*!40101 SET @saved_cs_client     = @@character_set_client */;",
+    "/*!40101 SET character_set_client = utf8mb4 */;",
+    "/*!40101 SET character_set_client = utf8 */;",
+    "/*!40101 SET character_set_client = @saved_cs_client */;",
+    "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;",
+    "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;",
+    "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;"};
+// Bytes of a line kept to compare it with those statements.
+constexpr qsizetype kKeptLineBytes = 128;
+
+// Executable comments that every server runs: without a version, or with a
+// version of five digits below this one. MariaDB skips the five-digit
+// versions from here up (they are MySQL's) and any six-digit one above its
+// own; MySQL skips every /*M! comment.
+constexpr int kSureVersionBelow = 50700;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool isControl(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 || u == 0x7F) && !isSpace(c);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isWordChar(char ch)
 {
@@ -44,7 +78,7 @@ bool isWordChar(char ch)
 bool allDigits(const QByteArray &w)
 {
     for (char c : w)
-        if (c < '0' || c > '9')
+        if (!isDigit(c))
             return false;
     return !w.isEmpty();
 }
@@ -56,6 +90,22 @@ struct Token {
     QByteArray text;   // code upper-cased, strings and quoted names as written
 };
 
+// What a statement naming `name` (upper-cased) may change of how the client
+// and the server read the statements after it.
+enum class Touches { Nothing, Charset, SqlMode };
+
+Touches touches(const QByteArray &name, bool setStatement)
+{
+    if (name.contains("SQL_MODE"))
+        return Touches::SqlMode;
+    if (name.contains("CHARACTER_SET") || name.contains("COLLATION") || name.contains("CS_CLIENT"))
+        return Touches::Charset;
+    // SET NAMES, SET CHARACTER SET, SET CHARSET.
+    if (setStatement && (name == "NAMES" || name == "CHARACTER" || name == "CHARSET"))
+        return Touches::Charset;
+    return Touches::Nothing;
+}
+
 } // namespace
 
 struct BackupScanner::State {
@@ -66,9 +116,10 @@ struct BackupScanner::State {
 
     qint64 line = 1;
     qint64 lineBytes = 0;
+    QByteArray lineHead;        // the line's first bytes, as written
     bool lineStart = true;
     bool firstLine = true;
-    bool skipLine = false;      // a line the client skips whole ("--" or "#" at its start)
+    bool skipLine = false;      // the sandbox marker on the first line
     bool lineComment = false;   // "-- " or "#" to the end of the line
     bool block = false;         // /* */
     char quote = 0;             // ' " ` while in a string or quoted name
@@ -77,13 +128,27 @@ struct BackupScanner::State {
     QByteArray word;
     bool varWord = false;
 
+    // The client's statement buffer holds something (code since the last
+    // ";"), and since which line (0: only the sandbox marker, a comment to
+    // every server).
+    bool pending = false;
+    qint64 pendingLine = 0;
+    // In an executable comment, and whether a server may skip it.
+    bool exec = false;
+    bool execUnsure = false;
+    QByteArray execOpening;
+    // The dump's own SQL mode is set: backslashes escape in strings. Before
+    // it the mode is the server's, which may read them otherwise.
+    bool dumpMode = false;
+
     // The statement being read.
     qint64 stmtLine = 0;
     int tokens = 0;
     bool judged = false;
     std::array<Token, 4> head;
-    bool sqlMode = false;
-    QByteArray norm;
+    Touches touched = Touches::Nothing;
+    Tok lastType = Tok::Punct;
+    QByteArray lastText;
     // Qualified names: a name, then a dot, then a name.
     enum class Prev { None, Name, DotAfterName } prev = Prev::None;
     QByteArray prevName;
@@ -110,25 +175,43 @@ struct BackupScanner::State {
         }
     }
 
+    // Moves past `n` bytes of the current line.
+    void advance(qsizetype n)
+    {
+        const qsizetype room = kKeptLineBytes + 1 - lineHead.size();
+        if (room > 0)
+            lineHead.append(buf.constData() + pos, qMin(n, qMin(room, buf.size() - pos)));
+        pos += n;
+        lineBytes += n;
+    }
+
+    void markPending()
+    {
+        // After the sandbox marker alone (pendingLine 0) the first code
+        // tells where the statement begins.
+        if (!pending || pendingLine == 0) {
+            pending = true;
+            pendingLine = line;
+        }
+    }
+
     void startLine()
     {
         lineStart = false;
-        if (firstLine) {
-            firstLine = false;
-            if (peek(0) == '\xEF' && peek(1) == '\xBB' && peek(2) == '\xBF')
-                pos += 3;   // the client skips a byte order mark
-            // The dump tool's first line enables the client's sandbox.
-            const qsizetype eol = buf.indexOf('\n', pos);
-            const QByteArray first = buf.mid(pos, (eol < 0 ? buf.size() : eol) - pos).trimmed();
-            if (first == kSandboxMarker) {
-                skipLine = true;
-                return;
-            }
-        }
-        // The client skips a line that begins with "#" or "--" outside a
-        // string, even inside a /* */ comment.
-        if (quote == 0 && (peek(0) == '#' || (peek(0) == '-' && peek(1) == '-')))
+        if (!firstLine)
+            return;
+        firstLine = false;
+        if (peek(0) == '\xEF' && peek(1) == '\xBB' && peek(2) == '\xBF')
+            pos += 3;   // the client skips a byte order mark
+        // The dump tool's first line enables the client's sandbox; the
+        // client keeps the rest of it as the start of the next statement.
+        const qsizetype eol = buf.indexOf('\n', pos);
+        const QByteArray first = buf.mid(pos, (eol < 0 ? buf.size() : eol) - pos).trimmed();
+        if (first == kSandboxMarker) {
             skipLine = true;
+            pending = true;
+            pendingLine = 0;
+        }
     }
 
     void newLine()
@@ -144,6 +227,7 @@ struct BackupScanner::State {
         lineStart = true;
         ++line;
         lineBytes = 0;
+        lineHead.clear();
     }
 
     void keep(char c)
@@ -168,29 +252,35 @@ struct BackupScanner::State {
             ++pos;
             return;
         }
-        if (++lineBytes > kMaxLineBytes) {
+        if (lineBytes >= kMaxLineBytes) {
             refuse(QStringLiteral("超过%1MB的一行").arg(kMaxLineBytes >> 20));
             return;
         }
         if (skipLine || lineComment) {
-            ++pos;
+            advance(1);
             return;
         }
         if (block) {
+            // A comment ends at the first "*/", wherever it stands (a line
+            // beginning with "--" or "#" inside it is no comment of its own).
             if (c == '*' && peek(1) == '/') {
                 block = false;
-                pos += 2;
+                advance(2);
             } else {
-                ++pos;
+                advance(1);
             }
             return;
         }
         if (quote) {
-            ++pos;
+            advance(1);
             if (escape) {
                 escape = false;
                 keep(c);
             } else if (c == '\\' && quote != '`') {
+                if (!dumpMode) {
+                    refuse(QStringLiteral("备份设定的SQL模式之外的字符串中的反斜杠（服务器自己的SQL模式可能不把它当作转义符）"));
+                    return;
+                }
                 escape = true;
                 keep(c);
             } else if (c == quote) {
@@ -209,63 +299,85 @@ struct BackupScanner::State {
         if (c == '\\') {
             const char n = peek(1);
             if (n == '\n' || (n == '\r' && peek(2) == '\n') || atEnd(1)) {
-                ++pos;   // at the end of a line it does nothing
+                advance(1);   // at the end of a line it does nothing
                 return;
             }
             endWord();
             if (n == 'N') {   // \N is NULL, no command
+                markPending();
                 token(Tok::Word, QByteArrayLiteral("NULL"));
-                pos += 2;
+                advance(2);
                 return;
             }
             if (n == '-') {   // the sandbox command: only restricts the client
-                pos += 2;
+                advance(2);
                 return;
             }
             refuse(QStringLiteral("数据库程序的命令（\\%1）").arg(QString::fromLatin1(&n, 1)));
             return;
         }
-        if (c == '#') {
+        // "#" begins a comment to the end of the line; "--" does when a
+        // space, a line end or the file's end follows, or when it begins a
+        // statement (the client's rule; the server's sees a control
+        // character after "--" as a comment too).
+        const bool dashes = c == '-' && peek(1) == '-';
+        if (c == '#' || (dashes && (!pending || atEnd(2) || isSpace(peek(2))))) {
+            if (exec) {
+                refuse(QStringLiteral("版本注释（%1）中的注释").arg(QString::fromLatin1(execOpening)));
+                return;
+            }
             endWord();
             lineComment = true;
-            ++pos;
+            advance(c == '#' ? 1 : 2);
             return;
         }
-        if (c == '-' && peek(1) == '-' && (isSpace(peek(2)) || atEnd(2))) {
-            endWord();
-            lineComment = true;
-            pos += 2;
+        if (dashes && isControl(peek(2))) {
+            refuse(QStringLiteral("“--”后紧跟的控制字符（数据库服务器把其后的内容当作注释）"));
             return;
         }
         if (c == '/' && peek(1) == '*') {
-            endWord();
-            // Executable comments are code for the client and the server:
-            // only their opening (with its version number) is skipped.
-            qsizetype skip = 0;
-            if (peek(2) == '!')
-                skip = 3;
-            else if (peek(2) == 'M' && peek(3) == '!')
-                skip = 4;
-            if (skip == 0) {
-                block = true;
-                pos += 2;
+            if (exec) {
+                refuse(QStringLiteral("版本注释（%1）中的注释").arg(QString::fromLatin1(execOpening)));
                 return;
             }
-            pos += skip;
-            for (int digits = 0; digits < 6 && peek(0) >= '0' && peek(0) <= '9'; ++digits)
-                ++pos;
+            endWord();
+            // Executable comments are code for the client and for a server
+            // that runs them: only their opening (with its version number)
+            // is skipped.
+            qsizetype skip = 0;
+            bool mariaDbOnly = false;
+            if (peek(2) == '!') {
+                skip = 3;
+            } else if (peek(2) == 'M' && peek(3) == '!') {
+                skip = 4;
+                mariaDbOnly = true;
+            }
+            if (skip == 0) {   // also an optimizer hint /*+ */: the client drops it
+                block = true;
+                advance(2);
+                return;
+            }
+            int digits = 0;
+            while (digits < 7 && isDigit(peek(skip + digits)))
+                ++digits;
+            const int version = digits == 5 ? buf.mid(pos + skip, 5).toInt() : -1;
+            exec = true;
+            execUnsure = mariaDbOnly || !(digits == 0 || (digits == 5 && version < kSureVersionBelow));
+            execOpening = buf.mid(pos, skip + digits);
+            markPending();
+            // The server reads a version of five or six digits; fewer are code.
+            advance(skip + (digits >= 5 ? qMin(digits, 6) : 0));
             return;
         }
-        if (c == '*' && peek(1) == '/') {   // the end of an executable comment
+        if (exec && c == '*' && peek(1) == '/') {   // the end of an executable comment
             endWord();
-            pos += 2;
+            exec = false;
+            advance(2);
             return;
         }
-        ++pos;
-        if (c == '\'' || c == '"' || c == '`') {
+        advance(1);
+        if (isSpace(c)) {
             endWord();
-            quote = c;
-            quoted.clear();
             return;
         }
         if (c == ';') {
@@ -273,8 +385,18 @@ struct BackupScanner::State {
             endStatement();
             return;
         }
-        if (isSpace(c)) {
+        markPending();
+        if (c == '\'' || c == '"' || c == '`') {
+            // A server that skips the comment reads no string there, the
+            // client does: the two would see the rest differently.
+            if (exec && execUnsure) {
+                refuse(QStringLiteral("数据库服务器可能跳过的版本注释（%1）中的引号")
+                           .arg(QString::fromLatin1(execOpening)));
+                return;
+            }
             endWord();
+            quote = c;
+            quoted.clear();
             return;
         }
         if (c == '@') {
@@ -321,13 +443,22 @@ struct BackupScanner::State {
             if (failed)
                 return;
         }
-        if ((type == Tok::Word || type == Tok::Var) && code.contains("SQL_MODE"))
-            sqlMode = true;
-        if (norm.size() < kKeptStatementBytes) {
-            if (!norm.isEmpty())
-                norm += ' ';
-            norm += closingQuote ? closingQuote + text + closingQuote : code;
+        // Names: words, quoted names and variables, also a variable named
+        // by a string (@'name', whose backslashes the server drops).
+        QByteArray name;
+        if (type == Tok::Word || type == Tok::Var)
+            name = code;
+        else if (type == Tok::Name)
+            name = text.toUpper();
+        else if (type == Tok::String && lastType == Tok::Var && lastText.endsWith('@'))
+            name = QByteArray(text).replace('\\', QByteArray()).toUpper();
+        if (!name.isEmpty()) {
+            const Touches t = touches(name, headIs(0, "SET"));
+            if (t > touched)
+                touched = t;
         }
+        lastType = type;
+        lastText = code;
         // Qualified names: `db`.`table`, db . table, ...
         switch (type) {
         case Tok::Dot:
@@ -360,13 +491,15 @@ struct BackupScanner::State {
     {
         if (tokens > 0 && !judged)
             judgeKind(true);
-        if (!failed && sqlMode)
-            judgeSqlMode();
+        if (!failed && touched != Touches::Nothing)
+            judgeSessionChange();
         tokens = 0;
         judged = false;
-        sqlMode = false;
-        norm.clear();
+        touched = Touches::Nothing;
+        lastType = Tok::Punct;
+        lastText.clear();
         prev = Prev::None;
+        pending = false;
     }
 
     // The kind of the statement, as soon as its first words tell it (a
@@ -418,12 +551,26 @@ struct BackupScanner::State {
         }
     }
 
-    void judgeSqlMode()
+    // A statement naming the SQL mode or the character set: only the dump
+    // tool's own, on a line of its own as the tool writes it.
+    void judgeSessionChange()
     {
-        for (const char *allowed : kDumpSqlModeStatements)
-            if (norm == allowed)
+        const bool ownLine = pendingLine == line && lineHead.size() <= kKeptLineBytes;
+        if (ownLine) {
+            if (lineHead == kDumpModeSet) {
+                dumpMode = true;
                 return;
-        refuse(QStringLiteral("改变SQL模式的语句"), stmtLine);
+            }
+            if (lineHead == kDumpModeBack) {
+                dumpMode = false;
+                return;
+            }
+            for (const char *allowed : kDumpCharsetLines)
+                if (lineHead == allowed)
+                    return;
+        }
+        refuse(touched == Touches::SqlMode ? QStringLiteral("改变SQL模式的语句") : QStringLiteral("改变字符集的语句"),
+               stmtLine);
     }
 
     void finish()
@@ -436,7 +583,7 @@ struct BackupScanner::State {
                        .arg(quote == '`' ? QStringLiteral("名称") : QStringLiteral("字符串")));
             return;
         }
-        if (block) {
+        if (block || exec) {
             refuse(QStringLiteral("没有结束的注释（文件不完整）"));
             return;
         }

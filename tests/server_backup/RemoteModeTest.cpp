@@ -155,3 +155,36 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
                                           "where schema_name like 'kvmember30\\_%'")),
               0);
 }
+
+TEST_F(RemoteModeTest, AFileHidingAStatementOnTheLiveDatabaseIsRefusedThoughTheLoadingAccountCouldRunIt)
+{
+    // Here the backup loads under the remote account, which may change the
+    // shop database itself: the file check alone keeps out what a file
+    // hides from a plain reading.
+    run(remote, QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values ('R101', '远程会员', '可用')"));
+    const DbToolConfig rc = DbToolConfig::forConnection(remote);
+    const QString full = backupFolder() + QStringLiteral("VevIvo20240901.bak");
+    QString err;
+    ASSERT_TRUE(dumpDatabase(rc, full, 60, {}, &err)) << err.toStdString();
+    QByteArray dump = readBytes(full);
+    const int memberRows = dump.indexOf("LOCK TABLES `hyxx` WRITE;\n");
+    ASSERT_GT(memberRows, 0);
+    const int end = dump.indexOf("UNLOCK TABLES;\n", memberRows) + int(qstrlen("UNLOCK TABLES;\n"));
+    const int line = int(dump.left(end).count('\n')) + 1;
+    // After the member rows: the SQL mode changed through a quoted variable
+    // and the dump's own statement, so that a backslash no longer escapes;
+    // a delete on the live database in what a plain reading takes for a
+    // string; then a statement that fails, so the restore ends before its swap.
+    const QByteArray db = rc.database.toUtf8();
+    dump.insert(end, "SET @`OLD_SQL_MODE` = 'NO_BACKSLASH_ESCAPES';\n/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n"
+                     "SET @kv_a = 'a\\';\nDELETE FROM `" + db + "`.`hyxx`;\n"
+                     "SET `sql_mode` = 'NO_AUTO_VALUE_ON_ZERO'; -- ';\nINSERT INTO `kv_no_such_table` VALUES (1);\n");
+    const QString file = backupFolder() + QStringLiteral("VevIvo20240902.bak");
+    ASSERT_TRUE(kvbt::writeBytes(file, dump));
+
+    EXPECT_EQ(restoreFromBackup(remote, rc, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+              RestoreStage::Restore);
+    EXPECT_TRUE(err.contains(QStringLiteral("文件第%1行有改变SQL模式的语句").arg(line))) << err.toStdString();
+    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R101'")), 1);
+    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx")), 2);   // and the walk-in customer
+}

@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <memory>
+
 using namespace kvs;
 using kvbt::readBytes;
 using kvbt::writeBytes;
@@ -64,9 +66,35 @@ protected:
         EXPECT_TRUE(writeBytes(file, dump.left(end) + inserted + (cut ? QByteArray() : dump.mid(end))));
         return file;
     }
+    // A restore window with the test's tools, `file` chosen and "恢复(&R)" clicked.
+    std::unique_ptr<Tfrmdatarestore> clickRestore(const QString &file)
+    {
+        rec.sink.clear();
+        auto w = std::make_unique<Tfrmdatarestore>(db, nullptr);
+        w->setToolConfig(cfg);
+        w->show();
+        w->RestorePathEdt->setText(file);
+        w->BackBtn->click();
+        return w;
+    }
     QString cutAfterCreate(const QString &from, const char *table, const QByteArray &tail, const QString &name)
     {
         return afterCreate(from, table, tail, name, true);
+    }
+    // A copy of the dump `from` with `inserted` right after the rows of
+    // `table`; *line is the line `inserted` begins on.
+    QString afterRows(const QString &from, const char *table, const QByteArray &inserted, const QString &name,
+                      int *line)
+    {
+        const QByteArray dump = readBytes(from);
+        const int rows = dump.indexOf(QByteArray("LOCK TABLES `") + table + "` WRITE;\n");
+        EXPECT_GT(rows, 0);
+        const QByteArray unlock = "UNLOCK TABLES;\n";
+        const int end = dump.indexOf(unlock, rows) + int(unlock.size());
+        *line = int(dump.left(end).count('\n')) + 1;
+        const QString file = backupFolder() + name;
+        EXPECT_TRUE(writeBytes(file, dump.left(end) + inserted + dump.mid(end)));
+        return file;
     }
 };
 
@@ -175,17 +203,12 @@ TEST_F(RestoreTest, WindowRefusesFilesThatAreNoCompleteBackup)
     }
 
     for (const QString &file : {garbage, plainName, truncated, home.path() + QStringLiteral("/VevIvo-missing.bak")}) {
-        rec.sink.clear();
-        Tfrmdatarestore w(db, nullptr);
-        w.setToolConfig(cfg);
-        w.show();
-        w.RestorePathEdt->setText(file);
-        w.BackBtn->click();
+        const auto w = clickRestore(file);
         ASSERT_EQ(rec.sink.shown.size(), 1) << file.toStdString();
         EXPECT_EQ(rec.sink.shown[0].text, kRestoreBadFile);
         EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error);
-        EXPECT_FALSE(w.restored());
-        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w->restored());
+        EXPECT_TRUE(w->isVisible());
     }
     EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
     EXPECT_EQ(members(QStringLiteral("8003")), 1);
@@ -566,6 +589,76 @@ TEST_F(RestoreTest, ACraftedFileRunsNoCommandAndTouchesNoOtherDatabase)
         untouched(inserted.toStdString());
     }
     exec(QStringLiteral("drop database kvother"));
+}
+
+TEST_F(RestoreTest, AFileTheClientOrTheServerReadsOtherwiseIsRefusedBeforeAnyOfItRuns)
+{
+    addMember(QStringLiteral("7401"), QStringLiteral("备份里有"));
+    const QString full = backupNow();
+    addMember(QStringLiteral("8401"), QStringLiteral("之后加入"));
+    const QMap<QString, QString> before = fingerprint();
+    // A real dump with a statement a dump never holds, after the member
+    // rows: hidden from a plain reading (inside what such a reading takes
+    // for a string or a comment), it is what the client and the server run,
+    // also under the loading account (which may delete in the scratch
+    // database): the restored data would lack the member.
+    const QByteArray del = "DELETE FROM `hyxx` WHERE `hykh` = '7401'";
+    const struct {
+        const char *trick;
+        QByteArray inserted;
+        int line;            // of `inserted`, where it is refused
+        const char *found;   // part of the reason
+    } cases[] = {
+        {"the SQL mode through a quoted variable and the dump's own statement",
+         "SET @`OLD_SQL_MODE` = 'NO_BACKSLASH_ESCAPES';\n/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\nSET @kv_a = 'a\\';\n"
+             + del + ";\nSET `sql_mode` = 'NO_AUTO_VALUE_ON_ZERO'; -- ';\n",
+         0, "SQL模式"},
+        {"the SQL mode by a quoted name",
+         "SET `sql_mode` = 'NO_BACKSLASH_ESCAPES';\nSET @kv_a = 'a\\';\n" + del
+             + ";\nSET `sql_mode` = 'NO_AUTO_VALUE_ON_ZERO'; -- ';\n",
+         0, "SQL模式"},
+        {"a line beginning with -- inside a block comment",
+         "/* a comment\n-- */ " + del + ";\nSET @kv_a = '*/ SET @kv_b = ';\n-- ';\n", 1, "（DELETE）"},
+        {"a line beginning with # inside a block comment",
+         "/* a comment\n# */ " + del + ";\nSET @kv_a = '*/ SET @kv_b = ';\n-- ';\n", 1, "（DELETE）"},
+        {"-- inside a statement", "SET @kv_a = 1\n--'\n'; " + del + "; SET @kv_b = '\n--';\n", 2, "（DELETE）"},
+        {"a quote in an executable comment the server skips", "SET @kv_a = /*!99999 ' */ 1; " + del + " # ' */;\n", 0,
+         "中的引号"},
+        {"-- before a control character", "SET @kv_a = 1 --\x01 '\n; " + del + " # '\n;\n", 0, "控制字符"},
+        {"a character set holding the backslash's byte",
+         "SET NAMES gbk;\nSET @kv_a = 'a\xB5\x5C'; " + del + " # ';\nSET NAMES utf8mb4;\n", 0, "字符集"},
+        {"the character set through the dump's own variable",
+         "SET @saved_cs_client = 'gbk';\n/*!40101 SET character_set_client = @saved_cs_client */;\n"
+         "SET @kv_a = 'a\xB5\x5C'; "
+             + del + " # ';\n/*!40101 SET character_set_client = utf8mb4 */;\n",
+         0, "字符集"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        int line = 0;
+        const QString file =
+            afterRows(full, "hyxx", c.inserted, QStringLiteral("VevIvo2024080%1.bak").arg(n++), &line);
+        const auto w = clickRestore(file);
+        // Refused before anything ran: no question, no safety dump, no load.
+        ASSERT_EQ(rec.sink.shown.size(), 1) << c.trick;
+        const QString text = rec.sink.shown[0].text;
+        EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error) << c.trick;
+        EXPECT_TRUE(text.startsWith(kRestoreBadFile + QStringLiteral("\r\r文件第%1行有").arg(line + c.line)))
+            << c.trick << " => " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.found))) << c.trick << " => " << text.toStdString();
+        EXPECT_FALSE(w->restored()) << c.trick;
+        EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate()))) << c.trick;
+        EXPECT_EQ(fingerprint(), before) << c.trick;
+        EXPECT_EQ(members(QStringLiteral("7401")), 1) << c.trick;
+        EXPECT_EQ(members(QStringLiteral("8401")), 1) << c.trick;
+        EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")}) << c.trick;
+    }
+    // The dump itself still restores.
+    QString err;
+    ASSERT_EQ(restoreFromBackup(db, cfg, full, 30, safetyDumpPath(QDate::currentDate()), {}, &err), RestoreStage::Done)
+        << err.toStdString();
+    EXPECT_EQ(members(QStringLiteral("7401")), 1);
+    EXPECT_EQ(members(QStringLiteral("8401")), 0);
 }
 
 TEST_F(RestoreTest, AFailedRestoreFromTheMenuLeavesTheStatusBarTellingTheTruth)
