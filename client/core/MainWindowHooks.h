@@ -22,6 +22,9 @@ public:
     virtual void showOperator(const QString &name) = 0;
     // The member view's list read again from the start, when it is open.
     virtual void refreshMemberView() = 0;
+    // The member `hykh` was changed and committed (state, loss): when the
+    // consumption view shows that member, its labels show it as stored.
+    virtual void showMemberChanged(const QString &hykh) = 0;
     // The one-shot timer that fires once the main window is set up after a
     // login (the daily reminders wait for it).
     virtual QTimer *setUpTimer() = 0;

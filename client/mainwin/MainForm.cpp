@@ -320,6 +320,8 @@ void TfrmMain::refreshMemberView()
         Views->pop4_member_refreshClick();
 }
 
+void TfrmMain::showMemberChanged(const QString &hykh) { Views->memberChanged(hykh); }
+
 bool TfrmMain::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip)

@@ -285,7 +285,7 @@ void Tfrmhyzt_set::BtnSaveClick()
     if (!kv::client::showOutcome(this, r))
         return;
     Lblhyzt->setText(r.value);
-    refreshMemberLists();
+    showMemberChanged(hykh);
     kv::info(this, QStringLiteral("会员状态设置成功！"));
     BtnclearhyxxClick();
 }
@@ -508,7 +508,7 @@ void Tfrmguashi_pass::BtnokClick()
     const bool lost = share::LossReportMode;
     if (!kv::client::showOutcome(this, setLossState(db, hykh, lost)))
         return;
-    refreshMemberLists();
+    showMemberChanged(hykh);
     kv::info(this, lost ? QStringLiteral("会员挂失办理成功！") : QStringLiteral("取消挂失办理成功！"),
              QStringLiteral("提醒"));
     accept();

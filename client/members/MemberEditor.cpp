@@ -385,12 +385,19 @@ bool Tfrmhygl_add::loadMember(QSqlError *error)
     if (!stored)
         return false;
     const StoredMember &m = *stored;
+    // What the window shows of the columns other tills change: a NULL
+    // column shows as empty and counts as shown.
+    const auto shown = [](const QString &v) { return v.isNull() ? QString(QLatin1String("")) : v; };
     m_member.id = m.id;
-    m_member.hykh = m.hykh;
+    m_member.hykh = shown(m.hykh);
     m_member.hyjf = m.hyjf;
     m_member.knye = m.knye;
     m_member.sycs = m.sycs;
-    m_member.hyzt = m.hyzt;
+    m_member.hyzt = shown(m.hyzt);
+    m_member.zkk = shown(m.zkk);
+    m_member.czk = shown(m.czk);
+    m_member.jck = shown(m.jck);
+    m_passwordShown = m.hasPassword ? kKeepPassword : QString();
     Edthykh->setText(m.hykh);
     Edthyxm->setText(m.hyxm);
     Edtpyjm->setText(m.pyjm);
@@ -406,8 +413,8 @@ bool Tfrmhygl_add::loadMember(QSqlError *error)
     Edthyjf->setText(m_member.hyjf.toEdit());
     Edtknye->setText(m_member.knye.toEdit());
     Edtsycs->setText(m_member.sycs.toEdit());
-    Edtpass->setText(m.hasPassword ? kKeepPassword : QString());
-    Edtpass2->setText(Edtpass->text());
+    Edtpass->setText(m_passwordShown);
+    Edtpass2->setText(m_passwordShown);
     Cmbhyxb->setCurrentText(m.hyxb);
     Cmbhyzy->setCurrentText(m.hyzy);
     Cmbzjlx->setCurrentText(m.zjlx);
@@ -602,7 +609,9 @@ MemberInput Tfrmhygl_add::gather() const
     in.sycs = Edtsycs->text();
     in.password = Edtpass->text();
     in.confirm = Edtpass2->text();
-    in.passwordUnchanged = !m_addMode && in.password == kKeepPassword && in.confirm == kKeepPassword;
+    // Both boxes as the window filled them: the stored password (or none,
+    // or one given meanwhile at another till) stays.
+    in.passwordUnchanged = !m_addMode && in.password == m_passwordShown && in.confirm == m_passwordShown;
     in.hyxb = Cmbhyxb->currentText();
     in.birthType = Cmbbirth_type->currentText();
     in.month = Edtmonth->text();
@@ -669,7 +678,7 @@ void Tfrmhygl_add::BtnSaveClick()
 
 void Tfrmhygl_add::showStoredFigures(const MemberFigures &stored)
 {
-    // Each figure another till changed shows as stored, and counts as the
+    // Each value another till changed shows as stored, and counts as the
     // one the window opened with; the boxes nobody else changed keep what
     // the operator typed.
     const struct {
@@ -684,6 +693,24 @@ void Tfrmhygl_add::showStoredFigures(const MemberFigures &stored)
             continue;
         *f.shown = f.now;
         f.box->setText(f.now.toEdit());
+    }
+    if (m_member.hykh != stored.hykh) {
+        m_member.hykh = stored.hykh;
+        Edthykh->setText(stored.hykh);
+    }
+    const struct {
+        QString *shown;
+        const QString &now;
+        QComboBox *box;
+    } texts[] = {{&m_member.hyzt, stored.hyzt, Cmbhyzt},
+                 {&m_member.zkk, stored.zkk, Cmbzkk},
+                 {&m_member.czk, stored.czk, Cmbczk},
+                 {&m_member.jck, stored.jck, Cmbjck}};
+    for (const auto &t : texts) {
+        if (*t.shown == t.now)
+            continue;
+        *t.shown = t.now;
+        t.box->setCurrentText(t.now); // the upgrade box follows the discount level
     }
 }
 

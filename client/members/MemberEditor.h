@@ -116,7 +116,7 @@ private:
     bool loadMember(QSqlError *error);
     void limitToColumns(const QSqlDatabase &db);
     kv::members::MemberInput gather() const;
-    // After a refusal over figures another till changed: those figures as stored.
+    // After a refusal over values another till changed: those values as stored.
     void showStoredFigures(const kv::members::MemberFigures &stored);
     void showPhoto();
     void openCardTypes(int kind);
@@ -127,6 +127,9 @@ private:
     bool m_closed = false;
     QString m_card;
     kv::members::EditedMember m_member;
+    // What the two password boxes were filled with (a stand-in for a
+    // stored password, else empty).
+    QString m_passwordShown;
     // Edit of a member stored without an issue date: the date the picker
     // showed instead, so an untouched picker keeps the date empty.
     std::optional<QDate> m_bkrqShownForEmpty;

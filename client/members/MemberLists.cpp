@@ -1,5 +1,7 @@
 #include "client/members/MemberLists.h"
 
+#include "client/core/MainWindowHooks.h"
+
 namespace kv::members {
 
 namespace {
@@ -24,6 +26,13 @@ void refreshMemberLists()
         g_main.refresh();
     if (g_window.refresh)
         g_window.refresh();
+}
+
+void showMemberChanged(const QString &hykh)
+{
+    refreshMemberLists();
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
+        main->showMemberChanged(hykh);
 }
 
 } // namespace kv::members

@@ -25,5 +25,8 @@ void clearMemberWindowList();
 QString currentMemberCard(bool fromMain);
 // Re-reads the main window's list, then the member window's, each when open.
 void refreshMemberLists();
+// After a committed change of the member `hykh`: the lists re-read, and the
+// main window's consumption view shows the member as stored when it shows it.
+void showMemberChanged(const QString &hykh);
 
 } // namespace kv::members

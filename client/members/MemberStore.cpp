@@ -303,17 +303,27 @@ kv::db::Result<qint64> addMember(const QSqlDatabase &db, const MemberInput &in, 
     });
 }
 
+QString movedFigureText(MemberFigure figure, const QString &stored)
+{
+    const char *name = "";
+    bool quoted = true;
+    switch (figure) {
+    case MemberFigure::CardNumber: name = "会员卡号"; break;
+    case MemberFigure::State: name = "会员状态"; break;
+    case MemberFigure::DiscountLevel: name = "折扣卡"; break;
+    case MemberFigure::StoredValueLevel: name = "储值卡"; break;
+    case MemberFigure::CountLevel: name = "计次卡"; break;
+    case MemberFigure::Points: name = "积分"; quoted = false; break;
+    case MemberFigure::Balance: name = "卡内余额"; quoted = false; break;
+    case MemberFigure::Uses: name = "可用次数"; quoted = false; break;
+    }
+    return QStringLiteral("该会员的%1已被其它操作改为%2，请重新打开后再修改！")
+        .arg(QString::fromUtf8(name), quoted ? QStringLiteral("“") + stored + QStringLiteral("”") : stored);
+}
+
 QString movedFigureText(MemberFigure figure, Money stored)
 {
-    switch (figure) {
-    case MemberFigure::Points:
-        return QStringLiteral("该会员的积分已被其它操作改为%1，请重新打开后再修改！").arg(stored.toEdit());
-    case MemberFigure::Balance:
-        return QStringLiteral("该会员的卡内余额已被其它操作改为%1，请重新打开后再修改！").arg(stored.toDisplay());
-    case MemberFigure::Uses:
-        return QStringLiteral("该会员的可用次数已被其它操作改为%1，请重新打开后再修改！").arg(stored.toEdit());
-    }
-    return QString();
+    return movedFigureText(figure, figure == MemberFigure::Balance ? stored.toDisplay() : stored.toEdit());
 }
 
 bool carryCardNumber(kv::db::Tx &tx, const QString &oldNo, const QString &newNo)
@@ -342,34 +352,67 @@ kv::db::Result<std::optional<MemberFigures>> editMember(const QSqlDatabase &db, 
         // The member as it is now (another till may have changed it).
         QSqlQuery cur = tx.query();
         bool found = false;
-        if (!tx.select(cur, QStringLiteral("select hykh, hypass, hyjf, knye, sycs from hyxx where id = ? for update"),
+        if (!tx.select(cur,
+                       QStringLiteral("select hykh, hypass, hyjf, knye, sycs, hyzt, zkk, czk, jck from hyxx "
+                                      "where id = ? for update"),
                        {member.id}, &found))
             return tx.failed();
         if (!found)
             return kv::db::Outcome::refused(kMemberGoneText, MsgIcon::Warning);
-        const QString oldNo = cur.value(0).toString();
         const QString storedPass = cur.value(1).toString();
-        const MemberFigures stored{Money::fromVariant(cur.value(2)), Money::fromVariant(cur.value(3)),
-                                   Money::fromVariant(cur.value(4))};
-        // A figure typed over while a sale or top-up at another till changed
-        // it: writing the typed value would undo that posting.
-        const struct {
+        MemberFigures stored{Money::fromVariant(cur.value(2)), Money::fromVariant(cur.value(3)),
+                             Money::fromVariant(cur.value(4))};
+        stored.hykh = cur.value(0).toString();
+        stored.hyzt = cur.value(5).toString();
+        stored.zkk = cur.value(6).toString();
+        stored.czk = cur.value(7).toString();
+        stored.jck = cur.value(8).toString();
+
+        // What the operator changed against what the window showed, and
+        // whether another till changed it meanwhile. A text the window did
+        // not know (null) counts as changed and never as moved.
+        struct Watched {
             MemberFigure figure;
-            Money typed, shown, now;
+            bool changed, moved;
+            QString refusal; // names the value stored now
             const char *focus;
-        } figures[] = {{MemberFigure::Points, amounts.hyjf, member.hyjf, stored.hyjf, "Edthyjf"},
-                       {MemberFigure::Balance, amounts.knye, member.knye, stored.knye, "Edtknye"},
-                       {MemberFigure::Uses, amounts.sycs, member.sycs, stored.sycs, "Edtsycs"}};
-        for (const auto &f : figures) {
-            if (f.typed != f.shown && f.now != f.shown) {
-                R moved = kv::db::Outcome::refused(movedFigureText(f.figure, f.now), MsgIcon::Warning,
-                                                   QLatin1String(f.focus));
+        };
+        const auto text = [](MemberFigure f, const QString &typed, const QString &shown, const QString &now,
+                             const char *focus) {
+            const bool known = !shown.isNull();
+            return Watched{f, !known || typed.trimmed() != shown.trimmed(), known && now != shown,
+                           movedFigureText(f, now), focus};
+        };
+        const auto figure = [](MemberFigure f, Money typed, Money shown, Money now, const char *focus) {
+            return Watched{f, typed != shown, now != shown, movedFigureText(f, now), focus};
+        };
+        const Watched watched[] = {
+            text(MemberFigure::CardNumber, in.hykh, member.hykh, stored.hykh, "Edthykh"),
+            text(MemberFigure::State, in.hyzt, member.hyzt, stored.hyzt, "Cmbhyzt"),
+            text(MemberFigure::DiscountLevel, in.zkk, member.zkk, stored.zkk, "Cmbzkk"),
+            text(MemberFigure::StoredValueLevel, in.czk, member.czk, stored.czk, "Cmbczk"),
+            text(MemberFigure::CountLevel, in.jck, member.jck, stored.jck, "Cmbjck"),
+            figure(MemberFigure::Points, amounts.hyjf, member.hyjf, stored.hyjf, "Edthyjf"),
+            figure(MemberFigure::Balance, amounts.knye, member.knye, stored.knye, "Edtknye"),
+            figure(MemberFigure::Uses, amounts.sycs, member.sycs, stored.sycs, "Edtsycs")};
+        // Written over a change booked meanwhile, the typed value would undo
+        // it (an upgrade, a sale, a loss, a new card).
+        for (const Watched &w : watched) {
+            if (w.changed && w.moved) {
+                R moved = kv::db::Outcome::refused(w.refusal, MsgIcon::Warning, QLatin1String(w.focus));
                 moved.value = stored;
                 return moved;
             }
         }
+        const auto changed = [&](MemberFigure f) {
+            for (const Watched &w : watched)
+                if (w.figure == f)
+                    return w.changed;
+            return true;
+        };
 
-        const bool numberChanged = hykh != oldNo;
+        const QString oldNo = stored.hykh;
+        const bool numberChanged = changed(MemberFigure::CardNumber) && hykh != oldNo;
         if (kv::db::Outcome o = checkInsideUnit(tx, in, numberChanged, member.id, duplicate, hook); !o.ok())
             return o;
 
@@ -379,26 +422,30 @@ kv::db::Result<std::optional<MemberFigures>> editMember(const QSqlDatabase &db, 
             sets << QStringLiteral("%1 = ?").arg(QLatin1String(column));
             binds << value;
         };
-        set("hykh", hykh);
+        // What another till may change is written only when the operator
+        // changed it here (and it had not moved, above).
+        if (numberChanged)
+            set("hykh", hykh);
         set("hyxm", in.hyxm.trimmed());
         set("pyjm", in.pyjm.trimmed());
-        // The state likewise: a loss reported meanwhile at another till is kept
-        // unless the operator chose another state here.
-        if (member.hyzt.isNull() || in.hyzt.trimmed() != member.hyzt)
+        if (changed(MemberFigure::State))
             set("hyzt", in.hyzt.trimmed());
         set("bkrq", dateValue(in.bkrq));
         if (in.hasExpiry)
             set("dqrq", dateValue(in.dqrq));
-        set("zkk", in.zkk.trimmed());
-        set("czk", in.czk.trimmed());
-        set("jck", in.jck.trimmed());
-        // Points, stored value and uses only when the operator changed them, so
-        // that a sale or top-up made meanwhile at another till is kept.
-        if (amounts.hyjf != member.hyjf)
+        // A change of card kind changes the box of the old kind too (to
+        // "不使用"), so the kind moved at another till is caught above.
+        if (changed(MemberFigure::DiscountLevel))
+            set("zkk", in.zkk.trimmed());
+        if (changed(MemberFigure::StoredValueLevel))
+            set("czk", in.czk.trimmed());
+        if (changed(MemberFigure::CountLevel))
+            set("jck", in.jck.trimmed());
+        if (changed(MemberFigure::Points))
             set("hyjf", amounts.hyjf.toSqlVariant());
-        if (amounts.knye != member.knye)
+        if (changed(MemberFigure::Balance))
             set("knye", amounts.knye.toSqlVariant());
-        if (amounts.sycs != member.sycs)
+        if (changed(MemberFigure::Uses))
             set("sycs", amounts.sycs.toSqlVariant());
         if (!in.passwordUnchanged)
             set("hypass", hashMemberPassword(in.password.trimmed()));

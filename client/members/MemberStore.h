@@ -32,7 +32,7 @@ struct MemberInput {
     QString hyjf, knye, sycs;  // points, stored value, uses
     QString password, confirm; // the two password boxes
     // Edit only: the password boxes still hold what the window put there
-    // (the stored password is kept as it is).
+    // (the stored password, or none, is kept as it is).
     bool passwordUnchanged = false;
     QString hyxb, birthType, month, day;
     QString hyzy, mobile, zjlx, zjhm, xqah, email, lxdz, bz, jsr;
@@ -41,12 +41,15 @@ struct MemberInput {
     QString cardFee;          // add only
 };
 
-// The member being edited, as the window loaded it.
+// The member being edited, as the window loaded it: what it showed of the
+// columns that other tills change (a sale, a top-up, an upgrade, a loss,
+// a card change).
 struct EditedMember {
     qint64 id = 0;
-    QString hykh;             // the old card number
+    QString hykh;             // the card number shown
     Money hyjf, knye, sycs;   // the values shown when the window opened
     QString hyzt;             // the state shown when the window opened (null: unknown)
+    QString zkk, czk, jck;    // the card levels shown (null: unknown)
 };
 
 // The ordered checks of a save (texts trimmed first); the card-level checks
@@ -61,9 +64,11 @@ std::optional<Refusal> checkMemberInput(const QSqlDatabase &db, const MemberInpu
 std::optional<QString> birthdayText(const QString &kind, const QString &month, const QString &day,
                                     QString *error = nullptr);
 
-// Points, stored value and uses as the member row holds them.
+// What other tills change in the member row, as it holds them: points,
+// stored value and uses, the card number, the state and the card levels.
 struct MemberFigures {
     Money hyjf, knye, sycs;
+    QString hykh, hyzt, zkk, czk, jck;
 };
 
 // Names what a member save that failed did not write.
@@ -82,18 +87,21 @@ kv::db::Result<qint64> addMember(const QSqlDatabase &db, const MemberInput &in, 
                                  const AfterCheckHook &hook = {});
 // Edits a member: the checks, then in one write unit the duplicate count
 // of a changed card number, the member row and the carry-over of the card
-// number. Points, stored value, uses and the card state are written only
-// when they differ from what the window loaded. A figure the operator
-// changed that another till has changed meanwhile (a sale, a top-up) is
-// never written over: the save is refused (movedFigureText) and writes
-// nothing, and the refusal's value holds the stored figures.
+// number. The card number, the state, the three card levels, points,
+// stored value, uses and the password are written only when the operator
+// changed them (they differ from what the window loaded), so that a sale,
+// top-up, upgrade, loss or card change booked meanwhile at another till
+// stays. One the operator changed that another till has changed meanwhile
+// is never written over: the save is refused (movedFigureText) and writes
+// nothing, and the refusal's value holds what the row holds now.
 kv::db::Result<std::optional<MemberFigures>> editMember(const QSqlDatabase &db, const EditedMember &member,
                                                         const MemberInput &in, const AfterCheckHook &hook = {});
 
-// The refusal of an edit whose points, stored value or uses (`figure`)
-// another till changed to `stored` after the window was opened.
-enum class MemberFigure { Points, Balance, Uses };
+// The refusal of an edit whose `figure` another till changed to `stored`
+// after the window was opened.
+enum class MemberFigure { CardNumber, State, DiscountLevel, StoredValueLevel, CountLevel, Points, Balance, Uses };
 QString movedFigureText(MemberFigure figure, Money stored);
+QString movedFigureText(MemberFigure figure, const QString &stored);
 
 // Rewrites card number `oldNo` as `newNo` in chongzhi, hyjfinfo, jifen,
 // sjtx, xfsp and xfxx, in that order, inside the caller's unit.

@@ -75,6 +75,16 @@ SupplierInput SupplierInput::trimmed() const
             lxdz.trimmed()};
 }
 
+QString supplierGoneText(const QString &name)
+{
+    return QStringLiteral("供货商〖%1〗已不存在，可能已被其他电脑删除！").arg(name);
+}
+
+bool isSupplierGone(const Outcome &o, const QString &name)
+{
+    return o.isRefused() && o.refusal().text == supplierGoneText(name);
+}
+
 const QStringList &supplierNameTables()
 {
     static const QStringList tables{"ghsyfyt", "ghsyfkinfo", "ghsytkinfo", "rkd",     "rkinfo",
@@ -128,7 +138,7 @@ Outcome edit(Tx &tx, const QString &oldName, const SupplierInput &in)
     if (!exists)
         return tx.failed();
     if (*exists == 0)
-        return Outcome::refused(QStringLiteral("供货商〖%1〗已不存在，可能已被其他电脑删除！").arg(oldName));
+        return Outcome::refused(supplierGoneText(oldName));
     if (renamed) {
         for (const QString &table : supplierNameTables()) {
             bool ok = true;

@@ -26,6 +26,10 @@ inline const QString kSupplierDuplicateText = QStringLiteral("供货商名称重
 inline const QString kSupplierUnknownText = QStringLiteral("所填写的供货商不存在！");
 // A deletion of a supplier deleted at another till since the list was read.
 inline const QString kSupplierGoneDeleteText = QStringLiteral("没有要删除的供货商数据！");
+// An edit of a supplier deleted at another till since the list was read.
+QString supplierGoneText(const QString &name);
+// The outcome is the refusal of an edit of `name` because it is gone.
+bool isSupplierGone(const Outcome &o, const QString &name);
 
 // The tables that name a supplier in their column ghs; a rename reaches all.
 const QStringList &supplierNameTables();
@@ -42,7 +46,8 @@ inline const QString kSupplierNotDeletedText = QStringLiteral("供货商资料�
 Outcome addSupplier(const QSqlDatabase &db, const SupplierInput &in);
 // Saves the supplier named `oldName` (texts trimmed). A new name is checked
 // for duplicates and carried into every table of supplierNameTables(), all
-// in one write unit with the supplier row.
+// in one write unit with the supplier row. A supplier no longer there is
+// refused (supplierGoneText).
 Outcome editSupplier(const QSqlDatabase &db, const QString &oldName, const SupplierInput &in);
 // Deletes the supplier with its payments, refunds and account row; its
 // documents keep the name. A supplier no longer there is refused

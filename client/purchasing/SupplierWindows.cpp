@@ -138,6 +138,7 @@ void Tfrmghsxx::openEditor(bool add)
         loadList();
         DBGridEh1->locate(QStringLiteral("ghsmc"), name);
     };
+    dlg.gone = [this] { loadList(); };
     dlg.exec();
 }
 
@@ -273,6 +274,14 @@ void Tfrmghsxx_add::BtnSaveClick()
     const Outcome written = m_addMode ? addSupplier(database(), in) : editSupplier(database(), m_oldName, in);
     wait.restore();
     if (!kv::client::showOutcome(this, written)) {
+        // Deleted at another till since the list was read: nothing to
+        // edit any more; the list is read again without it.
+        if (!m_addMode && isSupplierGone(written, m_oldName)) {
+            if (gone)
+                gone();
+            reject();
+            return;
+        }
         Edtghsmc->setFocus();
         return;
     }

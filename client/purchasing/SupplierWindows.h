@@ -60,6 +60,9 @@ public:
     void setSupplier(const QStringList &values); // ghsmc, pyjm, lxr, dh, cz, yhzh, lxdz
     // The list to refresh after a save (add: the new row; edit: the row).
     std::function<void(const QString &name)> saved;
+    // The list to read again when the supplier edited is gone (deleted at
+    // another till); the dialog closes.
+    std::function<void()> gone;
 
     QLineEdit *Edtghsmc = nullptr, *Edtpyjm = nullptr, *Edtlxr = nullptr, *Edtphone = nullptr, *Edtfax = nullptr,
               *Edtbankid = nullptr, *Edtaddress = nullptr;

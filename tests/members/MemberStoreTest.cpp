@@ -1,12 +1,14 @@
 // Member records: the ordered save checks, add and edit with the card-fee
 // record and the card-number carry-over, the automatic card number,
 // birthdays, deletion and the two-till cases.
+#include "OtherTill.h"
+
 #include "client/core/DbErrors.h"
 #include "client/members/CardLevels.h"
+#include "client/members/MemberOps.h"
 #include "client/members/MemberPassword.h"
 #include "client/members/MemberStore.h"
 #include "client/sales/CardPostings.h"
-#include "client/sales/SalePosting.h"
 #include "common/Db.h"
 #include "common/InstallSettings.h"
 #include "support/TestDb.h"
@@ -23,6 +25,7 @@ using kv::Money;
 using kv::MsgIcon;
 using kv::db::Outcome;
 using EditOutcome = kv::db::Result<std::optional<MemberFigures>>;
+using kvtest::sellAtOtherTill;
 
 namespace {
 
@@ -387,7 +390,7 @@ TEST_F(MemberStoreTest, EditToANumberTakenMeanwhileByAnotherTillChangesNothing)
     EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'A1'").toInt(), 1);
 }
 
-TEST_F(MemberStoreTest, EditKeepsAStateChangedElsewhereUnlessTheOperatorChangedIt)
+TEST_F(MemberStoreTest, EditKeepsAStateChangedElsewhereAndNeverTypesOverIt)
 {
     MemberInput in = validInput();
     const qint64 id = add(in);
@@ -404,10 +407,143 @@ TEST_F(MemberStoreTest, EditKeepsAStateChangedElsewhereUnlessTheOperatorChangedI
     EXPECT_EQ(value("select hyzt from hyxx where id = ?", {id}).toString(), QStringLiteral("挂失"));
     EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
 
-    // Chosen by the operator: written.
+    // Another state chosen over the loss reported meanwhile: refused, and
+    // nothing of the save is written.
     edit.hyzt = QStringLiteral("停用");
+    edit.hyxm = QStringLiteral("张三");
+    const EditOutcome r = editMember(db, m, edit);
+    ASSERT_TRUE(r.isRefused()) << told(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("该会员的会员状态已被其它操作改为“挂失”，请重新打开后再修改！"));
+    EXPECT_EQ(r.refusal().focus, QStringLiteral("Cmbhyzt"));
+    ASSERT_TRUE(r.value);
+    EXPECT_EQ(r.value->hyzt, QStringLiteral("挂失"));
+    EXPECT_EQ(value("select hyzt from hyxx where id = ?", {id}).toString(), QStringLiteral("挂失"));
+    EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
+
+    // Chosen over the state as stored: written.
+    m.hyzt = QStringLiteral("挂失");
     ASSERT_TRUE(editMember(db, m, edit).ok());
     EXPECT_EQ(value("select hyzt from hyxx where id = ?", {id}).toString(), QStringLiteral("停用"));
+}
+
+TEST_F(MemberStoreTest, EditNeverUndoesAnUpgradeBookedMeanwhileAtAnotherTill)
+{
+    // Discount levels by points: 金卡 below 1000, 银卡 below 5000, 钻石卡 above.
+    exec("update hyzkk set sjjf1 = 1000, sjjf2 = 5000 where zkkjb = '银卡'");
+    exec("insert into hyzkk (zkkjb, zk, sjjf1, sjjf2) values ('金卡', 0.95, 0, 1000), ('钻石卡', 0.8, 5000, 99999)");
+    exec("insert into kcxx (bh, spmc, kcsl) values ('A01', '苹果', 10)");
+    exec("insert into sprkinfo (spid, spmc, rksl, ghs) values ('A01', '苹果', 10, '甲')");
+    // M001: 金卡 with 500 points and automatic upgrade; the editor is open on it.
+    MemberInput member = validInput(QStringLiteral("M001"));
+    member.zkk = QStringLiteral("金卡");
+    member.czk = kNotUsed;
+    member.hyjf = QStringLiteral("500");
+    member.zdsj = true;
+    const qint64 id = add(member);
+    EditedMember shown{id,     QStringLiteral("M001"), Money::fromInt(500), Money(), Money(), QStringLiteral("可用"),
+                       QStringLiteral("金卡"), kNotUsed, kNotUsed};
+
+    // Another till sells for 1500 points: the card is upgraded to 银卡.
+    QSqlDatabase second = openSecond();
+    const auto sold = sellAtOtherTill(second, QStringLiteral("M001"), QStringLiteral("XF202401150001"), 150, 1500);
+    ASSERT_TRUE(sold.ok()) << told(sold);
+    ASSERT_EQ(sold.value.upgrades.size(), 1);
+    const auto level = [&] { return value("select zkk from hyxx where id = ?", {id}).toString(); };
+    const auto column = [&](const char *c) {
+        return value(QStringLiteral("select %1 from hyxx where id = ?").arg(QLatin1String(c)).toUtf8().constData(),
+                     {id})
+            .toString();
+    };
+    ASSERT_EQ(level(), QStringLiteral("银卡"));
+
+    // The level, or the kind of card, typed over the upgrade: refused, nothing written.
+    struct Case {
+        const char *name;
+        std::function<void(MemberInput &)> type;
+    } refused[] = {
+        {"another discount level", [](MemberInput &in) { in.zkk = QStringLiteral("钻石卡"); }},
+        {"a stored-value card instead",
+         [](MemberInput &in) {
+             in.zkk = kNotUsed;
+             in.czk = QStringLiteral("金卡");
+         }},
+        {"a count card instead",
+         [](MemberInput &in) {
+             in.zkk = kNotUsed;
+             in.jck = QStringLiteral("洗车卡");
+         }},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.name);
+        MemberInput edit = member;
+        edit.mobile = QStringLiteral("13900000000");
+        c.type(edit);
+        const EditOutcome r = editMember(db, shown, edit);
+        ASSERT_TRUE(r.isRefused()) << told(r);
+        EXPECT_EQ(r.refusal().text, QStringLiteral("该会员的折扣卡已被其它操作改为“银卡”，请重新打开后再修改！"));
+        EXPECT_EQ(r.refusal().focus, QStringLiteral("Cmbzkk"));
+        ASSERT_TRUE(r.value);
+        EXPECT_EQ(r.value->zkk, QStringLiteral("银卡"));
+        EXPECT_EQ(r.value->hyjf, Money::fromInt(2000));
+        EXPECT_EQ(level(), QStringLiteral("银卡"));
+        EXPECT_EQ(column("czk"), kNotUsed);
+        EXPECT_EQ(column("jck"), kNotUsed);
+        EXPECT_EQ(column("mobile"), QString());
+    }
+
+    // Only the phone number changed: the upgrade and its points stay.
+    MemberInput edit = member;
+    edit.mobile = QStringLiteral("13900000000");
+    EditOutcome r = editMember(db, shown, edit);
+    ASSERT_TRUE(r.ok()) << told(r);
+    EXPECT_EQ(level(), QStringLiteral("银卡"));
+    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(2000));
+    EXPECT_EQ(column("mobile"), QStringLiteral("13900000000"));
+
+    // Reopened on the level as stored: the kind of card is changed as typed.
+    shown.zkk = QStringLiteral("银卡");
+    shown.hyjf = Money::fromInt(2000);
+    edit.zkk = kNotUsed;
+    edit.czk = QStringLiteral("金卡");
+    edit.hyjf = QStringLiteral("2000");
+    r = editMember(db, shown, edit);
+    ASSERT_TRUE(r.ok()) << told(r);
+    EXPECT_EQ(level(), kNotUsed);
+    EXPECT_EQ(column("czk"), QStringLiteral("金卡"));
+}
+
+TEST_F(MemberStoreTest, EditNeverUndoesACardChangeBookedMeanwhileAtAnotherTill)
+{
+    const qint64 id = add(validInput(QStringLiteral("A1")));
+    exec("insert into chongzhi (hykh) values ('A1')");
+    const EditedMember shown{id, QStringLiteral("A1"), Money(), Money(), Money(), QStringLiteral("可用"), kNotUsed,
+                             QStringLiteral("金卡"), kNotUsed};
+    // Another till gives the member a new card, B1, with a password.
+    QSqlDatabase second = openSecond();
+    const auto changed = changeCard(second, {QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("pw"), {}},
+                                    QStringLiteral("op2"));
+    ASSERT_TRUE(changed.ok()) << told(changed);
+
+    // The number typed over the new card: refused, nothing written.
+    MemberInput edit = validInput(QStringLiteral("C1"));
+    edit.hyxm = QStringLiteral("张三丰");
+    edit.passwordUnchanged = true;
+    EditOutcome r = editMember(db, shown, edit);
+    ASSERT_TRUE(r.isRefused()) << told(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("该会员的会员卡号已被其它操作改为“B1”，请重新打开后再修改！"));
+    EXPECT_EQ(r.refusal().focus, QStringLiteral("Edthykh"));
+    ASSERT_TRUE(r.value);
+    EXPECT_EQ(r.value->hykh, QStringLiteral("B1"));
+    EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三"));
+
+    // The number left as shown: the new card, its records and its password stay.
+    edit.hykh = QStringLiteral("A1");
+    r = editMember(db, shown, edit);
+    ASSERT_TRUE(r.ok()) << told(r);
+    EXPECT_EQ(value("select hykh from hyxx where id = ?", {id}).toString(), QStringLiteral("B1"));
+    EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
+    EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'B1'").toInt(), 1);
+    EXPECT_TRUE(passwordMatches(value("select hypass from hyxx where id = ?", {id}).toString(), QStringLiteral("pw")));
 }
 
 TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChangedThem)
@@ -463,21 +599,8 @@ TEST_F(MemberStoreTest, EditNeverTypesOverAPostingBookedMeanwhileAtAnotherTill)
     exec("insert into kcxx (bh, spmc, kcsl) values ('A01', '苹果', 10)");
     exec("insert into sprkinfo (spid, spmc, rksl, ghs) values ('A01', '苹果', 10, '甲')");
     QSqlDatabase second = openSecond();
-    kv::sales::SaleLine line;
-    line.spid = QStringLiteral("A01");
-    line.spmc = QStringLiteral("苹果");
-    line.sl = 1;
-    line.dj = line.zhdj = line.hjje = Money::fromInt(30);
-    line.zk = Money::fromInt(1);
-    line.sdjf = Money::fromInt(3);
-    kv::sales::SaleRequest sale;
-    sale.xfid = QStringLiteral("XF202401150001");
-    sale.hykh = QStringLiteral("S1");
-    sale.till = QStringLiteral("TILL2");
-    sale.czy = QStringLiteral("op2");
-    sale.lines = {line};
-    sale.amount = sale.due = Money::fromInt(30);
-    const kv::db::Result<kv::sales::PostedSale> sold = kv::sales::postSale(second, sale);
+    const kv::db::Result<kv::sales::PostedSale> sold =
+        sellAtOtherTill(second, QStringLiteral("S1"), QStringLiteral("XF202401150001"), 30, 3);
     ASSERT_TRUE(sold.ok()) << sold.error().text().toStdString() << sold.refusal().text.toStdString();
     kv::sales::CountUseRequest use;
     use.xfid = QStringLiteral("XF202401150002");

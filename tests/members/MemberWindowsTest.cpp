@@ -2,6 +2,8 @@
 // tree and commands, the add and edit window, the password check, the grid
 // settings, the card types window with its editors, and the picker. Each
 // window is also grabbed to a PNG (folder KV_SHOTS_DIR, when set).
+#include "OtherTill.h"
+
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
@@ -9,6 +11,7 @@
 #include "client/members/MemberEditPassword.h"
 #include "client/members/MemberEditor.h"
 #include "client/members/MemberGridWindows.h"
+#include "client/members/MemberOps.h"
 #include "client/members/MemberPassword.h"
 #include "client/members/MemberPick.h"
 #include "client/members/MemberPicker.h"
@@ -427,6 +430,109 @@ TEST_F(MemberWindowsTest, EditRefusedOverAnotherTillsSaleShowsTheStoredBalance)
     EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select knye from hyxx where hykh = '1001'"))), Money::fromInt(150));
     EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select hyjf from hyxx where hykh = '1001'"))), Money::fromInt(8));
     EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select sycs from hyxx where hykh = '1001'"))), Money::fromInt(2));
+}
+
+TEST_F(MemberWindowsTest, EditNeverUndoesAnUpgradeAndShowsTheStoredLevelAfterARefusal)
+{
+    // Discount levels by points: 铜卡 below 1000, 银卡 below 5000, 钻石卡 above.
+    exec("update hyzkk set sjjf1 = 1000, sjjf2 = 5000 where zkkjb = '银卡'");
+    exec("insert into hyzkk (zkkjb, zk, sjjf1, sjjf2) values ('铜卡', 0.95, 0, 1000), ('钻石卡', 0.8, 5000, 99999)");
+    exec("insert into kcxx (bh, spmc, kcsl) values ('A01', '苹果', 10)");
+    exec("insert into sprkinfo (spid, spmc, rksl, ghs) values ('A01', '苹果', 10, '甲')");
+    exec("insert into hyxx (hykh, hyxm, pyjm, hyzt, bkrq, zkk, czk, jck, hyjf, zdsj) values "
+         "('M001', '赵六', 'ZL', '可用', '2024-01-02', '铜卡', '不使用', '不使用', 500, 1)");
+    // A sale booked at another till through the real posting.
+    QSqlDatabase second = openSecond();
+    int bills = 0;
+    const auto sell = [&](int points) {
+        const auto r = kvtest::sellAtOtherTill(second, QStringLiteral("M001"),
+                                               QStringLiteral("XF2024011500%1").arg(++bills, 2, 10, QLatin1Char('0')),
+                                               100, points);
+        ASSERT_TRUE(r.ok()) << r.refusal().text.toStdString() << r.error().text().toStdString();
+        ASSERT_EQ(r.value.upgrades.size(), 1);
+    };
+    const auto stored = [&](const char *column) {
+        return value(QStringLiteral("select %1 from hyxx where hykh = 'M001'").arg(QLatin1String(column))).toString();
+    };
+    kv::ScopedMessageRecorder rec;
+    share::MemberAddMode = false;
+    {
+        // The editor is open while the sale upgrades the card to 银卡; only
+        // the phone number is changed.
+        Tfrmhygl_add w;
+        w.setMemberCard(QStringLiteral("M001"));
+        w.show();
+        QApplication::processEvents();
+        ASSERT_EQ(w.Cmbzkk->currentText(), QStringLiteral("铜卡"));
+        sell(1500);
+        w.Edtmobile->setText(QStringLiteral("13900000000"));
+        w.BtnSaveClick();
+        EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("该会员信息资料修改成功！")});
+        EXPECT_EQ(stored("zkk"), QStringLiteral("银卡"));
+        EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select hyjf from hyxx where hykh = 'M001'"))),
+                  Money::fromInt(2000));
+        EXPECT_EQ(stored("mobile"), QStringLiteral("13900000000"));
+    }
+    rec.sink.clear();
+    // Opened again; meanwhile another sale upgrades the card to 钻石卡 while
+    // the operator changes it to a stored-value card.
+    Tfrmhygl_add w;
+    w.setMemberCard(QStringLiteral("M001"));
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.Cmbzkk->currentText(), QStringLiteral("银卡"));
+    ASSERT_TRUE(w.Chk_Zdsj->isVisibleTo(&w));
+    sell(3000);
+    w.Cmbzkk->setCurrentText(kNotUsed);
+    w.Cmbczk->setCurrentText(QStringLiteral("金卡"));
+    w.Edtbz->setText(QStringLiteral("改储值卡"));
+    w.BtnSaveClick();
+    EXPECT_EQ(rec.sink.texts(),
+              QStringList{QStringLiteral("该会员的折扣卡已被其它操作改为“钻石卡”，请重新打开后再修改！")});
+    EXPECT_TRUE(w.isVisible());
+    // Nothing was written; the window shows the stored level and points,
+    // the boxes nobody else changed keep what was typed.
+    EXPECT_EQ(stored("zkk"), QStringLiteral("钻石卡"));
+    EXPECT_EQ(stored("czk"), kNotUsed);
+    EXPECT_EQ(stored("bz"), QString());
+    EXPECT_EQ(w.Cmbzkk->currentText(), QStringLiteral("钻石卡"));
+    EXPECT_EQ(w.Edthyjf->text(), QStringLiteral("5000"));
+    EXPECT_EQ(w.Cmbczk->currentText(), QStringLiteral("金卡"));
+    EXPECT_TRUE(w.Chk_Zdsj->isVisibleTo(&w));
+    EXPECT_EQ(w.focusWidget(), w.Cmbzkk);
+    grab(&w, "member-edit-upgraded");
+    // The kind changed again over the stored level: written as typed.
+    rec.sink.clear();
+    w.Cmbzkk->setCurrentText(kNotUsed);
+    w.BtnSaveClick();
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("该会员信息资料修改成功！")});
+    EXPECT_EQ(stored("zkk"), kNotUsed);
+    EXPECT_EQ(stored("czk"), QStringLiteral("金卡"));
+    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select hyjf from hyxx where hykh = 'M001'"))),
+              Money::fromInt(5000));
+}
+
+TEST_F(MemberWindowsTest, EditKeepsACardGivenMeanwhileWithItsPassword)
+{
+    kv::ScopedMessageRecorder rec;
+    share::MemberAddMode = false;
+    Tfrmhygl_add w;
+    w.setMemberCard(QStringLiteral("1001"));
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.Edtpass->text().isEmpty());
+    // Another till gives 张三 a new card with a password.
+    QSqlDatabase second = openSecond();
+    const auto changed =
+        changeCard(second, {QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("pw"), {}}, QStringLiteral("op2"));
+    ASSERT_TRUE(changed.ok()) << changed.refusal().text.toStdString() << changed.error().text().toStdString();
+    w.Edthyxm->setText(QStringLiteral("张三丰"));
+    w.BtnSaveClick();
+    EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("该会员信息资料修改成功！")});
+    EXPECT_EQ(value(QStringLiteral("select count(*) from hyxx where hykh = '1001'")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("select hyxm from hyxx where hykh = '2001'")).toString(), QStringLiteral("张三丰"));
+    EXPECT_TRUE(passwordMatches(value(QStringLiteral("select hypass from hyxx where hykh = '2001'")).toString(),
+                                QStringLiteral("pw")));
 }
 
 TEST_F(MemberWindowsTest, EditKeepsAMissingIssueDateEmptyUnlessTheOperatorSetsOne)

@@ -439,6 +439,49 @@ TEST_F(WindowsTest, LossWindowTakesOnlyTheMembersOwnPassword)
     EXPECT_EQ(value(QStringLiteral("select hyzt from hyxx where hykh = '1001'")).toString(), QStringLiteral("可用"));
 }
 
+TEST_F(WindowsTest, LossItsCancelAndAStateChangeShowInTheMainWindowAtOnce)
+{
+    // 张三 is the consumption view's member, then listed in the member view
+    // among the members a search finds.
+    showMember(QStringLiteral("1001"));
+    ASSERT_EQ(views()->Lblhyzt->text(), QStringLiteral("可用"));
+    listMembers(QStringLiteral("100"));
+    ASSERT_TRUE(views()->DBGridEh3->locate(QStringLiteral("hykh"), QStringLiteral("1001")));
+    const int listed = views()->DBGridEh3->rowCount();
+    const auto confirmLoss = [](QWidget *m) { qobject_cast<Tfrmguashi_pass *>(m)->BtnokClick(); };
+    struct Step {
+        void (TMainViews::*command)();
+        std::function<void(QWidget *)> inWindow;
+        const char *state, *told;
+    } steps[] = {{&TMainViews::pop_hykgsClick, confirmLoss, "挂失", "会员挂失办理成功！"},
+                 {&TMainViews::pop_unguashiClick, confirmLoss, "可用", "取消挂失办理成功！"},
+                 {&TMainViews::pop_hyztsetClick,
+                  [](QWidget *m) {
+                      auto *s = qobject_cast<Tfrmhyzt_set *>(m);
+                      s->Cmbzhuangtai->setCurrentText(QStringLiteral("停用"));
+                      s->BtnSaveClick();
+                  },
+                  "停用", "会员状态设置成功！"}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.state);
+        rec->sink.clear();
+        inModal(step.inWindow);
+        (views()->*step.command)();
+        ASSERT_FALSE(texts().isEmpty());
+        EXPECT_EQ(texts().last(), QString::fromUtf8(step.told));
+        EXPECT_EQ(value(QStringLiteral("select hyzt from hyxx where hykh = '1001'")).toString(),
+                  QString::fromUtf8(step.state));
+        // The member view shows the stored state on the same member, its
+        // search kept; the consumption view's member too.
+        EXPECT_EQ(views()->DBGridEh3->currentText(QStringLiteral("hykh")), QStringLiteral("1001"));
+        EXPECT_EQ(views()->DBGridEh3->currentText(QStringLiteral("hyzt")), QString::fromUtf8(step.state));
+        EXPECT_EQ(views()->DBGridEh3->rowCount(), listed);
+        EXPECT_EQ(views()->Lblhyzt->text(), QString::fromUtf8(step.state));
+    }
+    views()->BtnhyxfClick();
+    grab(mainWindow(), "main-member-stopped");
+}
+
 TEST_F(WindowsTest, CardWindowRefusesATakenNumberAndChangesTheCard)
 {
     exec(QStringLiteral("update hyxx set hypass = ? where hykh = '1004'"), {hashMemberPassword(QStringLiteral("old"))});
