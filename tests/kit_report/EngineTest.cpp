@@ -7,6 +7,7 @@
 #include "client/core/kit/report/ReportPrint.h"
 #include "common/Money.h"
 
+#include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -106,6 +107,123 @@ TEST(ReportFormat, NumbersFollowTheDisplayFormat)
     for (const Case &c : cases)
         EXPECT_EQ(formatValue(c.value, QString::fromLatin1(c.format)), QString::fromUtf8(c.expected))
             << c.value.toString().toStdString() << " with " << c.format;
+}
+
+TEST(ReportFigures, NumbersDatesDocumentNumbersAndCapitalsAreFigures)
+{
+    struct Case {
+        const char *text;
+        bool figure;
+    };
+    const Case cases[] = {
+        {"123456789012.34", true},
+        {"-56.70", true},
+        {"1,234,567.50", true},
+        {"0", true},
+        {"85%", true},
+        {"2026-12-17", true},
+        {"2026-12-17 23:59:59", true},
+        {"12:00:00", true},
+        {"RK202612170001", true},
+        {"SP0001", true},
+        {"6901234567890", true},
+        {"合计：370370367037.02", true},
+        {"  共打印记录数：99999", true},
+        {"单据总数：12", true},
+        {"打印日期：2026-12-17", true},
+        {"到 2026-12-31 23:59:59", true},
+        {"2026-12-01 到 2026-12-31", true},
+        {"壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元叁角肆分", true},
+        {"实收金额(大写)：壹拾贰元整", true},
+        {"零元整", true},
+        // Texts: they may wrap, and a line of text may be cut.
+        {"", false},
+        {"特级高山云雾有机绿茶礼盒装", false},
+        {"制表单位：好运来日用百货商店", false},
+        {"第 1 页 / 共 3 页", false},
+        {"500ml×12瓶", false},
+        {"iPhone 15 Pro", false},
+        {"A1", false},
+        {"货已验收，部分包装破损已与供货商协商退换", false},
+        {"合计", false},
+        {"12.5元", false},
+        {"货已验收，部分包装破损已与供货商协商退换，差额：500", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isFigureText(QString::fromUtf8(c.text)), c.figure) << c.text;
+}
+
+TEST(ReportPrepare, AFigureIsDrawnAsSmallAsItMustBeWholeAndATextIsCutAtFourFifths)
+{
+    // Boxes 16 mm wide: a 15-digit amount needs about 30 mm at 9 pt.
+    Template t;
+    t.page.height = 0;
+    Band data{BandType::MasterData, QStringLiteral("MasterData1"), 6, QStringLiteral("ds"), true, {}};
+    data.objects << textObj(QStringLiteral("Amount"), QStringLiteral("[zje]"), 0, 16, 6, QStringLiteral("0.00"))
+                 << textObj(QStringLiteral("Sum"), QStringLiteral("合计：[SUM(zje)]"), 20, 16, 6, QStringLiteral("0.00"))
+                 << textObj(QStringLiteral("Name"), QStringLiteral("[spmc]"), 40, 16)
+                 << textObj(QStringLiteral("WrapName"), QStringLiteral("[spmc]"), 60, 16)
+                 << textObj(QStringLiteral("WrapAmount"), QStringLiteral("[zje]"), 80, 16, 6, QStringLiteral("0.00"));
+    data.objects[3].wordWrap = true;
+    data.objects[4].wordWrap = true;
+    t.bands << data;
+    MemoryDataSource ds({QStringLiteral("zje"), QStringLiteral("spmc")});
+    ds.addRow({QStringLiteral("123456789012.3400"), QStringLiteral("特级高山云雾有机绿茶礼盒装")});
+    ds.addRow({QStringLiteral("123456789012.3400"), QStringLiteral("茶")});
+    Report r(t);
+    r.setData(ds);
+    const PreparedReport p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 1);
+    const auto &items = p.pages.at(0).items;
+    ASSERT_EQ(items.size(), 10);
+    for (int i : {0, 1, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(items.at(i).scale, 0.8); // smaller than a text may get
+        EXPECT_GT(items.at(i).scale, 0.3);
+        EXPECT_FALSE(items.at(i).cut);
+        EXPECT_FALSE(items.at(i).wrapped);
+    }
+    EXPECT_EQ(items.at(1).text, QStringLiteral("合计：246913578024.68"));
+    EXPECT_DOUBLE_EQ(items.at(2).scale, 0.8);
+    EXPECT_TRUE(items.at(2).cut);
+    EXPECT_TRUE(items.at(3).wrapped);
+    // The first row grew for the wrapped name; the second, whose name fits,
+    // did not grow for the amount in a wrapping box.
+    EXPECT_GT(items.at(3).rect.height(), 6.5);
+    EXPECT_FALSE(items.at(9).wrapped);
+    EXPECT_NEAR(p.pageHeight, t.page.top + items.at(3).rect.height() + 6 + t.page.bottom, 0.01);
+
+    // As drawn on a printer: each amount whole, inside its box, on one line;
+    // the name cut at its box's edge.
+    kvreporttest::RecordingDevice dev(p.pageWidth, p.pageHeight);
+    {
+        QPainter painter(&dev);
+        p.renderPage(&painter, 0);
+    }
+    const double k = dev.pxPerMm();
+    auto box = [&](int i) {
+        const QRectF mm = items.at(i).rect;
+        return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k);
+    };
+    int amounts = 0;
+    for (const auto &run : dev.runs()) {
+        if (run.text == QLatin1String("123456789012.34") || run.text == QLatin1String("246913578024.68")) {
+            ++amounts;
+            int i = run.box.center().x() < box(0).right() ? 0 : run.box.center().x() < box(1).right() ? 1 : 4;
+            if (run.box.top() > box(0).bottom())
+                i += 5; // the second row
+            EXPECT_GE(run.box.left(), box(i).left()) << i;
+            EXPECT_LE(run.box.right(), box(i).right()) << i;
+            EXPECT_TRUE(run.clip.isNull()) << i;
+        }
+        if (run.text.startsWith(QStringLiteral("特级")) && run.box.left() < box(2).right()
+            && run.box.left() >= box(2).left()) {
+            EXPECT_GT(run.box.right(), box(2).right()); // longer than the box...
+            ASSERT_FALSE(run.clip.isNull());
+            EXPECT_LE(run.clip.right(), box(2).right() + 0.5); // ...and cut at its edge
+        }
+    }
+    EXPECT_EQ(amounts, 6);
 }
 
 TEST(ReportPrepare, TwoPassesKnowPageCountAndTotalsOnEveryPage)

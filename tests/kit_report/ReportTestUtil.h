@@ -1,12 +1,18 @@
 #pragma once
-// Helpers of the report tests: reading a PDF back as text, building rows.
+// Helpers of the report tests: reading a PDF back as text, building rows,
+// recording what a painter draws.
 #include "client/core/kit/report/DataSource.h"
 #include "client/core/kit/report/ReportModel.h"
 
 #include <QDir>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QProcess>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace kvreporttest {
 
@@ -62,5 +68,74 @@ inline QString shotDir()
     QDir().mkpath(dir);
     return dir;
 }
+
+// A run of text as a painter drew it, in device pixels of a RecordingDevice.
+struct DrawnText {
+    QString text;
+    QRectF box; // advance width by ascent + descent, transformed
+    QRectF clip; // the clip in force (device pixels); null when none
+};
+
+// A paint device of 1200 dpi, like the printer's, that records every run of
+// text drawn on it: what the paper gets, without reading a PDF back.
+class RecordingEngine : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    // Lines and frames are not recorded.
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawRects(const QRectF *, int) override {}
+    Type type() const override { return QPaintEngine::User; }
+    void drawTextItem(const QPointF &p, const QTextItem &ti) override
+    {
+        const QTransform t = painter()->combinedTransform();
+        DrawnText d;
+        d.text = ti.text();
+        d.box = t.mapRect(QRectF(p.x(), p.y() - ti.ascent(), ti.width(), ti.ascent() + ti.descent()));
+        if (painter()->hasClipping())
+            d.clip = t.mapRect(painter()->clipBoundingRect());
+        runs.append(d);
+    }
+    QVector<DrawnText> runs;
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    static constexpr double kDpi = 1200;
+    RecordingDevice(double widthMm, double heightMm) : m_w(widthMm), m_h(heightMm) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QVector<DrawnText> &runs() { return m_engine.runs; }
+    double pxPerMm() const { return kDpi / 25.4; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return qRound(m_w * pxPerMm());
+        case PdmHeight: return qRound(m_h * pxPerMm());
+        case PdmWidthMM: return qRound(m_w);
+        case PdmHeightMM: return qRound(m_h);
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return int(kDpi);
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    double m_w, m_h;
+    mutable RecordingEngine m_engine;
+};
 
 } // namespace kvreporttest

@@ -6,6 +6,7 @@
 #include "client/core/kit/report/Receipts.h"
 #include "client/core/kit/report/ReportDesigner.h"
 #include "client/core/kit/report/Report.h"
+#include "client/core/kit/report/ReportPreview.h"
 #include "client/core/kit/report/ReportPrint.h"
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
@@ -13,7 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
@@ -21,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kv::report;
 using kvreporttest::pdfText;
@@ -97,6 +104,19 @@ QSet<QString> referencedFields(const Template &t)
             while (it.hasNext())
                 fields.insert(it.next().captured(2));
         }
+    return fields;
+}
+
+// Field names the template prints with a number format.
+QSet<QString> numberFields(const Template &t)
+{
+    QSet<QString> fields;
+    static const QRegularExpression ref(QStringLiteral("\\w+\\.\"(\\w+)\""));
+    for (const Band &b : t.bands)
+        for (const ReportObject &o : b.objects)
+            if (!o.format.isEmpty())
+                for (auto it = ref.globalMatch(o.text); it.hasNext();)
+                    fields.insert(it.next().captured(1));
     return fields;
 }
 
@@ -240,13 +260,7 @@ TEST(ShippedTemplates, EveryFieldHoldsItsLongestUsualValueWhole)
         const QSet<QString> used = referencedFields(rep->tmpl());
         // A field printed with a number format is an amount there (czk is a
         // card level in one list and the stored-value payment in another).
-        QSet<QString> amounts;
-        static const QRegularExpression ref(QStringLiteral("\\w+\\.\"(\\w+)\""));
-        for (const Band &b : rep->tmpl().bands)
-            for (const ReportObject &o : b.objects)
-                if (!o.format.isEmpty())
-                    for (auto it = ref.globalMatch(o.text); it.hasNext();)
-                        amounts.insert(it.next().captured(1));
+        const QSet<QString> amounts = numberFields(rep->tmpl());
         MemoryDataSource rows(s.fields);
         for (int r = 0; r < 3; ++r) {
             QVector<QVariant> row;
@@ -296,6 +310,355 @@ TEST(ShippedTemplates, EveryFieldHoldsItsLongestUsualValueWhole)
         const QString pdf = kvreporttest::shotDir() + QLatin1Char('/') + file + QStringLiteral(".usual.pdf");
         QString error;
         EXPECT_TRUE(printToPdf(p, pdf, &error)) << error.toStdString();
+    }
+}
+
+namespace {
+
+// A shop's largest figures: amounts and prices of twelve digits, long
+// date-times, 14-character document numbers, 13-digit barcodes.
+const QString kLarge = QStringLiteral("123456789012.34");
+const QString kCapitals = QStringLiteral("壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元叁角肆分");
+
+QVariant largestValue(const QString &field, bool numberField)
+{
+    static const QHash<QString, QString> values = [] {
+        QHash<QString, QString> v;
+        auto put = [&v](const char *fields, const char *value) {
+            for (const QString &f : words(fields))
+                v.insert(f, QString::fromUtf8(value));
+        };
+        put("rkid djh", "RK202612179999");
+        put("thid djid", "TH202612179999");
+        put("fkid", "FK202612179999");
+        put("tkid", "TK202612179999");
+        put("xfid", "XF202612179999");
+        put("rkrq thrq fkrq tkrq kdrq xfrq", "2026-12-17 23:59:59");
+        return v;
+    }();
+    if (field == QLatin1String("zk"))
+        return QStringLiteral("0.8500"); // a discount factor
+    if (numberField)
+        return kLarge + QStringLiteral("00"); // DECIMAL(19,4) text as MariaDB gives it
+    const auto it = values.constFind(field);
+    return it != values.constEnd() ? QVariant(it.value()) : usualLongest(field);
+}
+
+// What each window puts into a document's objects, at its largest.
+QString largestMemo(const QString &file, const QString &name)
+{
+    static const QHash<QString, QString> memos = [] {
+        QHash<QString, QString> m;
+        auto put = [&m](const char *names, const QString &value) {
+            for (const QString &n : words(names))
+                m.insert(n.toLower(), value);
+        };
+        put("Meo_yfje Meo_yf Meo_wfje Meo_ytje Meo_yt Meo_wtje Meo_yingshou Meo_shishou Meo_xj Meo_czk Meo_ljxf "
+            "Meo_ye_cs Meo_knye Meo_ljxfje Meo_ljczje Meo_xjxf Meo_czkxf Meo_hjxf Meo_hycz Meo_qtsr Meo_qtzc "
+            "Meo_shouru Meo_money Meo_hyjf Meo_bcxf Meo_bcjf",
+            kLarge);
+        put("Meo_ljxfcs Meo_ljczcs Meo_xfcs Meo_sycs", QStringLiteral("2147483647"));
+        put("Meo_Rkdh", QStringLiteral("RK202612179999"));
+        put("Meo_Thdh Meo_thid", QStringLiteral("TH202612179999"));
+        put("Meo_xfdh", QStringLiteral("XF202612179999"));
+        put("Meo_hykh", QStringLiteral("3210987654"));
+        put("Meo_bkrq Meo_dqrq", QStringLiteral("2026-12-17"));
+        put("Meo_xfrq", QStringLiteral("2026-12-17 23:59:59"));
+        put("Meo_jbsj", QStringLiteral("2026-12-01 到 2026-12-31"));
+        put("Meo_hyzk", QStringLiteral("0.85"));
+        put("Meo_Hj", kCapitals);
+        put("Meo_Name", QStringLiteral("好运来日用百货商店"));
+        put("Meo_Ghs", QStringLiteral("广州市天河区日用百货批发有限公司"));
+        put("Meo_Bz", QStringLiteral("货已验收，部分包装破损已与供货商协商退换"));
+        put("Meo_fkfs Meo_tkfs", QStringLiteral("挂帐"));
+        put("Meo_czy", QStringLiteral("系统管理员"));
+        put("Meo_hyxm Meo_hyname", QStringLiteral("欧阳晓明"));
+        put("Meo_hyxb", QStringLiteral("男"));
+        put("Meo_hyzt", QStringLiteral("挂失"));
+        put("Meo_hyklx Meo_jcklx", QStringLiteral("钻石会员卡"));
+        put("Memo1", QStringLiteral("综合统计信息"));
+        put("Memo3", QStringLiteral("统计时间："));
+        return m;
+    }();
+    if (name.compare(QLatin1String("Meo_hj"), Qt::CaseSensitive) == 0) {
+        for (const auto &m : listMemos(QSqlDatabase(), file, 99999))
+            if (m.first == name)
+                return m.second;
+    }
+    if (name == QLatin1String("Meo_Hj") && file == QLatin1String("hyxf_viewinfo.rmf"))
+        return QStringLiteral("实收金额(大写)：") + kCapitals;
+    return memos.value(name.toLower());
+}
+
+// A shipped template filled with its fields' and objects' largest values.
+std::unique_ptr<Report> filledWithLargestValues(const Shipped &s)
+{
+    const QString file = QString::fromLatin1(s.file);
+    auto rep = loadTemplate(nullptr, file);
+    if (!rep)
+        return rep;
+    // Fields printed with a number format are amounts, prices, quantities
+    // or points there.
+    const QSet<QString> numbers = numberFields(rep->tmpl());
+    MemoryDataSource rows(s.fields);
+    for (int r = 0; r < 3; ++r) {
+        QVector<QVariant> row;
+        for (const QString &f : s.fields)
+            row << largestValue(f, numbers.contains(f));
+        rows.addRow(row);
+    }
+    rep->setData(rows);
+    for (const QString &obj : s.objects) {
+        // Meo_hj and Meo_Hj name one object: a document's total in capitals.
+        const QString name = obj == QLatin1String("Meo_hj") && s.objects.contains(QStringLiteral("Meo_Hj"))
+                                 ? QStringLiteral("Meo_Hj")
+                                 : obj;
+        QString value = largestMemo(file, name);
+        if (name == QLatin1String("Meo_Name"))
+            value.prepend(rep->memoText(name)); // "制表单位：" in the lists
+        rep->setMemo(name, value);
+    }
+    return rep;
+}
+
+// The figures a filled template shows: what the test put in, as printed.
+QStringList figuresShown()
+{
+    return {kLarge,
+            QStringLiteral("2026-12-17 23:59:59"),
+            QStringLiteral("2026-12-17"),
+            QStringLiteral("RK202612179999"),
+            QStringLiteral("TH202612179999"),
+            QStringLiteral("FK202612179999"),
+            QStringLiteral("TK202612179999"),
+            QStringLiteral("XF202612179999"),
+            QStringLiteral("6901234567890"),
+            QStringLiteral("3210987654"),
+            QStringLiteral("13800138000"),
+            QStringLiteral("2147483647"),
+            QStringLiteral("99999"),
+            QStringLiteral("2026-12-01 到 2026-12-31"),
+            kCapitals};
+}
+
+// The figure an item shows (empty for text): a number-formatted value or
+// total, or one of the values put in, alone or after a label.
+QString figureOf(const ReportObject &o, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return QString();
+    if (!o.format.isEmpty() && o.text.contains(QLatin1Char('[')))
+        return text.trimmed();
+    QString best;
+    for (const QString &f : figuresShown())
+        if ((text == f || text.endsWith(f)) && f.size() > best.size())
+            best = f;
+    return best;
+}
+
+bool isMoneyObject(const ReportObject &o)
+{
+    static const QStringList money = words(
+        "Meo_yfje Meo_yf Meo_wfje Meo_ytje Meo_yt Meo_wtje Meo_yingshou Meo_shishou Meo_xj Meo_czk Meo_ljxf "
+        "Meo_ye_cs Meo_knye Meo_ljxfje Meo_ljczje Meo_xjxf Meo_czkxf Meo_hjxf Meo_hycz Meo_qtsr Meo_qtzc Meo_shouru "
+        "Meo_money");
+    return o.format == QLatin1String("0.00") || money.contains(o.name);
+}
+
+} // namespace
+
+TEST(ShippedTemplates, EveryFigureIsDrawnWholeWithAShopsLargestValues)
+{
+    // Every template filled with a shop's largest figures and drawn on a
+    // printer-like device that records each run of text: every amount,
+    // price, total, footer, date-time and document number is drawn on one
+    // line, whole, inside its box and outside any clip; amounts and prices
+    // keep four fifths of their size or more.
+    for (const Shipped &s : shippedTemplates()) {
+        const QString file = QString::fromLatin1(s.file);
+        SCOPED_TRACE(file.toStdString());
+        auto rep = filledWithLargestValues(s);
+        ASSERT_TRUE(rep);
+        const PreparedReport p = rep->prepare();
+        ASSERT_GE(p.pageCount(), 1);
+        int figures = 0;
+        for (int page = 0; page < p.pageCount(); ++page) {
+            kvreporttest::RecordingDevice dev(p.pageWidth, p.pageHeight);
+            {
+                QPainter painter(&dev);
+                p.renderPage(&painter, page);
+            }
+            const double k = dev.pxPerMm();
+            const auto &items = p.pages.at(page).items;
+            auto deviceRect = [k](const QRectF &mm) {
+                return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k);
+            };
+            // Each run belongs to the item holding its text at its height,
+            // the one it overlaps most.
+            QHash<int, QVector<kvreporttest::DrawnText>> runsOf;
+            for (const auto &run : dev.runs()) {
+                if (run.text.trimmed().isEmpty())
+                    continue;
+                int best = -1;
+                double bestOverlap = -1e18;
+                for (int i = 0; i < items.size(); ++i) {
+                    const QRectF r = deviceRect(items.at(i).rect);
+                    if (!items.at(i).text.contains(run.text) || run.box.center().y() < r.top()
+                        || run.box.center().y() > r.bottom())
+                        continue;
+                    const double overlap = qMin(r.right(), run.box.right()) - qMax(r.left(), run.box.left());
+                    if (overlap > bestOverlap) {
+                        bestOverlap = overlap;
+                        best = i;
+                    }
+                }
+                ASSERT_GE(best, 0) << "a run of text outside every box: " << run.text.toStdString();
+                runsOf[best].append(run);
+            }
+            const double tol = 0.05 * k; // 0.05 mm
+            for (int i = 0; i < items.size(); ++i) {
+                const PreparedItem &it = items.at(i);
+                const ReportObject &o = p.tmpl->bands.at(it.band).objects.at(it.object);
+                const QString figure = figureOf(o, it.text);
+                if (figure.isEmpty())
+                    continue;
+                ++figures;
+                const std::string where = o.name.toStdString() + " \"" + it.text.toStdString() + "\"";
+                const QRectF box = deviceRect(it.rect);
+                auto runs = runsOf.value(i);
+                ASSERT_FALSE(runs.isEmpty()) << "not drawn: " << where;
+                // A line may be drawn in several runs (Chinese and Latin
+                // fonts): the figure is whole when the runs, left to right,
+                // hold it.
+                std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.box.left() < b.box.left(); });
+                QString line;
+                for (const auto &run : runs)
+                    line += run.text;
+                const bool whole = line.contains(figure);
+                for (const auto &run : runs) {
+                    EXPECT_NEAR(run.box.center().y(), runs.first().box.center().y(), 1.0) << "wrapped: " << where;
+                    EXPECT_GE(run.box.left(), box.left() - tol) << "runs out of its box: " << where;
+                    EXPECT_LE(run.box.right(), box.right() + tol) << "runs out of its box: " << where;
+                    if (!run.clip.isNull()) {
+                        EXPECT_GE(run.box.left(), run.clip.left() - tol) << "cut: " << where;
+                        EXPECT_LE(run.box.right(), run.clip.right() + tol) << "cut: " << where;
+                    }
+                }
+                EXPECT_TRUE(whole) << "split: " << where;
+                if (isMoneyObject(o) && whole) {
+                    QFont full(o.fontFamily);
+                    full.setPointSizeF(o.fontSize);
+                    full.setBold(o.bold);
+                    const QFontMetricsF fm(full, &dev);
+                    double height = 0;
+                    for (const auto &run : runs)
+                        height = qMax(height, run.box.height());
+                    EXPECT_GE(height / (fm.ascent() + fm.descent()), 0.8 - 0.01)
+                        << "an amount drawn below four fifths of its size: " << where << " in "
+                        << it.rect.width() << " mm";
+                }
+            }
+        }
+        EXPECT_GT(figures, 0);
+        p.pageImage(0, 150).save(kvreporttest::shotDir() + QLatin1Char('/') + file + QStringLiteral(".large.png"));
+        QString error;
+        EXPECT_TRUE(printToPdf(p, kvreporttest::shotDir() + QLatin1Char('/') + file + QStringLiteral(".large.pdf"), &error))
+            << error.toStdString();
+    }
+}
+
+namespace {
+
+// A page image rendered from a PDF by pdftoppm at `dpi`; null when it fails.
+QImage pdfPageImage(const QString &pdf, double dpi, const QString &dir)
+{
+    QProcess p;
+    const QString base = QDir(dir).filePath(QStringLiteral("page"));
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
+                                         QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                         QStringLiteral("-png"), pdf, base});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QImage();
+    return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the ink of a picture lies inside a rectangle (any visible gray);
+// null when there is none.
+QRect inkIn(const QImage &img, const QRect &r)
+{
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    const QRect area = r.intersected(img.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 192) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+TEST(ShippedTemplates, ThePreviewShowsWhatThePdfPrints)
+{
+    // The preview at 100 % and the PDF rendered at the same resolution put
+    // the ink of every text in the same place: no character the paper
+    // shows is missing on the screen, nothing is wider or narrower there.
+    constexpr double dpi = 96; // the preview at 100 %
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {"cgrkd.fr3", "cgrk_th_ls.fr3", "ghsyfkinfo.fr3", "hyxf_view_all.rmf",
+                             "hyxfmx_view_all.rmf", "hyxf_viewinfo.rmf", "zhtj.rmf"}) {
+        SCOPED_TRACE(name);
+        const auto shipped = std::find_if(shippedTemplates().begin(), shippedTemplates().end(),
+                                          [name](const Shipped &s) { return qstrcmp(s.file, name) == 0; });
+        ASSERT_NE(shipped, shippedTemplates().end());
+        auto rep = filledWithLargestValues(*shipped);
+        ASSERT_TRUE(rep);
+        const PreparedReport p = rep->prepare();
+        ReportPreview preview(p);
+        preview.setZoom(1.0);
+        preview.show();
+        QApplication::processEvents();
+        QImage shown;
+        for (QLabel *label : preview.findChildren<QLabel *>())
+            if (!label->pixmap().isNull())
+                shown = label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shown.isNull());
+        const QString pdf = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+        QString error;
+        ASSERT_TRUE(preview.exportPdf(pdf, &error)) << error.toStdString();
+        const QImage printed = pdfPageImage(pdf, dpi, dir.path());
+        ASSERT_FALSE(printed.isNull()) << "pdftoppm gave nothing";
+        ASSERT_LE(qAbs(printed.width() - shown.width()), 1);
+        ASSERT_LE(qAbs(printed.height() - shown.height()), 1);
+
+        const double k = dpi / 25.4;
+        int compared = 0;
+        for (const PreparedItem &it : p.pages.at(0).items) {
+            if (it.text.trimmed().isEmpty())
+                continue;
+            // Inside the box, clear of its frame lines.
+            const QRect box = QRectF(it.rect.x() * k, it.rect.y() * k, it.rect.width() * k, it.rect.height() * k)
+                                  .toAlignedRect()
+                                  .adjusted(2, 2, -2, -2);
+            const QRect a = inkIn(shown, box);
+            const QRect b = inkIn(printed, box);
+            const std::string what = it.text.toStdString();
+            ASSERT_EQ(a.isNull(), b.isNull()) << what;
+            if (a.isNull())
+                continue;
+            ++compared;
+            EXPECT_LE(qAbs(a.left() - b.left()), 2) << what;
+            EXPECT_LE(qAbs(a.right() - b.right()), 2) << what;
+            EXPECT_LE(qAbs(a.top() - b.top()), 2) << what;
+            EXPECT_LE(qAbs(a.bottom() - b.bottom()), 2) << what;
+        }
+        EXPECT_GT(compared, 10);
+        shown.save(kvreporttest::shotDir() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".preview.png"));
+        printed.save(kvreporttest::shotDir() + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".pdf96.png"));
     }
 }
 

@@ -297,25 +297,43 @@ TEST(ReportDesignerWindow, ClosingAModifiedTemplateAsksFirst)
     EXPECT_EQ(rec.sink.shown.size(), 1);
 }
 
-TEST(ReportPreviewWindow, PdfIsProposedUnderTheReportsOrItsWindowsName)
+TEST(ReportPreviewWindow, PdfIsProposedUnderTheReportsTitle)
 {
     QTemporaryDir home;
     const QString oldHome = kv::paths::home();
     kv::paths::setHome(home.path());
-    auto rep = shippedList();
-    ASSERT_TRUE(rep);
+    auto list = shippedList(); // cgrkd_all.fr3, titled "采购入库单列表"
+    ASSERT_TRUE(list);
+    auto slip = loadTemplate(nullptr, QStringLiteral("cgrkd.fr3"));
+    ASSERT_TRUE(slip);
+    auto stats = loadTemplate(nullptr, QStringLiteral("zhtj.rmf")); // its title is the object Memo1
+    ASSERT_TRUE(stats);
+    // A list whose title was deleted in the designer.
+    Report untitled = *list;
+    int band = -1, obj = -1;
+    ASSERT_TRUE(untitled.tmpl().locate(QStringLiteral("Memo_Title"), &band, &obj));
+    untitled.tmpl().bands[band].objects.removeAt(obj);
+    EXPECT_TRUE(untitled.title().isEmpty());
+
     QDialog window;
-    window.setWindowTitle(QStringLiteral("采购入库单管理"));
+    window.setWindowTitle(QStringLiteral("采购入库单管理    (红色行表示“挂帐”)"));
     struct Case {
         const char *what;
+        const Report *report;
         QWidget *parent;
         QString title;
         QString file;
     };
     const Case cases[] = {
-        {"the window's name", &window, QString(), QStringLiteral("采购入库单管理.pdf")},
-        {"the title given", &window, QStringLiteral("商品采购明细 1/2"), QStringLiteral("商品采购明细 1_2.pdf")},
-        {"the report's name", nullptr, QString(), QStringLiteral("cgrkd_all.pdf")},
+        {"a slip printed from a window whose caption has a hint", slip.get(), &window, QString(),
+         QStringLiteral("采购入库单.pdf")},
+        {"a list given its window's caption", list.get(), nullptr, window.windowTitle(), QStringLiteral("采购入库单列表.pdf")},
+        {"the statistics' title", stats.get(), &window, QString(), QStringLiteral("综合统计信息.pdf")},
+        {"no title: the window's caption without its hint", &untitled, &window, QString(),
+         QStringLiteral("采购入库单管理.pdf")},
+        {"no title: the caption given", &untitled, &window, QStringLiteral("商品采购明细 1/2"),
+         QStringLiteral("商品采购明细 1_2.pdf")},
+        {"no title, no window: the template's name", &untitled, nullptr, QString(), QStringLiteral("cgrkd_all.pdf")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,7 +344,7 @@ TEST(ReportPreviewWindow, PdfIsProposedUnderTheReportsOrItsWindowsName)
                 preview->reject();
             }
         });
-        showPreview(c.parent, *rep, c.title);
+        showPreview(c.parent, *c.report, c.title);
         EXPECT_EQ(proposed, QDir(home.path()).filePath(c.file));
     }
     kv::paths::setHome(oldHome);

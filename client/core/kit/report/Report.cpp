@@ -8,11 +8,19 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QPaintEngine>
+#include <QPainterPath>
 #include <QPen>
+#include <QRawFont>
+#include <QRegularExpression>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace kv::report {
 
@@ -175,20 +183,45 @@ QVector<Segment> parseText(const QString &text)
     return out;
 }
 
+// ---- figures --------------------------------------------------------------
+
+// A figure alone: a number or amount ("-1,234.50", "85%"), a date, a time or
+// both ("2026-12-17 23:59:59"), a document, goods or card number
+// ("RK202612170001", "SP0001"), or an amount in Chinese capitals.
+const QString &figurePattern()
+{
+    static const QString p = QStringLiteral(
+        "(?:[-+]?[¥￥]?\\d[\\d,]*(?:\\.\\d+)?%?"
+        "|\\d{4}[-/.]\\d{1,2}[-/.]\\d{1,2}(?:[ T]\\d{1,2}:\\d{2}(?::\\d{2})?)?"
+        "|\\d{1,2}:\\d{2}(?::\\d{2})?"
+        "|[A-Za-z]{1,4}\\d{4,}"
+        "|[零壹贰叁肆伍陆柒捌玖拾佰仟万亿元角分]*[整角分])");
+    return p;
+}
+
 // ---- measuring ------------------------------------------------------------
 
-constexpr double kMeasureDpi = 254.0; // 10 device pixels per millimetre
+// Text is laid out once, at this resolution, whatever it is drawn on: the
+// preview's screen image, a printer or a PDF get the same line breaks, the
+// same widths and the same shrinking (fonts are sized in whole device pixels,
+// so metrics taken at a screen's 96 dpi differ from a printer's by several
+// per cent). 720 dpi gives whole pixels for every whole and half point size.
+constexpr double kLayoutDpi = 720.0;
+constexpr double kLayoutPxPerMm = kLayoutDpi / 25.4;
 
-const QImage &measureDevice()
+const QImage &layoutDevice()
 {
     static QImage img = [] {
         QImage i(4, 4, QImage::Format_ARGB32_Premultiplied);
-        i.setDotsPerMeterX(10000);
-        i.setDotsPerMeterY(10000);
+        const int dpm = qRound(kLayoutDpi / 0.0254);
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
         return i;
     }();
     return img;
 }
+
+QPaintDevice *layoutPaintDevice() { return const_cast<QImage *>(&layoutDevice()); }
 
 QFont objectFont(const ReportObject &o)
 {
@@ -196,6 +229,9 @@ QFont objectFont(const ReportObject &o)
     f.setPointSizeF(o.fontSize);
     f.setBold(o.bold);
     f.setItalic(o.italic);
+    // Outline metrics, the same at every size: a hinted font is measured
+    // wider or narrower on a screen than on paper.
+    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
@@ -219,45 +255,104 @@ int alignFlags(const ReportObject &o)
 
 // The padding left and right of a text inside its box, in mm.
 constexpr double kTextPad = 0.5;
-// The smallest a line too long for its box is drawn, against its font size.
+// The smallest a line of text too long for its box is drawn, against its
+// font size, before it is cut at the box's edge. Figures are never cut.
 constexpr double kMinShrink = 0.8;
 
-// Height in mm that a wrapped text needs in an object's width (less its
-// padding, as it is drawn).
 // A wrapping text breaks between words (and between Chinese characters),
 // and inside a word too long for its box, so that nothing runs out of it.
 QTextOption wrapOption(const ReportObject &o)
 {
     QTextOption opt(Qt::Alignment(alignFlags(o) & ~Qt::TextWordWrap));
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opt.setUseDesignMetrics(true);
     return opt;
 }
 
+// The lines of a text laid out on the layout device: wrapped to `width`
+// (layout pixels) when `wrap`, else one line per paragraph.
+struct TextLines {
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    double height = 0; // layout pixels
+    double widest = 0; // layout pixels
+};
+
+TextLines layOut(const ReportObject &o, const QString &text, bool wrap, double width)
+{
+    TextLines out;
+    QTextOption opt = wrapOption(o);
+    if (!wrap) {
+        // One line each, placed by the caller.
+        opt.setWrapMode(QTextOption::NoWrap);
+        opt.setAlignment(Qt::AlignLeft);
+    }
+    const QFont font = objectFont(o);
+    for (const QString &para : text.split(QLatin1Char('\n'))) {
+        auto layout = std::make_unique<QTextLayout>(para, font, layoutPaintDevice());
+        layout->setTextOption(opt);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            if (wrap)
+                line.setLineWidth(width);
+            else
+                line.setNumColumns(para.size() + 1);
+            line.setPosition(QPointF(0, out.height));
+            out.height += line.height();
+            out.widest = qMax(out.widest, line.naturalTextWidth());
+        }
+        layout->endLayout();
+        out.layouts.push_back(std::move(layout));
+    }
+    return out;
+}
+
+// Height in mm that a wrapped text needs in an object's width (less its
+// padding, as it is drawn).
 double wrappedHeight(const ReportObject &o, const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    const double pxPerMm = kMeasureDpi / 25.4;
-    const double width = qMax(1.0, (o.w - 2 * kTextPad) * pxPerMm);
-    double h = 0;
-    for (const QString &para : text.split(QLatin1Char('\n'))) {
-        QTextLayout layout(para, objectFont(o), const_cast<QImage *>(&measureDevice()));
-        layout.setTextOption(wrapOption(o));
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            h += line.height();
-        }
-        layout.endLayout();
-    }
-    return h / pxPerMm + 0.4;
+    const double width = qMax(1.0, (o.w - 2 * kTextPad) * kLayoutPxPerMm);
+    return layOut(o, text, true, width).height / kLayoutPxPerMm + 0.4;
 }
 
-// Width in mm of a text on one line.
+// Width in mm of the widest line of a text drawn without wrapping.
 double lineWidth(const ReportObject &o, const QString &text)
 {
-    QFontMetricsF fm(objectFont(o), const_cast<QImage *>(&measureDevice()));
-    return fm.horizontalAdvance(text) / (kMeasureDpi / 25.4);
+    return layOut(o, text, false, 0).widest / kLayoutPxPerMm;
+}
+
+// How a text is drawn in its box.
+struct TextFit {
+    double scale = 1; // against the object's font size
+    bool wrapped = false;
+    bool cut = false; // too long even at kMinShrink: cut at the box's edge
+};
+
+TextFit fitText(const ReportObject &o, double boxWidth, const QString &text)
+{
+    TextFit fit;
+    if (text.isEmpty())
+        return fit;
+    if (o.wordWrap && !isFigureText(text)) {
+        fit.wrapped = true;
+        return fit;
+    }
+    const double room = boxWidth - 2 * kTextPad;
+    // Most texts fit with room to spare: a quick measure tells them.
+    const QFontMetricsF quick(objectFont(o), layoutPaintDevice());
+    if (!text.contains(QLatin1Char('\n')) && quick.horizontalAdvance(text) / kLayoutPxPerMm <= room * 0.97)
+        return fit;
+    const double widest = lineWidth(o, text);
+    if (widest <= room || widest <= 0)
+        return fit;
+    fit.scale = qMax(0.0, room) / widest;
+    if (fit.scale < kMinShrink && !isFigureText(text)) {
+        fit.scale = kMinShrink;
+        fit.cut = true;
+    }
+    return fit;
 }
 
 // ---- preparation ----------------------------------------------------------
@@ -312,6 +407,17 @@ QString formatValue(const QVariant &value, const QString &format)
     return text;
 }
 
+bool isFigureText(const QString &text)
+{
+    // Alone, after a short label ("合计：", "单据总数：", "到 "), or two of
+    // them joined ("2026-12-01 到 2026-12-31"). A sentence that ends in a
+    // number is text.
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:[^\\n\\d]{0,12}(?:[：:]|到|至)\\s*)?%1(?:\\s*(?:到|至|~|－|—|-)\\s*%1)?\\s*$")
+            .arg(figurePattern()));
+    return !text.isEmpty() && re.match(text).hasMatch();
+}
+
 bool Report::setMemo(const QString &objectName, const QString &text)
 {
     const ReportObject *o = m_tmpl.findObject(objectName);
@@ -328,6 +434,32 @@ QString Report::memoText(const QString &objectName) const
         return QString();
     const auto it = m_memos.constFind(o->name.toLower());
     return it != m_memos.constEnd() ? it.value() : o->text;
+}
+
+QString Report::title() const
+{
+    if (hasObject(QStringLiteral("Memo_Title"))) {
+        const QString t = memoText(QStringLiteral("Memo_Title")).trimmed();
+        if (!t.isEmpty())
+            return t;
+    }
+    const int band = m_tmpl.bandIndex(BandType::ReportTitle);
+    if (band < 0)
+        return QString();
+    QString best;
+    double bestSize = 0;
+    for (const ReportObject &o : m_tmpl.bands.at(band).objects) {
+        if (o.kind != ObjectKind::Text || o.name.startsWith(QLatin1String("Meo_"), Qt::CaseInsensitive))
+            continue;
+        const QString t = memoText(o.name).trimmed();
+        if (t.isEmpty() || t.contains(QLatin1Char('[')) || t.contains(QLatin1Char('\n')))
+            continue;
+        if (o.fontSize > bestSize + 1e-9) {
+            best = t;
+            bestSize = o.fontSize;
+        }
+    }
+    return best;
 }
 
 void Report::setVariable(const QString &name, const QString &value) { m_vars.insert(name.toLower(), value); }
@@ -459,7 +591,10 @@ PreparedReport Report::prepare() const
             const ReportObject &obj = band.objects.at(o);
             if (obj.kind != ObjectKind::Text || !obj.wordWrap)
                 continue;
-            h = qMax(h, obj.y + qMax(obj.h, wrappedHeight(obj, evaluate(b, o, in))));
+            const QString text = evaluate(b, o, in);
+            if (isFigureText(text))
+                continue; // never wrapped
+            h = qMax(h, obj.y + qMax(obj.h, wrappedHeight(obj, text)));
         }
         return h;
     };
@@ -549,7 +684,11 @@ PreparedReport Report::prepare() const
             double h = obj.h;
             if (obj.kind == ObjectKind::Text) {
                 item.text = evaluate(in.band, o, in);
-                if (band.stretch && obj.wordWrap)
+                const TextFit fit = fitText(obj, obj.w, item.text);
+                item.scale = fit.scale;
+                item.wrapped = fit.wrapped;
+                item.cut = fit.cut;
+                if (band.stretch && fit.wrapped)
                     h = qMax(h, qMin(in.height - obj.y, wrappedHeight(obj, item.text)));
                 // The cells of a row that grew grow with it, so that their
                 // frames stay one row.
@@ -574,14 +713,52 @@ PreparedReport Report::prepare() const
 
 // ---- drawing --------------------------------------------------------------
 
-void PreparedReport::renderPage(QPainter *p, int pageIndex) const
+namespace {
+
+// Whether a run of glyphs asks for bold from a face that is not: its glyphs
+// are thickened when drawn.
+bool syntheticBold(const QGlyphRun &run)
+{
+    const QRawFont f = run.rawFont();
+    if (f.weight() < QFont::DemiBold)
+        return false;
+    const int faceWeight = QFontDatabase::weight(f.familyName(), f.styleName());
+    return faceWeight >= 0 && faceWeight < QFont::DemiBold;
+}
+
+void thickenSyntheticBold(QPainter *p, const QTextLine &line)
+{
+    for (const QGlyphRun &run : line.glyphRuns()) {
+        if (!syntheticBold(run))
+            continue;
+        const QRawFont f = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        QPainterPath path;
+        for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            path.addPath(f.pathForGlyph(glyphs.at(i)).translated(positions.at(i)));
+        p->strokePath(path, QPen(p->pen().color(), f.lineThickness(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+}
+
+} // namespace
+
+void PreparedReport::renderPage(QPainter *p, int pageIndex, double dpi) const
 {
     if (!tmpl || pageIndex < 0 || pageIndex >= pages.size())
         return;
-    const double dpi = p->device()->logicalDpiX();
-    const double k = dpi / 25.4; // device pixels per mm
+    if (dpi <= 0)
+        dpi = p->device()->logicalDpiX();
+    // Everything is drawn in layout pixels: the text as laid out on the
+    // layout device, scaled to this device as a whole.
+    const double k = kLayoutPxPerMm;
     auto px = [k](const QRectF &r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
+    // A screen image draws scaled glyphs of a font without a bold face
+    // (most Chinese fonts) without the thickening that makes them bold on
+    // paper; it is added here. The PDF and printer engines do it themselves.
+    const bool thickenBold = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
     p->save();
+    p->scale(dpi / kLayoutDpi, dpi / kLayoutDpi);
     p->setRenderHint(QPainter::Antialiasing, true);
     p->setRenderHint(QPainter::TextAntialiasing, true);
     for (const PreparedItem &it : pages.at(pageIndex).items) {
@@ -616,33 +793,42 @@ void PreparedReport::renderPage(QPainter *p, int pageIndex) const
             if (it.text.isEmpty())
                 break;
             p->setPen(Qt::black);
-            QFont font = objectFont(o);
             const double pad = kTextPad * k;
             const QRectF inner = r.adjusted(pad, 0, -pad, 0);
-            // A line longer than its cell is drawn smaller so that it fits,
-            // down to kMinShrink of its size; beyond that it is cut at the
-            // cell's edge.
-            bool clip = false;
-            if (!o.wordWrap) {
-                double widest = 0;
-                for (const QString &line : it.text.split(QLatin1Char('\n')))
-                    widest = qMax(widest, QFontMetricsF(font, p->device()).horizontalAdvance(line));
-                if (widest > inner.width() && widest > 0) {
-                    const double scale = qMax(kMinShrink, inner.width() / widest * 0.999);
-                    font.setPointSizeF(o.fontSize * scale);
-                    clip = scale <= kMinShrink;
+            const TextLines lines = layOut(o, it.text, it.wrapped, qMax(1.0, inner.width()));
+            // The block of lines, drawn at its scale, placed in the box.
+            const double s = it.scale;
+            const double blockH = lines.height * s;
+            double top = inner.top();
+            if (o.valign == VAlign::Center)
+                top += (inner.height() - blockH) / 2;
+            else if (o.valign == VAlign::Bottom)
+                top += inner.height() - blockH;
+            if (it.cut) {
+                p->save();
+                p->setClipRect(r, Qt::IntersectClip);
+            }
+            for (const auto &layout : lines.layouts) {
+                for (int i = 0; i < layout->lineCount(); ++i) {
+                    const QTextLine line = layout->lineAt(i);
+                    double x = inner.left();
+                    if (!it.wrapped) {
+                        const double w = line.naturalTextWidth() * s;
+                        if (o.align == HAlign::Center)
+                            x += (inner.width() - w) / 2;
+                        else if (o.align == HAlign::Right)
+                            x += inner.width() - w;
+                    }
+                    p->save();
+                    p->translate(x, top);
+                    p->scale(s, s);
+                    line.draw(p, QPointF(0, 0));
+                    if (thickenBold && o.bold)
+                        thickenSyntheticBold(p, line);
+                    p->restore();
                 }
             }
-            p->setFont(font);
-            if (clip) {
-                p->save();
-                p->setClipRect(r, Qt::ReplaceClip);
-            }
-            if (o.wordWrap)
-                p->drawText(inner, it.text, wrapOption(o));
-            else
-                p->drawText(inner, alignFlags(o), it.text);
-            if (clip)
+            if (it.cut)
                 p->restore();
             break;
         }
@@ -659,7 +845,7 @@ QImage PreparedReport::pageImage(int pageIndex, double dpi) const
     img.setDotsPerMeterY(qRound(dpi / 0.0254));
     img.fill(Qt::white);
     QPainter p(&img);
-    renderPage(&p, pageIndex);
+    renderPage(&p, pageIndex, dpi);
     p.end();
     return img;
 }
@@ -683,16 +869,13 @@ bool PreparedReport::textFits(int pageIndex, int item) const
     const ReportObject &o = tmpl->bands.at(it.band).objects.at(it.object);
     if (o.kind != ObjectKind::Text || it.text.isEmpty())
         return true;
-    if (o.wordWrap) {
+    if (it.wrapped) {
         ReportObject sized = o;
         sized.w = it.rect.width();
         return wrappedHeight(sized, it.text) <= it.rect.height() + 0.05;
     }
-    double widest = 0;
-    for (const QString &line : it.text.split(QLatin1Char('\n')))
-        widest = qMax(widest, lineWidth(o, line));
-    // Drawn smaller when needed, down to kMinShrink of its size.
-    return widest * kMinShrink <= it.rect.width() - 2 * kTextPad;
+    // Drawn smaller when needed; it fits down to kMinShrink of its size.
+    return lineWidth(o, it.text) * kMinShrink <= it.rect.width() - 2 * kTextPad + 1e-9;
 }
 
 } // namespace kv::report

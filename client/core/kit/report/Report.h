@@ -24,6 +24,13 @@ struct PreparedItem {
     int object = 0;
     QRectF rect; // mm from the paper's top-left corner
     QString text; // text objects only
+    // How the text is drawn: at `scale` of its font size; wrapped in its
+    // box's width; or, a line of text still too long at the smallest
+    // shrink, cut at the box's edge. A figure (isFigureText()) is never
+    // wrapped nor cut: it is drawn as small as it must be to fit whole.
+    double scale = 1.0;
+    bool wrapped = false;
+    bool cut = false;
 };
 
 struct PreparedPage {
@@ -38,17 +45,19 @@ public:
     QVector<PreparedPage> pages;
 
     int pageCount() const { return pages.size(); }
-    // Draws one page on a painter whose device has the given resolution
-    // (device pixels per inch, as its logical DPI), origin at the paper corner.
-    void renderPage(QPainter *painter, int page) const;
+    // Draws one page on a painter, origin at the paper corner, at `dpi`
+    // device pixels per inch (0: the device's logical DPI). The text is laid
+    // out at one resolution for every device, so that the screen shows
+    // what the paper gets.
+    void renderPage(QPainter *painter, int page, double dpi = 0) const;
     // One page as an image of the given resolution (preview, tests).
     QImage pageImage(int page, double dpi) const;
     // Every text of a page, in the order laid out (tests, search).
     QStringList pageTexts(int page) const;
-    // Whether the text of a laid-out item shows whole in its box: on one
-    // line within the box's width less its padding (a line too long is
-    // drawn smaller, down to four fifths of its size), or, for an object
-    // that wraps, within the box's height. Lines and frames always fit.
+    // Whether the text of a laid-out item has room in its box: on one line
+    // within the box's width less its padding at four fifths of its size or
+    // more, or, wrapped, within the box's height. Lines and frames always
+    // fit. (A figure without that room is still drawn whole, smaller.)
     bool textFits(int page, int item) const;
 };
 
@@ -71,6 +80,10 @@ public:
     // The text an object prints before expressions are filled: the text set
     // by setMemo(), else the template's text.
     QString memoText(const QString &objectName) const;
+    // The report's title as it prints: the text of its object Memo_Title,
+    // else the largest plain text of its report title band (no expression,
+    // not one of the Meo_ objects the program fills); empty when none.
+    QString title() const;
     // A value for [name] expressions.
     void setVariable(const QString &name, const QString &value);
     // Binds rows to a dataset name; an empty name binds the master band's dataset.
@@ -93,5 +106,11 @@ private:
 // "#,##0.00" or "###0.00" (half to even, exact decimals). Non-numbers are
 // returned as text.
 QString formatValue(const QVariant &value, const QString &format);
+
+// Whether a text is a figure: a number or amount, a date, a time or a date
+// and time, a document, goods or card number ("RK202612170001"), or an
+// amount in Chinese capitals; alone, after a label ending in a colon
+// ("合计：1234.50", "单据总数：12"), or two joined ("… 到 …").
+bool isFigureText(const QString &text);
 
 } // namespace kv::report

@@ -26,9 +26,9 @@ public:
     void fitWidth();
     // Writes every page into a PDF file (the "导出PDF" command without its dialog).
     bool exportPdf(const QString &path, QString *error);
-    // The name the "导出PDF" command proposes for the file (the report's or
-    // its window's; "报表" when there is none), and the file it proposes:
-    // that name with ".pdf" in the home folder.
+    // The name the "导出PDF" command proposes for the file (showPreview()
+    // gives the report's title; "报表" when there is none), and the file it
+    // proposes: that name with ".pdf" in the home folder.
     void setDocumentName(const QString &name);
     QString documentName() const { return m_documentName; }
     QString proposedPdfPath() const;

@@ -143,6 +143,17 @@ bool printDirect(const Report &report, const QString &printerName, QString *erro
     return printPrepared(prepared, &printer, error);
 }
 
+QString captionWithoutHint(const QString &caption)
+{
+    QString c = caption;
+    for (const QString &start : {QStringLiteral("  "), QStringLiteral("("), QStringLiteral("（")}) {
+        const int at = c.indexOf(start);
+        if (at > 0)
+            c.truncate(at);
+    }
+    return c.trimmed();
+}
+
 void showPreview(QWidget *parent, const Report &report, const QString &title)
 {
     PreparedReport prepared;
@@ -153,10 +164,14 @@ void showPreview(QWidget *parent, const Report &report, const QString &title)
     ReportPreview preview(prepared, parent);
     if (!title.isEmpty())
         preview.setWindowTitle(title);
-    // The PDF is named after the report's window, else the report.
-    QString name = title;
+    // The PDF is named after the report's title, else its window's caption
+    // without the hint it may carry ("    (红色行表示“挂帐”)"), else the
+    // template.
+    QString name = report.title();
+    if (name.isEmpty())
+        name = captionWithoutHint(title);
     if (name.isEmpty() && parent)
-        name = parent->window()->windowTitle();
+        name = captionWithoutHint(parent->window()->windowTitle());
     if (name.isEmpty())
         name = report.tmpl().name;
     preview.setDocumentName(name);

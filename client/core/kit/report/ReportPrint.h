@@ -54,10 +54,15 @@ bool printToPdf(const PreparedReport &prepared, const QString &path, QString *er
 // False with *error when the printer does not exist or printing fails.
 bool printDirect(const Report &report, const QString &printerName, QString *error);
 
-// Prepares the report in two passes and shows it in the modal preview, from
-// which the operator prints on any printer or into a PDF file (named after
-// `title`, else the window of `parent`, else the template).
+// Prepares the report in two passes and shows it in the modal preview
+// (captioned `title` when given), from which the operator prints on any
+// printer or into a PDF file, named after the report's title (Report::title()),
+// else `title`, else the caption of `parent`'s window, each without the hint
+// a caption may carry, else the template's name.
 void showPreview(QWidget *parent, const Report &report, const QString &title = QString());
+// A window caption up to the hint it may carry after two blanks or a
+// bracket: "采购入库单管理    (红色行表示“挂帐”)" gives "采购入库单管理".
+QString captionWithoutHint(const QString &caption);
 
 // The print command of a list or document window: when `rows` is empty,
 // shows `emptyMessage` (caption "提示", information icon) and stops; else
