@@ -3,6 +3,7 @@
 // is also grabbed to a PNG (folder KV_SHOTS_DIR, when set).
 #include "support/Shots.h"
 #include "MemopsFixture.h"
+#include "support/CraftedWorkbook.h"
 
 #include "client/mainwin/MainForm.h"
 #include "client/mainwin/MainViews.h"
@@ -870,6 +871,21 @@ TEST_F(WindowsTest, ImportWindowCountsTheRowsAndImportsThem)
     // Choosing a file again clears that refusal.
     i.BitBtn1Click();
     EXPECT_EQ(i.Lblhint->text(), QStringLiteral("导入进度："));
+    // A crafted workbook (a cell two billion rows down) is refused in our
+    // words when it is chosen and when it is imported; nothing is added.
+    QTemporaryDir dir;
+    const QString crafted = dir.filePath(QStringLiteral("crafted.xlsx"));
+    ASSERT_TRUE(kvtest::writeZip(crafted, kvtest::workbookParts("<row><c r=\"A2000000000\" t=\"inlineStr\">"
+                                                                "<is><t>x</t></is></c></row>")));
+    const QString refusal = QStringLiteral("无法读取EXCEL工作簿“") + QDir::toNativeSeparators(crafted)
+        + QStringLiteral("”：工作表“Sheet1”的单元格“A2000000000”超出了工作表的范围（最多1048576行、16384列）。");
+    Tfrmhygl_in_excel::setFileChooser([&](QWidget *) { return crafted; });
+    rec->sink.clear();
+    i.BitBtn1Click();
+    i.BtnokClick();
+    EXPECT_EQ(texts(), (QStringList{refusal, refusal}));
+    EXPECT_EQ(rec->sink.shown.last().caption, QStringLiteral("错误"));
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh like '800_'")), 5);
     Tfrmhygl_in_excel::setFileChooser({});
     EXPECT_TRUE(QFile::exists(Tfrmhygl_in_excel::templatePath()));
 }
