@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 
 #include <xlsxwriter.h>
 
@@ -61,6 +62,30 @@ QList<Cell> row(std::initializer_list<const char *> values)
         r.append({QString::fromUtf8(v)});
     return r;
 }
+
+// Shows no box: records each message with the progress bar's value at that moment.
+class ProgressAtMessage : public kv::MessageSink {
+public:
+    explicit ProgressAtMessage(QProgressBar *bar) : m_bar(bar), m_before(kv::messageSink()) { kv::setMessageSink(this); }
+    ~ProgressAtMessage() override { restore(); }
+    void restore()
+    {
+        if (kv::messageSink() == this)
+            kv::setMessageSink(m_before);
+    }
+    kv::MsgResult show(QWidget *, const kv::MsgRecord &msg) override
+    {
+        texts << msg.text;
+        values << m_bar->value();
+        return msg.buttons == kv::MsgButtons::Ok ? kv::MsgResult::Ok : kv::MsgResult::Yes;
+    }
+    QStringList texts;
+    QList<int> values;
+
+private:
+    QProgressBar *m_bar;
+    kv::MessageSink *m_before;
+};
 
 class GiftImportTest : public kvtest::GiftTest {
 protected:
@@ -231,10 +256,16 @@ TEST_F(GiftImportTest, WindowImportsCountsAndResets)
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&w, &esc);
     });
+    // The bar stands full while the success is told, and at 0 after.
+    ProgressAtMessage probe(w.ProgressBar1);
     w.BtnokClick();
+    probe.restore();
     EXPECT_TRUE(escDuringRun);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("数据导入成功！本次共导入数据 3 条。")});
+    EXPECT_EQ(probe.texts, QStringList{QStringLiteral("数据导入成功！本次共导入数据 3 条。")});
+    EXPECT_EQ(probe.values, QList<int>{3});
+    EXPECT_EQ(w.ProgressBar1->maximum(), 3);
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 3);
     EXPECT_TRUE(w.Edtexcelpath->text().isEmpty());
     EXPECT_FALSE(w.Lblcount->isVisible());

@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QKeyEvent>
 #include <QCameraDevice>
 #include <QMediaDevices>
@@ -858,8 +859,30 @@ TEST_F(WindowsTest, ImportWindowCountsTheRowsAndImportsThem)
     EXPECT_TRUE(i.Lblcount->isVisible());
     EXPECT_EQ(i.Lblcount->text(), QStringLiteral("5"));
     grab(&i, "import-window");
-    i.BtnokClick();
-    EXPECT_EQ(texts().last(), QStringLiteral("数据导入成功！本次共导入数据 5 条。"));
+    {
+        // The bar stands full while the success is told, and at 0 after.
+        struct ProgressAtMessage : kv::MessageSink {
+            QProgressBar *bar = nullptr;
+            QStringList texts;
+            QList<int> values;
+            kv::MsgResult show(QWidget *parent, const kv::MsgRecord &msg) override
+            {
+                texts << msg.text;
+                values << bar->value();
+                grab(parent, "import-window-done");
+                return kv::MsgResult::Ok;
+            }
+        } probe;
+        probe.bar = i.ProgressBar1;
+        kv::MessageSink *before = kv::messageSink();
+        kv::setMessageSink(&probe);
+        i.BtnokClick();
+        kv::setMessageSink(before);
+        EXPECT_EQ(probe.texts, QStringList{QStringLiteral("数据导入成功！本次共导入数据 5 条。")});
+        EXPECT_EQ(probe.values, QList<int>{5});
+        EXPECT_EQ(i.ProgressBar1->maximum(), 5);
+        EXPECT_EQ(i.ProgressBar1->value(), 0);
+    }
     EXPECT_TRUE(i.Edtexcelpath->text().isEmpty());
     EXPECT_FALSE(i.Lblcount->isVisible());
     EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh like '800_'")), 5);
