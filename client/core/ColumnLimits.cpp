@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QSqlQuery>
 
@@ -149,6 +150,77 @@ QString unstorableTextMessage(const QString &caption)
 QString unstorableCellReason(const QString &column)
 {
     return QStringLiteral("的%1中含有不能保存的字符（如表情符号），不能导入！").arg(column);
+}
+
+Figure readFigure(const QString &text, const FigureColumn &column)
+{
+    Figure f;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return f;
+    f.status = Figure::Status::NotAFigure;
+    // A number in Excel's scientific form ("5E+18"): beyond the column when
+    // its size is, else no figure of the column's form.
+    static const QRegularExpression scientific(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)[eE][+-]?\\d+$"));
+    auto beyondBySize = [&](const QString &s) {
+        if (!scientific.match(s).hasMatch())
+            return false;
+        const double d = s.toDouble();
+        return d > double(column.max) || d < double(column.min);
+    };
+    if (column.whole) {
+        QStringView digits(t);
+        bool negative = false;
+        if (column.min < 0 && (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')))) {
+            negative = digits.startsWith(QLatin1Char('-'));
+            digits = digits.mid(1);
+        }
+        bool allDigits = !digits.isEmpty();
+        qint64 v = 0;
+        for (const QChar c : digits) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                allDigits = false;
+                break;
+            }
+            if (v <= kMaxDecimalUnits) // stops growing once beyond every column
+                v = v * 10 + (c.unicode() - '0');
+        }
+        if (!allDigits) {
+            if (beyondBySize(t))
+                f.status = Figure::Status::OutOfRange;
+            return f;
+        }
+        if (negative)
+            v = -v;
+        if (v < column.min || v > column.max) {
+            f.status = Figure::Status::OutOfRange;
+            return f;
+        }
+        f.status = Figure::Status::Ok;
+        f.value = Money::fromInt(v);
+        return f;
+    }
+    if (const std::optional<Money> m = Money::parse(t)) {
+        if (*m < Money::fromInt(column.min) || *m > Money::fromInt(column.max)) {
+            f.status = Figure::Status::OutOfRange;
+            return f;
+        }
+        f.status = Figure::Status::Ok;
+        f.value = *m;
+        return f;
+    }
+    // Plain digits that Money cannot take are too large for it.
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    QString bare = t;
+    bare.remove(QLatin1Char(','));
+    if ((plain.match(bare).hasMatch() && !Money::parse(bare)) || beyondBySize(bare))
+        f.status = Figure::Status::OutOfRange;
+    return f;
+}
+
+QString figureOutOfRangeReason(const QString &column, const FigureColumn &figure)
+{
+    return QStringLiteral("的%1超出了能保存的范围（%2～%3），不能导入！").arg(column).arg(figure.min).arg(figure.max);
 }
 
 namespace {

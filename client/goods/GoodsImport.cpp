@@ -154,26 +154,24 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
                     return rowRefusal(row, "行的商品类别在软件中不存在！");
                 break;
             case Check::Money:
-                if (t.isEmpty())
-                    return Outcome::refused(
-                        importRowMessage(row, QStringLiteral("行的%1栏为空，不能导入！").arg(QString::fromUtf8(c->label))),
-                        MsgIcon::Warning);
-                if (!Money::parse(t))
-                    return Outcome::refused(importRowMessage(row, QStringLiteral("行的%1格式不是货币型数据！")
-                                                                      .arg(QString::fromUtf8(c->label))),
-                                            MsgIcon::Warning);
-                break;
             case Check::Count: {
-                if (t.isEmpty())
-                    return Outcome::refused(
-                        importRowMessage(row, QStringLiteral("行的%1栏为空，不能导入！").arg(QString::fromUtf8(c->label))),
-                        MsgIcon::Warning);
-                bool ok = false;
-                t.toInt(&ok);
-                if (!ok)
-                    return Outcome::refused(importRowMessage(row, QStringLiteral("行的%1格式不是整数型数据！")
-                                                                      .arg(QString::fromUtf8(c->label))),
+                const kv::client::FigureColumn &column =
+                    c->check == Check::Money ? kv::client::kDecimalFigure : kv::client::kIntFigure;
+                const kv::client::Figure n = kv::client::readFigure(t, column);
+                const QString label = QString::fromUtf8(c->label);
+                if (n.status == kv::client::Figure::Status::Blank)
+                    return Outcome::refused(importRowMessage(row, QStringLiteral("行的%1栏为空，不能导入！").arg(label)),
                                             MsgIcon::Warning);
+                if (n.outOfRange())
+                    return Outcome::refused(
+                        importRowMessage(row, QStringLiteral("行") + kv::client::figureOutOfRangeReason(label, column)),
+                        MsgIcon::Warning);
+                if (!n.ok())
+                    return Outcome::refused(
+                        importRowMessage(row, (c->check == Check::Money ? QStringLiteral("行的%1格式不是货币型数据！")
+                                                                        : QStringLiteral("行的%1格式不是整数型数据！"))
+                                                  .arg(label)),
+                        MsgIcon::Warning);
                 break;
             }
             case Check::None:
@@ -189,11 +187,12 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
         r.pyjm = GetPinyinInitials(r.spmc).toUpper();
         const QString lb = cell(cols.lb, row);
         r.lbid = lb.isEmpty() ? -1 : categories.value(lb, -1);
-        r.jj = Money::parse(cell(cols.jj, row)).value_or(Money());
-        r.sj = Money::parse(cell(cols.sj, row)).value_or(Money());
-        r.zdsj = Money::parse(cell(cols.zdsj, row)).value_or(Money());
-        r.kcsx = cell(cols.kcsx, row).toInt();
-        r.kcxx = cell(cols.kcxx, row).toInt();
+        // Every figure passed its column's check above.
+        r.jj = kv::client::readFigure(cell(cols.jj, row), kv::client::kDecimalFigure).value;
+        r.sj = kv::client::readFigure(cell(cols.sj, row), kv::client::kDecimalFigure).value;
+        r.zdsj = kv::client::readFigure(cell(cols.zdsj, row), kv::client::kDecimalFigure).value;
+        r.kcsx = int(kv::client::readFigure(cell(cols.kcsx, row), kv::client::kIntFigure).whole());
+        r.kcxx = int(kv::client::readFigure(cell(cols.kcxx, row), kv::client::kIntFigure).whole());
         r.sptm = cell(cols.sptm, row);
         r.spgg = cell(cols.spgg, row);
         r.dw = cell(cols.dw, row);

@@ -159,17 +159,22 @@ void Tfrmhygl_in_excel::BtnokClick()
         }
     });
     wait.restore();
-    ProgressBar1->setValue(0);
     if (!r.ok()) {
+        ProgressBar1->setValue(0);
         Lblhint->setText(r.isRefused() ? QStringLiteral("准备导入的数据不正确，请检查...") : QStringLiteral("导入进度："));
         kv::client::showOutcome(this, r);
         return;
     }
     // No data row: nothing done, nothing to say.
-    if (r.value == 0)
+    if (r.value == 0) {
+        ProgressBar1->setValue(0);
         return;
+    }
+    // Every row is written: the bar stands full while the success is told.
+    ProgressBar1->setValue(ProgressBar1->maximum());
     refreshMemberLists();
     kv::info(this, importSuccessText(r.value), QStringLiteral("提醒"));
+    ProgressBar1->setValue(0);
     Lblhint->setText(QStringLiteral("导入进度："));
     Lblhint_1->hide();
     Lblcount->setText(QStringLiteral("0"));

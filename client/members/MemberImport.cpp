@@ -98,11 +98,30 @@ std::optional<QDate> readDate(const QString &text)
     return d;
 }
 
-bool isInteger(const QString &text)
+// The figure columns: what each column holds, and its name in the messages.
+const kv::client::FigureColumn &figureColumn(Field f)
 {
-    bool ok = false;
-    text.toLongLong(&ok);
-    return ok;
+    return f == Knye ? kv::client::kDecimalFigure : kv::client::kWholeDecimalFigure;
+}
+
+QString figureName(Field f)
+{
+    return f == Hyjf ? QStringLiteral("会员积分") : f == Knye ? QStringLiteral("卡内金额") : QStringLiteral("可用次数");
+}
+
+// The refusal of a figure cell that is no figure of its column, or is
+// beyond what its column holds (nullopt for a figure it takes).
+std::optional<QString> figureRefusal(int row, Field f, const QString &v)
+{
+    const kv::client::Figure n = kv::client::readFigure(v, figureColumn(f));
+    if (n.ok())
+        return std::nullopt;
+    if (n.status == kv::client::Figure::Status::Blank)
+        return rowMessage(row, QStringLiteral("的%1栏为空，不能导入！").arg(figureName(f)));
+    if (n.outOfRange())
+        return rowMessage(row, kv::client::figureOutOfRangeReason(figureName(f), figureColumn(f)));
+    return rowMessage(row, f == Knye ? QStringLiteral("的卡内金额格式不是货币型数据！")
+                                     : QStringLiteral("的%1需为整数型数据！").arg(figureName(f)));
 }
 
 struct Levels {
@@ -270,22 +289,10 @@ std::optional<QString> Importer::checkColumn(Field f, int col)
                 return rowMessage(r, QStringLiteral("的到期日期格式不是日期型，日期格式为“yyyy-mm-dd”！"));
             break;
         case Hyjf:
-            if (v.isEmpty())
-                return rowMessage(r, QStringLiteral("的会员积分栏为空，不能导入！"));
-            if (!isInteger(v))
-                return rowMessage(r, QStringLiteral("的会员积分需为整数型数据！"));
-            break;
         case Knye:
-            if (v.isEmpty())
-                return rowMessage(r, QStringLiteral("的卡内金额栏为空，不能导入！"));
-            if (!Money::parse(v))
-                return rowMessage(r, QStringLiteral("的卡内金额格式不是货币型数据！"));
-            break;
         case Sycs:
-            if (v.isEmpty())
-                return rowMessage(r, QStringLiteral("的可用次数栏为空，不能导入！"));
-            if (!isInteger(v))
-                return rowMessage(r, QStringLiteral("的可用次数需为整数型数据！"));
+            if (const std::optional<QString> no = figureRefusal(r, f, v))
+                return no;
             break;
         case Zkk:
         case Czk:
@@ -413,7 +420,14 @@ kv::db::Result<int> Importer::run()
                 for (Field f : present) {
                     const QString v = value(r, f);
                     switch (f) {
-                    case Bkrq: binds << readDate(v)->toString(QStringLiteral("yyyy-MM-dd")); break;
+                    case Bkrq: {
+                        // Checked in the first pass; a value that still fails is never stored as a guess.
+                        const std::optional<QDate> d = readDate(v);
+                        if (!d)
+                            return refuse(rowMessage(r, QStringLiteral("的办卡日期格式不是日期型，日期格式为“yyyy-mm-dd”！")));
+                        binds << d->toString(QStringLiteral("yyyy-MM-dd"));
+                        break;
+                    }
                     case Dqrq: {
                         const std::optional<QDate> d = readDate(v);
                         binds << (d ? QVariant(d->toString(QStringLiteral("yyyy-MM-dd"))) : QVariant());
@@ -421,7 +435,12 @@ kv::db::Result<int> Importer::run()
                     }
                     case Hyjf:
                     case Knye:
-                    case Sycs: binds << Money::parse(v)->toSqlVariant(); break;
+                    case Sycs: {
+                        if (const std::optional<QString> no = figureRefusal(r, f, v))
+                            return refuse(*no);
+                        binds << kv::client::readFigure(v, figureColumn(f)).value.toSqlVariant();
+                        break;
+                    }
                     case Hypass: binds << passwords.at(r - m_first); break;
                     default: binds << v; break;
                     }

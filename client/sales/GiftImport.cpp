@@ -179,10 +179,14 @@ void Tfrmlpset_in_excel::BtnokClick()
     const kv::db::Outcome written = writeGiftRows(db, sheet, cols, progress);
     wait.restore();
     setBusy(false);
-    ProgressBar1->setValue(0);
+    if (!written.ok())
+        ProgressBar1->setValue(0);
     if (!kv::client::showOutcome(this, written))
         return;
+    // Every row is written: the bar stands full while the success is told.
+    ProgressBar1->setValue(ProgressBar1->maximum());
     kv::info(this, QStringLiteral("数据导入成功！本次共导入数据 %1 条。").arg(rows), QStringLiteral("提醒"));
+    ProgressBar1->setValue(0);
     Lblhint_1->hide();
     Lblcount->hide();
     Lblcount->setText(QStringLiteral("0"));

@@ -15,8 +15,12 @@ namespace {
 
 const QString kDuplicateText = QStringLiteral("商品编号重复，请检查！");
 
-// The largest whole points a gift can cost (DECIMAL(19,4) holds 15 digits).
-constexpr qint64 kMaxPoints = 999999999999999LL;
+// The largest whole points a gift can cost: what its DECIMAL(19,4) column
+// holds as the system reads it back (Money).
+constexpr qint64 kMaxPoints = kv::client::kMaxDecimalUnits;
+// The import's figure columns: stock (INT) and points, whole and not negative.
+constexpr kv::client::FigureColumn kStockFigure{true, 0, kv::client::kMaxIntUnits};
+constexpr kv::client::FigureColumn kPointsFigure{true, 0, kMaxPoints};
 
 // The stored values of a checked input.
 struct GiftRow {
@@ -334,19 +338,22 @@ Outcome checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const 
                     return badRow(rowMessage(excelRow, "商品名称栏为空，不能导入！"));
                 break;
             case Kcsl:
-                if (v.isEmpty())
-                    return badRow(rowMessage(excelRow, "库存数量栏为空，不能导入！"));
-                // Negative and fractional stock are refused alike.
-                if (!wholeNumber(v))
-                    return badRow(rowMessage(excelRow, "库存数量格式不是整数型数据！"));
+            case Dhjf: {
+                const bool stock = kind == Kcsl;
+                const char *name = stock ? "库存数量" : "兑换积分";
+                // Negative and fractional numbers are refused alike (negative
+                // points would let an exchange add points).
+                const kv::client::Figure n = kv::client::readFigure(v, stock ? kStockFigure : kPointsFigure);
+                if (n.status == kv::client::Figure::Status::Blank)
+                    return badRow(rowMessage(excelRow, stock ? "库存数量栏为空，不能导入！" : "兑换积分栏为空，不能导入！"));
+                if (n.outOfRange())
+                    return badRow(QStringLiteral("要导入的EXCEL数据中，第%1行").arg(excelRow)
+                                  + kv::client::figureOutOfRangeReason(QString::fromUtf8(name),
+                                                                       stock ? kStockFigure : kPointsFigure));
+                if (!n.ok())
+                    return badRow(rowMessage(excelRow, stock ? "库存数量格式不是整数型数据！" : "兑换积分格式不是整数型数据！"));
                 break;
-            case Dhjf:
-                if (v.isEmpty())
-                    return badRow(rowMessage(excelRow, "兑换积分栏为空，不能导入！"));
-                // Negative points would let an exchange add points: refused.
-                if (!wholeNumber(v, kMaxPoints))
-                    return badRow(rowMessage(excelRow, "兑换积分格式不是整数型数据！"));
-                break;
+            }
             }
             if (progress)
                 progress(row);
@@ -363,16 +370,16 @@ Outcome writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const 
         QSqlQuery q = tx.query();
         for (int row = 1; row <= rows; ++row) {
             const QString spmc = cellText(sheet, row, cols.spmc);
-            const std::optional<qint64> kcsl = wholeNumber(cellText(sheet, row, cols.kcsl));
-            const std::optional<qint64> dhjf = wholeNumber(cellText(sheet, row, cols.dhjf), kMaxPoints);
-            if (!kcsl || !dhjf) // the check pass refuses these; never store a guess
+            const kv::client::Figure kcsl = kv::client::readFigure(cellText(sheet, row, cols.kcsl), kStockFigure);
+            const kv::client::Figure dhjf = kv::client::readFigure(cellText(sheet, row, cols.dhjf), kPointsFigure);
+            if (!kcsl.ok() || !dhjf.ok()) // the check pass refuses these; never store a guess
                 return Outcome::failedText(
                     QStringLiteral("第%1行的库存数量或兑换积分不是整数型数据。").arg(row + 1));
             if (!tx.exec(q,
                          QStringLiteral("insert into dhsp (spid, spmc, pyjm, sptm, kcsl, dhjf, bz) "
                                         "values (?, ?, ?, ?, ?, ?, ?)"),
                          {cellText(sheet, row, cols.spid), spmc, giftInitials(spmc), cellText(sheet, row, cols.sptm),
-                          *kcsl, pointsValue(*dhjf), cellText(sheet, row, cols.bz)}))
+                          kcsl.whole(), pointsValue(dhjf.whole()), cellText(sheet, row, cols.bz)}))
                 return tx.failed();
             if (progress)
                 progress(row);

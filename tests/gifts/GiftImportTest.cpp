@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 
 #include <xlsxwriter.h>
 
@@ -61,6 +62,30 @@ QList<Cell> row(std::initializer_list<const char *> values)
         r.append({QString::fromUtf8(v)});
     return r;
 }
+
+// Shows no box: records each message with the progress bar's value at that moment.
+class ProgressAtMessage : public kv::MessageSink {
+public:
+    explicit ProgressAtMessage(QProgressBar *bar) : m_bar(bar), m_before(kv::messageSink()) { kv::setMessageSink(this); }
+    ~ProgressAtMessage() override { restore(); }
+    void restore()
+    {
+        if (kv::messageSink() == this)
+            kv::setMessageSink(m_before);
+    }
+    kv::MsgResult show(QWidget *, const kv::MsgRecord &msg) override
+    {
+        texts << msg.text;
+        values << m_bar->value();
+        return msg.buttons == kv::MsgButtons::Ok ? kv::MsgResult::Ok : kv::MsgResult::Yes;
+    }
+    QStringList texts;
+    QList<int> values;
+
+private:
+    QProgressBar *m_bar;
+    kv::MessageSink *m_before;
+};
 
 class GiftImportTest : public kvtest::GiftTest {
 protected:
@@ -140,6 +165,14 @@ TEST_F(GiftImportTest, FirstBadValueByColumnThenRow)
          "要导入的EXCEL数据中，第3行的商品编号在数据库中重复，请检查！"},
         {"emoji in a name", {row({"A", "名", "1", "1"}), row({"B", "名\xF0\x9F\x98\x80", "1", "1"})},
          "要导入的EXCEL数据中，第3行的商品名称中含有不能保存的字符（如表情符号），不能导入！"},
+        // Figures beyond what their columns hold: stock INT, points
+        // DECIMAL(19,4) read back as the four-decimal fixed point.
+        {"stock beyond INT", {row({"A", "名", "2147483648", "1"})},
+         "要导入的EXCEL数据中，第2行的库存数量超出了能保存的范围（0～2147483647），不能导入！"},
+        {"points beyond the column", {row({"A", "名", "1", "1"}), row({"B", "名", "1", "999999999999999"})},
+         "要导入的EXCEL数据中，第3行的兑换积分超出了能保存的范围（0～922337203685477），不能导入！"},
+        {"points of more digits than 64 bits", {{{"A"}, {"名"}, {"1"}, {"99999999999999999999999", true}}},
+         "要导入的EXCEL数据中，第2行的兑换积分超出了能保存的范围（0～922337203685477），不能导入！"},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -147,6 +180,16 @@ TEST_F(GiftImportTest, FirstBadValueByColumnThenRow)
         EXPECT_EQ(import(path), QString::fromUtf8(c.message)) << c.what;
         EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 1) << c.what; // nothing written
     }
+}
+
+TEST_F(GiftImportTest, TheLargestFiguresTheColumnsHoldAreStoredExactly)
+{
+    const QString path = writeBook(home->path(), QStringLiteral("big.xlsx"),
+                                   {QStringLiteral("商品名称"), QStringLiteral("库存数量"), QStringLiteral("兑换积分")},
+                                   {row({"大", "2147483647", "922337203685477"})});
+    EXPECT_EQ(import(path), QString());
+    EXPECT_EQ(value(QStringLiteral("select concat(kcsl, '|', dhjf) from dhsp")).toString(),
+              QStringLiteral("2147483647|922337203685477.0000"));
 }
 
 TEST_F(GiftImportTest, MissingColumnsAreRefusedBeforeAnyCheck)
@@ -213,10 +256,16 @@ TEST_F(GiftImportTest, WindowImportsCountsAndResets)
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&w, &esc);
     });
+    // The bar stands full while the success is told, and at 0 after.
+    ProgressAtMessage probe(w.ProgressBar1);
     w.BtnokClick();
+    probe.restore();
     EXPECT_TRUE(escDuringRun);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("数据导入成功！本次共导入数据 3 条。")});
+    EXPECT_EQ(probe.texts, QStringList{QStringLiteral("数据导入成功！本次共导入数据 3 条。")});
+    EXPECT_EQ(probe.values, QList<int>{3});
+    EXPECT_EQ(w.ProgressBar1->maximum(), 3);
+    EXPECT_EQ(w.ProgressBar1->value(), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 3);
     EXPECT_TRUE(w.Edtexcelpath->text().isEmpty());
     EXPECT_FALSE(w.Lblcount->isVisible());

@@ -162,6 +162,18 @@ TEST_F(ImportTest, RowErrorsNameTheFirstFaultyCellAndWriteNothing)
         {"faulty upper limit", {kLong, row(6, "1.5")}, "要导入的EXCEL数据中，第2行的库存上限格式不是整数型数据！"},
         {"empty lower limit", {kLong, row(7, "")}, "要导入的EXCEL数据中，第2行的库存下限栏为空，不能导入！"},
         {"faulty lower limit", {kLong, row(7, "x")}, "要导入的EXCEL数据中，第2行的库存下限格式不是整数型数据！"},
+        // Figures beyond what their columns hold: prices DECIMAL(19,4) read
+        // back as the four-decimal fixed point, limits INT.
+        {"purchase price beyond its column", {kLong, row(3, "99999999999999999999")},
+         "要导入的EXCEL数据中，第2行的预设进价超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"sale price beyond its column", {kLong, row(4, "1000000000000000")},
+         "要导入的EXCEL数据中，第2行的预设售价超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"lowest price shown as Excel shows a large number", {kLong, row(5, "1E+16")},
+         "要导入的EXCEL数据中，第2行的最低售价超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"upper limit beyond INT", {kLong, row(6, "2147483648")},
+         "要导入的EXCEL数据中，第2行的库存上限超出了能保存的范围（-2147483648～2147483647），不能导入！"},
+        {"lower limit below INT", {kLong, row(7, "-2147483649")},
+         "要导入的EXCEL数据中，第2行的库存下限超出了能保存的范围（-2147483648～2147483647），不能导入！"},
         // Column by column: a quote at row 4 in column A comes before
         // "abc" at row 2 in column D.
         {"check order", {kLong, row(3, "abc"), {"X2", "乙", "饮料", "1", "2", "1", "10", "1"}, row(0, "X'3")},
@@ -189,6 +201,17 @@ TEST_F(ImportTest, RowErrorsNameTheFirstFaultyCellAndWriteNothing)
     int imported = -1;
     EXPECT_EQ(import(sheet({kLong}), &imported), QString());
     EXPECT_EQ(imported, 0);
+}
+
+TEST_F(ImportTest, TheLargestFiguresTheColumnsHoldAreStoredExactly)
+{
+    EXPECT_EQ(import(sheet({kLong,
+                            {"L1", "甲", "", "922337203685477", "922,337,203,685,477.0000", "-922337203685477", "2147483647",
+                             "-2147483648"}})),
+              QString());
+    EXPECT_EQ(goodsRows(),
+              QStringList{QStringLiteral("L1|甲|J|-1|922337203685477.0000|922337203685477.0000|-922337203685477.0000|"
+                                         "2147483647|-2147483648|||||0")});
 }
 
 TEST_F(ImportTest, ANumberTakenAtAnotherTillAfterTheCheckRollsEverythingBack)

@@ -1,11 +1,17 @@
 // Reading the .xls and .xlsx fixtures (tests/fixtures/workbooks, made by
 // make_workbooks.py) with the texts Excel shows.
 #include "GridTestUtil.h"
+#include "support/CraftedWorkbook.h"
 
 #include "client/core/kit/excel/Workbook.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -165,30 +171,283 @@ TEST(Workbook, XlsFormulaCellsGiveTheResultTheFileStores)
     EXPECT_EQ(s.value(1, 10).toBool(), true);
 }
 
-TEST(Workbook, UnreadableFilesGiveTheReason)
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+using kvtest::kWorkbookXml;
+using kvtest::workbookParts;
+using kvtest::writeZip;
+
+QByteArray repeated(const QByteArray &piece, int times)
+{
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Sets the unpacked size that the zip's headers (local and central) state
+// for the part `name`.
+void claimUnpackedSize(QByteArray *zipBytes, const QByteArray &name, quint32 size)
+{
+    auto put32 = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i)
+            (*zipBytes)[at + i] = char((size >> (8 * i)) & 0xFF);
+    };
+    for (const auto &[signature, sizeAt, nameAt] : {std::tuple{QByteArray("PK\x03\x04", 4), 22, 30},
+                                                   std::tuple{QByteArray("PK\x01\x02", 4), 24, 46}})
+        for (qsizetype at = zipBytes->indexOf(signature); at >= 0; at = zipBytes->indexOf(signature, at + 4))
+            if (zipBytes->mid(at + nameAt, name.size()) == name)
+                put32(at + sizeAt);
+}
+
+// The resident memory's peak since the last reset, in MiB (Linux).
+double peakMiB()
+{
+    const QByteArray status = readAll(QStringLiteral("/proc/self/status"));
+    const qsizetype at = status.indexOf("VmHWM:");
+    return at < 0 ? 0 : status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toDouble() / 1024;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+} // namespace
+
+TEST(Workbook, UnreadableFilesAreRefusedInOurWords)
 {
     QTemporaryDir dir;
     const QString notExcel = dir.filePath(QStringLiteral("a.xlsx"));
-    QFile f(notExcel);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("just text, no workbook");
-    f.close();
+    ASSERT_TRUE(writeAll(notExcel, "just text, no workbook"));
     const QString brokenZip = dir.filePath(QStringLiteral("b.xlsx"));
-    QFile z(brokenZip);
-    ASSERT_TRUE(z.open(QIODevice::WriteOnly));
-    z.write("PK\x03\x04 broken");
-    z.close();
+    ASSERT_TRUE(writeAll(brokenZip, QByteArray("PK\x03\x04 broken", 11)));
     const QString brokenXls = dir.filePath(QStringLiteral("c.xls"));
-    QFile x(brokenXls);
-    ASSERT_TRUE(x.open(QIODevice::WriteOnly));
-    x.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(100, '\0'));
-    x.close();
-    for (const QString &file : {dir.filePath(QStringLiteral("missing.xls")), notExcel, brokenZip, brokenXls}) {
+    ASSERT_TRUE(writeAll(brokenXls, QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(100, '\0')));
+    const QString noSheet = dir.filePath(QStringLiteral("d.xlsx"));
+    ASSERT_TRUE(writeZip(noSheet, {{QStringLiteral("xl/workbook.xml"), kWorkbookXml}}));
+    const QString missing = dir.filePath(QStringLiteral("missing.xls"));
+    const auto name = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    const struct {
+        QString file, starts;
+    } cases[] = {
+        {missing, QStringLiteral("无法打开文件“") + name(missing) + QStringLiteral("”。 ")},
+        {notExcel, QStringLiteral("文件“") + name(notExcel) + QStringLiteral("”不是EXCEL工作簿（.xls或.xlsx文件），不能读取！")},
+        {brokenZip, QStringLiteral("无法读取EXCEL工作簿“") + name(brokenZip) + QStringLiteral("”：文件不是正确的.xlsx工作簿或已损坏。 ")},
+        {brokenXls, QStringLiteral("无法读取EXCEL工作簿“") + name(brokenXls)
+                        + QStringLiteral("”：其中没有可读的工作簿数据，不是正确的.xls工作簿或已损坏。")},
+        {noSheet, QStringLiteral("无法读取EXCEL工作簿“") + name(noSheet)
+                      + QStringLiteral("”：其中缺少“xl/worksheets/sheet1.xml”，不是完整的工作簿。")},
+    };
+    for (const auto &c : cases) {
         Workbook wb;
-        EXPECT_FALSE(wb.load(file)) << file.toStdString();
-        EXPECT_FALSE(wb.errorString().isEmpty());
+        EXPECT_FALSE(wb.load(c.file)) << c.file.toStdString();
+        EXPECT_TRUE(wb.errorString().startsWith(c.starts)) << wb.errorString().toStdString();
         EXPECT_EQ(wb.sheetCount(), 0);
     }
+}
+
+TEST(Workbook, CraftedXlsxFilesAreRefusedNeverACrash)
+{
+    QTemporaryDir dir;
+    const QByteArray text = "t=\"inlineStr\"><is><t>x</t></is></c>";
+    // The sheet's limits and more: each refused with the place it names.
+    const struct {
+        const char *what;
+        kvtest::WorkbookParts parts;
+        const char *reason; // after "无法读取EXCEL工作簿“…”："
+    } cases[] = {
+        {"a row far beyond the sheet", workbookParts("<row><c r=\"A2000000000\" " + text + "</row>"),
+         "工作表“Sheet1”的单元格“A2000000000”超出了工作表的范围（最多1048576行、16384列）。"},
+        {"column letters beyond the sheet", workbookParts("<row r=\"3\"><c r=\"ZZZZZZ3\" " + text + "</row>"),
+         "工作表“Sheet1”的单元格“ZZZZZZ3”超出了工作表的范围（最多1048576行、16384列）。"},
+        {"column letters beyond an int", workbookParts("<row r=\"1\"><c r=\"ZZZZZZZZZZZZZZZZZZ1\" " + text + "</row>"),
+         "工作表“Sheet1”的单元格“ZZZZZZZZZZZZZZZZZZ1”超出了工作表的范围（最多1048576行、16384列）。"},
+        {"one row past the last", workbookParts("<row><c r=\"A1048577\" " + text + "</row>"),
+         "工作表“Sheet1”的单元格“A1048577”超出了工作表的范围（最多1048576行、16384列）。"},
+        {"one column past the last", workbookParts("<row><c r=\"XFE1\" " + text + "</row>"),
+         "工作表“Sheet1”的单元格“XFE1”超出了工作表的范围（最多1048576行、16384列）。"},
+        {"a row number beyond the sheet", workbookParts("<row r=\"99999999999999999999\"><c " + text + "</row>"),
+         "工作表“Sheet1”的第99999999999999999999行超出了工作表的范围（最多1048576行、16384列）。"},
+        {"cells running past the last column", workbookParts("<row r=\"2\"><c r=\"XFD2\" " + text + "<c " + text + "</row>"),
+         "工作表“Sheet1”的第2行第16385列超出了工作表的范围（最多1048576行、16384列）。"},
+        {"a reference that is none", workbookParts("<row><c r=\"1A\" " + text + "</row>"),
+         "工作表“Sheet1”的单元格地址“1A”不正确。"},
+        {"more shared strings than cells could use",
+         workbookParts("<row><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
+                       {{QStringLiteral("xl/sharedStrings.xml"), "<sst>" + repeated("<si/>", Workbook::kMaxCells + 1) + "</sst>"}}),
+         "其中的共享字符串超过了2000000个，超过了能读取的数量。"},
+        {"more cell formats than a workbook has",
+         workbookParts("<row><c r=\"A1\" " + text + "</row>",
+                       {{QStringLiteral("xl/styles.xml"),
+                         "<styleSheet><cellXfs>" + repeated("<xf numFmtId=\"0\"/>", Workbook::kMaxCellFormats + 1)
+                             + "</cellXfs></styleSheet>"}}),
+         "其中的单元格格式超过了65536个，超过了能读取的数量。"},
+        {"more sheets than can be read",
+         {{QStringLiteral("xl/workbook.xml"), "<workbook><sheets>" + repeated("<sheet name=\"s\"/>", Workbook::kMaxSheets + 1)
+                                                  + "</sheets></workbook>"}},
+         "其中的工作表超过了4096个，超过了能读取的数量。"},
+        {"more cells than can be read",
+         workbookParts(repeated("<row>" + repeated("<c><v>1</v></c>", 16384) + "</row>", Workbook::kMaxCells / 16384 + 1)),
+         "其中有值的单元格超过了2000000个，超过了能读取的数量。"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("c%1.xlsx").arg(++n));
+        ASSERT_TRUE(writeZip(path, c.parts));
+        Workbook wb;
+        EXPECT_FALSE(wb.load(path));
+        EXPECT_EQ(wb.errorString(), QStringLiteral("无法读取EXCEL工作簿“") + QDir::toNativeSeparators(path)
+                                        + QStringLiteral("”：") + QString::fromUtf8(c.reason));
+        EXPECT_EQ(wb.sheetCount(), 0);
+    }
+
+    // A part whose headers claim a giant unpacked size is refused before
+    // anything is unpacked; one that unpacks to more than it claims (a zip
+    // bomb's trick) is refused once it goes past its claim.
+    const QString bomb = dir.filePath(QStringLiteral("bomb.xlsx"));
+    ASSERT_TRUE(writeZip(bomb, workbookParts("<row><c r=\"A1\" " + text + "</row>" + repeated("<row/>", 200000))));
+    const QByteArray bytes = readAll(bomb);
+    const struct {
+        const char *what;
+        quint32 claimed;
+        const char *reason;
+    } claims[] = {
+        {"a giant claimed size", 0xFFFFFFF0u, "其中的“xl/worksheets/sheet1.xml”解压后超过128MB，超过了一个工作簿能有的大小。"},
+        {"more than it claims", 4096, nullptr},
+    };
+    for (const auto &c : claims) {
+        SCOPED_TRACE(c.what);
+        QByteArray crafted = bytes;
+        claimUnpackedSize(&crafted, "xl/worksheets/sheet1.xml", c.claimed);
+        ASSERT_TRUE(writeAll(bomb, crafted));
+        Workbook wb;
+        EXPECT_FALSE(wb.load(bomb));
+        const QString prefix = QStringLiteral("无法读取EXCEL工作簿“") + QDir::toNativeSeparators(bomb) + QStringLiteral("”：");
+        if (c.reason)
+            EXPECT_EQ(wb.errorString(), prefix + QString::fromUtf8(c.reason));
+        else // ours, or libzip's own refusal of the inconsistent part after ours
+            EXPECT_TRUE(wb.errorString().startsWith(prefix + QStringLiteral("其中的“xl/worksheets/sheet1.xml”")))
+                << wb.errorString().toStdString();
+        EXPECT_EQ(wb.sheetCount(), 0);
+    }
+}
+
+TEST(Workbook, MemoryFollowsTheCellsAFileHoldsNotThePlacesItNames)
+{
+    // The sheet's last cell is a real place; cells far apart cost what they
+    // are, not the rectangle they span (densely stored, this sheet takes
+    // gigabytes).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse.xlsx"));
+    QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>首</t></is></c></row>";
+    for (int r = 2; r <= 2000; ++r)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"XFD%1\"><v>%1</v></c></row>").arg(r).toUtf8();
+    rows += "<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>末</t></is></c></row>";
+    ASSERT_TRUE(writeZip(path, workbookParts(rows)));
+    resetPeak();
+    const double before = peakMiB();
+    QElapsedTimer t;
+    t.start();
+    Workbook wb;
+    ASSERT_TRUE(wb.load(path)) << wb.errorString().toStdString();
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(peakMiB() - before, 64.0);
+    const WorkbookSheet &s = wb.sheet(0);
+    EXPECT_EQ(s.cellCount(), 2001);
+    EXPECT_EQ(s.lastRow(), WorkbookSheet::kMaxRows - 1);
+    EXPECT_EQ(s.lastColumn(), WorkbookSheet::kMaxColumns - 1);
+    EXPECT_EQ(s.text(0, 0), QStringLiteral("首"));
+    EXPECT_EQ(s.text(1999, 16383), QStringLiteral("2000"));
+    EXPECT_EQ(s.text(WorkbookSheet::kMaxRows - 1, WorkbookSheet::kMaxColumns - 1), QStringLiteral("末"));
+    EXPECT_EQ(s.text(5, 5), QString());
+    // A place beyond the sheet holds nothing and takes nothing.
+    WorkbookSheet beyond;
+    WorkbookCell cell;
+    cell.type = WorkbookCell::Text;
+    cell.text = QStringLiteral("x");
+    cell.value = cell.text;
+    EXPECT_FALSE(beyond.setCell(WorkbookSheet::kMaxRows, 0, cell));
+    EXPECT_FALSE(beyond.setCell(0, WorkbookSheet::kMaxColumns, cell));
+    EXPECT_EQ(beyond.lastRow(), -1);
+}
+
+TEST(Workbook, CraftedXlsFilesAreRefusedBeforeTheReaderSizesItsMemory)
+{
+    // sample.xls with one record changed: what the file declares against
+    // what it holds. (Its Workbook stream lies in the file's sectors in order.)
+    const QByteArray sample = readAll(fixture("sample.xls"));
+    ASSERT_FALSE(sample.isEmpty());
+    const qsizetype dimension = sample.indexOf(QByteArray::fromHex("00020E00")); // DIMENSION of Sheet1
+    const qsizetype sst = sample.indexOf(QByteArray::fromHex("FC00"));            // the shared strings
+    const qsizetype label = sample.indexOf(QByteArray::fromHex("FD000A00"));      // a cell of a shared string
+    ASSERT_GT(dimension, 0);
+    ASSERT_GT(sst, 0);
+    ASSERT_GT(label, 0);
+    auto put16 = [](QByteArray &b, qsizetype at, quint16 v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char(v >> 8);
+    };
+    auto put32 = [&](QByteArray &b, qsizetype at, quint32 v) {
+        put16(b, at, quint16(v & 0xFFFF));
+        put16(b, at + 2, quint16(v >> 16));
+    };
+    const struct {
+        const char *what;
+        std::function<void(QByteArray &)> change;
+        const char *reason;
+    } cases[] = {
+        {"rows beyond the sheet", [&](QByteArray &b) { put32(b, dimension + 8, 0x7FFFFFFF); },
+         "工作表“Sheet1”的范围（2147483647行、11列）超出了.xls工作表的范围（最多65536行、256列）。"},
+        {"columns beyond the sheet", [&](QByteArray &b) { put16(b, dimension + 14, 300); },
+         "工作表“Sheet1”的范围（7行、300列）超出了.xls工作表的范围（最多65536行、256列）。"},
+        {"a whole sheet declared for a few cells", [&](QByteArray &b) {
+             put32(b, dimension + 8, 65536);
+             put16(b, dimension + 14, 256);
+         },
+         "个单元格，远多于其中实际有值的"},
+        {"a cell beyond the last column", [&](QByteArray &b) { put16(b, label + 6, 300); },
+         "的单元格超出了.xls工作表的范围（最多65536行、256列）。"},
+        {"more strings than the bytes hold", [&](QByteArray &b) { put32(b, sst + 8, 0x7FFFFFFF); },
+         "其中声明的共享字符串有2147483647个，比文件中能有的还多，文件已损坏。"},
+        {"a record longer than records are", [&](QByteArray &b) { put16(b, dimension + 2, 0x3000); },
+         "其中的记录不完整，文件已损坏。"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crafted.xls"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray crafted = sample;
+        c.change(crafted);
+        ASSERT_NE(crafted, sample);
+        ASSERT_TRUE(writeAll(path, crafted));
+        Workbook wb;
+        EXPECT_FALSE(wb.load(path));
+        const QString prefix = QStringLiteral("无法读取EXCEL工作簿“") + QDir::toNativeSeparators(path) + QStringLiteral("”：");
+        EXPECT_TRUE(wb.errorString().startsWith(prefix)) << wb.errorString().toStdString();
+        EXPECT_TRUE(wb.errorString().contains(QString::fromUtf8(c.reason))) << wb.errorString().toStdString();
+        EXPECT_EQ(wb.sheetCount(), 0);
+    }
+    // The file as it is still reads.
+    ASSERT_TRUE(writeAll(path, sample));
+    Workbook wb;
+    EXPECT_TRUE(wb.load(path)) << wb.errorString().toStdString();
 }
 
 TEST(Workbook, NumberFormats)

@@ -86,6 +86,23 @@ TEST_F(ImportTest, EveryRefusalNamesItsRowAndAddsNobody)
         {"emoji in the name", 2, 1, "张\xF0\x9F\x98\x80",
          "要导入的EXCEL数据中，第3行的会员姓名中含有不能保存的字符（如表情符号），不能导入！"},
         {"emoji in the card", 3, 0, "\xF0\x9F\x98\x80", "要导入的EXCEL数据中，第4行的会员卡号中含有不能保存的字符（如表情符号），不能导入！"},
+        // Figures beyond what their columns hold (points, balance and uses
+        // are DECIMAL(19,4), read back as the four-decimal fixed point).
+        {"points beyond the column", 2, 7, "999999999999999",
+         "要导入的EXCEL数据中，第3行的会员积分超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"negative points beyond the column", 1, 7, "-922337203685478",
+         "要导入的EXCEL数据中，第2行的会员积分超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"points of more digits than 64 bits", 3, 7, "99999999999999999999999",
+         "要导入的EXCEL数据中，第4行的会员积分超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"uses beyond the column", 2, 9, "5000000000000000000",
+         "要导入的EXCEL数据中，第3行的可用次数超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"uses shown as Excel shows a large number", 3, 9, "5E+18",
+         "要导入的EXCEL数据中，第4行的可用次数超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"balance beyond the column", 1, 8, "1,000,000,000,000,000.00",
+         "要导入的EXCEL数据中，第2行的卡内金额超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"balance just beyond the column", 3, 8, "922337203685477.01",
+         "要导入的EXCEL数据中，第4行的卡内金额超出了能保存的范围（-922337203685477～922337203685477），不能导入！"},
+        {"uses not whole", 2, 9, "2.5", "要导入的EXCEL数据中，第3行的可用次数需为整数型数据！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +133,24 @@ TEST_F(ImportTest, EveryRefusalNamesItsRowAndAddsNobody)
     EXPECT_EQ(importMembers(db, sheetOf(rows)).refusal().text,
               QStringLiteral("要导入的EXCEL数据中，第2行的会员积分栏为空，不能导入！"));
     EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
+}
+
+TEST_F(ImportTest, TheLargestFiguresTheColumnsHoldAreStoredExactly)
+{
+    QList<QStringList> rows{kHeaders, goodRow(QStringLiteral("3001")), goodRow(QStringLiteral("3002"))};
+    rows[1][7] = QStringLiteral("922337203685477");
+    rows[1][8] = QStringLiteral("922,337,203,685,477.00");
+    rows[1][9] = QStringLiteral("+12");
+    rows[2][7] = QStringLiteral("-922337203685477");
+    rows[2][8] = QStringLiteral("-0.0001");
+    rows[2][9] = QStringLiteral("0");
+    const ImportOutcome r = importMembers(db, sheetOf(rows));
+    ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+    EXPECT_EQ(r.value, 2);
+    EXPECT_EQ(value(QStringLiteral("select concat(hyjf, '|', knye, '|', sycs) from hyxx where hykh = '3001'")).toString(),
+              QStringLiteral("922337203685477.0000|922337203685477.0000|12.0000"));
+    EXPECT_EQ(value(QStringLiteral("select concat(hyjf, '|', knye, '|', sycs) from hyxx where hykh = '3002'")).toString(),
+              QStringLiteral("-922337203685477.0000|-0.0001|0.0000"));
 }
 
 TEST_F(ImportTest, TheSameMembersFromXlsAndXlsxGiveTheSameRows)

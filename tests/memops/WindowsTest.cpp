@@ -3,6 +3,7 @@
 // is also grabbed to a PNG (folder KV_SHOTS_DIR, when set).
 #include "support/Shots.h"
 #include "MemopsFixture.h"
+#include "support/CraftedWorkbook.h"
 
 #include "client/mainwin/MainForm.h"
 #include "client/mainwin/MainViews.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QKeyEvent>
 #include <QCameraDevice>
 #include <QMediaDevices>
@@ -900,8 +902,30 @@ TEST_F(WindowsTest, ImportWindowCountsTheRowsAndImportsThem)
     EXPECT_TRUE(i.Lblcount->isVisible());
     EXPECT_EQ(i.Lblcount->text(), QStringLiteral("5"));
     grab(&i, "import-window");
-    i.BtnokClick();
-    EXPECT_EQ(texts().last(), QStringLiteral("数据导入成功！本次共导入数据 5 条。"));
+    {
+        // The bar stands full while the success is told, and at 0 after.
+        struct ProgressAtMessage : kv::MessageSink {
+            QProgressBar *bar = nullptr;
+            QStringList texts;
+            QList<int> values;
+            kv::MsgResult show(QWidget *parent, const kv::MsgRecord &msg) override
+            {
+                texts << msg.text;
+                values << bar->value();
+                grab(parent, "import-window-done");
+                return kv::MsgResult::Ok;
+            }
+        } probe;
+        probe.bar = i.ProgressBar1;
+        kv::MessageSink *before = kv::messageSink();
+        kv::setMessageSink(&probe);
+        i.BtnokClick();
+        kv::setMessageSink(before);
+        EXPECT_EQ(probe.texts, QStringList{QStringLiteral("数据导入成功！本次共导入数据 5 条。")});
+        EXPECT_EQ(probe.values, QList<int>{5});
+        EXPECT_EQ(i.ProgressBar1->maximum(), 5);
+        EXPECT_EQ(i.ProgressBar1->value(), 0);
+    }
     EXPECT_TRUE(i.Edtexcelpath->text().isEmpty());
     EXPECT_FALSE(i.Lblcount->isVisible());
     EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh like '800_'")), 5);
@@ -913,6 +937,21 @@ TEST_F(WindowsTest, ImportWindowCountsTheRowsAndImportsThem)
     // Choosing a file again clears that refusal.
     i.BitBtn1Click();
     EXPECT_EQ(i.Lblhint->text(), QStringLiteral("导入进度："));
+    // A crafted workbook (a cell two billion rows down) is refused in our
+    // words when it is chosen and when it is imported; nothing is added.
+    QTemporaryDir dir;
+    const QString crafted = dir.filePath(QStringLiteral("crafted.xlsx"));
+    ASSERT_TRUE(kvtest::writeZip(crafted, kvtest::workbookParts("<row><c r=\"A2000000000\" t=\"inlineStr\">"
+                                                                "<is><t>x</t></is></c></row>")));
+    const QString refusal = QStringLiteral("无法读取EXCEL工作簿“") + QDir::toNativeSeparators(crafted)
+        + QStringLiteral("”：工作表“Sheet1”的单元格“A2000000000”超出了工作表的范围（最多1048576行、16384列）。");
+    Tfrmhygl_in_excel::setFileChooser([&](QWidget *) { return crafted; });
+    rec->sink.clear();
+    i.BitBtn1Click();
+    i.BtnokClick();
+    EXPECT_EQ(texts(), (QStringList{refusal, refusal}));
+    EXPECT_EQ(rec->sink.shown.last().caption, QStringLiteral("错误"));
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh like '800_'")), 5);
     Tfrmhygl_in_excel::setFileChooser({});
     EXPECT_TRUE(QFile::exists(Tfrmhygl_in_excel::templatePath()));
 }

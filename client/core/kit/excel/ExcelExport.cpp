@@ -168,7 +168,9 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     }
     if (model->dataRowCount() + 1 > LXW_ROW_MAX) {
         if (error)
-            *error = QStringLiteral("Too many rows for one worksheet: %1").arg(model->dataRowCount());
+            *error = QStringLiteral("要导出的数据有%1行，超过了一个工作表能容纳的%2行，不能导出！")
+                         .arg(model->dataRowCount())
+                         .arg(LXW_ROW_MAX - 1);
         return false;
     }
 
@@ -178,7 +180,7 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     lxw_workbook *wb = workbook_new_opt(path.constData(), &options);
     if (!wb) {
         if (error)
-            *error = QStringLiteral("Cannot create the workbook %1").arg(fileName);
+            *error = QStringLiteral("无法创建EXCEL文件“") + QDir::toNativeSeparators(fileName) + QStringLiteral("”！");
         return false;
     }
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
@@ -272,7 +274,8 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
+            *error = QStringLiteral("EXCEL文件“") + QDir::toNativeSeparators(fileName) + QStringLiteral("”没有保存成功。 ")
+                + QString::fromUtf8(lxw_strerror(rc));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <functional>
 
 namespace kv {
 
@@ -23,30 +27,48 @@ namespace kv {
 
 WorkbookCell WorkbookSheet::cell(int row, int column) const
 {
-    if (row < 0 || column < 0 || row >= m_rows.size() || column >= m_rows.at(row).size())
+    const auto r = m_rows.constFind(row);
+    if (r == m_rows.constEnd())
         return WorkbookCell();
-    return m_rows.at(row).at(column);
+    const auto it = std::lower_bound(r->cbegin(), r->cend(), column,
+                                     [](const Entry &e, int c) { return e.column < c; });
+    return it != r->cend() && it->column == column ? it->cell : WorkbookCell();
 }
 
-void WorkbookSheet::setCell(int row, int column, const WorkbookCell &cell)
+bool WorkbookSheet::setCell(int row, int column, const WorkbookCell &cell)
 {
-    if (row < 0 || column < 0)
-        return;
+    if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns)
+        return false;
     if (cell.isEmpty()) {
-        if (row < m_rows.size() && column < m_rows.at(row).size())
-            m_rows[row][column] = WorkbookCell();
-        return;
+        const auto r = m_rows.find(row);
+        if (r == m_rows.end())
+            return true;
+        const auto it = std::lower_bound(r->begin(), r->end(), column, [](const Entry &e, int c) { return e.column < c; });
+        if (it != r->end() && it->column == column) {
+            r->erase(it);
+            --m_count;
+        }
+        return true;
     }
-    if (row >= m_rows.size())
-        m_rows.resize(row + 1);
-    QVector<WorkbookCell> &r = m_rows[row];
-    if (column >= r.size())
-        r.resize(column + 1);
-    r[column] = cell;
+    std::vector<Entry> &r = m_rows[row];
+    // Cells come in column order: most go at the end.
+    if (r.empty() || r.back().column < column) {
+        r.push_back({column, cell});
+        ++m_count;
+    } else {
+        const auto it = std::lower_bound(r.begin(), r.end(), column, [](const Entry &e, int c) { return e.column < c; });
+        if (it != r.end() && it->column == column) {
+            it->cell = cell;
+        } else {
+            r.insert(it, {column, cell});
+            ++m_count;
+        }
+    }
     if (m_firstRow < 0 || row < m_firstRow) m_firstRow = row;
     if (row > m_lastRow) m_lastRow = row;
     if (m_firstCol < 0 || column < m_firstCol) m_firstCol = column;
     if (column > m_lastCol) m_lastCol = column;
+    return true;
 }
 
 // ---- workbook --------------------------------------------------------------
@@ -71,7 +93,8 @@ bool Workbook::load(const QString &fileName)
     m_error.clear();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString());
+        m_error = QStringLiteral("无法打开文件“") + QDir::toNativeSeparators(fileName) + QStringLiteral("”。 ")
+            + f.errorString();
         return false;
     }
     const QByteArray magic = f.read(8);
@@ -80,7 +103,15 @@ bool Workbook::load(const QString &fileName)
         return loadXlsx(fileName);
     if (magic.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
         return loadXls(fileName);
-    m_error = QStringLiteral("\"%1\" is not an Excel workbook (.xls or .xlsx).").arg(fileName);
+    m_error = QStringLiteral("文件“") + QDir::toNativeSeparators(fileName)
+        + QStringLiteral("”不是EXCEL工作簿（.xls或.xlsx文件），不能读取！");
+    return false;
+}
+
+bool Workbook::refuse(const QString &fileName, const QString &why)
+{
+    m_error = QStringLiteral("无法读取EXCEL工作簿“") + QDir::toNativeSeparators(fileName) + QStringLiteral("”：") + why;
+    m_sheets.clear();
     return false;
 }
 
@@ -399,16 +430,34 @@ WorkbookCell temporalCell(const QVariant &v)
     return cell;
 }
 
-WorkbookCell numberCell(double v, const QString &formatCode, bool date1904)
+// A number format with what it shows of dates and times, told once.
+struct NumberFormat {
+    QString code;
+    bool temporal = false, hasDate = false, hasTime = false;
+};
+
+NumberFormat numberFormat(const QString &code)
 {
-    bool hasDate = false, hasTime = false;
-    if (Workbook::isDateFormat(formatCode, &hasDate, &hasTime))
-        return temporalCell(Workbook::fromSerial(v, date1904, hasDate, hasTime));
+    NumberFormat f;
+    f.code = code;
+    f.temporal = Workbook::isDateFormat(code, &f.hasDate, &f.hasTime);
+    return f;
+}
+
+WorkbookCell numberCell(double v, const NumberFormat &format, bool date1904)
+{
+    if (format.temporal)
+        return temporalCell(Workbook::fromSerial(v, date1904, format.hasDate, format.hasTime));
     WorkbookCell cell;
     cell.type = WorkbookCell::Number;
     cell.value = v;
-    cell.text = Workbook::formatNumber(v, formatCode);
+    cell.text = Workbook::formatNumber(v, format.code);
     return cell;
+}
+
+WorkbookCell numberCell(double v, const QString &formatCode, bool date1904)
+{
+    return numberCell(v, numberFormat(formatCode), date1904);
 }
 
 WorkbookCell textCell(const QString &s)
@@ -423,6 +472,69 @@ WorkbookCell textCell(const QString &s)
 }
 
 // ---- .xlsx -----------------------------------------------------------------
+
+// Why a part of the archive could not be read whole.
+struct PartFault {
+    enum Kind { None, Missing, TooLarge, LargerThanItSays, OverBudget, Unreadable } kind = None;
+    QString library; // libzip's own text, for Unreadable
+};
+
+// One part (entry) of the archive read as a stream, never more bytes than
+// it declares, than one part may unpack to, nor than are left of the
+// workbook's budget; large sheets are not held whole.
+class ZipEntryDevice : public QIODevice {
+public:
+    ZipEntryDevice(zip_t *zip, zip_int64_t index, qint64 limit, qint64 *budget) : m_limit(limit), m_budget(budget)
+    {
+        m_file = zip_fopen_index(zip, zip_uint64_t(index), 0);
+        if (m_file)
+            open(QIODevice::ReadOnly);
+        else
+            m_fault = {PartFault::Unreadable, QString::fromLocal8Bit(zip_strerror(zip))};
+    }
+    ~ZipEntryDevice() override
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    bool isSequential() const override { return true; }
+    const PartFault &fault() const { return m_fault; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (!m_file || m_fault.kind != PartFault::None)
+            return -1;
+        // One byte more than allowed tells a part that goes on beyond it.
+        const qint64 want = qMin(maxSize, m_limit - m_read + 1);
+        if (want <= 0)
+            return 0;
+        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(want));
+        if (n < 0) {
+            m_fault = {PartFault::Unreadable, QString::fromLocal8Bit(zip_file_strerror(m_file))};
+            return -1;
+        }
+        m_read += n;
+        *m_budget -= n;
+        if (m_read > m_limit) {
+            m_fault.kind = m_limit < Workbook::kMaxPartBytes ? PartFault::LargerThanItSays : PartFault::TooLarge;
+            return -1;
+        }
+        if (*m_budget < 0) {
+            m_fault.kind = PartFault::OverBudget;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *m_file = nullptr;
+    qint64 m_limit;
+    qint64 *m_budget;
+    qint64 m_read = 0;
+    PartFault m_fault;
+};
 
 class ZipArchive {
 public:
@@ -442,104 +554,144 @@ public:
         if (m_zip)
             zip_discard(m_zip);
     }
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
     bool isOpen() const { return m_zip != nullptr; }
     QString error() const { return m_error; }
-    zip_t *handle() const { return m_zip; }
-    zip_int64_t locate(const QString &name) const
+
+    // The part `name` for reading, or null with the reason in `fault`. A
+    // part that says it unpacks to more than one part may is refused
+    // before anything is unpacked.
+    std::unique_ptr<ZipEntryDevice> open(const QString &name, PartFault *fault)
     {
-        return m_zip ? zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) : -1;
-    }
-    bool has(const QString &name) const
-    {
-        return m_zip && zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
-    }
-    // The entry's bytes; false when missing or unreadable.
-    bool read(const QString &name, QByteArray *out)
-    {
-        if (!m_zip)
-            return false;
         const zip_int64_t idx = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
-        if (idx < 0)
-            return false;
+        if (idx < 0) {
+            *fault = {PartFault::Missing, QString()};
+            return nullptr;
+        }
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(m_zip, zip_uint64_t(idx), 0, &st) != 0)
-            return false;
-        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(idx), 0);
-        if (!f) {
-            m_error = QString::fromLocal8Bit(zip_strerror(m_zip));
-            return false;
+        qint64 limit = Workbook::kMaxPartBytes;
+        if (zip_stat_index(m_zip, zip_uint64_t(idx), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+            if (st.size > zip_uint64_t(Workbook::kMaxPartBytes)) {
+                *fault = {PartFault::TooLarge, QString()};
+                return nullptr;
+            }
+            limit = qint64(st.size);
         }
-        out->clear();
-        char buf[65536];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
-            out->append(buf, int(n));
-        const bool ok = n == 0;
-        if (!ok)
-            m_error = QString::fromLocal8Bit(zip_file_strerror(f));
-        zip_fclose(f);
-        return ok;
+        auto device = std::make_unique<ZipEntryDevice>(m_zip, idx, limit, &m_budget);
+        if (!device->isOpen()) {
+            *fault = device->fault();
+            return nullptr;
+        }
+        return device;
     }
 
 private:
     zip_t *m_zip = nullptr;
     QString m_error;
+    qint64 m_budget = Workbook::kMaxUnpackedBytes;
 };
 
-// One entry of the archive read as a stream (large sheets are not held whole).
-class ZipEntryDevice : public QIODevice {
-public:
-    ZipEntryDevice(zip_t *zip, zip_int64_t index)
-    {
-        m_file = zip_fopen_index(zip, zip_uint64_t(index), 0);
-        if (m_file)
-            open(QIODevice::ReadOnly);
-    }
-    ~ZipEntryDevice() override
-    {
-        if (m_file)
-            zip_fclose(m_file);
-    }
-    bool isSequential() const override { return true; }
-    bool failed() const { return m_failed; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (!m_file)
-            return -1;
-        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
-        if (n < 0) {
-            m_failed = true;
-            return -1;
-        }
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    zip_file_t *m_file = nullptr;
-    bool m_failed = false;
-};
-
-// "AB12" -> row 11, column 27; false when not a cell reference.
-bool parseRef(QStringView ref, int *row, int *column)
+// Our sentence for a part that could not be read (the library's text after it).
+QString partFaultText(const QString &part, const PartFault &fault)
 {
-    int i = 0, col = 0;
-    while (i < ref.size() && ref.at(i).isLetter()) {
-        col = col * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
-        ++i;
+    switch (fault.kind) {
+    case PartFault::Missing:
+        return QStringLiteral("其中缺少“%1”，不是完整的工作簿。").arg(part);
+    case PartFault::TooLarge:
+        return QStringLiteral("其中的“%1”解压后超过%2MB，超过了一个工作簿能有的大小。")
+            .arg(part)
+            .arg(Workbook::kMaxPartBytes / (1024 * 1024));
+    case PartFault::LargerThanItSays:
+        return QStringLiteral("其中的“%1”解压后比它声明的大小还大，文件已损坏。").arg(part);
+    case PartFault::OverBudget:
+        return QStringLiteral("解压后的内容超过%1MB，超过了一个工作簿能有的大小。")
+            .arg(Workbook::kMaxUnpackedBytes / (1024 * 1024));
+    case PartFault::Unreadable:
+        return QStringLiteral("其中的“%1”无法解压，文件已损坏。 ").arg(part) + fault.library;
+    case PartFault::None:
+        break;
     }
-    if (i == 0 || i == ref.size())
-        return false;
-    bool ok = false;
-    const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1)
-        return false;
-    *row = r - 1;
-    *column = col - 1;
-    return true;
+    return QString();
+}
+
+// Our sentence for a part whose XML is faulty (the reader's text after it).
+QString xmlFaultText(const QString &part, const QXmlStreamReader &x)
+{
+    return QStringLiteral("其中的“%1”第%2行的内容不正确。 ").arg(part).arg(x.lineNumber()) + x.errorString();
+}
+
+// A text from the file as a message shows it: at most 20 characters.
+QString shown(QStringView text)
+{
+    return text.size() > 20 ? text.left(20).toString() + QStringLiteral("…") : text.toString();
+}
+
+// "<place>超出了工作表的范围（最多1048576行、16384列）。"
+QString beyondSheetText(const QString &sheet, const QString &place)
+{
+    return QStringLiteral("工作表“%1”的%2超出了工作表的范围（最多%3行、%4列）。")
+        .arg(sheet, place)
+        .arg(WorkbookSheet::kMaxRows)
+        .arg(WorkbookSheet::kMaxColumns);
+}
+
+QString tooManyCellsText()
+{
+    return QStringLiteral("其中有值的单元格超过了%1个，超过了能读取的数量。").arg(Workbook::kMaxCells);
+}
+
+enum class Ref { Ok, Bad, Beyond };
+
+// A row number ("12", counted from 1): beyond the sheet's limits however
+// many digits it has.
+Ref parseRow(QStringView digits, int *row)
+{
+    qint64 r = 0;
+    for (const QChar ch : digits) {
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return Ref::Bad;
+        if (r <= WorkbookSheet::kMaxRows)
+            r = r * 10 + (ch.unicode() - '0');
+    }
+    if (digits.isEmpty() || r < 1)
+        return Ref::Bad;
+    if (r > WorkbookSheet::kMaxRows)
+        return Ref::Beyond;
+    *row = int(r - 1);
+    return Ref::Ok;
+}
+
+// "AB12" -> row 11, column 27. Column letters and row digits are read
+// without overflow: a place beyond the sheet's limits is Beyond.
+Ref parseRef(QStringView ref, int *row, int *column)
+{
+    qsizetype i = 0;
+    qint64 col = 0;
+    for (; i < ref.size(); ++i) {
+        const char16_t ch = ref.at(i).unicode();
+        int d = 0;
+        if (ch >= u'A' && ch <= u'Z')
+            d = ch - u'A' + 1;
+        else if (ch >= u'a' && ch <= u'z')
+            d = ch - u'a' + 1;
+        else
+            break;
+        if (col <= WorkbookSheet::kMaxColumns)
+            col = col * 26 + d;
+    }
+    if (i == 0)
+        return Ref::Bad;
+    int r = 0;
+    const Ref rowRef = parseRow(ref.mid(i), &r);
+    if (rowRef == Ref::Bad)
+        return Ref::Bad;
+    if (rowRef == Ref::Beyond || col > WorkbookSheet::kMaxColumns)
+        return Ref::Beyond;
+    *row = r;
+    *column = int(col - 1);
+    return Ref::Ok;
 }
 
 // Texts of the <t> elements inside the current element (rich runs joined),
@@ -566,203 +718,267 @@ QString readRichText(QXmlStreamReader &x)
     return s;
 }
 
-QString xmlError(const QString &part, const QXmlStreamReader &x)
-{
-    return QStringLiteral("%1: %2 (line %3)").arg(part, x.errorString()).arg(x.lineNumber());
-}
-
 } // namespace
 
 bool Workbook::loadXlsx(const QString &fileName)
 {
     ZipArchive zip(fileName);
-    if (!zip.isOpen()) {
-        m_error = QStringLiteral("Cannot read the workbook \"%1\": %2").arg(fileName, zip.error());
-        return false;
-    }
-    auto fail = [&](const QString &why) {
-        m_error = QStringLiteral("Cannot read the workbook \"%1\": %2").arg(fileName, why);
-        m_sheets.clear();
-        return false;
+    if (!zip.isOpen())
+        return refuse(fileName, QStringLiteral("文件不是正确的.xlsx工作簿或已损坏。 ") + zip.error());
+
+    // Reads the part `name` with `read` (given the XML reader); false with
+    // the reason when it is missing (unless `optional`), faulty or too large.
+    QString why;
+    auto readPart = [&](const QString &name, bool optional, const std::function<bool(QXmlStreamReader &)> &read) {
+        PartFault fault;
+        const std::unique_ptr<ZipEntryDevice> device = zip.open(name, &fault);
+        if (!device) {
+            if (optional && fault.kind == PartFault::Missing)
+                return true;
+            why = partFaultText(name, fault);
+            return false;
+        }
+        QXmlStreamReader x(device.get());
+        if (!read(x))
+            return false; // `why` given by `read`
+        if (device->fault().kind != PartFault::None) {
+            why = partFaultText(name, device->fault());
+            return false;
+        }
+        if (x.hasError()) {
+            why = xmlFaultText(name, x);
+            return false;
+        }
+        return true;
     };
 
     // Sheets and where they are.
-    QByteArray bytes;
-    if (!zip.read(QStringLiteral("xl/workbook.xml"), &bytes))
-        return fail(QStringLiteral("xl/workbook.xml is missing"));
     struct SheetRef { QString name, rid; };
     QList<SheetRef> refs;
     bool date1904 = false;
-    {
-        QXmlStreamReader x(bytes);
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement())
-                continue;
-            if (x.name() == QLatin1String("workbookPr")) {
-                const QString v = x.attributes().value(QLatin1String("date1904")).toString();
-                date1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-            } else if (x.name() == QLatin1String("sheet")) {
-                SheetRef r;
-                for (const QXmlStreamAttribute &a : x.attributes()) {
-                    if (a.name() == QLatin1String("name"))
-                        r.name = a.value().toString();
-                    else if (a.name() == QLatin1String("id") && !a.prefix().isEmpty())
-                        r.rid = a.value().toString();
+    const QString workbookPart = QStringLiteral("xl/workbook.xml");
+    if (!readPart(workbookPart, false, [&](QXmlStreamReader &x) {
+            while (!x.atEnd()) {
+                x.readNext();
+                if (!x.isStartElement())
+                    continue;
+                if (x.name() == QLatin1String("workbookPr")) {
+                    const QString v = x.attributes().value(QLatin1String("date1904")).toString();
+                    date1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+                } else if (x.name() == QLatin1String("sheet")) {
+                    if (refs.size() >= kMaxSheets) {
+                        why = QStringLiteral("其中的工作表超过了%1个，超过了能读取的数量。").arg(kMaxSheets);
+                        return false;
+                    }
+                    SheetRef r;
+                    for (const QXmlStreamAttribute &a : x.attributes()) {
+                        if (a.name() == QLatin1String("name"))
+                            r.name = a.value().toString();
+                        else if (a.name() == QLatin1String("id") && !a.prefix().isEmpty())
+                            r.rid = a.value().toString();
+                    }
+                    refs << r;
                 }
-                refs << r;
             }
-        }
-        if (x.hasError())
-            return fail(xmlError(QStringLiteral("xl/workbook.xml"), x));
-    }
+            return true;
+        }))
+        return refuse(fileName, why);
     QHash<QString, QString> targets;
-    if (zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes)) {
-        QXmlStreamReader x(bytes);
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
-                QString t = x.attributes().value(QLatin1String("Target")).toString();
-                if (t.startsWith(QLatin1Char('/')))
-                    t = t.mid(1);
-                else
-                    t = QStringLiteral("xl/") + t;
-                targets.insert(x.attributes().value(QLatin1String("Id")).toString(), t);
+    if (!readPart(QStringLiteral("xl/_rels/workbook.xml.rels"), true, [&](QXmlStreamReader &x) {
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == QLatin1String("Relationship")) {
+                    QString t = x.attributes().value(QLatin1String("Target")).toString();
+                    if (t.startsWith(QLatin1Char('/')))
+                        t = t.mid(1);
+                    else
+                        t = QStringLiteral("xl/") + t;
+                    targets.insert(x.attributes().value(QLatin1String("Id")).toString(), t);
+                }
             }
-        }
-    }
+            x.clear(); // the relations are a help, not a need: a faulty list is ignored
+            return true;
+        }))
+        return refuse(fileName, why);
 
-    // Shared strings.
+    // Shared strings: never more than the cells that could use them.
     QStringList shared;
-    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
-        QXmlStreamReader x(bytes);
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("si"))
-                shared << readRichText(x);
-        }
-        if (x.hasError())
-            return fail(xmlError(QStringLiteral("xl/sharedStrings.xml"), x));
-    }
+    if (!readPart(QStringLiteral("xl/sharedStrings.xml"), true, [&](QXmlStreamReader &x) {
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement() && x.name() == QLatin1String("si")) {
+                    if (shared.size() >= kMaxCells) {
+                        why = QStringLiteral("其中的共享字符串超过了%1个，超过了能读取的数量。").arg(kMaxCells);
+                        return false;
+                    }
+                    shared << readRichText(x);
+                }
+            }
+            return true;
+        }))
+        return refuse(fileName, why);
 
     // Number formats of the cell styles.
-    QVector<QString> styleFormats;
-    if (zip.read(QStringLiteral("xl/styles.xml"), &bytes)) {
-        QHash<int, QString> custom;
-        QXmlStreamReader x(bytes);
-        bool inCellXfs = false;
-        QVector<int> xfIds;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement()) {
-                if (x.name() == QLatin1String("numFmt"))
-                    custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
-                                  x.attributes().value(QLatin1String("formatCode")).toString());
-                else if (x.name() == QLatin1String("cellXfs"))
-                    inCellXfs = true;
-                else if (inCellXfs && x.name() == QLatin1String("xf"))
-                    xfIds << x.attributes().value(QLatin1String("numFmtId")).toInt();
-            } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
-                inCellXfs = false;
+    QVector<NumberFormat> styleFormats;
+    if (!readPart(QStringLiteral("xl/styles.xml"), true, [&](QXmlStreamReader &x) {
+            QHash<int, QString> custom;
+            bool inCellXfs = false;
+            QVector<int> xfIds;
+            const QString tooMany = QStringLiteral("其中的单元格格式超过了%1个，超过了能读取的数量。").arg(kMaxCellFormats);
+            while (!x.atEnd()) {
+                x.readNext();
+                if (x.isStartElement()) {
+                    if (x.name() == QLatin1String("numFmt")) {
+                        if (custom.size() >= kMaxCellFormats) {
+                            why = tooMany;
+                            return false;
+                        }
+                        custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                      x.attributes().value(QLatin1String("formatCode")).toString());
+                    } else if (x.name() == QLatin1String("cellXfs")) {
+                        inCellXfs = true;
+                    } else if (inCellXfs && x.name() == QLatin1String("xf")) {
+                        if (xfIds.size() >= kMaxCellFormats) {
+                            why = tooMany;
+                            return false;
+                        }
+                        xfIds << x.attributes().value(QLatin1String("numFmtId")).toInt();
+                    }
+                } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+                    inCellXfs = false;
+                }
             }
-        }
-        for (int id : xfIds)
-            styleFormats << (custom.contains(id) ? custom.value(id) : builtinFormat(id));
-    }
+            x.clear(); // a faulty style sheet leaves numbers in "General", as before
+            QHash<int, NumberFormat> told; // by format id
+            for (int id : xfIds) {
+                auto it = told.find(id);
+                if (it == told.end())
+                    it = told.insert(id, numberFormat(custom.contains(id) ? custom.value(id) : builtinFormat(id)));
+                styleFormats << it.value();
+            }
+            return true;
+        }))
+        return refuse(fileName, why);
 
+    const NumberFormat general = numberFormat(QStringLiteral("General"));
+    qint64 cells = 0; // cells holding a value, in the sheets read before
     for (int k = 0; k < refs.size(); ++k) {
         WorkbookSheet sheet;
         sheet.setName(refs.at(k).name);
         QString path = targets.value(refs.at(k).rid);
         if (path.isEmpty())
             path = QStringLiteral("xl/worksheets/sheet%1.xml").arg(k + 1);
-        const zip_int64_t entry = zip.locate(path);
-        if (entry < 0)
-            return fail(QStringLiteral("%1 is missing").arg(path));
-        ZipEntryDevice device(zip.handle(), entry);
-        if (!device.isOpen())
-            return fail(QStringLiteral("%1 cannot be read").arg(path));
-        QXmlStreamReader x(&device);
-        int row = -1, nextCol = 0;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (!x.isStartElement())
-                continue;
-            if (x.name() == QLatin1String("row")) {
-                bool ok = false;
-                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-                row = ok && r > 0 ? r - 1 : row + 1;
-                nextCol = 0;
-            } else if (x.name() == QLatin1String("c")) {
-                const QXmlStreamAttributes at = x.attributes();
-                int r = row < 0 ? 0 : row, c = nextCol;
-                const QString ref = at.value(QLatin1String("r")).toString();
-                if (!ref.isEmpty() && !parseRef(ref, &r, &c))
-                    return fail(QStringLiteral("%1: bad cell reference \"%2\"").arg(path, ref));
-                nextCol = c + 1;
-                const QString type = at.value(QLatin1String("t")).toString();
-                const int style = at.value(QLatin1String("s")).toInt();
-                QString v;
-                bool hasV = false;
-                QString inlineText;
-                while (!x.atEnd()) {
-                    x.readNext();
-                    if (x.isStartElement()) {
-                        if (x.name() == QLatin1String("v")) {
-                            v = x.readElementText();
-                            hasV = true;
-                        } else if (x.name() == QLatin1String("is")) {
-                            inlineText = readRichText(x);
+        const bool read = readPart(path, false, [&](QXmlStreamReader &x) {
+            int row = -1, nextCol = 0;
+            while (!x.atEnd()) {
+                x.readNext();
+                if (!x.isStartElement())
+                    continue;
+                if (x.name() == QLatin1String("row")) {
+                    const QXmlStreamAttributes rowAttributes = x.attributes();
+                    const QStringView r = rowAttributes.value(QLatin1String("r"));
+                    int at = 0;
+                    const Ref rowRef = r.isEmpty() ? Ref::Bad : parseRow(r, &at);
+                    if (rowRef == Ref::Beyond || (rowRef == Ref::Bad && row + 1 >= WorkbookSheet::kMaxRows)) {
+                        why = beyondSheetText(sheet.name(), QStringLiteral("第%1行").arg(rowRef == Ref::Beyond ? shown(r) : QString::number(row + 2)));
+                        return false;
+                    }
+                    row = rowRef == Ref::Ok ? at : row + 1;
+                    nextCol = 0;
+                } else if (x.name() == QLatin1String("c")) {
+                    const QXmlStreamAttributes at = x.attributes();
+                    int r = row < 0 ? 0 : row, c = nextCol;
+                    const QStringView ref = at.value(QLatin1String("r"));
+                    if (!ref.isEmpty()) {
+                        const Ref cellRef = parseRef(ref, &r, &c);
+                        if (cellRef == Ref::Bad) {
+                            why = QStringLiteral("工作表“%1”的单元格地址“%2”不正确。").arg(sheet.name(), shown(ref));
+                            return false;
                         }
-                    } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
-                        break;
+                        if (cellRef == Ref::Beyond) {
+                            why = beyondSheetText(sheet.name(), QStringLiteral("单元格“%1”").arg(shown(ref)));
+                            return false;
+                        }
+                    } else if (c >= WorkbookSheet::kMaxColumns) {
+                        why = beyondSheetText(sheet.name(), QStringLiteral("第%1行第%2列").arg(r + 1).arg(c + 1));
+                        return false;
                     }
-                }
-                WorkbookCell cell;
-                if (type == QLatin1String("s")) {
-                    bool ok = false;
-                    const int idx = v.toInt(&ok);
-                    if (hasV && (!ok || idx < 0 || idx >= shared.size()))
-                        return fail(QStringLiteral("%1: cell %2 names a missing shared string").arg(path, ref));
-                    if (hasV)
-                        cell = textCell(shared.at(idx));
-                } else if (type == QLatin1String("inlineStr")) {
-                    cell = textCell(inlineText);
-                } else if (type == QLatin1String("str")) {
-                    cell = textCell(v);
-                } else if (type == QLatin1String("b")) {
-                    if (hasV) {
-                        cell.type = WorkbookCell::Bool;
-                        cell.value = v.trimmed() == QLatin1String("1") || v.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-                        cell.text = cell.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                    nextCol = c + 1;
+                    auto place = [&] { return ref.isEmpty() ? QStringLiteral("第%1行第%2列").arg(r + 1).arg(c + 1) : shown(ref); };
+                    const QStringView type = at.value(QLatin1String("t"));
+                    const int style = at.value(QLatin1String("s")).toInt();
+                    QString v;
+                    bool hasV = false;
+                    QString inlineText;
+                    while (!x.atEnd()) {
+                        x.readNext();
+                        if (x.isStartElement()) {
+                            if (x.name() == QLatin1String("v")) {
+                                v = x.readElementText();
+                                hasV = true;
+                            } else if (x.name() == QLatin1String("is")) {
+                                inlineText = readRichText(x);
+                            }
+                        } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
+                            break;
+                        }
                     }
-                } else if (type == QLatin1String("e")) {
-                    if (hasV) {
-                        cell.type = WorkbookCell::Error;
-                        cell.value = v;
-                        cell.text = v;
-                    }
-                } else if (type == QLatin1String("d")) {
-                    const QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
-                    if (dt.isValid() && dt.time() != QTime(0, 0)) {
-                        cell = temporalCell(dt);
-                    } else if (dt.isValid() || QDate::fromString(v.left(10), Qt::ISODate).isValid()) {
-                        cell = temporalCell(dt.isValid() ? dt.date() : QDate::fromString(v.left(10), Qt::ISODate));
-                    } else {
+                    WorkbookCell cell;
+                    if (type == QLatin1String("s")) {
+                        bool ok = false;
+                        const int idx = v.toInt(&ok);
+                        if (hasV && (!ok || idx < 0 || idx >= shared.size())) {
+                            why = QStringLiteral("工作表“%1”的单元格“%2”引用的共享字符串不存在，文件已损坏。").arg(sheet.name(), place());
+                            return false;
+                        }
+                        if (hasV)
+                            cell = textCell(shared.at(idx));
+                    } else if (type == QLatin1String("inlineStr")) {
+                        cell = textCell(inlineText);
+                    } else if (type == QLatin1String("str")) {
                         cell = textCell(v);
+                    } else if (type == QLatin1String("b")) {
+                        if (hasV) {
+                            cell.type = WorkbookCell::Bool;
+                            cell.value = v.trimmed() == QLatin1String("1") || v.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+                            cell.text = cell.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                        }
+                    } else if (type == QLatin1String("e")) {
+                        if (hasV) {
+                            cell.type = WorkbookCell::Error;
+                            cell.value = v;
+                            cell.text = v;
+                        }
+                    } else if (type == QLatin1String("d")) {
+                        const QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
+                        if (dt.isValid() && dt.time() != QTime(0, 0)) {
+                            cell = temporalCell(dt);
+                        } else if (dt.isValid() || QDate::fromString(v.left(10), Qt::ISODate).isValid()) {
+                            cell = temporalCell(dt.isValid() ? dt.date() : QDate::fromString(v.left(10), Qt::ISODate));
+                        } else {
+                            cell = textCell(v);
+                        }
+                    } else if (hasV && !v.isEmpty()) {
+                        bool ok = false;
+                        const double d = v.toDouble(&ok);
+                        if (!ok) {
+                            why = QStringLiteral("工作表“%1”的单元格“%2”中的数值不正确，文件已损坏。").arg(sheet.name(), place());
+                            return false;
+                        }
+                        cell = numberCell(d, style >= 0 && style < styleFormats.size() ? styleFormats.at(style) : general, date1904);
                     }
-                } else if (hasV && !v.isEmpty()) {
-                    bool ok = false;
-                    const double d = v.toDouble(&ok);
-                    if (!ok)
-                        return fail(QStringLiteral("%1: cell %2 holds no number").arg(path, ref));
-                    cell = numberCell(d, styleFormats.value(style, QStringLiteral("General")), date1904);
+                    sheet.setCell(r, c, cell);
+                    if (cells + sheet.cellCount() > kMaxCells) {
+                        why = tooManyCellsText();
+                        return false;
+                    }
                 }
-                sheet.setCell(r, c, cell);
             }
-        }
-        if (x.hasError() || device.failed())
-            return fail(device.failed() ? QStringLiteral("%1 cannot be read").arg(path) : xmlError(path, x));
+            return true;
+        });
+        if (!read)
+            return refuse(fileName, why);
+        cells += sheet.cellCount();
         m_sheets << sheet;
     }
     return true;
@@ -789,17 +1005,36 @@ public:
     };
     using Results = QHash<quint64, FormulaResult>;
 
-    bool read(const QString &fileName)
+    // Reads the file: false with the reason (our sentence) when it holds
+    // no workbook stream, or declares what its content cannot justify (a
+    // range beyond a sheet's limits, far more cells than it holds, more
+    // strings than its bytes, records longer than records are). libfreexl,
+    // which sizes its memory by these declarations, reads a file only after
+    // this check.
+    bool read(const QString &fileName, QString *why)
     {
         QFile f(fileName);
-        if (!f.open(QIODevice::ReadOnly))
+        if (!f.open(QIODevice::ReadOnly)) {
+            *why = QStringLiteral("文件无法读取。 ") + f.errorString();
             return false;
+        }
+        if (f.size() > Workbook::kMaxUnpackedBytes) {
+            *why = QStringLiteral("文件超过%1MB，超过了一个工作簿能有的大小。").arg(Workbook::kMaxUnpackedBytes / (1024 * 1024));
+            return false;
+        }
         m_file = f.readAll();
-        QByteArray stream;
-        if (!workbookStream(&stream))
-            return false;
-        parseBiff(stream);
+        QList<QByteArray> streams;
+        const bool found = workbookStreams(&streams);
         m_file.clear();
+        if (!found) {
+            *why = QStringLiteral("其中没有可读的工作簿数据，不是正确的.xls工作簿或已损坏。");
+            return false;
+        }
+        // Where the stream's place is ambiguous, every reading must pass.
+        for (const QByteArray &stream : streams)
+            if (!checkBiff(stream, why))
+                return false;
+        parseBiff(streams.constFirst());
         return true;
     }
     bool date1904() const { return m_date1904; }
@@ -855,7 +1090,10 @@ private:
         return out;
     }
 
-    bool workbookStream(QByteArray *out)
+    // The "Workbook" (or "Book") stream of the compound document. A stream
+    // exactly as long as the mini-stream cut-off is read both ways (readers
+    // differ on where it lives), so that the check sees what any reader sees.
+    bool workbookStreams(QList<QByteArray> *out)
     {
         if (m_file.size() < 512 || !m_file.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1")))
             return false;
@@ -924,28 +1162,210 @@ private:
             }
             if (type != 2 || (name != QLatin1String("Workbook") && name != QLatin1String("Book")))
                 continue;
-            if (size >= qint64(u32(0x38)))
-                return readChain(start, size, out);
+            const qint64 cutoff = qint64(u32(0x38));
+            QByteArray stream;
+            if (size >= cutoff && readChain(start, size, &stream))
+                *out << stream;
+            if (size > cutoff)
+                return !out->isEmpty();
             // A small stream lives in the root's mini stream, linked by the mini table.
             QByteArray miniTable;
             if (!rootRead || !readChain(u32(0x3C), -1, &miniTable))
-                return false;
+                return !out->isEmpty();
             QVector<quint32> miniFat;
             for (qsizetype i = 0; i + 4 <= miniTable.size(); i += 4)
                 miniFat << (quint32(le16(miniTable, i)) | (quint32(le16(miniTable, i + 2)) << 16));
             const qsizetype mini = qsizetype(1) << miniShift;
-            out->clear();
+            stream.clear();
             for (quint32 id : chain(miniFat, start)) {
-                if ((id + 1) * mini > root.size())
-                    return false;
-                out->append(root.constData() + id * mini, mini);
+                if ((qsizetype(id) + 1) * mini > root.size())
+                    return !out->isEmpty();
+                stream.append(root.constData() + qsizetype(id) * mini, mini);
             }
-            if (out->size() < size)
-                return false;
-            out->truncate(size);
+            if (stream.size() < size)
+                return !out->isEmpty();
+            stream.truncate(size);
+            *out << stream;
             return true;
         }
         return false;
+    }
+
+    // What a BIFF stream declares, checked against what it holds (see read()).
+    static bool checkBiff(const QByteArray &b, QString *why)
+    {
+        // BIFF8's limits of a sheet; the cells a reader may lay out for the
+        // declared ranges without cells to justify them.
+        constexpr qint64 kRows = 65536, kColumns = 256, kFreeArea = 1 << 20, kAreaPerCell = 16;
+        constexpr int kMaxRecord = 8224;
+        const QString damaged = QStringLiteral("其中的记录不完整，文件已损坏。");
+        QHash<quint32, QString> sheetAt; // offset of a sheet's BOF -> its name
+        QString sheet;                   // the name of the sheet being read
+        int version = 0;                 // of the first BOF: 5 or 8
+        qint64 area = 0, valueCells = 0;
+        bool dimension = false;
+        qint64 maxRow = -1, maxCol = -1;
+        auto endSheet = [&] {
+            if (!dimension && maxRow >= 0)
+                area += (maxRow + 1) * (maxCol + 1);
+            dimension = false;
+            maxRow = maxCol = -1;
+        };
+        auto beyond = [&](qint64 rows, qint64 columns) {
+            *why = QStringLiteral("工作表“%1”的范围（%2行、%3列）超出了.xls工作表的范围（最多%4行、%5列）。")
+                       .arg(sheet)
+                       .arg(rows)
+                       .arg(columns)
+                       .arg(kRows)
+                       .arg(kColumns);
+            return false;
+        };
+        // An XLUnicodeString's characters after its flags byte at `flags`
+        // (with the rich-text and phonetic fields a reader skips) end inside the record.
+        auto stringFits = [&](qsizetype flags, int chars, qsizetype end) {
+            if (flags >= end)
+                return chars == 0;
+            const uchar f = uchar(b.at(flags));
+            const qsizetype from = flags + 1 + ((f & 0x04) ? 4 : 0) + ((f & 0x08) ? 2 : 0);
+            return from + qsizetype(chars) * ((f & 0x01) ? 2 : 1) <= end;
+        };
+        for (qsizetype at = 0; at + 4 <= b.size();) {
+            const quint16 type = le16(b, at), len = le16(b, at + 2);
+            const qsizetype body = at + 4, end = body + len;
+            const quint32 offset = quint32(at);
+            at = end;
+            if (type == 0 && len == 0)
+                break; // read as the end of the stream
+            if (len > kMaxRecord || end > b.size()) {
+                *why = damaged;
+                return false;
+            }
+            switch (type) {
+            case 0x002F: // FILEPASS: what follows is enciphered
+                *why = QStringLiteral("工作簿设有密码保护，不能读取。");
+                return false;
+            case 0x0809: // BOF
+                endSheet();
+                if (version == 0)
+                    version = le16(b, body) == 0x0500 ? 5 : 8;
+                sheet = sheetAt.value(offset);
+                break;
+            case 0x000A: // EOF
+                endSheet();
+                break;
+            case 0x0085: // BOUNDSHEET: offset, state, type, name
+                if (len < 8 || !stringFits(body + 7, uchar(b.at(body + 6)), end)) {
+                    *why = damaged;
+                    return false;
+                }
+                {
+                    const int cch = uchar(b.at(body + 6));
+                    const bool wide = uchar(b.at(body + 7)) & 1;
+                    const QString name = wide ? QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + body + 8), cch)
+                                              : QString::fromLatin1(b.constData() + body + 8, cch);
+                    sheetAt.insert(quint32(le16(b, body)) | (quint32(le16(b, body + 2)) << 16), name);
+                }
+                break;
+            case 0x0200: { // DIMENSION
+                qint64 rows = 0, columns = 0;
+                if (version == 5 && len >= 10) {
+                    rows = le16(b, body + 2);
+                    columns = le16(b, body + 6);
+                } else if (version != 5 && len >= 14) {
+                    rows = qint64(le16(b, body + 4)) | (qint64(le16(b, body + 6)) << 16);
+                    columns = le16(b, body + 10);
+                } else {
+                    *why = damaged;
+                    return false;
+                }
+                if (rows > kRows || columns > kColumns)
+                    return beyond(rows, columns);
+                area += rows * columns;
+                dimension = true;
+                break;
+            }
+            case 0x0006: // FORMULA
+            case 0x0201: // BLANK
+            case 0x0203: // NUMBER
+            case 0x0204: // LABEL
+            case 0x0205: // BOOLERR
+            case 0x027E: // RK
+            case 0x00D6: // RSTRING
+            case 0x00FD: // LABELSST
+            case 0x00BD: // MULRK
+            case 0x00BE: { // MULBLANK
+                const int minimum = type == 0x0006 ? 20 : type == 0x0203 ? 14 : type == 0x027E || type == 0x00FD ? 10
+                                  : type == 0x0201 ? 6 : type == 0x00BD || type == 0x00BE ? 6 : 8;
+                if (len < minimum) {
+                    *why = damaged;
+                    return false;
+                }
+                const qint64 row = le16(b, body), first = le16(b, body + 2);
+                qint64 last = first, cells = 1;
+                if (type == 0x00BD || type == 0x00BE) {
+                    cells = type == 0x00BD ? (len - 6) / 6 : (len - 6) / 2;
+                    last = first + qMax<qint64>(cells, 1) - 1;
+                }
+                if (last >= kColumns) {
+                    *why = QStringLiteral("工作表“%1”第%2行第%3列的单元格超出了.xls工作表的范围（最多%4行、%5列）。")
+                               .arg(sheet)
+                               .arg(row + 1)
+                               .arg(last + 1)
+                               .arg(kRows)
+                               .arg(kColumns);
+                    return false;
+                }
+                if (type == 0x0204
+                    && !(version == 5 ? 8 + qsizetype(le16(b, body + 6)) <= len
+                                      : stringFits(body + 8, le16(b, body + 6), end))) {
+                    *why = damaged;
+                    return false;
+                }
+                maxRow = qMax(maxRow, row);
+                maxCol = qMax(maxCol, last);
+                if (type != 0x0201 && type != 0x00BE)
+                    valueCells += cells;
+                break;
+            }
+            case 0x041E: // FORMAT: index, then the code
+                if (len < 3 || (version == 5 ? 4 + qsizetype(qMax(uchar(b.at(body + 2)), len > 3 ? uchar(b.at(body + 3)) : uchar(0))) > len
+                                             : len < 5 || !stringFits(body + 4, le16(b, body + 2), end))) {
+                    *why = damaged;
+                    return false;
+                }
+                break;
+            case 0x00FC: { // SST: total, unique count, strings (on in CONTINUE records)
+                if (len < 8) {
+                    *why = damaged;
+                    return false;
+                }
+                qint64 bytes = len - 8;
+                for (qsizetype c = end; c + 4 <= b.size() && le16(b, c) == 0x003C; c += 4 + le16(b, c + 2))
+                    bytes += le16(b, c + 2);
+                const qint64 strings = qint64(le16(b, body + 4)) | (qint64(le16(b, body + 6)) << 16);
+                // Every string takes three bytes at least (its length and flags).
+                if (strings > bytes / 3) {
+                    *why = QStringLiteral("其中声明的共享字符串有%1个，比文件中能有的还多，文件已损坏。").arg(strings);
+                    return false;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        endSheet();
+        if (valueCells > Workbook::kMaxCells) {
+            *why = tooManyCellsText();
+            return false;
+        }
+        if (area > kFreeArea + kAreaPerCell * valueCells) {
+            *why = QStringLiteral("其中声明的数据范围共有%1个单元格，远多于其中实际有值的%2个单元格，文件不正确。")
+                       .arg(area)
+                       .arg(valueCells);
+            return false;
+        }
+        return true;
     }
 
     void parseBiff(const QByteArray &b)
@@ -1117,23 +1537,24 @@ private:
 
 bool Workbook::loadXls(const QString &fileName)
 {
+    // The file's own check first; then number formats and formula results
+    // (without them numbers show as "General").
+    XlsFormats formats;
+    QString why;
+    if (!formats.read(fileName, &why))
+        return refuse(fileName, why);
     const void *h = nullptr;
     const int rc = freexl_open(QFile::encodeName(fileName).constData(), &h);
     if (rc != FREEXL_OK) {
         if (h)
             freexl_close(h);
-        m_error = QStringLiteral("Cannot read the workbook \"%1\" (FreeXL error %2)").arg(fileName).arg(rc);
-        return false;
+        return refuse(fileName, QStringLiteral("文件不是正确的.xls工作簿或已损坏。 FreeXL error %1").arg(rc));
     }
     unsigned int info = 0;
     if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
         freexl_close(h);
-        m_error = QStringLiteral("Cannot read the workbook \"%1\": it is protected by a password").arg(fileName);
-        return false;
+        return refuse(fileName, QStringLiteral("工作簿设有密码保护，不能读取。"));
     }
-    // Number formats: without them numbers show as "General".
-    XlsFormats formats;
-    formats.read(fileName);
     unsigned int count = 0;
     freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
     for (unsigned int s = 0; s < count; ++s) {

@@ -6,11 +6,20 @@
 // ".0", numbers with their cell's number format where practical, dates as
 // "yyyy-MM-dd", date-times as "yyyy-MM-dd hh:mm:ss", logical values as
 // "TRUE"/"FALSE". Rows and columns count from 0.
+//
+// A workbook comes from outside: what it claims is never trusted. A cell
+// beyond a sheet's limits, a part that unpacks to more than a workbook can
+// hold, a count of strings or cells its bytes cannot hold, or an .xls whose
+// declared ranges its cells do not justify is refused in our words (never
+// a crash); memory follows the cells the file really holds.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+
+#include <vector>
 
 namespace kv {
 
@@ -24,6 +33,10 @@ struct WorkbookCell {
 
 class WorkbookSheet {
 public:
+    // The largest sheet a workbook can have (Excel's, .xlsx).
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
+
     QString name() const { return m_name; }
     // The used range (cells holding a value); -1 for a sheet without any.
     int firstRow() const { return m_firstRow; }
@@ -36,20 +49,41 @@ public:
     WorkbookCell cell(int row, int column) const;
     QString text(int row, int column) const { return cell(row, column).text; }
     QVariant value(int row, int column) const { return cell(row, column).value; }
+    // The cells holding a value.
+    int cellCount() const { return m_count; }
 
     void setName(const QString &name) { m_name = name; }
-    void setCell(int row, int column, const WorkbookCell &cell);
+    // Stores a cell; false (nothing stored) for a place outside the sheet's
+    // limits. An empty cell removes what the place held.
+    bool setCell(int row, int column, const WorkbookCell &cell);
 
 private:
+    struct Entry {
+        int column;
+        WorkbookCell cell;
+    };
+    // Only the cells holding a value: by row, each row's cells in column order.
+    QHash<int, std::vector<Entry>> m_rows;
     QString m_name;
-    QVector<QVector<WorkbookCell>> m_rows; // by row, then column
+    int m_count = 0;
     int m_firstRow = -1, m_lastRow = -1, m_firstCol = -1, m_lastCol = -1;
 };
 
 class Workbook {
 public:
+    // What a workbook may hold at most: cells holding a value (all sheets
+    // together), sheets, the bytes the parts of an .xlsx unpack to (each
+    // part, and all of them together; an .xls file's own size at most the
+    // latter), and the cell formats of an .xlsx.
+    static constexpr int kMaxCells = 2000000;
+    static constexpr int kMaxSheets = 4096;
+    static constexpr qint64 kMaxPartBytes = 128LL * 1024 * 1024;
+    static constexpr qint64 kMaxUnpackedBytes = 256LL * 1024 * 1024;
+    static constexpr int kMaxCellFormats = 65536;
+
     // Reads the whole workbook; the format is told by the file's content.
-    // False with the reason in errorString().
+    // False with the reason in errorString(): a sentence of ours naming the
+    // file, then the library's text where there is one.
     bool load(const QString &fileName);
     QString errorString() const { return m_error; }
     int sheetCount() const { return int(m_sheets.size()); }
@@ -67,6 +101,8 @@ public:
 
 private:
     bool loadXls(const QString &fileName);
+    // Fails the load: "无法读取EXCEL工作簿“<file>”：" + `why`.
+    bool refuse(const QString &fileName, const QString &why);
     bool loadXlsx(const QString &fileName);
     QList<WorkbookSheet> m_sheets;
     QString m_error;
