@@ -4,6 +4,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "common/AppPaths.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 
 #include <QDate>
@@ -168,7 +169,9 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     }
     if (model->dataRowCount() + 1 > LXW_ROW_MAX) {
         if (error)
-            *error = QStringLiteral("Too many rows for one worksheet: %1").arg(model->dataRowCount());
+            *error = QStringLiteral("数据导出失败！表格内的%1条记录超过了一个Excel工作表能容纳的%2条。")
+                         .arg(model->dataRowCount())
+                         .arg(LXW_ROW_MAX - 1);
         return false;
     }
 
@@ -178,7 +181,7 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     lxw_workbook *wb = workbook_new_opt(path.constData(), &options);
     if (!wb) {
         if (error)
-            *error = QStringLiteral("Cannot create the workbook %1").arg(fileName);
+            *error = QStringLiteral("数据导出失败！无法创建Excel文件“%1”。").arg(fileName);
         return false;
     }
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
@@ -272,7 +275,8 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
+            *error = QStringLiteral("数据导出失败！无法保存Excel文件“%1”。\r\r%2")
+                         .arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
         return false;
     }
     return true;
@@ -289,7 +293,7 @@ bool ExportGridToExcel(QWidget *parent, DataGrid *grid, const QString &emptyMess
         return false;
     WaitCursor cursor;
     const QString title = QStringLiteral("导出Excel文件");
-    const QString filter = QStringLiteral("Excel files (*.xlsx)");
+    const QString filter = filters::kExcelExport;
     const QString startPath = QDir(paths::inHome(QStringLiteral("Excel"))).filePath(defaultFileName);
     if (exportFields(*grid).isEmpty()) {
         cursor.restore();

@@ -285,7 +285,7 @@ bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString
     const QFileInfo fi(fileName);
     if (!fi.exists() || fi.size() == 0) {
         if (error)
-            *error = QStringLiteral("Cannot write %1").arg(fileName);
+            *error = QStringLiteral("无法写入PDF文件“%1”！").arg(fileName);
         return false;
     }
     return true;
