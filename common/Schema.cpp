@@ -23,7 +23,7 @@ bool readUtf8File(const QString &path, QString *text, QString *error)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("无法读取文件“%1”：%2").arg(path, f.errorString());
         return false;
     }
     *text = QString::fromUtf8(f.readAll());
@@ -45,7 +45,7 @@ bool runStatements(QSqlDatabase db, const QStringList &statements, QString *erro
     for (const QString &s : statements) {
         if (!q.exec(s)) {
             if (error)
-                *error = QStringLiteral("%1\n(statement: %2)").arg(q.lastError().text(), statementHead(s));
+                *error = QStringLiteral("%1\n（执行的语句：%2）").arg(q.lastError().text(), statementHead(s));
             return false;
         }
     }
@@ -61,13 +61,13 @@ QString databaseScript(QString *error)
         return QString();
     if (!script.contains(kAdminPassPlaceholder)) {
         if (error)
-            *error = QStringLiteral("the database script has no place for the administrator's password");
+            *error = QStringLiteral("数据库脚本中没有写入系统管理员密码的位置。");
         return QString();
     }
     const QString plain = InstallSettings::get().initialAdminPassword.trimmed();
     if (plain.isEmpty()) {
         if (error)
-            *error = QStringLiteral("no initial administrator password is set (InitialAdminPassword in kvmember.conf)");
+            *error = QStringLiteral("没有设置系统管理员的初始密码（kvmember.conf中的InitialAdminPassword）。");
         return QString();
     }
     const QString cipher = EncryptOperatorPassword(plain);
@@ -75,7 +75,7 @@ QString databaseScript(QString *error)
     static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]+=*$"));
     if (!base64.match(cipher).hasMatch()) {
         if (error)
-            *error = QStringLiteral("the administrator's password could not be enciphered");
+            *error = QStringLiteral("无法加密系统管理员的初始密码。");
         return QString();
     }
     script.replace(kAdminPassPlaceholder, cipher);
@@ -137,12 +137,12 @@ bool loadDatabase(QSqlDatabase db, const QString &name, QString *error)
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
     if (!plainName.match(name).hasMatch()) {
         if (error)
-            *error = QStringLiteral("not a valid database name: %1").arg(name);
+            *error = QStringLiteral("数据库名称“%1”无效。").arg(name);
         return false;
     }
     if (!db.isOpen()) {
         if (error)
-            *error = QStringLiteral("the database connection is not open");
+            *error = QStringLiteral("数据库连接没有打开。");
         return false;
     }
     const QString script = databaseScript(error);
@@ -175,7 +175,7 @@ bool createTempDatabase(const QString &path, QString *error)
         db.setDatabaseName(building);
         if (!db.open()) {
             if (error)
-                *error = QStringLiteral("cannot create %1: %2").arg(building, db.lastError().text());
+                *error = QStringLiteral("无法创建文件“%1”：%2").arg(building, db.lastError().text());
         } else {
             ok = runStatements(db, statements, error);
             db.close();
@@ -189,13 +189,13 @@ bool createTempDatabase(const QString &path, QString *error)
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
         QFile::remove(building);
         if (error)
-            *error = QStringLiteral("cannot replace %1").arg(path);
+            *error = QStringLiteral("无法替换文件“%1”。").arg(path);
         return false;
     }
     if (!QFile::rename(building, path)) {
         QFile::remove(building);
         if (error)
-            *error = QStringLiteral("cannot create %1").arg(path);
+            *error = QStringLiteral("无法创建文件“%1”。").arg(path);
         return false;
     }
     return true;

@@ -26,9 +26,15 @@ fi
 
 # The server's error output also goes to a file: a second server of the same
 # user hands over to the running one, says so there and ends within a second
-# or two (while the running one may already listen on the port).
+# or two (while the running one may already listen on the port). The file
+# keeps what earlier starts wrote (a server started before may still be
+# running and writing to it); each start adds a line saying when it began,
+# and only what follows that line is this start's.
 SERVER_ERR="$SERVER_HOME/server-errors.txt"
-: > "$SERVER_ERR"
+START_OFFSET=0
+[ -f "$SERVER_ERR" ] && START_OFFSET=$(wc -c < "$SERVER_ERR")
+echo "==== $(date '+%Y-%m-%d %H:%M:%S') scripts/run.sh starts the server ====" >> "$SERVER_ERR"
+this_start_errors() { tail -c +$((START_OFFSET + 1)) "$SERVER_ERR"; }
 "$BIN/kvmemberser" --home "$SERVER_HOME" 2> >(tee -a "$SERVER_ERR" >&2) &
 SERVER_PID=$!
 
@@ -38,7 +44,7 @@ while true; do
   if ! kill -0 $SERVER_PID 2>/dev/null; then
     wait $SERVER_PID 2>/dev/null || true
     sleep 0.5 # the last of its error output
-    if grep -q "another copy is already running" "$SERVER_ERR"; then
+    if this_start_errors | grep -q "another copy is already running"; then
       echo "A server is already running (its window has been brought to the front); starting the till."
       break
     fi

@@ -365,7 +365,7 @@ bool MariaDbService::runTool(const QString &program, const QStringList &args, in
         p.kill();
         p.waitForFinished(5000);
         if (output)
-            *output = QString::fromLocal8Bit(p.readAll()) + QStringLiteral("\n(timed out)");
+            *output = QString::fromLocal8Bit(p.readAll()) + QStringLiteral("\n（超时未完成）");
         return false;
     }
     if (output)

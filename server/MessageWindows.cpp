@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Codepage.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
 #include "server/ClientHub.h"
@@ -212,7 +213,7 @@ void TfrmServerRecvMsg::BtnOpenClick()
 {
     if (!kv::ask(this, QStringLiteral("此操作将清空当前接收的消息，如有需要请先保存！\r\r确实要清空当前接收消息并打开原有消息吗？")))
         return;
-    const QString file = QFileDialog::getOpenFileName(this, QString(), kv::paths::home(), QStringLiteral("*.log"));
+    const QString file = QFileDialog::getOpenFileName(this, QString(), kv::paths::home(), kv::filters::kMessageLogs);
     if (file.isEmpty())
         return;
     QString err;

@@ -1,6 +1,7 @@
 #include "server/RestoreWindow.h"
 
 #include "common/AppPaths.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "server/AdminGate.h"
 #include "server/BackupScan.h"
@@ -101,7 +102,7 @@ void Tfrmdatarestore::FormShow()
 void Tfrmdatarestore::PathSearchBtnClick()
 {
     const QString file = QFileDialog::getOpenFileName(this, QString(), defaultBackupFolder(),
-                                                      QStringLiteral("备份数据库文件(*.bak)"));
+                                                      kv::filters::kBackups);
     if (!file.isEmpty())
         RestorePathEdt->setText(QFileInfo(file).absoluteFilePath());
 }

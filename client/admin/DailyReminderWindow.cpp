@@ -13,6 +13,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/share.h"
 #include "common/AppPaths.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
@@ -95,7 +96,7 @@ QString chooseMobileFile(QWidget *parent)
     if (g_fileChooser)
         return g_fileChooser(parent);
     return QFileDialog::getSaveFileName(parent, QStringLiteral("导出手机号"), kv::paths::home(),
-                                        QStringLiteral("文本文件(*.txt)"));
+                                        kv::filters::kText);
 }
 
 } // namespace

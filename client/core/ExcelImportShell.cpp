@@ -1,6 +1,7 @@
 #include "client/core/ExcelImportShell.h"
 
 #include "client/core/kit/excel/Workbook.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
@@ -42,7 +43,7 @@ QString chooseExcelFile(QWidget *parent, const ExcelFileChooser &chooser)
     if (chooser)
         return chooser(parent);
     return QFileDialog::getOpenFileName(parent, QStringLiteral("请选择相应的Excel文件"), QString(),
-                                        QStringLiteral("Excel文件 (*.xls *.xlsx)"));
+                                        kv::filters::kExcelImport);
 }
 
 void showChosenWorkbook(QLineEdit *pathBox, QLabel *hint, QProgressBar *progress, const QString &path)

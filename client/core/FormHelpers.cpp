@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -19,6 +21,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
+
+#include <cmath>
 
 namespace kv::client {
 
@@ -262,6 +266,20 @@ void setTabChain(const QList<QWidget *> &controls)
         if (i > 0)
             QWidget::setTabOrder(controls.at(i - 1), w);
     }
+}
+
+int captionRoom(const QString &caption)
+{
+    // Title bars draw the caption bold, at 11 points or a fifth above the
+    // windows' own font where that is larger; the icon, up to three title
+    // buttons and the margins take about 150 pixels more.
+    QFont f = QApplication::font();
+    f.setBold(true);
+    if (f.pointSizeF() > 0)
+        f.setPointSizeF(qMax(11.0, f.pointSizeF() * 1.2));
+    else
+        f.setPixelSize(qMax(15, f.pixelSize() * 6 / 5));
+    return int(std::ceil(QFontMetricsF(f).horizontalAdvance(caption))) + 150;
 }
 
 } // namespace kv::client

@@ -105,5 +105,9 @@ bool focusOnClosingButton(const QWidget *window);
 // Tab goes through `controls` in this order (the order the window shows
 // them); each of them takes the focus by Tab.
 void setTabChain(const QList<QWidget *> &controls);
+// The width a window needs for the title bar to show its whole caption:
+// the caption in the bold, larger font of the desktops' title bars, with
+// room for the window's icon and its title buttons.
+int captionRoom(const QString &caption);
 
 } // namespace kv::client

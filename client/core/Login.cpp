@@ -67,7 +67,7 @@ void Tfrmlogin::showEvent(QShowEvent *event)
     for (const char *folder : {"backup", "Pic", "Excel"}) {
         const QString path = kv::paths::inHome(QLatin1String(folder));
         if (!QDir().mkpath(path))
-            kv::error(this, QStringLiteral("Unable to create directory \"%1\"").arg(path));
+            kv::error(this, QStringLiteral("无法创建文件夹“%1”！").arg(path));
     }
     // The till is normally connected by now: the operators are listed and
     // the password's Enter confirms at once, not only after the first tick.
@@ -128,7 +128,8 @@ bool Tfrmlogin::claimTillName()
         }
         return false;
     case kv::client::TillNameClaim::Failed:
-        kv::client::showDatabaseError(this, err);
+        kv::client::showDatabaseError(
+            this, QStringLiteral("登陆失败！无法确认本机名称“%1”是否正被其它电脑使用。\r\r").arg(till) + err);
         return false;
     }
     return false;

@@ -48,7 +48,7 @@ bool writeTillNameSetting(const QString &name, QString *error)
     ini.setValue(kSection, kKey, kv::EncryptSettingValue(normalisedTillName(name)));
     if (!ini.save(path)) {
         if (error)
-            *error = QStringLiteral("Cannot create file \"%1\"").arg(path);
+            *error = QStringLiteral("无法写入连接参数文件“%1”！").arg(path);
         return false;
     }
     return true;
@@ -66,7 +66,7 @@ TillNameClaim claimTillName(const QSqlDatabase &db, const QString &name, QString
         return TillNameClaim::Failed;
     if (q.value(0).isNull()) {
         if (error)
-            *error = QStringLiteral("get_lock failed");
+            *error = QStringLiteral("数据库没有给出本机名称的占用情况。");
         return TillNameClaim::Failed;
     }
     return q.value(0).toInt() == 1 ? TillNameClaim::Claimed : TillNameClaim::Taken;

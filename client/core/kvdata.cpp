@@ -28,9 +28,20 @@ const QString TDM::kScratchConnection = QStringLiteral("FDCon2");
 namespace {
 const QString kSection = QStringLiteral("Cli_MemberSet");
 
-QString notAnInteger(const QString &text)
+// A settings file whose port is empty or no port number cannot be used to
+// connect: the operator sets the connection again.
+QString brokenPortText(const QString &port)
 {
-    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+    return QStringLiteral("连接参数文件“Cli_MemerIni.ini”中的通信端口")
+           + (port.trimmed().isEmpty() ? QStringLiteral("为空") : QStringLiteral("“%1”无效").arg(port))
+           + QStringLiteral("，端口必须是1到65535之间的数字！\r\r请重新设置连接参数。");
+}
+
+// The echo's Stage is the one this till announced from its settings.
+QString brokenStageText(const QString &stage)
+{
+    return QStringLiteral("连接参数中的“本机就是服务器电脑”设置“%1”无效，无法连接数据库！\r\r请重新设置连接参数。")
+        .arg(stage);
 }
 } // namespace
 
@@ -88,7 +99,7 @@ bool TDM::writeSettings(const QString &server, const QString &port, const QStrin
     ini.setValue(kSection, QStringLiteral("Stage"), kv::EncryptSettingValue(stage));
     if (!ini.save(path)) {
         if (error)
-            *error = QStringLiteral("Cannot create file \"%1\"").arg(path);
+            *error = QStringLiteral("无法写入连接参数文件“%1”！").arg(path);
         return false;
     }
     return true;
@@ -115,10 +126,14 @@ void TDM::DataModuleCreate()
     QString server, portText;
     if (readSettings(&server, &portText, nullptr)) {
         bool ok = false;
-        const int port = portText.toInt(&ok);
-        if (!ok || port < 0 || port > 65535) {
-            // The socket stays closed; the login keeps waiting.
-            kv::error(nullptr, notAnInteger(portText));
+        const int port = portText.trimmed().toInt(&ok);
+        if (!ok || port < 1 || port > 65535) {
+            // The socket stays closed; the settings are set again, as after
+            // a connection that failed.
+            share::ConnectTestOk = false;
+            kv::warn(nullptr, brokenPortText(portText), QStringLiteral("提示"));
+            if (!settingsWindowOpened && !share::ProgramEnding)
+                openSettingsWindow();
             return;
         }
         openSocket(server, quint16(port), true);
@@ -267,7 +282,7 @@ bool TDM::connectDatabase(QString *error)
     const int stage = kv::protocol::stageOf(share::ConnectParams, &ok);
     if (!ok) {
         const int at = share::ConnectParams.indexOf(QStringLiteral("Stage="));
-        *error = notAnInteger(at < 0 ? QString() : share::ConnectParams.mid(at + 6).trimmed());
+        *error = brokenStageText(at < 0 ? QString() : share::ConnectParams.mid(at + 6).trimmed());
         return false;
     }
     if (stage == 1) {

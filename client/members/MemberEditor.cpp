@@ -13,6 +13,7 @@
 #include "client/members/MemberLists.h"
 #include "client/members/MemberPassword.h"
 #include "common/AppPaths.h"
+#include "common/FileFilters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -760,9 +761,7 @@ void Tfrmhygl_add::setCameraPicture(const QImage &image)
 
 void Tfrmhygl_add::PopAddPhotoClick()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, QString(), QString(),
-        QStringLiteral("All (*.jpg *.jpeg *.bmp);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)"));
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), kv::filters::kPictures);
     if (!file.isEmpty())
         loadPhotoFile(file);
 }

@@ -4,6 +4,7 @@
 #include "client/core/FormHelpers.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MobileExport.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
@@ -127,7 +128,7 @@ void Tfrmhygl_exportmobile::BtnokClick()
     }
     const QString chosen = g_chooser ? g_chooser(this)
                                      : QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                                    QStringLiteral("文本文件(*.txt)"));
+                                                                    kv::filters::kText);
     if (chosen.isEmpty())
         return;
     QStringList numbers;

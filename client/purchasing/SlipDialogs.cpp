@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace kv::purchasing {
@@ -55,6 +56,8 @@ PartAmountDialog::PartAmountDialog(bool stockIn, QWidget *parent) : QDialog(pare
     auto *main = new QVBoxLayout(this);
     main->addLayout(grid);
     main->addLayout(buttons);
+    // Wide enough for the title bar to show the whole caption.
+    main->addSpacerItem(new QSpacerItem(kv::client::captionRoom(windowTitle()), 0, QSizePolicy::Fixed));
     main->setSizeConstraint(QLayout::SetFixedSize);
     connect(Edtbenci, &QLineEdit::textChanged, this, &PartAmountDialog::EdtbenciChange);
     ui::onExit(Edtbenci, [this] { EdtbenciExit(); });

@@ -248,7 +248,8 @@ TEST_F(ClientTest, EchoWithAStageThatIsNotANumberEndsTheTill)
     writeSettings(QStringLiteral("127.0.0.1"), peer->port(), QStringLiteral("x"));
     DM->DataModuleCreate();
     EXPECT_FALSE(DM->isDatabaseOpen());
-    EXPECT_EQ(rec->sink.texts(), QStringList{QStringLiteral("'x' is not a valid integer value")});
+    EXPECT_EQ(rec->sink.texts(), QStringList{QStringLiteral(
+                                     "连接参数中的“本机就是服务器电脑”设置“x”无效，无法连接数据库！\r\r请重新设置连接参数。")});
     EXPECT_TRUE(share::ProgramEnding);
     EXPECT_TRUE(waitUntil([&] { return peer->receivedText().endsWith(QStringLiteral("Close")); }));
 }
@@ -361,13 +362,43 @@ TEST_F(ClientTest, FailedLookupDeletesOnlyAFileReadAtStartUp)
     EXPECT_FALSE(share::ProgramEnding);
 }
 
-TEST_F(ClientTest, PortInTheSettingsFileThatIsNotANumber)
+TEST_F(ClientTest, ASettingsFileWithoutAUsablePortIsSetAgainInTheSettingsWindow)
 {
-    ASSERT_TRUE(TDM::writeSettings(QStringLiteral("127.0.0.1"), QStringLiteral("abc"), QStringLiteral("1")));
-    DM->DataModuleCreate();
-    EXPECT_EQ(rec->sink.texts(), QStringList{QStringLiteral("'abc' is not a valid integer value")});
-    EXPECT_EQ(peer->connections(), 0);
-    EXPECT_FALSE(share::ProgramEnding);
+    // A port that is empty, no number or no port: our message naming it, no
+    // connection, and the settings window, as after a failed connection
+    // (closing it ends the program).
+    struct Case {
+        QString port;
+        QString text;
+    };
+    const QString tail = QStringLiteral("，端口必须是1到65535之间的数字！\r\r请重新设置连接参数。");
+    const QString head = QStringLiteral("连接参数文件“Cli_MemerIni.ini”中的通信端口");
+    const Case cases[] = {
+        {QString(), head + QStringLiteral("为空") + tail},
+        {QStringLiteral("abc"), head + QStringLiteral("“abc”无效") + tail},
+        {QStringLiteral("0"), head + QStringLiteral("“0”无效") + tail},
+        {QStringLiteral("70000"), head + QStringLiteral("“70000”无效") + tail},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port.toStdString());
+        share::resetProgramEnd();
+        rec->sink.clear();
+        DM->settingsWindowOpened = false;
+        ASSERT_TRUE(TDM::writeSettings(QStringLiteral("127.0.0.1"), c.port, QStringLiteral("1")));
+        bool sawWindow = false;
+        whenWindowShows<Tfrmlogin_net_set>([&](Tfrmlogin_net_set *w) {
+            sawWindow = true;
+            w->BtnExitClick();
+        });
+        DM->DataModuleCreate();
+        EXPECT_EQ(rec->sink.texts(), QStringList{c.text});
+        ASSERT_EQ(rec->sink.shown.size(), 1);
+        EXPECT_EQ(rec->sink.shown[0].caption, QStringLiteral("提示"));
+        EXPECT_EQ(rec->sink.shown[0].icon, kv::MsgIcon::Warning);
+        EXPECT_TRUE(sawWindow);
+        EXPECT_TRUE(share::ProgramEnding);
+        EXPECT_EQ(peer->connections(), 0);
+    }
 }
 
 } // namespace

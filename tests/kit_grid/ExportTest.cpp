@@ -1,6 +1,7 @@
 // Grid export to .xlsx, read back with an independent reader (openpyxl),
 // and the export command around it (messages, save dialog, opening).
 #include "GridTestUtil.h"
+#include "support/EnglishText.h"
 
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -219,7 +220,7 @@ TEST_F(CommandFixture, ExportsAsksAndOpens)
     ASSERT_EQ(chooserCalls.size(), 3);
     EXPECT_EQ(chooserCalls.at(0), QStringLiteral("导出Excel文件"));
     EXPECT_EQ(chooserCalls.at(1), QDir(out.path()).filePath(QStringLiteral("Excel/会员资料")));
-    EXPECT_EQ(chooserCalls.at(2), QStringLiteral("Excel files (*.xlsx)"));
+    EXPECT_EQ(chooserCalls.at(2), QStringLiteral("Excel文件 (*.xlsx)"));
     const QString written = out.filePath(QStringLiteral("会员资料.xlsx"));
     EXPECT_TRUE(QFile::exists(written));
     ASSERT_EQ(rec.sink.shown.size(), 1);
@@ -235,6 +236,9 @@ TEST_F(CommandFixture, TheSaveDialogAsksBeforeAWorkbookIsReplaced)
 {
     // The real dialog: choosing a workbook that exists asks first; "No"
     // leaves the dialog open and the file as it was, "Yes" replaces it.
+    // With Qt's Chinese texts installed as the programs install them, the
+    // dialog reads Chinese throughout, its file kind too.
+    kvtest::ChineseQt chinese;
     setSaveFileChooser({});
     const QString existing = out.filePath(QStringLiteral("Excel/旧的.xlsx"));
     QDir().mkpath(QFileInfo(existing).path());
@@ -264,6 +268,10 @@ TEST_F(CommandFixture, TheSaveDialogAsksBeforeAWorkbookIsReplaced)
             if (stage == 0) {
                 ++stage;
                 EXPECT_FALSE(dlg->testOption(QFileDialog::DontConfirmOverwrite));
+                EXPECT_EQ(dlg->nameFilters(), QStringList{QStringLiteral("Excel文件 (*.xlsx)")});
+                EXPECT_EQ(dlg->windowTitle(), QStringLiteral("导出Excel文件"));
+                const QStringList english = kvtest::englishTexts(dlg);
+                EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
                 // The operator types the name of the workbook that exists
                 // (the dialog adds the suffix) and accepts, which asks in a
                 // box of its own that this poll answers.
@@ -351,7 +359,9 @@ TEST_F(CommandFixture, WriteFailureShowsTheErrorAndNoSuccess)
     EXPECT_FALSE(ExportGridToExcel(nullptr, &grid, QStringLiteral("空"), QStringLiteral("x")));
     ASSERT_EQ(rec.sink.shown.size(), 1);
     EXPECT_EQ(rec.sink.shown.at(0).icon, MsgIcon::Error);
-    EXPECT_NE(rec.sink.shown.at(0).text, QStringLiteral("数据导出成功！现在要打开查看吗？"));
+    // Our sentence first, naming the file; the writer's own words after it.
+    EXPECT_TRUE(rec.sink.shown.at(0).text.startsWith(QStringLiteral("数据导出失败！无法保存Excel文件“") + chosen + QStringLiteral("”。")))
+        << rec.sink.shown.at(0).text.toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(grid.currentRow(), 2);
     EXPECT_TRUE(grid.view()->updatesEnabled());

@@ -168,3 +168,52 @@ TEST(GridPrint, PreviewOpensAndCloses)
     previewGrid(nullptr, &grid, QStringLiteral("预览标题"));
     EXPECT_TRUE(seen);
 }
+
+TEST(GridPrint, FiguresAndBoldFootersNeverWrap)
+{
+    // A shop's large figures: body cells and the bold sums under them, in a
+    // grid whose screen font is the print's (12 px) or smaller (9 px): each
+    // figure prints on one line, whole, however the screen measured it.
+    for (const int screenPx : {12, 9}) {
+        SCOPED_TRACE(screenPx);
+        SqliteSource src;
+        src.exec("delete from goods");
+        src.exec("insert into goods values "
+                 "(1, 'RK202401010001', '充值', 2147483647, '999999999.9900', '1000000000.0000', '2024-03-05 12:00:00', 1),"
+                 "(2, 'RK202401010002', '充值', 1, '12.5000', '499.9900', '2024-03-06 23:59:59', 1)");
+        DataGrid grid;
+        QFont f = grid.font();
+        f.setPixelSize(screenPx);
+        grid.setFont(f);
+        QList<GridColumn> cols = gridtest::goodsColumns().mid(0, 6);
+        cols[0].width = 40; // the screen's narrowest
+        cols.last().kind = ColumnKind::DateTime;
+        grid.setColumns(cols);
+        grid.setFooter("code", FooterKind::Label, QStringLiteral("合计："));
+        grid.setFooter("name", FooterKind::Count);
+        grid.setFooter("qty", FooterKind::Sum);
+        grid.setFooter("price", FooterKind::Sum);
+        grid.setFooter("amount", FooterKind::Sum);
+        ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+        ASSERT_EQ(grid.footerText("amount"), QStringLiteral("1000000499.99"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("figures.pdf"));
+        ASSERT_TRUE(printGridToPdf(grid, pdf, QStringLiteral("会员充值记录")));
+        // The page as pdftotext lays it out: a wrapped figure is split over two lines.
+        const QString text = gridtest::pdfText(pdf);
+        for (const QString &figure : {QStringLiteral("999999999.99"), QStringLiteral("1000000499.99"),
+                                      QStringLiteral("1000000012.49"), QStringLiteral("2147483647"),
+                                      QStringLiteral("2147483648"), QStringLiteral("RK202401010001"),
+                                      QStringLiteral("2024-03-05 12:00:00")}) {
+            const QString whole = QStringLiteral("(^|\\s)") + QRegularExpression::escape(figure).replace(
+                                      QStringLiteral("\\ "), QStringLiteral(" +")) + QStringLiteral("(\\s|$)");
+            EXPECT_TRUE(text.contains(QRegularExpression(whole, QRegularExpression::MultilineOption)))
+                << figure.toStdString() << " is not whole on one line:\n" << text.toStdString();
+        }
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-x"),
+                           QStringLiteral("0"), QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-W"),
+                           QStringLiteral("830"), QStringLiteral("-H"), QStringLiteral("300"), pdf,
+                           QDir::temp().filePath(QStringLiteral("kit_grid_print_figures_%1").arg(screenPx))});
+    }
+}

@@ -6,6 +6,7 @@
 // on that list that has become available fails the test until it is taken
 // off the list.
 #include "MainWinFixture.h"
+#include "support/EnglishText.h"
 
 #include "client/mainwin/MainCommandTable.h"
 #include "client/mainwin/MainForm.h"
@@ -122,6 +123,7 @@ const QHash<QString, QString> &captions()
 struct Opened {
     QString cls;
     QString caption;
+    QStringList english;   // texts of the window that read as English
 };
 
 QString plainClassName(const QObject *o)
@@ -142,7 +144,7 @@ QList<Opened> catchWindows(const std::function<void()> &action)
         if (!d || d->property("kvtest_seen").toBool())
             return;
         d->setProperty("kvtest_seen", true);
-        seen << Opened{plainClassName(d), d->windowTitle()};
+        seen << Opened{plainClassName(d), d->windowTitle(), kvtest::englishTexts(d)};
         d->QDialog::done(QDialog::Rejected);
     });
     poll.start();
@@ -276,11 +278,18 @@ protected:
 
 } // namespace
 
-TEST_F(CommandWindowsTest, EveryCommandChecksItsRightThenOpensItsWindowWithItsCaption)
+TEST_F(CommandWindowsTest, EveryCommandChecksItsRightThenOpensItsWindowWithItsCaptionInChinese)
 {
     // An operator without rights: each guarded command refuses with the one
     // message and opens nothing; the right granted on the spot (as from
-    // another till) opens the window at the next use.
+    // another till) opens the window at the next use. The main window and
+    // every window opened show no English (Qt's Chinese texts installed as
+    // the programs install them).
+    kvtest::ChineseQt chinese;
+    {
+        const QStringList english = kvtest::englishTexts(w.get());
+        EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
+    }
     addOperator(QStringLiteral("收银员"));
     share::LoginOperator = QStringLiteral("收银员");
     int opened = 0, pending = 0;
@@ -333,6 +342,7 @@ TEST_F(CommandWindowsTest, EveryCommandChecksItsRightThenOpensItsWindowWithItsCa
         if (eff->item == QStringLiteral("pop_unguashi"))
             expected = QStringLiteral("取消挂失");
         EXPECT_EQ(seen.first().caption, expected);
+        EXPECT_TRUE(seen.first().english.isEmpty()) << seen.first().english.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(shown.contains(kv::commands::kWindowMissingText));
     }
     // The lists stay honest: every pending class is one a command opens and

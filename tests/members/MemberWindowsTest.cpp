@@ -19,6 +19,7 @@
 #include "client/members/MemberWindow.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
+#include "support/EnglishText.h"
 #include "support/Shots.h"
 #include "support/TestDb.h"
 
@@ -798,7 +799,15 @@ TEST_F(MemberWindowsTest, PhotoFilesAreEncodedInMemory)
     w.show();
     QApplication::processEvents();
     EXPECT_FALSE(w.hasPhoto()); // no pic_type: no photo
-    w.loadPhotoFile(bmp);
+    {
+        // The popup's open dialog offers the picture kinds in Chinese and
+        // reads Chinese throughout (Qt's texts as the till installs them).
+        kvtest::ChineseQt chinese;
+        kvtest::FileDialogWatch files(bmp);
+        w.PopAddPhotoClick();
+        EXPECT_EQ(files.kinds.value(0), QStringLiteral("所有图片文件 (*.jpg *.jpeg *.bmp)"));
+        EXPECT_TRUE(files.english.isEmpty()) << files.english.join(QLatin1Char('\n')).toStdString();
+    }
     EXPECT_EQ(w.Lblphototype->text(), QStringLiteral("select.bmp"));
     w.loadPhotoFile(jpg);
     EXPECT_TRUE(w.Lblphototype->text().isEmpty());

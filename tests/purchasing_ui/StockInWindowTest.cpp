@@ -11,8 +11,11 @@
 #include "client/purchasing/SlipEntry.h"
 #include "client/purchasing/SlipLines.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -190,6 +193,33 @@ TEST_F(StockInWindowTest, PartPaymentSetsTheWayAndDeletingTheLastLineReleasesIt)
     EXPECT_TRUE(w.Cmbfkfs->isEnabled());
     EXPECT_EQ(w.Cmbfkfs->currentText(), kPayNow);
     EXPECT_EQ(w.Lblyifu->text(), QStringLiteral("0"));
+}
+
+TEST(PartAmountDialogs, AreWideEnoughForTheirWholeCaption)
+{
+    // A desktop's title bar draws the caption bold at 11 points and keeps
+    // about 100 pixels for the window's icon, its close button and margins;
+    // a caption that does not fit is cut ("采购入库--向… 支付部分款"). Both
+    // dialogs are wide enough for theirs, with a shop's largest figures.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(11);
+    const QFontMetrics title(titleFont);
+    for (const bool stockIn : {true, false}) {
+        SCOPED_TRACE(stockIn ? "payment" : "refund");
+        std::unique_ptr<PartAmountDialog> dlg;
+        if (stockIn)
+            dlg = std::make_unique<Tfrmzhifubufen>();
+        else
+            dlg = std::make_unique<Tfrmtuikuanbufen>();
+        dlg->setSlip(QStringLiteral("RK202612170001"), M("123456789012.34"), QStringLiteral("0"));
+        dlg->show();
+        QApplication::processEvents();
+        const QString caption = dlg->windowTitle();
+        EXPECT_EQ(caption, stockIn ? QStringLiteral("采购入库--向供货商支付部分款") : QStringLiteral("采购退货--供货商部分退款"));
+        EXPECT_GE(dlg->width(), title.horizontalAdvance(caption) + 100) << dlg->width();
+        grab(dlg.get(), stockIn ? "zhifubufen_wide" : "tuikuanbufen_wide");
+    }
 }
 
 TEST_F(StockInWindowTest, CompleteChecksSupplierAndLines)

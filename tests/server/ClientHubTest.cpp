@@ -1,22 +1,30 @@
 // The till protocol on the server against a real database and raw TCP
 // peers: echo, the cstate rows, Close, drops, Disconnect and MSG texts, and
 // the main window's commands on top of it.
+#include "common/AboutWindow.h"
 #include "common/AppPaths.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
+#include "server/BackupSetWindow.h"
+#include "server/BackupWindow.h"
+#include "server/ClearDataWindow.h"
 #include "server/ClientHub.h"
 #include "server/MariaDbService.h"
 #include "server/MessageWindows.h"
+#include "server/RestoreWindow.h"
 #include "server/ServerMainWindow.h"
 #include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
+#include "server/SettingsWindows.h"
+#include "support/EnglishText.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
@@ -690,4 +698,46 @@ TEST(ServerSocketErrors, EachKindShowsItsMessage)
             EXPECT_TRUE(rec.sink.shown.isEmpty());
         }
     }
+}
+
+TEST_F(MainWindowTest, TheServerAndTheWindowsOfItsMenusReadChinese)
+{
+    // With Qt's Chinese texts installed as the server installs them: the
+    // main window (menus, status bar, list titles, tray menu), every window
+    // its menus open, and the file dialogs of the restore and of the
+    // received messages show no English.
+    kvtest::ChineseQt chinese;
+    win->show();
+    QCoreApplication::processEvents();
+    QStringList english = kvtest::englishTexts(win.get());
+    for (QMenu *popup : win->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        english += kvtest::englishTexts(popup);   // the tray's and the list's menus
+    std::vector<std::unique_ptr<QDialog>> windows;
+    windows.push_back(std::make_unique<TfrmLocatPort_Set>());
+    windows.push_back(std::make_unique<TfrmStartByWindows>());
+    windows.push_back(std::make_unique<TfrmServerSendMsg>(win->hub()));
+    windows.push_back(std::make_unique<Tfrmdatabackup>(db));
+    windows.push_back(std::make_unique<Tfrmdatabackup_set>(db));
+    windows.push_back(std::make_unique<Tfrmdataclearall>(db));
+    windows.push_back(std::make_unique<Tfrmdatarestore>(db, win->hub()));
+    windows.push_back(std::make_unique<kv::Tfrmabout>(QStringLiteral("关于本软件  --服务器端")));
+    for (const auto &w : windows) {
+        w->show();
+        QCoreApplication::processEvents();
+        english += kvtest::englishTexts(w.get());
+        w->hide();
+    }
+    recv->show();
+    english += kvtest::englishTexts(recv.get());
+    // The file dialogs, read while they are open.
+    kvtest::FileDialogWatch files;
+    static_cast<Tfrmdatabackup *>(windows[3].get())->PathSearchBtnClick();
+    static_cast<Tfrmdatarestore *>(windows[6].get())->PathSearchBtnClick();
+    sink.answers << kv::MsgResult::Yes;   // "此操作将清空当前接收的消息…"
+    recv->BtnOpenClick();
+    english += files.english;
+    const QStringList &fileKinds = files.kinds;
+    EXPECT_TRUE(fileKinds.contains(QStringLiteral("备份数据库文件(*.bak)"))) << fileKinds.join(u'|').toStdString();
+    EXPECT_TRUE(fileKinds.contains(QStringLiteral("*.log"))) << fileKinds.join(u'|').toStdString();
+    EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
 }

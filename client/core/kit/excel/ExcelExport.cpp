@@ -4,6 +4,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "common/AppPaths.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 
 #include <QDate>
@@ -168,7 +169,7 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     }
     if (model->dataRowCount() + 1 > LXW_ROW_MAX) {
         if (error)
-            *error = QStringLiteral("要导出的数据有%1行，超过了一个工作表能容纳的%2行，不能导出！")
+            *error = QStringLiteral("数据导出失败！表格内的%1条记录超过了一个Excel工作表能容纳的%2条。")
                          .arg(model->dataRowCount())
                          .arg(LXW_ROW_MAX - 1);
         return false;
@@ -180,7 +181,7 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     lxw_workbook *wb = workbook_new_opt(path.constData(), &options);
     if (!wb) {
         if (error)
-            *error = QStringLiteral("无法创建EXCEL文件“") + QDir::toNativeSeparators(fileName) + QStringLiteral("”！");
+            *error = QStringLiteral("数据导出失败！无法创建Excel文件“%1”。").arg(fileName);
         return false;
     }
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
@@ -274,8 +275,8 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
         if (error)
-            *error = QStringLiteral("EXCEL文件“") + QDir::toNativeSeparators(fileName) + QStringLiteral("”没有保存成功。 ")
-                + QString::fromUtf8(lxw_strerror(rc));
+            *error = QStringLiteral("数据导出失败！无法保存Excel文件“%1”。\r\r%2")
+                         .arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
         return false;
     }
     return true;
@@ -292,7 +293,7 @@ bool ExportGridToExcel(QWidget *parent, DataGrid *grid, const QString &emptyMess
         return false;
     WaitCursor cursor;
     const QString title = QStringLiteral("导出Excel文件");
-    const QString filter = QStringLiteral("Excel files (*.xlsx)");
+    const QString filter = filters::kExcelExport;
     const QString startPath = QDir(paths::inHome(QStringLiteral("Excel"))).filePath(defaultFileName);
     if (exportFields(*grid).isEmpty()) {
         cursor.restore();

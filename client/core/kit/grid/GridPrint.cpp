@@ -14,6 +14,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -21,16 +22,41 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <cmath>
+
 namespace kv {
 
 namespace {
 
 struct PrintColumn {
     int logical;
-    int width;
+    double width;
     Qt::Alignment align;
     bool check;
+    ColumnKind kind;
 };
+
+// A figure: a number, an amount, a date or date-time, a code or a document
+// number. It is printed on one line, whole; its column widens to hold it.
+// Other texts wrap in their cells.
+bool isFigure(const QString &text, ColumnKind kind)
+{
+    if (text.isEmpty())
+        return false;
+    if (isNumericKind(kind) || kind == ColumnKind::Date || kind == ColumnKind::DateTime)
+        return true;
+    static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}(:\\d{2})?$"));
+    // Letters, digits and the signs of numbers and codes, with a digit among
+    // them, no longer than a long barcode or document number.
+    static const QRegularExpression code(QStringLiteral("^(?=.*\\d)[0-9A-Za-z.,:/%#+_-]{1,32}$"));
+    return dateTime.match(text).hasMatch() || code.match(text).hasMatch();
+}
+
+// Width a cell needs to show a figure whole (its margins included).
+double figureWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    return std::ceil(metrics.horizontalAdvance(text)) + 6 + 1;
+}
 
 // Cell texts wrap at word boundaries (between Chinese characters too), and
 // anywhere in a word longer than the cell: nothing is cut.
@@ -73,20 +99,71 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
     const GridModel *model = grid.model();
     const QHeaderView *h = grid.view()->horizontalHeader();
     QList<PrintColumn> cols;
-    int total = 0;
     for (int v = 0; v < h->count(); ++v) {
         const int l = h->logicalIndex(v);
         if (h->isSectionHidden(l))
             continue;
         const GridColumn &gc = model->columns().at(l);
         const Qt::Alignment align = (gc.align ? gc.align : defaultAlignment(gc.kind)) | Qt::AlignVCenter;
-        cols << PrintColumn{l, h->sectionSize(l), align, gc.kind == ColumnKind::Bool};
-        total += h->sectionSize(l);
+        cols << PrintColumn{l, double(h->sectionSize(l)), align, gc.kind == ColumnKind::Bool, gc.kind};
+    }
+    // The texts of a row as printed.
+    auto rowTexts = [&](int r) {
+        QStringList texts;
+        for (const PrintColumn &c : cols) {
+            const QModelIndex idx = model->index(r, c.logical);
+            QString text = model->data(idx, Qt::DisplayRole).toString();
+            if (c.check) {
+                const QVariant st = model->data(idx, Qt::CheckStateRole);
+                text = st.isValid() && st.toInt() == Qt::Checked ? QStringLiteral("√") : QString();
+            }
+            texts << text;
+        }
+        return texts;
+    };
+    QStringList titles;
+    QStringList footers;
+    for (const PrintColumn &c : cols) {
+        const GridColumn &gc = model->columns().at(c.logical);
+        titles << gc.title;
+        footers << (grid.footersVisible() ? grid.footerText(gc.field) : QString());
     }
 
     QPainter p(printer);
     if (!p.isActive())
         return;
+
+    QFont cellFont = grid.font();
+    cellFont.setPixelSize(12);
+    QFont titleFont = cellFont;
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    QFont headFont = cellFont;
+    headFont.setBold(true);
+
+    // Each column as wide as the screen shows it, or wider when one of its
+    // figures needs more in the font it is printed in: the column titles and
+    // the footers bold, the rows plain.
+    const QFontMetricsF headMetrics(headFont, printer);
+    const QFontMetricsF cellMetrics(cellFont, printer);
+    for (int k = 0; k < cols.size(); ++k) {
+        PrintColumn &c = cols[k];
+        if (isFigure(titles.at(k), ColumnKind::Text))
+            c.width = qMax(c.width, figureWidth(headMetrics, titles.at(k)));
+        if (isFigure(footers.at(k), c.kind))
+            c.width = qMax(c.width, figureWidth(headMetrics, footers.at(k)));
+    }
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const QStringList texts = rowTexts(r);
+        for (int k = 0; k < cols.size(); ++k)
+            if (isFigure(texts.at(k), cols.at(k).kind))
+                cols[k].width = qMax(cols.at(k).width, figureWidth(cellMetrics, texts.at(k)));
+    }
+    double total = 0;
+    for (const PrintColumn &c : cols)
+        total += c.width;
+
     const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
     // Grid pixels are screen pixels (96 per inch); shrink to the page width when wider.
     double scale = printer->resolution() / 96.0;
@@ -97,13 +174,6 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
     const double pageH = page.height() / scale;
     const double gridLeft = qMax(0.0, (pageW - total) / 2);
 
-    QFont cellFont = grid.font();
-    cellFont.setPixelSize(12);
-    QFont titleFont = cellFont;
-    titleFont.setPixelSize(20);
-    titleFont.setBold(true);
-    QFont headFont = cellFont;
-    headFont.setBold(true);
     const double rowH = 20;
     const double titleH = 40;
     const double subtitleH = subtitle.isEmpty() ? 0 : 22;
@@ -116,11 +186,8 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
         return qMin(h, qMax(rowH, (pageH - titleH - subtitleH) / 2));
     };
     QList<double> widths;
-    QStringList titles;
-    for (const PrintColumn &c : cols) {
+    for (const PrintColumn &c : cols)
         widths << c.width;
-        titles << model->columns().at(c.logical).title;
-    }
     const double headH = stretched(headFont, titles, widths);
 
     double y = 0;
@@ -152,18 +219,8 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
     };
 
     startPage(true);
-    const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
-        QStringList texts;
-        for (const PrintColumn &c : cols) {
-            const QModelIndex idx = model->index(r, c.logical);
-            QString text = model->data(idx, Qt::DisplayRole).toString();
-            if (c.check) {
-                const QVariant st = model->data(idx, Qt::CheckStateRole);
-                text = st.isValid() && st.toInt() == Qt::Checked ? QStringLiteral("√") : QString();
-            }
-            texts << text;
-        }
+        const QStringList texts = rowTexts(r);
         const double h = stretched(cellFont, texts, widths);
         if (y + h > pageH)
             startPage(false);
@@ -183,15 +240,11 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
     }
     if (grid.footersVisible()) {
         // A footer text may run on over the empty footers to its right.
-        QStringList footers;
         QList<double> spans;
         for (int k = 0; k < cols.size(); ++k) {
-            const GridColumn &gc = model->columns().at(cols.at(k).logical);
             double w = cols.at(k).width;
-            for (int n = k + 1; !isNumericKind(gc.kind) && n < cols.size()
-                 && grid.footerText(model->columns().at(cols.at(n).logical).field).isEmpty(); ++n)
+            for (int n = k + 1; !isNumericKind(cols.at(k).kind) && n < cols.size() && footers.at(n).isEmpty(); ++n)
                 w += cols.at(n).width;
-            footers << grid.footerText(gc.field);
             spans << w;
         }
         const double footH = stretched(headFont, footers, spans);
@@ -232,7 +285,7 @@ bool printGridToPdf(const DataGrid &grid, const QString &fileName, const QString
     const QFileInfo fi(fileName);
     if (!fi.exists() || fi.size() == 0) {
         if (error)
-            *error = QStringLiteral("Cannot write %1").arg(fileName);
+            *error = QStringLiteral("无法写入PDF文件“%1”！").arg(fileName);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "client/core/kit/report/Report.h"
 #include "client/core/kit/report/ReportPrint.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 
 #include <QCheckBox>
@@ -632,7 +633,7 @@ void ReportDesigner::BtnOpenClick()
         return;
     const QString start = m_editor.filePath().isEmpty() ? QString() : QFileInfo(m_editor.filePath()).absolutePath();
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表模板"), start,
-                                                      QStringLiteral("Report files (*.fr3 *.rmf)"));
+                                                      kv::filters::kReportTemplates);
     if (path.isEmpty())
         return;
     Template t;
@@ -659,7 +660,7 @@ void ReportDesigner::BtnSaveClick()
 void ReportDesigner::BtnSaveAsClick()
 {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存报表模板"), m_editor.filePath(),
-                                                      QStringLiteral("Report files (*.fr3 *.rmf)"));
+                                                      kv::filters::kReportTemplates);
     if (path.isEmpty())
         return;
     QString error;

@@ -2,6 +2,7 @@
 
 #include "client/core/kit/report/ReportPrint.h"
 #include "common/AppPaths.h"
+#include "common/FileFilters.h"
 #include "common/MessageBox.h"
 
 #include <QComboBox>
@@ -177,7 +178,7 @@ QString ReportPreview::proposedPdfPath() const
 void ReportPreview::BtnPdfClick()
 {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF文件"), proposedPdfPath(),
-                                                      QStringLiteral("PDF files (*.pdf)"));
+                                                      kv::filters::kPdf);
     if (path.isEmpty())
         return;
     QString error;
