@@ -22,9 +22,10 @@ public:
     virtual void showOperator(const QString &name) = 0;
     // The member view's list read again from the start, when it is open.
     virtual void refreshMemberView() = 0;
-    // The member `hykh` was changed and committed (state, loss): when the
-    // consumption view shows that member, its labels show it as stored.
-    virtual void showMemberChanged(const QString &hykh) = 0;
+    // The member `hykh` was changed and committed (state, loss, balance, a
+    // new card): when the consumption view shows that member, its labels
+    // show it as stored, under `storedAs` when its card number changed.
+    virtual void showMemberChanged(const QString &hykh, const QString &storedAs = QString()) = 0;
     // The one-shot timer that fires once the main window is set up after a
     // login (the daily reminders wait for it).
     virtual QTimer *setUpTimer() = 0;

@@ -320,7 +320,10 @@ void TfrmMain::refreshMemberView()
         Views->pop4_member_refreshClick();
 }
 
-void TfrmMain::showMemberChanged(const QString &hykh) { Views->memberChanged(hykh); }
+void TfrmMain::showMemberChanged(const QString &hykh, const QString &storedAs)
+{
+    Views->memberChanged(hykh, storedAs);
+}
 
 bool TfrmMain::event(QEvent *event)
 {

@@ -46,7 +46,7 @@ public:
     void showCaption(const QString &softname, const QString &companyName) override;
     void showOperator(const QString &name) override;
     void refreshMemberView() override;
-    void showMemberChanged(const QString &hykh) override;
+    void showMemberChanged(const QString &hykh, const QString &storedAs = QString()) override;
     QTimer *setUpTimer() override { return Timer3; }
 
     // --- menus (all created in createMenus) --------------------------------

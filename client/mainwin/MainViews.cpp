@@ -122,13 +122,13 @@ TMainViews::~TMainViews()
     kv::members::clearMainMemberList();
 }
 
-void TMainViews::memberChanged(const QString &hykh)
+void TMainViews::memberChanged(const QString &hykh, const QString &storedAs)
 {
     if (hykh.isEmpty() || Lblhykh->text() != hykh)
         return;
     MemberLabels l;
     QString error;
-    if (!kv::lookup::readMemberLabels(shopDb(), hykh, &l, &error)) {
+    if (!kv::lookup::readMemberLabels(shopDb(), storedAs.isEmpty() ? hykh : storedAs, &l, &error)) {
         if (!error.isEmpty())
             kv::client::showDatabaseError(this, error);
         return;

@@ -99,7 +99,7 @@ public:
     void readCardIntoLookup();
     // Shows the member `hykh` again from the database, with its bills, when
     // it is the member shown (after a posting for that member).
-    void memberChanged(const QString &hykh);
+    void memberChanged(const QString &hykh, const QString &storedAs = QString());
     // The key table of the main window (the key is not consumed). `focus`
     // is the control that has the focus.
     void FormKeyDown(int key, QWidget *focus);

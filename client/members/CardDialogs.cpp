@@ -437,7 +437,7 @@ void Tfrmhyhk_bk::BtnSaveClick()
     wait.restore();
     if (!kv::client::showOutcome(this, r))
         return;
-    refreshMemberLists();
+    showMemberChanged(oldNo, newNo);
     kv::info(this, QStringLiteral("会员【") + r.value + QStringLiteral("】更换的新会员卡号为〖") + newNo
                        + QStringLiteral("〗，收取工本费〖") + fee + QStringLiteral("〗元！"));
     BtnclearhyxxClick();

@@ -659,7 +659,10 @@ void Tfrmhygl_add::BtnSaveClick()
     // The camera's passing file has been used.
     if (Lblphototype->text() == QStringLiteral("pz.bmp"))
         QFile::remove(kv::paths::inHome(QStringLiteral("Pic/pztemp.bmp")));
-    refreshMemberLists();
+    if (m_addMode)
+        refreshMemberLists();
+    else
+        showMemberChanged(m_member.hykh, in.hykh.trimmed());
     if (m_addMode) {
         kv::info(this, QStringLiteral("会员〖") + in.hyxm.trimmed() + QStringLiteral("〗信息录入成功！"));
         clearForNext();

@@ -28,11 +28,20 @@ void refreshMemberLists()
         g_window.refresh();
 }
 
-void showMemberChanged(const QString &hykh)
+void showMemberChanged(const QString &hykh, const QString &storedAs)
 {
     refreshMemberLists();
     if (kv::client::MainWindowHooks *main = kv::client::mainWindow())
-        main->showMemberChanged(hykh);
+        main->showMemberChanged(hykh, storedAs);
+}
+
+void showMembersChanged(const QString &first, const QString &second)
+{
+    refreshMemberLists();
+    if (kv::client::MainWindowHooks *main = kv::client::mainWindow()) {
+        main->showMemberChanged(first);
+        main->showMemberChanged(second);
+    }
 }
 
 } // namespace kv::members

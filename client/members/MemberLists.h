@@ -26,7 +26,10 @@ QString currentMemberCard(bool fromMain);
 // Re-reads the main window's list, then the member window's, each when open.
 void refreshMemberLists();
 // After a committed change of the member `hykh`: the lists re-read, and the
-// main window's consumption view shows the member as stored when it shows it.
-void showMemberChanged(const QString &hykh);
+// main window's consumption view shows the member as stored when it shows it
+// (read under `storedAs` when the change gave the member a new card number).
+void showMemberChanged(const QString &hykh, const QString &storedAs = QString());
+// The same after one change of two members (a transfer between cards).
+void showMembersChanged(const QString &first, const QString &second);
 
 } // namespace kv::members

@@ -478,6 +478,6 @@ void Tfrmhyzz::BtnokClick()
         return;
     }
     kv::info(this, QStringLiteral("会员转帐成功！"));
-    refreshMemberLists();
+    showMembersChanged(Lblhykh_1->text(), Lblhykh_2->text());
     accept();
 }

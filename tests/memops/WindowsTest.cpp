@@ -484,9 +484,30 @@ TEST_F(WindowsTest, LossItsCancelAndAStateChangeShowInTheMainWindowAtOnce)
     grab(mainWindow(), "main-member-stopped");
 }
 
+TEST_F(WindowsTest, AnEditedMemberShowsInTheMainWindowAsSavedUnderItsNewCard)
+{
+    showMember(QStringLiteral("1004"));
+    ASSERT_EQ(views()->Lblhyxm->text(), QStringLiteral("赵六"));
+    share::MemberAddMode = false;
+    Tfrmhygl_add e;
+    e.setMemberCard(QStringLiteral("1004"));
+    e.show();
+    QApplication::processEvents();
+    e.Edthyxm->setText(QStringLiteral("赵六娘"));
+    e.Edthykh->setText(QStringLiteral("8004"));
+    rec->sink.clear();
+    e.BtnSaveClick();
+    ASSERT_EQ(texts(), QStringList{QStringLiteral("该会员信息资料修改成功！")});
+    EXPECT_EQ(views()->Lblhykh->text(), QStringLiteral("8004"));
+    EXPECT_EQ(views()->Lblhyxm->text(), QStringLiteral("赵六娘"));
+}
+
 TEST_F(WindowsTest, CardWindowRefusesATakenNumberAndChangesTheCard)
 {
     exec(QStringLiteral("update hyxx set hypass = ? where hykh = '1004'"), {hashMemberPassword(QStringLiteral("old"))});
+    // 赵六 is the consumption view's member while the card changes.
+    showMember(QStringLiteral("1004"));
+    ASSERT_EQ(views()->Lblhykh->text(), QStringLiteral("1004"));
     share::CardChangeFromMenu = true;
     Tfrmhyhk_bk c;
     c.show();
@@ -536,6 +557,9 @@ TEST_F(WindowsTest, CardWindowRefusesATakenNumberAndChangesTheCard)
     EXPECT_TRUE(passwordMatches(value(QStringLiteral("select hypass from hyxx where hykh = '9004'")).toString(),
                                 QStringLiteral("n1")));
     EXPECT_EQ(money(QStringLiteral("select srje from szjl")), Money::fromInt(10));
+    // The main window serves the member under the new card at once.
+    EXPECT_EQ(views()->Lblhykh->text(), QStringLiteral("9004"));
+    EXPECT_EQ(views()->Lblhyxm->text(), QStringLiteral("赵六"));
 }
 
 TEST_F(WindowsTest, TransferTakesTheGiversPasswordOrTheLoggedInAdministrators)
@@ -570,6 +594,9 @@ TEST_F(WindowsTest, TransferTakesTheGiversPasswordOrTheLoggedInAdministrators)
         EXPECT_EQ(captured, nullptr);
     }
     share::LoginOperator = QStringLiteral("系统管理员");
+    // The receiver is the consumption view's member meanwhile.
+    showMember(QStringLiteral("1004"));
+    ASSERT_EQ(views()->Lblknye->text(), QStringLiteral("20.00"));
     Tfrminputpass p;
     p.show();
     p.Edthykh->setText(QStringLiteral("1001"));
@@ -602,6 +629,7 @@ TEST_F(WindowsTest, TransferTakesTheGiversPasswordOrTheLoggedInAdministrators)
                                     QStringLiteral("会员转帐成功！")}));
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "knye"), Money::fromInt(70));
     EXPECT_EQ(memberMoney(QStringLiteral("1004"), "knye"), Money::fromInt(50));
+    EXPECT_EQ(views()->Lblknye->text(), QStringLiteral("50.00"));
     EXPECT_EQ(p.result(), int(QDialog::Accepted));
     Tfrminputpass::setTransferOpener(nullptr);
     onTransfer = nullptr;
