@@ -1,12 +1,51 @@
 #include "common/Db.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QStringDecoder>
 
 namespace kv::db {
 
 namespace {
+
+// The lock wait each named connection was opened with.
+QMutex g_lockWaitsMutex;
+QHash<QString, int> g_lockWaits;
+
+void rememberLockWait(const QString &name, int secs)
+{
+    QMutexLocker lock(&g_lockWaitsMutex);
+    g_lockWaits.insert(name, secs);
+}
+
+int lockWaitOf(const QString &name)
+{
+    QMutexLocker lock(&g_lockWaitsMutex);
+    return g_lockWaits.value(name, kLockWaitSecs);
+}
+
+bool isMySql(const QSqlDatabase &db) { return db.driverName() == QLatin1String("QMYSQL"); }
+
+// What every session of the shop database runs first: utf8, and the lock
+// wait (row locks of InnoDB and the table locks of the server).
+bool setUpSession(QSqlDatabase &db, int lockWaitSecs, QString *error)
+{
+    QSqlQuery q(db);
+    bool ok = q.exec(QStringLiteral("SET NAMES utf8"));
+    if (ok && lockWaitSecs > 0)
+        ok = q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, SESSION lock_wait_timeout = %1")
+                        .arg(lockWaitSecs));
+    if (!ok) {
+        if (error)
+            *error = readable(q.lastError()).text();
+        db.close();
+    }
+    return ok;
+}
 
 // The connection `name` for `driver`: the existing one, closed, when it uses
 // that driver (so copies held elsewhere stay valid), else a new one.
@@ -61,18 +100,41 @@ QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error)
         options += QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%1;MYSQL_OPT_WRITE_TIMEOUT=%1")
                        .arg(p.timeoutSecs);
     db.setConnectOptions(options);
+    rememberLockWait(name, p.lockWaitSecs);
     if (!db.open()) {
-        setError(error, db.lastError().text());
+        setError(error, lastError(db).text());
         return db;
     }
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SET NAMES utf8"))) {
-        setError(error, q.lastError().text());
-        db.close();
-        return db;
-    }
+    setUpSession(db, p.lockWaitSecs, error);
     return db;
 }
+
+QSqlDatabase openClone(const QString &source, const QString &name, QString *error)
+{
+    const int wait = lockWaitOf(source);
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
+    rememberLockWait(name, wait);
+    if (!db.open()) {
+        setError(error, lastError(db).text());
+        return db;
+    }
+    if (isMySql(db))
+        setUpSession(db, wait, error);
+    return db;
+}
+
+bool reopen(QSqlDatabase &db, QString *error)
+{
+    if (db.isOpen())
+        return true;
+    if (!db.open()) {
+        setError(error, lastError(db).text());
+        return false;
+    }
+    return !isMySql(db) || setUpSession(db, lockWaitSecs(db), error);
+}
+
+int lockWaitSecs(const QSqlDatabase &db) { return lockWaitOf(db.connectionName()); }
 
 QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error)
 {
@@ -104,7 +166,7 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *
         }
     }
     if (!ok)
-        setError(error, q.lastError().text());
+        setError(error, lastError(q).text());
     return ok;
 }
 
@@ -112,7 +174,7 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError
 {
     const bool ok = exec(q, sql, binds, static_cast<QString *>(nullptr));
     if (!ok && error)
-        *error = q.lastError();
+        *error = lastError(q);
     return ok;
 }
 
@@ -143,6 +205,79 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 }
 
 namespace {
+
+// The text of UTF-8 `bytes`; false when they are not UTF-8. A sequence cut
+// at the end (a message cut to its length) is dropped when the rest is
+// plainly UTF-8 (it holds a character beyond Latin-1).
+bool decodeUtf8(const QByteArray &bytes, QString *text)
+{
+    auto strict = [](const QByteArray &b, QString *out) {
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        *out = dec(b);
+        return !dec.hasError();
+    };
+    if (strict(bytes, text))
+        return true;
+    // The last lead byte and the continuation bytes after it.
+    qsizetype lead = bytes.size() - 1;
+    while (lead >= 0 && lead > bytes.size() - 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0)
+        return false;
+    const uchar c = uchar(bytes[lead]);
+    const int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (length == 0 || bytes.size() - lead >= length)
+        return false;
+    QString prefix;
+    if (!strict(bytes.left(lead), &prefix))
+        return false;
+    for (const QChar ch : prefix)
+        if (ch.unicode() > 0xFF) {
+            *text = prefix;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+QString readableText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        if (text[i].unicode() > 0xFF) {
+            out += text[i++];
+            continue;
+        }
+        // A run of characters that Latin-1 holds; ASCII reads the same in
+        // both, so only a run with a character above U+007F can differ.
+        qsizetype j = i;
+        bool high = false;
+        for (; j < n && text[j].unicode() <= 0xFF; ++j)
+            high = high || text[j].unicode() >= 0x80;
+        const QString run = text.mid(i, j - i);
+        QString decoded;
+        out += high && decodeUtf8(run.toLatin1(), &decoded) ? decoded : run;
+        i = j;
+    }
+    return out;
+}
+
+QSqlError readable(const QSqlError &e)
+{
+    if (!e.isValid())
+        return e;
+    return QSqlError(readableText(e.driverText()), readableText(e.databaseText()), e.type(), e.nativeErrorCode());
+}
+
+QSqlError lastError(const QSqlQuery &q) { return readable(q.lastError()); }
+
+QSqlError lastError(const QSqlDatabase &db) { return readable(db.lastError()); }
+
+namespace {
 int nativeCode(const QSqlError &e)
 {
     bool ok = false;
@@ -153,11 +288,9 @@ int nativeCode(const QSqlError &e)
 
 bool isDuplicateKey(const QSqlError &e) { return nativeCode(e) == 1062; }
 
-bool isDeadlock(const QSqlError &e)
-{
-    const int n = nativeCode(e);
-    return n == 1213 || n == 1205;
-}
+bool isDeadlock(const QSqlError &e) { return nativeCode(e) == 1213; }
+
+bool isLockWaitTimeout(const QSqlError &e) { return nativeCode(e) == 1205; }
 
 bool isConnectionLost(const QSqlError &e)
 {

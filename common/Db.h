@@ -12,6 +12,11 @@
 
 namespace kv::db {
 
+// Seconds a statement of the programs waits for a row or a table another
+// connection holds (another till's posting, a stuck till) before it gives
+// up: the operator hears within seconds that the row is in use.
+inline constexpr int kLockWaitSecs = 10;
+
 struct ConnParams {
     QString host = QStringLiteral("127.0.0.1");
     int port = 3312;
@@ -21,11 +26,24 @@ struct ConnParams {
     // Seconds to wait for the connection and for each read and write of a
     // statement; 0: the client library's defaults (no limit on reads).
     int timeoutSecs = 0;
+    // Seconds to wait for a lock (rows and tables) on this connection;
+    // 0: the database server's own setting.
+    int lockWaitSecs = kLockWaitSecs;
 };
 
-// Adds (or replaces) a QMYSQL connection named `name` with utf8 and opens it.
+// Adds (or replaces) a QMYSQL connection named `name` and opens it; the
+// session speaks utf8 and waits p.lockWaitSecs for a lock.
 // On failure returns an invalid-or-closed database and sets *error.
 QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error = nullptr);
+// A connection `name` with the parameters of the connection named `source`,
+// opened, its session set up as that of `source` (a connection of another
+// thread: it may be called on any thread).
+QSqlDatabase openClone(const QString &source, const QString &name, QString *error = nullptr);
+// Opens `db` again after it was closed, its session set up as at its first
+// opening; true when it is open.
+bool reopen(QSqlDatabase &db, QString *error = nullptr);
+// The lock wait the connection was opened with (ConnParams::lockWaitSecs).
+int lockWaitSecs(const QSqlDatabase &db);
 // Adds (or replaces) a QSQLITE connection on `file` and opens it.
 QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error = nullptr);
 
@@ -52,9 +70,23 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 
 // Write sequences run as write units: see common/WriteUnit.h.
 
+// The database's own text as it was meant: the MySQL driver decodes the
+// error of a prepared statement as Latin-1 although the session speaks
+// UTF-8, so Chinese in a trigger's message or a duplicate value arrives
+// garbled. Each run of characters up to U+00FF whose Latin-1 bytes are
+// valid UTF-8 is decoded as UTF-8; any other text is returned as it is.
+QString readableText(const QString &text);
+// `e` with its database and driver texts readable (readableText()).
+QSqlError readable(const QSqlError &e);
+// The error of the statement last run on `q`, readable.
+QSqlError lastError(const QSqlQuery &q);
+// The error of the connection's last operation, readable.
+QSqlError lastError(const QSqlDatabase &db);
+
 // MariaDB's error numbers of a failed statement.
-bool isDuplicateKey(const QSqlError &e);   // 1062: a unique key refused the row
-bool isDeadlock(const QSqlError &e);       // 1213 deadlock, 1205 lock wait timeout
+bool isDuplicateKey(const QSqlError &e);     // 1062: a unique key refused the row
+bool isDeadlock(const QSqlError &e);         // 1213: chosen as a deadlock's victim
+bool isLockWaitTimeout(const QSqlError &e);  // 1205: gave up waiting for a row or table lock
 // The connection to the server is gone or unusable (2002, 2003, 2006, 2013,
 // 1927, 4031, or a closed connection).
 bool isConnectionLost(const QSqlError &e);

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Cipher.h"
+#include "common/Db.h"
 #include "common/InstallSettings.h"
 
 #include <QAtomicInt>
@@ -45,7 +46,7 @@ bool runStatements(QSqlDatabase db, const QStringList &statements, QString *erro
     for (const QString &s : statements) {
         if (!q.exec(s)) {
             if (error)
-                *error = QStringLiteral("%1\n（执行的语句：%2）").arg(q.lastError().text(), statementHead(s));
+                *error = QStringLiteral("%1\n（执行的语句：%2）").arg(kv::db::lastError(q).text(), statementHead(s));
             return false;
         }
     }

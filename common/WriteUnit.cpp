@@ -1,8 +1,14 @@
 #include "common/WriteUnit.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 namespace kv::db {
 
@@ -36,7 +42,7 @@ Outcome Outcome::failed(const QSqlError &error, const QString &what)
 {
     Outcome o;
     o.m_status = Status::Failed;
-    o.m_error = error;
+    o.m_error = readable(error);
     o.m_what = what;
     return o;
 }
@@ -48,7 +54,56 @@ Outcome Outcome::failedText(const QString &text, const QString &what)
 
 bool Outcome::collided() const
 {
-    return m_status == Status::Failed && (isDuplicateKey(m_error) || isDeadlock(m_error));
+    return m_status == Status::Failed
+           && (isDuplicateKey(m_error) || isDeadlock(m_error) || isLockWaitTimeout(m_error));
+}
+
+bool Outcome::heldElsewhere() const { return m_status == Status::Failed && isLockWaitTimeout(m_error); }
+
+namespace {
+
+// What the rows of a table are to the operator, for the sentence on a row
+// held at another computer.
+QString heldSubject(const QString &table)
+{
+    static const QHash<QString, QString> subjects = [] {
+        QHash<QString, QString> h;
+        h.insert(QStringLiteral("hyxx"), QStringLiteral("该会员"));
+        for (const char *t : {"kcxx", "sprkinfo", "dhsp"})
+            h.insert(QLatin1String(t), QStringLiteral("该商品"));
+        for (const char *t : {"ghsxx", "ghsyfyt"})
+            h.insert(QLatin1String(t), QStringLiteral("该供货商"));
+        for (const char *t : {"xfxx", "xfsp", "rkd", "rkinfo", "thd", "thinfo", "spzhd", "ghsyfkinfo", "ghsytkinfo",
+                              "chongzhi", "jifen", "hyjfinfo", "szjl"})
+            h.insert(QLatin1String(t), QStringLiteral("该单据"));
+        return h;
+    }();
+    return subjects.value(table.toLower());
+}
+
+// The first table a statement reads or writes.
+QString firstTable(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("\\b(?:from|update|into)\\s+`?(?:\\w+`?\\.`?)?(\\w+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace
+
+QString Outcome::heldElsewhereText() const
+{
+    const QString subject = heldSubject(firstTable(m_statement));
+    const QString sentence =
+        subject.isEmpty() ? kDataHeldElsewhereText : subject + QStringLiteral("正在被其它电脑使用，请稍后再试！");
+    return m_what.isEmpty() ? sentence : sentence + QStringLiteral("\r\r") + m_what;
+}
+
+void Outcome::setStatement(const QString &sql)
+{
+    if (m_statement.isEmpty())
+        m_statement = sql;
 }
 
 bool Outcome::connectionLost() const
@@ -65,7 +120,17 @@ void Outcome::nameFailure(const QString &what)
 
 bool Tx::exec(QSqlQuery &q, const QString &sql, const QVariantList &binds)
 {
-    return kv::db::exec(q, sql, binds, &m_error);
+    if (kv::db::exec(q, sql, binds, &m_error))
+        return true;
+    m_failedSql = sql;
+    return false;
+}
+
+Outcome Tx::failed() const
+{
+    Outcome o = Outcome::failed(m_error);
+    o.setStatement(m_failedSql);
+    return o;
 }
 
 bool Tx::exec(const QString &sql, const QVariantList &binds, int *affected)
@@ -116,6 +181,21 @@ void releaseConnection(const QSqlDatabase &db)
 
 namespace detail {
 
+UnitCursor::UnitCursor()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (app && QThread::currentThread() == app->thread()) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_on = true;
+    }
+}
+
+UnitCursor::~UnitCursor()
+{
+    if (m_on)
+        QGuiApplication::restoreOverrideCursor();
+}
+
 Outcome beginUnit(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen())
@@ -126,7 +206,7 @@ Outcome beginUnit(const QSqlDatabase &db)
     QSqlDatabase handle = db;
     if (!handle.transaction()) {
         releaseConnection(db);
-        const QSqlError e = handle.lastError();
+        const QSqlError e = lastError(handle);
         return Outcome::failed(e.isValid() ? e : QSqlError(QString(), QString(), QSqlError::TransactionError),
                                kTransactionNotBegunText);
     }
@@ -137,7 +217,7 @@ Outcome commitUnit(const QSqlDatabase &db)
 {
     QSqlDatabase handle = db;
     const bool ok = handle.commit();
-    Outcome o = ok ? Outcome::done() : Outcome::failed(handle.lastError());
+    Outcome o = ok ? Outcome::done() : Outcome::failed(lastError(handle));
     if (!ok)
         handle.rollback();
     releaseConnection(db);

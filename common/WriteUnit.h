@@ -16,9 +16,12 @@
 // write() begins the transaction, runs the sequence, commits it when the
 // sequence is done and rolls it back when it refuses or fails. A sequence
 // that failed on a collision with another till (a unique key that took a
-// document number meanwhile, a deadlock or a lock wait that timed out) is
-// run again as a whole, from its BEGIN, a few times. The outcome carries
-// the error of the statement that had it, never an earlier one.
+// document number meanwhile, a deadlock) is run again as a whole, from its
+// BEGIN, a few times; one that gave up waiting for a row another till holds
+// (kv::db::kLockWaitSecs) is run again once, then it fails saying that the
+// row is in use at another computer. The outcome carries the error of the
+// statement that had it, never an earlier one. On the window's thread the
+// wait cursor shows while the unit runs.
 //
 // A sequence that is part of a larger one takes the open unit (Tx &) from
 // its caller and runs inside it; write() on a connection whose unit is
@@ -72,8 +75,19 @@ public:
     // Our sentence naming what failed (empty when the caller gave none).
     const QString &what() const { return m_what; }
     // Failed on a collision with another till: a unique key, a deadlock or
-    // a lock wait timeout. Such a sequence is run again as a whole.
+    // a lock wait timeout. Such a sequence is run again as a whole (after a
+    // lock wait timeout only once, see kLockWaitRuns).
     bool collided() const;
+    // Failed because a row (or table) it needed stayed locked by another
+    // connection for the whole lock wait.
+    bool heldElsewhere() const;
+    // What heldElsewhere() shows: our sentence saying what is in use at
+    // another computer (the member, the goods, the document, told from the
+    // statement that waited; else the data in general) and to try again
+    // later, then (after a blank line) what() when there is one.
+    QString heldElsewhereText() const;
+    // Keeps the statement that failed (what heldElsewhereText() is told from).
+    void setStatement(const QString &sql);
     // Failed because the connection to the database server is gone.
     bool connectionLost() const;
     // Names what failed when nothing named it yet (a failed outcome only).
@@ -84,6 +98,7 @@ private:
     Refusal m_refusal;
     QSqlError m_error;
     QString m_what;
+    QString m_statement;
 };
 
 // An outcome that also carries what the caller needs when the sequence is
@@ -116,8 +131,10 @@ public:
     bool select(QSqlQuery &q, const QString &sql, const QVariantList &binds, bool *found);
     // The error of the statement that failed last in this unit.
     const QSqlError &error() const { return m_error; }
+    // The statement that failed last in this unit.
+    const QString &failedStatement() const { return m_failedSql; }
     // The outcome for the statement that failed last: the sequence returns it.
-    Outcome failed() const { return Outcome::failed(m_error); }
+    Outcome failed() const;
     // Keeps an error found by a call that reports it itself.
     void setError(const QSqlError &e) { m_error = e; }
 
@@ -128,6 +145,7 @@ public:
 private:
     QSqlDatabase m_db;
     QSqlError m_error;
+    QString m_failedSql;
 };
 
 // Our sentence for a write whose transaction could not begin: nothing of it
@@ -136,8 +154,29 @@ inline const QString kTransactionNotBegunText = QStringLiteral("无法开始数�
 
 // How many times a sequence runs at most when it keeps colliding.
 inline constexpr int kWriteTries = 8;
+// How many of its runs may end in a lock wait that timed out: the first
+// and one again (a posting of another till that held the row is over by
+// then; a till that holds it longer is answered within seconds).
+inline constexpr int kLockWaitRuns = 2;
+
+// Our sentence for a row held at another computer when the unit cannot tell
+// what the row is.
+inline const QString kDataHeldElsewhereText = QStringLiteral("数据正在被其它电脑使用，请稍后再试！");
 
 namespace detail {
+// The wait cursor while a unit runs on the window's thread (none on
+// another thread or without a window system).
+class UnitCursor {
+public:
+    UnitCursor();
+    ~UnitCursor();
+    UnitCursor(const UnitCursor &) = delete;
+    UnitCursor &operator=(const UnitCursor &) = delete;
+
+private:
+    bool m_on = false;
+};
+
 // Begins the unit's transaction; a failed outcome when it cannot begin or
 // when a unit is already open on the connection.
 Outcome beginUnit(const QSqlDatabase &db);
@@ -161,6 +200,8 @@ auto write(const QSqlDatabase &db, const QString &what, Body &&body, int tries =
     using R = std::decay_t<decltype(body(std::declval<Tx &>()))>;
     static_assert(std::is_base_of_v<Outcome, R>, "a write sequence returns an Outcome");
     R r;
+    detail::UnitCursor cursor;
+    int lockWaits = 0;
     for (int attempt = 1;; ++attempt) {
         Outcome begun = detail::beginUnit(db);
         if (!begun.ok()) {
@@ -170,6 +211,8 @@ auto write(const QSqlDatabase &db, const QString &what, Body &&body, int tries =
         {
             Tx tx(db);
             r = body(tx);
+            if (r.isFailed())
+                r.setStatement(tx.failedStatement());
         }
         if (r.ok()) {
             Outcome committed = detail::commitUnit(db);
@@ -180,6 +223,8 @@ auto write(const QSqlDatabase &db, const QString &what, Body &&body, int tries =
             detail::rollbackUnit(db);
         }
         if (!r.collided() || attempt >= tries)
+            break;
+        if (r.heldElsewhere() && ++lockWaits >= kLockWaitRuns)
             break;
     }
     r.nameFailure(what);

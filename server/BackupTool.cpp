@@ -184,6 +184,7 @@ DbToolConfig DbToolConfig::forConnection(const QSqlDatabase &db)
     c.user = db.userName();
     c.password = db.password();
     c.database = db.databaseName().isEmpty() ? is.databaseName : db.databaseName();
+    c.lockWaitSecs = kv::db::lockWaitSecs(db);
     return c;
 }
 
@@ -195,6 +196,7 @@ kv::db::ConnParams DbToolConfig::serverParams() const
     p.user = user;
     p.password = password;
     p.database = QString();
+    p.lockWaitSecs = lockWaitSecs;
     return p;
 }
 

@@ -36,6 +36,7 @@ struct DbToolConfig {
     QString user;
     QString password;
     QString database = QStringLiteral("kvmember30");
+    int lockWaitSecs = kv::db::kLockWaitSecs;   // as the connection it was made from
 
     // The database server, account and database of the connection `db` (the
     // server's own instance in local mode, the settings' database server in

@@ -163,8 +163,7 @@ void Tfrmdatabackup::BackBtnClick()
         kv::error(this, failure);
         return;
     }
-    if (!m_db.isOpen())
-        m_db.open();
+    kv::db::reopen(m_db);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(100);
     cursor.restore();

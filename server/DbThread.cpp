@@ -22,7 +22,7 @@ QSqlDatabase DbThread::Link::open(QSqlError *error)
     QString why;
     db = kv::db::openMySql(m_name, m_params, &why);
     if (!db.isOpen() && error) {
-        const QSqlError e = db.lastError();
+        const QSqlError e = kv::db::lastError(db);
         *error = e.isValid() && e.type() == QSqlError::ConnectionError
             ? e
             : QSqlError(QString(), why, QSqlError::ConnectionError);
@@ -118,6 +118,7 @@ DbThread::DbThread(const QSqlDatabase &db, const QString &name, int timeoutSecs,
     p.user = db.userName();
     p.password = db.password();
     p.timeoutSecs = timeoutSecs;
+    p.lockWaitSecs = kv::db::lockWaitSecs(db);
     m_database = db.databaseName();
     // No database is chosen: the tables are named with theirs.
     p.database.clear();

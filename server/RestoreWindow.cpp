@@ -168,8 +168,7 @@ void Tfrmdatarestore::BackBtnClick()
                                                  windowWatch(this, ProgressBar1, QStringLiteral("数据恢复"), safetyCapSecs()), &err);
     ProgressBar1->setRange(0, 100);
     setBusy(false);
-    if (!m_db.isOpen())
-        m_db.open();
+    kv::db::reopen(m_db);
     cursor.restore();
     if (stage == RestoreStage::Done || stage == RestoreStage::Record) {
         // The data is the backup's: the server ends, the tills log in again.

@@ -156,9 +156,11 @@ bool TDM::openDatabase(bool local, const QString &host, QString *error)
         p.user = is.localDbUser;
         p.password = is.localDbPassword;
     } else {
+        // The database of another computer keeps its own lock wait.
         p.host = host;
         p.user = is.remoteDbUser;
         p.password = is.remoteDbPassword;
+        p.lockWaitSecs = 0;
     }
     QString err;
     const QSqlDatabase db = kv::db::openMySql(kConnName, p, &err);

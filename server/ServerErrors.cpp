@@ -23,19 +23,24 @@ QString joined(const QString &sentence, const QString &detail, bool lost)
 
 QString failureText(const QString &sentence, const QString &detail)
 {
-    return joined(sentence, detail, kv::db::isConnectionLostText(detail));
+    const QString text = kv::db::readableText(detail);
+    return joined(sentence, text, kv::db::isConnectionLostText(text));
 }
 
 QString failureText(const QString &sentence, const QSqlError &error)
 {
-    return joined(sentence, error.text(),
-                  kv::db::isConnectionLost(error) || kv::db::isConnectionLostText(error.text()));
+    const QString text = kv::db::readable(error).text();
+    if (kv::db::isLockWaitTimeout(error))
+        return joined(sentence + QStringLiteral("\r\r") + kv::db::kDataHeldElsewhereText, text, false);
+    return joined(sentence, text, kv::db::isConnectionLost(error) || kv::db::isConnectionLostText(text));
 }
 
 QString failureText(const kv::db::Outcome &o)
 {
     if (o.isRefused())
         return o.refusal().text;
+    if (o.heldElsewhere())
+        return o.heldElsewhereText();
     if (o.isFailed())
         return failureText(o.what(), o.error());
     return QString();

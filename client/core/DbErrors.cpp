@@ -33,7 +33,9 @@ LostConnectionShownOnce::~LostConnectionShownOnce() { --g_onceDepth; }
 
 QString databaseErrorText(const QSqlError &e)
 {
-    const QString text = e.text().trimmed();
+    const QString text = kv::db::readable(e).text().trimmed();
+    if (kv::db::isLockWaitTimeout(e))
+        return kv::db::kDataHeldElsewhereText + QStringLiteral("\r\r") + text;
     if (!kv::db::isConnectionLost(e))
         return text;
     return text.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + text;
@@ -41,7 +43,7 @@ QString databaseErrorText(const QSqlError &e)
 
 QString transactionNotBegunText(const QSqlDatabase &db)
 {
-    QString driver = db.lastError().text().trimmed();
+    QString driver = kv::db::lastError(db).text().trimmed();
     if (driver.isEmpty() && !db.isOpen())
         driver = kDatabaseLostText;
     return driver.isEmpty() ? kTransactionNotBegunText : kTransactionNotBegunText + QStringLiteral("\r\r") + driver;
@@ -54,7 +56,7 @@ void showDatabaseError(QWidget *parent, const QSqlError &e)
 
 QString databaseErrorText(const QString &errorText)
 {
-    const QString text = errorText.trimmed();
+    const QString text = kv::db::readableText(errorText).trimmed();
     return kv::db::isConnectionLostText(text) ? kDatabaseLostText + QStringLiteral("\r\r") + text : text;
 }
 
@@ -92,7 +94,11 @@ QString outcomeText(const kv::db::Outcome &o)
     case kv::db::Outcome::Status::Refused:
         return o.refusal().text;
     case kv::db::Outcome::Status::Failed: {
-        const QString driver = o.error().text().trimmed();
+        // A row held at another computer: our sentence, then what was not
+        // written (the driver's English adds nothing to it).
+        if (o.heldElsewhere())
+            return o.heldElsewhereText();
+        const QString driver = kv::db::readable(o.error()).text().trimmed();
         QString text = driver;
         if (o.connectionLost())
             text = driver.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + driver;

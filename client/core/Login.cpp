@@ -124,6 +124,7 @@ bool Tfrmlogin::claimTillName()
                             QStringLiteral("提示"), kv::MsgIcon::Warning, kv::MsgButtons::YesNo)
             == kv::MsgResult::Yes) {
             Tfrmlogin_net_set settings(this);
+            settings.showStoredSettings();
             settings.exec();
         }
         return false;

@@ -157,9 +157,27 @@ void Tfrmlogin_net_set::BtnConnectClick()
         BtnSaveInI->setEnabled(true);
         BtnSaveInI->setFocus();
     } else {
-        // The reason has been shown by the data module.
+        // A refusal or a failed lookup has been shown by the data module; a
+        // server that took the connection and never answered has not: the
+        // test is given up after its wait and said to have failed.
+        if (!DM->attemptSettled()) {
+            DM->abandonConnection();
+            kv::warn(this, TDM::kConnectFailedText, QStringLiteral("提示"));
+        }
         BtnSaveInI->setEnabled(false);
     }
+}
+
+void Tfrmlogin_net_set::showStoredSettings()
+{
+    QString server, port, stage;
+    if (!TDM::readSettings(&server, &port, &stage))
+        return;
+    EdtServerName->setText(server.trimmed());
+    if (!port.trimmed().isEmpty())
+        EdtPort->setText(port.trimmed());
+    // Ticked as stored, without putting the local address in its place.
+    CheckBox1->setChecked(stage.trimmed() == QStringLiteral("1"));
 }
 
 void Tfrmlogin_net_set::BtnSaveInIClick()

@@ -24,6 +24,9 @@ public:
 
     // The computer's local IP address (the first non-loopback IPv4 address).
     static QString localIpAddress();
+    // Fills the boxes with the stored settings (Cli_MemerIni.ini), when
+    // there are any: for a till that has them and changes one.
+    void showStoredSettings();
 
 public slots:
     void CheckBox1Click();

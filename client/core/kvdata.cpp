@@ -24,6 +24,8 @@ TDM *DM = nullptr;
 
 const QString TDM::kShopConnection = QStringLiteral("FDCon1");
 const QString TDM::kScratchConnection = QStringLiteral("FDCon2");
+const QString TDM::kConnectFailedText =
+    QStringLiteral("连接服务器电脑失败！请确定服务器端程序是否启动\r\r或网络是否畅通？");
 
 namespace {
 const QString kSection = QStringLiteral("Cli_MemberSet");
@@ -172,6 +174,17 @@ bool TDM::waitForConnection(int boundMs)
         loop.exec();
     }
     return m_settled && m_settledOk && !share::ProgramEnding;
+}
+
+void TDM::abandonConnection()
+{
+    ++m_attempt; // errors still queued belong to the attempt given up
+    CSKClient->abort();
+    closeDatabase();
+    m_announcement.clear(); // a late echo matches nothing
+    share::SocketConnected = false;
+    share::ConnectTestOk = false;
+    settle(false);
 }
 
 bool TDM::isSocketConnected() const
@@ -363,9 +376,7 @@ void TDM::handleSocketError(QAbstractSocket::SocketError error)
     if (m_announcement.isEmpty()) {
         // The connection itself failed (nothing was announced yet).
         share::ConnectTestOk = false;
-        kv::warn(nullptr,
-                 QStringLiteral("连接服务器电脑失败！请确定服务器端程序是否启动\r\r或网络是否畅通？"),
-                 QStringLiteral("提示"));
+        kv::warn(nullptr, kConnectFailedText, QStringLiteral("提示"));
         settle(false);
         if (QFileInfo::exists(settingsFilePath()) && !settingsWindowOpened && !share::ProgramEnding)
             openSettingsWindow();

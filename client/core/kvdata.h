@@ -69,6 +69,16 @@ public:
     bool waitForConnection(int boundMs = -1);
     // Maximum wait of waitForConnection() without an argument.
     int waitBoundMs = 15000;
+    // The attempt has come to an end: the database is open, or a failure
+    // has been dealt with (and shown). False while it still waits.
+    bool attemptSettled() const { return m_settled; }
+    // Gives up the attempt that is still waiting (a server that took the
+    // connection and never answered): the socket is closed and what may
+    // still arrive on it is not taken.
+    void abandonConnection();
+
+    // The message of a connection to the server that failed.
+    static const QString kConnectFailedText;
 
     bool isSocketConnected() const;
     // Sends one text (code page 936). True only when the socket is connected

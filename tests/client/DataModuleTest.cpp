@@ -13,6 +13,7 @@
 #include "common/Protocol.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -106,7 +107,7 @@ TEST_F(ClientTest, ConnectionTestSucceedsOnlyWithTheEchoAndTheDatabase)
         {"port 0", QStringLiteral("0"), true, false, QStringLiteral("请填写正确的端口（1-65535）！")},
         {"empty port", QString(), true, false, QStringLiteral("请填写端口！")},
         {"nobody listening", QString::number(deadPort), true, false, kConnectFailed},
-        {"TCP connect without echo", QString::number(peer->port()), false, false, QString()},
+        {"TCP connect without echo", QString::number(peer->port()), false, false, kConnectFailed},
         {"echo and database", QString::number(peer->port()), true, true, QStringLiteral("连接测试成功，请保存连接参数！")},
         {"then nobody listening", QString::number(deadPort), true, false, kConnectFailed},
     };
@@ -125,6 +126,40 @@ TEST_F(ClientTest, ConnectionTestSucceedsOnlyWithTheEchoAndTheDatabase)
     // No settings file: the failed connects did not open another window.
     EXPECT_FALSE(QFile::exists(TDM::settingsFilePath()));
     EXPECT_EQ(findWindow<Tfrmlogin_net_set>(), &w);
+}
+
+// A server that takes the connection and never answers: after the wait the
+// test is said to have failed, saving stays off, and an echo that comes
+// late changes nothing (the attempt was given up).
+TEST_F(ClientTest, ConnectionTestToAServerThatNeverAnswersSaysItFailed)
+{
+    Tfrmlogin_net_set w;
+    w.show();
+    w.EdtServerName->setText(QStringLiteral("127.0.0.1"));
+    w.CheckBox1->setChecked(true);
+    w.EdtPort->setText(QString::number(peer->port()));
+    peer->autoEcho = false;
+    DM->waitBoundMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    w.BtnConnectClick();
+    EXPECT_GE(clock.elapsed(), 1400) << "the test waits its time first";
+    EXPECT_EQ(rec->sink.texts(), QStringList{kConnectFailed});
+    ASSERT_EQ(rec->sink.shown.size(), 1);
+    EXPECT_EQ(rec->sink.shown[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(rec->sink.shown[0].icon, kv::MsgIcon::Warning);
+    EXPECT_FALSE(w.BtnSaveInI->isEnabled());
+    EXPECT_FALSE(share::ConnectTestOk);
+    EXPECT_FALSE(share::ProgramEnding);
+
+    const QString announcement = peer->receivedText();
+    ASSERT_TRUE(announcement.startsWith(QStringLiteral("ConnectClient_Name=")));
+    peer->send(announcement);
+    waitUntil([] { return false; }, 300); // time for the echo to arrive and be dealt with
+    EXPECT_FALSE(DM->isDatabaseOpen());
+    EXPECT_FALSE(share::ConnectTestOk);
+    EXPECT_FALSE(w.BtnSaveInI->isEnabled());
+    EXPECT_EQ(rec->sink.texts(), QStringList{kConnectFailed});
 }
 
 TEST_F(ClientTest, SettingsWindowKeysAndCheckBox)

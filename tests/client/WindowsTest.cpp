@@ -135,6 +135,39 @@ TEST_F(WindowsTest, LoginWaitsListsTheOperatorsAndChecksThePassword)
     EXPECT_EQ(frmMain->statusPanelText(0), QStringLiteral("当前操作员：") + kAdmin);
 }
 
+// A till whose name another logged-in till holds is asked whether to open
+// the connection settings: the window shows what is stored (server, port,
+// this computer as the server), so only the till name needs a change.
+TEST_F(WindowsTest, TheSettingsWindowOpenedForATillNameInUseShowsTheStoredSettings)
+{
+    connectTill(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    QSqlDatabase other = openSecond();
+    ASSERT_EQ(kv::client::claimTillName(other, kv::client::tillName()), kv::client::TillNameClaim::Claimed);
+    new TfrmMain(false);
+    Tfrmlogin login;
+    login.show();
+    login.Timer1Timer();
+    login.PasswordEdt->setText(initialPassword());
+    rec->sink.answers = {kv::MsgResult::Yes};
+    QString server, port;
+    bool serverComputer = false, sawWindow = false;
+    whenWindowShows<Tfrmlogin_net_set>([&](Tfrmlogin_net_set *w) {
+        sawWindow = true;
+        server = w->EdtServerName->text();
+        port = w->EdtPort->text();
+        serverComputer = w->CheckBox1->isChecked();
+        grab(w, "settings-stored");
+        w->BtnExitClick();
+    });
+    login.SureBtnClick();
+    ASSERT_TRUE(sawWindow);
+    EXPECT_TRUE(rec->sink.shown.value(0).text.startsWith(kv::client::tillNameTakenText(kv::client::tillName())));
+    EXPECT_EQ(server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(port, QString::number(peer->port()));
+    EXPECT_TRUE(serverComputer);
+    EXPECT_FALSE(share::LoginOk);
+}
+
 TEST_F(WindowsTest, LoginTakesThePasswordAndEnterAsSoonAsItShows)
 {
     connectTill();

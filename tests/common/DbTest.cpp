@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using kv::Money;
 namespace db = kv::db;
 
@@ -285,6 +287,140 @@ TEST_F(MariaDb, ReopenUnderTheSameName)
     ASSERT_TRUE(again.isOpen()) << err.toStdString();
     EXPECT_TRUE(copy.isOpen());
     EXPECT_EQ(rows(copy), 0);
+}
+
+// Every connection of the programs to the shop database waits a short
+// while for a row or a table that another connection holds, whichever way
+// it was opened: by name, cloned on another thread (a reader thread), or
+// opened again after it was closed. A connection opened with no lock wait
+// of its own keeps the database server's setting.
+TEST_F(MariaDb, EveryConnectionWaitsShortlyForALock)
+{
+    const QString shortWait = QStringLiteral("%1/%1").arg(db::kLockWaitSecs);
+    const QString serverWait = kvtest::lockWaits(db, true);
+    ASSERT_NE(serverWait, shortWait) << "the server's own setting must differ for the test to tell them apart";
+    EXPECT_EQ(kvtest::lockWaits(db), shortWait);
+
+    QString cloned, clonedOwn, err;
+    std::thread reader([&] {
+        {
+            QSqlDatabase d = db::openClone(QStringLiteral("kvtest"), QStringLiteral("kvtest_reader"), &err);
+            cloned = kvtest::lockWaits(d);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("kvtest_reader"));
+    });
+    reader.join();
+    EXPECT_EQ(cloned, shortWait) << err.toStdString();
+
+    db.close();
+    ASSERT_TRUE(db::reopen(db, &err)) << err.toStdString();
+    EXPECT_EQ(kvtest::lockWaits(db), shortWait);
+
+    kv::db::ConnParams p = kvtest::TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
+    p.lockWaitSecs = 0;
+    {
+        QSqlDatabase own = db::openMySql(QStringLiteral("kvtest_ownwait"), p, &err);
+        ASSERT_TRUE(own.isOpen()) << err.toStdString();
+        EXPECT_EQ(kvtest::lockWaits(own), serverWait);
+        std::thread other([&] {
+            {
+                QSqlDatabase d = db::openClone(QStringLiteral("kvtest_ownwait"), QStringLiteral("kvtest_reader2"), &err);
+                clonedOwn = kvtest::lockWaits(d);
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("kvtest_reader2"));
+        });
+        other.join();
+        EXPECT_EQ(clonedOwn, serverWait);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kvtest_ownwait"));
+}
+
+// The database's own words arrive as it wrote them: a trigger's message and
+// a duplicate value in Chinese, from a prepared statement (whose error the
+// driver decodes as Latin-1) and from a plain one, and through a write unit.
+TEST_F(MariaDb, TheDatabasesOwnWordsKeepTheirChinese)
+{
+    const QString message = QStringLiteral("消费记录已结帐，不能删除！");
+    QSqlQuery q = db::query(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("CREATE TABLE kvtest_words (id INT PRIMARY KEY, name VARCHAR(20), "
+                                           "UNIQUE KEY uk_kvtest_words_name (name)) ENGINE=InnoDB DEFAULT CHARSET=utf8")));
+    ASSERT_TRUE(db::exec(q, QStringLiteral("CREATE TRIGGER kvtest_words_keep BEFORE DELETE ON kvtest_words FOR EACH ROW "
+                                           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '")
+                                + message + QStringLiteral("'")));
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_words VALUES (1, '张三丰')")));
+
+    struct Case {
+        const char *what;
+        QString sql;
+        QVariantList binds;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"trigger, prepared", QStringLiteral("DELETE FROM kvtest_words WHERE id = ?"), {1}, message},
+        {"trigger, plain", QStringLiteral("DELETE FROM kvtest_words WHERE id = 1"), {}, message},
+        {"duplicate, prepared", QStringLiteral("INSERT INTO kvtest_words VALUES (?, ?)"),
+         {2, QStringLiteral("张三丰")}, QStringLiteral("Duplicate entry '张三丰'")},
+        {"duplicate, plain", QStringLiteral("INSERT INTO kvtest_words VALUES (2, '张三丰')"), {},
+         QStringLiteral("Duplicate entry '张三丰'")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QSqlError error;
+        QString text;
+        QSqlQuery r = db::query(db);
+        EXPECT_FALSE(db::exec(r, c.sql, c.binds, &error));
+        EXPECT_TRUE(error.databaseText().startsWith(c.expected)) << error.databaseText().toStdString();
+        EXPECT_FALSE(db::exec(r, c.sql, c.binds, &text));
+        EXPECT_TRUE(text.startsWith(c.expected)) << text.toStdString();
+        const db::Outcome o = db::write(db, QStringLiteral("没有保存。"), [&](db::Tx &tx) {
+            QSqlQuery w = tx.query();
+            return tx.exec(w, c.sql, c.binds) ? db::Outcome::done() : tx.failed();
+        });
+        ASSERT_TRUE(o.isFailed());
+        EXPECT_TRUE(o.error().text().startsWith(c.expected)) << o.error().text().toStdString();
+    }
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT COUNT(*) FROM kvtest_words")).toInt(), 1);
+}
+
+// Only text the driver decoded wrongly changes: a run of Latin-1 characters
+// whose bytes are UTF-8 is read as UTF-8; text that was right, Latin-1 that
+// is no UTF-8 and plain ASCII stay as they are.
+TEST(Db, ReadableTextDecodesOnlyWhatWasDecodedWrongly)
+{
+    auto latin1Of = [](const QString &s) { return QString::fromLatin1(s.toUtf8()); };
+    const QString chinese = QStringLiteral("消费记录已结帐，不能删除！");
+    struct Case {
+        const char *what;
+        QString in, out;
+    };
+    const Case cases[] = {
+        {"garbled", latin1Of(chinese), chinese},
+        {"garbled beside right text",
+         QStringLiteral("消费记录没有删除。 ") + latin1Of(QStringLiteral("触发器：") + chinese)
+             + QStringLiteral(" QMYSQL: 无法执行语句"),
+         QStringLiteral("消费记录没有删除。 触发器：") + chinese + QStringLiteral(" QMYSQL: 无法执行语句")},
+        {"right already", chinese + QStringLiteral(" QMYSQL: 无法执行语句"),
+         chinese + QStringLiteral(" QMYSQL: 无法执行语句")},
+        {"ASCII", QStringLiteral("Lock wait timeout exceeded; try restarting transaction"),
+         QStringLiteral("Lock wait timeout exceeded; try restarting transaction")},
+        {"Latin-1 that is no UTF-8", QStringLiteral("Café crème"), QStringLiteral("Café crème")},
+        {"cut inside its last character", QString::fromLatin1(QStringLiteral("会员卡").toUtf8().left(7)),
+         QStringLiteral("会员")},
+        {"Latin-1 cut like UTF-8 at its end", QStringLiteral("déjà vu à"), QStringLiteral("déjà vu à")},
+        {"empty", QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(db::readableText(c.in), c.out);
+        EXPECT_EQ(db::readableText(db::readableText(c.in)), c.out) << "decoding twice changes nothing";
+    }
+    const QSqlError e(QStringLiteral("QMYSQL: 无法执行语句"), latin1Of(chinese), QSqlError::StatementError,
+                      QStringLiteral("1644"));
+    const QSqlError r = db::readable(e);
+    EXPECT_EQ(r.databaseText(), chinese);
+    EXPECT_EQ(r.driverText(), e.driverText());
+    EXPECT_EQ(r.type(), e.type());
+    EXPECT_EQ(r.nativeErrorCode(), e.nativeErrorCode());
 }
 
 } // namespace

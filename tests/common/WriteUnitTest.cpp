@@ -1,6 +1,8 @@
 #include "common/WriteUnit.h"
 #include "support/TestDb.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -292,6 +294,75 @@ TEST_F(WriteUnit, OneStatementCountsItsRowsAndRefusesWhenItFindsNone)
     EXPECT_EQ(amount(QStringLiteral("A")), 3);
     EXPECT_EQ(count(), 2);
     EXPECT_FALSE(db::unitOpen(db));
+}
+
+// A row (or table) another till holds for longer than the lock wait: the
+// sequence is run once more, then fails saying what is in use at another
+// computer, told from the statement that waited, and what was not saved;
+// nothing is written. The wait cursor shows while the unit runs.
+TEST_F(WriteUnit, ARowHeldAtAnotherTillIsRunOnceMoreThenNamed)
+{
+    QSqlQuery q = db::query(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kcxx (bh, spmc, kcsl) VALUES ('001', '茶叶', 5)")));
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO xfxx (xfid, hykh, xfrq, ysje, xfje) VALUES "
+                                           "('XF201810080001', '0000', '2018-10-08 10:00:00', 30, 30)")));
+    // Short waits keep the test short; the programs' own wait is kLockWaitSecs.
+    ASSERT_TRUE(db::exec(q, QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1, SESSION lock_wait_timeout = 1")));
+    QSqlDatabase other = openSecond();
+    struct Case {
+        const char *what;
+        QString hold, write;
+        QVariant key;
+        QString release, state, sentence;
+    };
+    const Case cases[] = {
+        {"member", QStringLiteral("SELECT id FROM hyxx WHERE hykh = '0000' FOR UPDATE"),
+         QStringLiteral("UPDATE hyxx SET hyjf = hyjf + 1 WHERE hykh = ?"), QStringLiteral("0000"), QStringLiteral("ROLLBACK"),
+         QStringLiteral("SELECT hyjf FROM hyxx WHERE hykh = '0000'"), QStringLiteral("该会员正在被其它电脑使用，请稍后再试！")},
+        {"goods", QStringLiteral("SELECT id FROM kcxx WHERE bh = '001' FOR UPDATE"),
+         QStringLiteral("SELECT kcsl FROM kcxx WHERE bh = ? FOR UPDATE"), QStringLiteral("001"), QStringLiteral("ROLLBACK"),
+         QStringLiteral("SELECT kcsl FROM kcxx"), QStringLiteral("该商品正在被其它电脑使用，请稍后再试！")},
+        {"document", QStringLiteral("SELECT id FROM xfxx FOR UPDATE"),
+         QStringLiteral("DELETE FROM xfxx WHERE xfid = ?"), QStringLiteral("XF201810080001"), QStringLiteral("ROLLBACK"),
+         QStringLiteral("SELECT COUNT(*) FROM xfxx"), QStringLiteral("该单据正在被其它电脑使用，请稍后再试！")},
+        {"other row", QStringLiteral("SELECT id FROM wu WHERE no = 'A' FOR UPDATE"),
+         QStringLiteral("UPDATE wu SET amount = amount + 1 WHERE no = ?"), QStringLiteral("A"), QStringLiteral("ROLLBACK"),
+         QStringLiteral("SELECT SUM(amount) FROM wu"), db::kDataHeldElsewhereText},
+        {"table locked", QStringLiteral("LOCK TABLES wu WRITE"),
+         QStringLiteral("UPDATE wu SET amount = amount + 1 WHERE no = ?"), QStringLiteral("A"), QStringLiteral("UNLOCK TABLES"),
+         QStringLiteral("SELECT SUM(amount) FROM wu"), db::kDataHeldElsewhereText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = db::scalar(db, c.state).toString();
+        QSqlQuery h = db::query(other);
+        ASSERT_TRUE(db::exec(h, QStringLiteral("START TRANSACTION")));
+        ASSERT_TRUE(db::exec(h, c.hold));
+        int runs = 0;
+        bool waitCursor = false;
+        const Outcome o = db::write(db, QStringLiteral("本次没有保存。"), [&](Tx &tx) {
+            ++runs;
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            waitCursor = cursor && cursor->shape() == Qt::WaitCursor;
+            QSqlQuery w = tx.query();
+            return tx.exec(w, c.write, {c.key}) ? Outcome::done() : tx.failed();
+        });
+        ASSERT_TRUE(db::exec(h, c.release));
+        if (c.release != QStringLiteral("ROLLBACK"))
+            ASSERT_TRUE(db::exec(h, QStringLiteral("ROLLBACK")));
+        EXPECT_TRUE(waitCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is back after the unit";
+        ASSERT_TRUE(o.isFailed());
+        EXPECT_TRUE(o.heldElsewhere()) << o.error().text().toStdString();
+        EXPECT_EQ(runs, db::kLockWaitRuns);
+        EXPECT_EQ(o.heldElsewhereText(), c.sentence + QStringLiteral("\r\r本次没有保存。"));
+        EXPECT_EQ(db::scalar(db, c.state).toString(), before) << "nothing written";
+    }
+    // A unit that knows no statement that waited names the data in general.
+    EXPECT_EQ(Outcome::failed(QSqlError(QString(), QStringLiteral("Lock wait timeout exceeded"),
+                                        QSqlError::StatementError, QStringLiteral("1205")))
+                  .heldElsewhereText(),
+              db::kDataHeldElsewhereText);
 }
 
 } // namespace

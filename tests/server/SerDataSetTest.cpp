@@ -4,12 +4,15 @@
 #include "common/AppPaths.h"
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
+#include "server/DbThread.h"
 #include "server/SerDataSetWindow.h"
 #include "server/ServerDataModule.h"
 #include "server/ServerSettings.h"
 #include "support/TestDb.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -102,4 +105,42 @@ TEST_F(SerDataSetTest, ARefusedConnectionNamesTheDatabaseService)
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("无法连接到服务器，请检查MySql服务是否开启？")});
     EXPECT_FALSE(w.BtnSaveInI->isEnabled());
     EXPECT_FALSE(dm.isConnected());
+}
+
+// The server's connections to a database of its own computer wait a short
+// while for a lock (the window's and its threads'); the database of another
+// computer keeps its own setting.
+TEST_F(SerDataSetTest, ConnectionsToTheLocalDatabaseWaitShortlyForALock)
+{
+    const QString serverWait = kvtest::lockWaits(db, true);
+    const QString shortWait = QStringLiteral("%1/%1").arg(kv::db::kLockWaitSecs);
+    ASSERT_NE(serverWait, shortWait);
+
+    struct Case {
+        const char *what;
+        bool local;
+        QString expected;
+    };
+    for (const Case &c : {Case{"this computer", true, shortWait}, Case{"another computer", false, serverWait}}) {
+        SCOPED_TRACE(c.what);
+        QString err;
+        ASSERT_TRUE(dm.openDatabase(c.local, QStringLiteral("127.0.0.1"), &err)) << err.toStdString();
+        EXPECT_EQ(kvtest::lockWaits(dm.FDCon1()), c.expected);
+        // A thread of the server working on the same database.
+        QString threadWait;
+        bool answered = false;
+        {
+            DbThread jobs(dm.FDCon1(), QStringLiteral("waits"), 0);
+            jobs.post([](DbThread::Link &link) { return kvtest::lockWaits(link.open()); },
+                      [&](const QString &w) {
+                          threadWait = w;
+                          answered = true;
+                      });
+            QElapsedTimer clock;
+            clock.start();
+            while (!answered && clock.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        EXPECT_EQ(threadWait, c.expected);
+    }
 }

@@ -446,6 +446,16 @@ void TillThread::join()
         m_thread.join();
 }
 
+QString lockWaits(const QSqlDatabase &db, bool global)
+{
+    const QString scope = global ? QStringLiteral("global") : QStringLiteral("session");
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q, QStringLiteral("select @@%1.innodb_lock_wait_timeout, @@%1.lock_wait_timeout").arg(scope))
+        || !q.next())
+        return QString();
+    return q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+}
+
 bool waitForLockWait(const QSqlDatabase &db, int timeoutMs)
 {
     // A statement of another connection still running after 300 ms: in

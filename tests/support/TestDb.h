@@ -96,6 +96,10 @@ private:
     std::thread m_thread;
 };
 
+// The lock waits of `db`'s session ("innodb_lock_wait_timeout/lock_wait_timeout"),
+// or with `global` the database server's own; empty when they cannot be read.
+QString lockWaits(const QSqlDatabase &db, bool global = false);
+
 // Waits until a statement of another connection waits for a lock (runs for
 // more than 300 ms); false when none does within `timeoutMs`.
 bool waitForLockWait(const QSqlDatabase &db, int timeoutMs = 20000);

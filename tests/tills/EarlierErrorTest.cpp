@@ -40,7 +40,7 @@ protected:
         exec(QStringLiteral("set session innodb_lock_wait_timeout = default"));
         atOtherTill(QStringLiteral("rollback"));
         ASSERT_FALSE(ran);
-        ASSERT_TRUE(kv::db::isDeadlock(error)) << error.text().toStdString();
+        ASSERT_TRUE(kv::db::isLockWaitTimeout(error)) << error.text().toStdString();
     }
     // The transactions begun on this till's connection so far.
     int begun()

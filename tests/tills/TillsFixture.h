@@ -5,6 +5,8 @@
 // other till.
 #include "purchasing_ui/UiFixture.h"
 
+#include "client/core/DbErrors.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +32,14 @@ protected:
     }
     // A statement of the other till.
     void atOtherTill(const QString &sql, const QVariantList &binds = {}) { exec(sql, binds, other); }
+
+    // The text the till shows for a write unit's outcome.
+    static QString shownText(const kv::db::Outcome &o)
+    {
+        kv::ScopedMessageRecorder shown;
+        kv::client::showOutcome(nullptr, o);
+        return shown.sink.shown.isEmpty() ? QString() : shown.sink.shown.last().text;
+    }
 
     // The next modal window (an editor a command opens): `box` gets `text`
     // (no box when null), then the button named `button` is pressed. *stayed

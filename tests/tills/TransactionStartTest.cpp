@@ -36,14 +36,6 @@ struct StartCase {
     QString sentence = kv::client::kTransactionNotBegunText; // how the error begins
 };
 
-// The text the till shows for a write unit's outcome.
-QString shownText(const kv::db::Outcome &o)
-{
-    kv::ScopedMessageRecorder rec;
-    kv::client::showOutcome(nullptr, o);
-    return rec.sink.shown.isEmpty() ? QString() : rec.sink.shown.last().text;
-}
-
 TEST_F(TransactionStartTest, AWriteWhoseTransactionCannotBeginWritesNothingAndNamesWhatFailed)
 {
     addGoods(QStringLiteral("001"), QStringLiteral("茶叶"), 5);

@@ -51,7 +51,7 @@ ReadResult readRows(const QSqlDatabase &db, const QString &sql, const QVariantLi
         ++r.rows;
     }
     if (q.lastError().isValid()) {
-        r.sqlError = q.lastError();
+        r.sqlError = kv::db::lastError(q);
         r.error = r.sqlError.text();
         return r;
     }
@@ -171,18 +171,12 @@ private:
 
     QSqlDatabase open(const QString &name, QString *error)
     {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_source, name);
-        if (!db.open()) {
-            *error = db.lastError().text();
+        // The session as the window's own: utf8 and the same lock wait.
+        QSqlDatabase db = kv::db::openClone(m_source, name, error);
+        if (!db.isOpen())
             return db;
-        }
         if (isMariaDb(db)) {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SET NAMES utf8"))) {
-                *error = q.lastError().text();
-                db.close();
-                return db;
-            }
             if (q.exec(QStringLiteral("select connection_id()")) && q.next()) {
                 QMutexLocker lock(&m_shared->mutex);
                 m_shared->connectionId = q.value(0).toULongLong();

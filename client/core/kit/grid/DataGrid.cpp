@@ -3,6 +3,7 @@
 #include "client/core/kit/KitValues.h"
 #include "client/core/kit/ReadThread.h"
 #include "client/core/kit/grid/GridPager.h"
+#include "common/Db.h"
 #include "common/MessageBox.h"
 
 #include <QCheckBox>
@@ -533,7 +534,7 @@ bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVari
     }
     if (!ok) {
         if (error)
-            *error = q.lastError().text();
+            *error = kv::db::lastError(q).text();
         clear();
         return false;
     }
