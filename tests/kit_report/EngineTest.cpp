@@ -194,7 +194,7 @@ TEST(ReportPrepare, AFigureIsDrawnAsSmallAsItMustBeWholeAndATextIsCutAtFourFifth
     EXPECT_NEAR(p.pageHeight, t.page.top + items.at(3).rect.height() + 6 + t.page.bottom, 0.01);
 
     // As drawn on a printer: each amount whole, inside its box, on one line;
-    // the name cut at its box's edge.
+    // the name cut after a whole character at its box's edge.
     kvreporttest::RecordingDevice dev(p.pageWidth, p.pageHeight);
     {
         QPainter painter(&dev);
@@ -205,7 +205,7 @@ TEST(ReportPrepare, AFigureIsDrawnAsSmallAsItMustBeWholeAndATextIsCutAtFourFifth
         const QRectF mm = items.at(i).rect;
         return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k);
     };
-    int amounts = 0;
+    int amounts = 0, names = 0;
     for (const auto &run : dev.runs()) {
         if (run.text == QLatin1String("123456789012.34") || run.text == QLatin1String("246913578024.68")) {
             ++amounts;
@@ -218,12 +218,98 @@ TEST(ReportPrepare, AFigureIsDrawnAsSmallAsItMustBeWholeAndATextIsCutAtFourFifth
         }
         if (run.text.startsWith(QStringLiteral("特级")) && run.box.left() < box(2).right()
             && run.box.left() >= box(2).left()) {
-            EXPECT_GT(run.box.right(), box(2).right()); // longer than the box...
-            ASSERT_FALSE(run.clip.isNull());
-            EXPECT_LE(run.clip.right(), box(2).right() + 0.5); // ...and cut at its edge
+            ++names;
+            // Cut after the last whole character that fits: nothing drawn
+            // beyond the box, no clip through a glyph, and one character
+            // more would not have fitted.
+            const QString name = QStringLiteral("特级高山云雾有机绿茶礼盒装");
+            EXPECT_TRUE(name.startsWith(run.text)) << run.text.toStdString();
+            EXPECT_LT(run.text.size(), name.size());
+            EXPECT_LE(run.box.right(), box(2).right() - 0.5 * k + 1);
+            EXPECT_TRUE(run.clip.isNull());
+            const double perCharacter = run.box.width() / run.text.size();
+            EXPECT_GT(run.box.right() + perCharacter, box(2).right() - 0.5 * k);
         }
     }
     EXPECT_EQ(amounts, 6);
+    EXPECT_EQ(names, 1);
+}
+
+TEST(ReportPrepare, ABandFollowsWhatItHoldsWhetherMarkedToStretchOrNot)
+{
+    // A block of a receipt or a bill head: a wrapped name with a framed
+    // cell beside it, a rule and a row below, and a centred title that does
+    // not wrap. The band is not marked to stretch: it grows all the same.
+    Template t;
+    t.page.height = 0;
+    Band head{BandType::ReportTitle, QStringLiteral("Head"), 20, QString(), false, {}};
+    head.objects << textObj(QStringLiteral("Name"), QStringLiteral("[hyxm]"), 0, 30, 5)
+                 << textObj(QStringLiteral("Cell"), QStringLiteral("男"), 30, 20, 5)
+                 << textObj(QStringLiteral("Below"), QStringLiteral("合计：[zje]"), 0, 50, 5, QStringLiteral("0.00"))
+                 << textObj(QStringLiteral("Title"), QStringLiteral("好运来日用百货连锁超市有限公司天河区体育西路旗舰店"), 60, 30, 5);
+    head.objects[0].wordWrap = true;
+    head.objects[1].frame = QStringLiteral("LTRB");
+    head.objects[2].y = 8;
+    head.objects[3].align = HAlign::Center;
+    ReportObject rule;
+    rule.kind = ObjectKind::Line;
+    rule.name = QStringLiteral("Rule");
+    rule.y = 6.5;
+    rule.w = 50;
+    rule.h = 0;
+    head.objects << rule;
+    t.bands << head;
+    MemoryDataSource ds({QStringLiteral("hyxm"), QStringLiteral("zje")});
+    ds.addRow({QStringLiteral("欧阳慕容司马上官诸葛东方皇甫尉迟公孙长孙宇文轩辕令狐"), QStringLiteral("12.5000")});
+    Report r(t);
+    r.setData(ds);
+    const PreparedReport p = r.prepare();
+    ASSERT_EQ(p.pageCount(), 1);
+    const auto &items = p.pages.at(0).items;
+    ASSERT_EQ(items.size(), 5);
+    const QRectF name = items.at(0).rect, cell = items.at(1).rect, below = items.at(2).rect, title = items.at(3).rect,
+                 line = items.at(4).rect;
+    ASSERT_TRUE(items.at(0).wrapped);
+    const double growth = name.height() - 5;
+    EXPECT_GT(growth, 5); // lines more
+    EXPECT_TRUE(p.textFits(0, 0));
+    // What lies wholly below the name moves down by as much; the framed cell
+    // beside it reaches down with it; the title beside it stays.
+    EXPECT_NEAR(below.top(), t.page.top + 8 + growth, 1e-6);
+    EXPECT_NEAR(line.top(), t.page.top + 6.5 + growth, 1e-6);
+    EXPECT_NEAR(cell.top(), name.top(), 1e-6);
+    EXPECT_NEAR(cell.bottom(), name.bottom(), 1e-6);
+    EXPECT_NEAR(title.top(), t.page.top, 1e-6);
+    EXPECT_DOUBLE_EQ(title.height(), 5.0);
+    EXPECT_NEAR(p.pageHeight, t.page.top + 20 + growth + t.page.bottom, 1e-6);
+
+    // The centred title, too long even at four fifths, is drawn from its
+    // first character to the last whole one that fits, centred in its box,
+    // with nothing beyond either edge.
+    EXPECT_TRUE(items.at(3).cut);
+    kvreporttest::RecordingDevice dev(p.pageWidth, p.pageHeight);
+    {
+        QPainter painter(&dev);
+        p.renderPage(&painter, 0);
+    }
+    const double k = dev.pxPerMm();
+    const QRectF box(title.x() * k, title.y() * k, title.width() * k, title.height() * k);
+    QString drawn;
+    double left = 1e18, right = -1e18;
+    for (const auto &run : dev.runs()) {
+        if (!box.contains(run.box.center()))
+            continue;
+        drawn += run.text;
+        left = qMin(left, run.box.left());
+        right = qMax(right, run.box.right());
+        EXPECT_TRUE(run.clip.isNull());
+    }
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_TRUE(items.at(3).text.startsWith(drawn)) << drawn.toStdString();
+    EXPECT_LT(drawn.size(), items.at(3).text.size());
+    EXPECT_GE(left, box.left() + 0.5 * k - 1);
+    EXPECT_LE(right, box.right() - 0.5 * k + 1);
+    EXPECT_NEAR(left - box.left(), box.right() - right, 0.5 * k); // centred
 }
 
 TEST(ReportPrepare, TwoPassesKnowPageCountAndTotalsOnEveryPage)

@@ -8,6 +8,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QRectF>
 #include <QString>
@@ -85,12 +86,31 @@ public:
     bool end() override { return true; }
     void updateState(const QPaintEngineState &) override {}
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    // Lines and frames are not recorded.
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
     void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawRects(const QRectF *, int) override {}
+    // Lines, frames and rectangles are recorded as the thin boxes their
+    // strokes cover (device pixels, without the pen's width).
+    void drawPath(const QPainterPath &path) override
+    {
+        lines.append(painter()->combinedTransform().map(path).boundingRect());
+    }
+    void drawLines(const QLineF *l, int n) override
+    {
+        const QTransform t = painter()->combinedTransform();
+        for (int i = 0; i < n; ++i) {
+            const QLineF m = t.map(l[i]);
+            lines.append(QRectF(m.p1(), m.p2()).normalized());
+        }
+    }
+    void drawRects(const QRectF *r, int n) override
+    {
+        const QTransform t = painter()->combinedTransform();
+        for (int i = 0; i < n; ++i) {
+            const QRectF m = t.mapRect(r[i]);
+            lines << QRectF(m.topLeft(), m.topRight()) << QRectF(m.bottomLeft(), m.bottomRight())
+                  << QRectF(m.topLeft(), m.bottomLeft()) << QRectF(m.topRight(), m.bottomRight());
+        }
+    }
     Type type() const override { return QPaintEngine::User; }
     void drawTextItem(const QPointF &p, const QTextItem &ti) override
     {
@@ -103,6 +123,7 @@ public:
         runs.append(d);
     }
     QVector<DrawnText> runs;
+    QVector<QRectF> lines;
 };
 
 class RecordingDevice : public QPaintDevice {
@@ -111,6 +132,7 @@ public:
     RecordingDevice(double widthMm, double heightMm) : m_w(widthMm), m_h(heightMm) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     QVector<DrawnText> &runs() { return m_engine.runs; }
+    const QVector<QRectF> &lines() const { return m_engine.lines; }
     double pxPerMm() const { return kDpi / 25.4; }
 
 protected:

@@ -390,8 +390,42 @@ QString largestMemo(const QString &file, const QString &name)
     return memos.value(name.toLower());
 }
 
-// A shipped template filled with its fields' and objects' largest values.
-std::unique_ptr<Report> filledWithLargestValues(const Shipped &s)
+// A shop's longest texts: goods, member and supplier names of 40 Chinese
+// characters, the longest card-type names, notes and receipt titles and
+// closing lines as long as their settings hold.
+const QString kGoods40 = QStringLiteral("九百克礼盒装限量版特惠组合装四十八小包装特级高山云雾有机绿茶礼盒装送礼佳品精选装");
+const QString kMember40 = QStringLiteral("欧阳慕容司马上官诸葛东方皇甫尉迟公孙长孙宇文轩辕令狐钟离闻人夏侯端木百里东郭南宫");
+const QString kSupplier40 = QStringLiteral("广州市天河区日用百货批发有限公司东莞分公司长安镇第三仓储配送中心");
+const QString kCardType = QStringLiteral("钻石至尊年度储值会员卡（含全场九折与生日双倍积分）");
+const QString kNote = QStringLiteral("货已验收，部分包装破损已与供货商协商退换，差额于下次进货时抵扣；"
+                                     "顾客要求开具发票，已登记抬头与税号，请财务于月底前寄出。");
+const QString kShop = QStringLiteral("好运来日用百货连锁超市有限公司天河区体育西路旗舰店会员服务中心");
+const QString kEnd = QStringLiteral("谢谢惠顾，欢迎再次光临！凭本小票七日内可退换，会员积分当日有效。");
+const QString kOperator = QStringLiteral("前台收银主管欧阳晓明");
+
+// Names and notes at their longest, by field (list rows) and by object.
+QString longestText(const QString &name)
+{
+    static const QHash<QString, QString> texts = [] {
+        QHash<QString, QString> t;
+        auto put = [&t](const char *names, const QString &value) {
+            for (const QString &n : words(names))
+                t.insert(n.toLower(), value);
+        };
+        put("spmc", kGoods40);
+        put("hyxm Meo_hyxm Meo_hyname", kMember40);
+        put("ghs ghsmc Meo_Ghs", kSupplier40);
+        put("zkk czk jck zkklx czklx jcklx Meo_hyklx Meo_jcklx", kCardType);
+        put("bz mxbz Meo_Bz", kNote);
+        put("czy Meo_czy", kOperator);
+        return t;
+    }();
+    return texts.value(name.toLower());
+}
+
+// A shipped template filled with its fields' and objects' largest values
+// (and, with `longestTexts`, its names and notes at their longest).
+std::unique_ptr<Report> filledWithLargestValues(const Shipped &s, bool longestTexts = false)
 {
     const QString file = QString::fromLatin1(s.file);
     auto rep = loadTemplate(nullptr, file);
@@ -403,8 +437,11 @@ std::unique_ptr<Report> filledWithLargestValues(const Shipped &s)
     MemoryDataSource rows(s.fields);
     for (int r = 0; r < 3; ++r) {
         QVector<QVariant> row;
-        for (const QString &f : s.fields)
-            row << largestValue(f, numbers.contains(f));
+        for (const QString &f : s.fields) {
+            const QString text = longestText(f);
+            row << (longestTexts && !text.isEmpty() && !numbers.contains(f) ? QVariant(text)
+                                                                             : largestValue(f, numbers.contains(f)));
+        }
         rows.addRow(row);
     }
     rep->setData(rows);
@@ -414,8 +451,10 @@ std::unique_ptr<Report> filledWithLargestValues(const Shipped &s)
                                  ? QStringLiteral("Meo_Hj")
                                  : obj;
         QString value = largestMemo(file, name);
+        if (longestTexts && !longestText(name).isEmpty())
+            value = longestText(name);
         if (name == QLatin1String("Meo_Name"))
-            value.prepend(rep->memoText(name)); // "制表单位：" in the lists
+            value = rep->memoText(name) + (longestTexts ? kShop : value); // "制表单位：" in the lists
         rep->setMemo(name, value);
     }
     return rep;
@@ -856,5 +895,221 @@ TEST(Receipt, EveryReceiptHoldsItsNamedObjects)
             EXPECT_TRUE(all.contains(v)) << v.toStdString();
         for (const QString &cap : c.captions)
             EXPECT_TRUE(all.contains(cap)) << cap.toStdString();
+    }
+}
+
+namespace {
+
+// A shop's largest figures on a receipt.
+const QString kCard = QStringLiteral("12345678901234567890");
+const QString kAmount = QStringLiteral("123456789012.35");
+const QString kCount = QStringLiteral("2147483647");
+
+// Without blanks and line breaks.
+QString inked(const QString &s) { return squeeze(s); }
+
+// Draws every page of a prepared report on a printer-like device and checks
+// what the paper gets: no run of text over another or across a line or a
+// frame, every run inside its object's box and the page and never under a
+// clip (that would cut a glyph in half). `whole`: every text is drawn whole.
+void expectClearPrint(const PreparedReport &p, bool whole)
+{
+    for (int page = 0; page < p.pageCount(); ++page) {
+        SCOPED_TRACE(page);
+        kvreporttest::RecordingDevice dev(p.pageWidth, p.pageHeight);
+        {
+            QPainter painter(&dev);
+            p.renderPage(&painter, page);
+        }
+        const double k = dev.pxPerMm();
+        const double tol = 0.1 * k; // 0.1 mm
+        const auto &items = p.pages.at(page).items;
+        auto deviceRect = [k](const QRectF &mm) {
+            return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k);
+        };
+        QVector<kvreporttest::DrawnText> runs;
+        for (const auto &run : dev.runs())
+            if (!run.text.trimmed().isEmpty())
+                runs << run;
+        QHash<int, QString> drawn; // the characters drawn of each item
+        QVector<int> owner(runs.size(), -1);
+        for (int r = 0; r < runs.size(); ++r) {
+            const auto &run = runs.at(r);
+            const std::string what = "\"" + run.text.toStdString() + "\"";
+            // Its item: the one holding its text at its height, overlapping it most.
+            double bestOverlap = -1e18;
+            for (int i = 0; i < items.size(); ++i) {
+                const QRectF box = deviceRect(items.at(i).rect);
+                if (!items.at(i).text.contains(run.text) || run.box.center().y() < box.top()
+                    || run.box.center().y() > box.bottom())
+                    continue;
+                const double overlap = qMin(box.right(), run.box.right()) - qMax(box.left(), run.box.left());
+                if (overlap > bestOverlap) {
+                    bestOverlap = overlap;
+                    owner[r] = i;
+                }
+            }
+            ASSERT_GE(owner.at(r), 0) << "a run of text outside every box: " << what;
+            const PreparedItem &it = items.at(owner.at(r));
+            const QRectF box = deviceRect(it.rect);
+            const std::string where =
+                what + " of " + p.tmpl->bands.at(it.band).objects.at(it.object).name.toStdString();
+            EXPECT_GE(run.box.left(), box.left() - tol) << "out of its box: " << where;
+            EXPECT_LE(run.box.right(), box.right() + tol) << "out of its box: " << where;
+            EXPECT_GE(run.box.top(), box.top() - tol) << "out of its box: " << where;
+            EXPECT_LE(run.box.bottom(), box.bottom() + tol) << "out of its box: " << where;
+            EXPECT_GE(run.box.left(), -tol) << "off the paper: " << where;
+            EXPECT_LE(run.box.right(), p.pageWidth * k + tol) << "off the paper: " << where;
+            if (!run.clip.isNull()) {
+                EXPECT_TRUE(run.clip.adjusted(-tol, -tol, tol, tol).contains(run.box))
+                    << "cut in the middle of a character: " << where;
+            }
+            drawn[owner.at(r)] += inked(run.text);
+        }
+        for (int a = 0; a < runs.size(); ++a) {
+            const QRectF ra = runs.at(a).box.adjusted(tol, tol, -tol, -tol);
+            for (int b = a + 1; b < runs.size(); ++b)
+                EXPECT_FALSE(ra.intersects(runs.at(b).box.adjusted(tol, tol, -tol, -tol)))
+                    << "\"" << runs.at(a).text.toStdString() << "\" drawn over \"" << runs.at(b).text.toStdString()
+                    << "\"";
+            for (const QRectF &line : dev.lines()) {
+                // A stroke along the run's edge touches it; one through it crosses it.
+                const QRectF stroke = line.adjusted(-0.5, -0.5, 0.5, 0.5);
+                EXPECT_FALSE(ra.intersects(stroke))
+                    << "a line drawn through \"" << runs.at(a).text.toStdString() << "\"";
+            }
+        }
+        if (!whole)
+            continue;
+        for (int i = 0; i < items.size(); ++i) {
+            QString want = inked(items.at(i).text), got = drawn.value(i);
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want) << "not drawn whole: \"" << items.at(i).text.toStdString() << "\"";
+        }
+    }
+}
+
+// What the windows put into a receipt's objects, at a shop's longest and
+// largest; "" leaves the layout's own text.
+QString receiptMemo(const QString &name)
+{
+    static const QHash<QString, QString> memos = [] {
+        QHash<QString, QString> m;
+        auto put = [&m](const char *names, const QString &value) {
+            for (const QString &n : words(names))
+                m.insert(n.toLower(), value);
+        };
+        put("Meo_title1", kShop);
+        put("Meo_title2", QStringLiteral("地址：广州市天河区体育西路一百八十八号好运来广场负一层一零八号铺"));
+        put("Meo_end1 Meo_end2", kEnd);
+        put("Meo_xfdh", QStringLiteral("XF202612179999"));
+        put("Meo_czy", kOperator);
+        put("Meo_hykh", kCard);
+        put("Meo_hyxm", kMember40);
+        put("Meo_jcklx Meo_hyklx", kCardType);
+        put("Meo_hyzt", QStringLiteral("挂失"));
+        put("Meo_bz", kNote);
+        put("Meo_hjsl Meo_ljxfcs Meo_sycs Meo_bcxfcs Meo_ljczcs", kCount);
+        put("Meo_ysk Meo_ssk Meo_zlk Meo_xjzf Meo_czkzf Meo_bcjf Meo_bcsdjf Meo_knye_cs Meo_crcs_je Meo_czh_cs_je "
+            "Meo_ljczje Meo_bcczje Meo_xjxf Meo_czkxf Meo_hjxf Meo_hycz Meo_qitashouru Meo_qitazhichu "
+            "Meo_yingyeshouru Meo_shishouxj",
+            kAmount);
+        put("Meo_czsj", QStringLiteral("2026-12-17 23:59:59"));
+        put("Meo_jb_time1", QStringLiteral("2026-12-01 00:00:00"));
+        put("Meo_jb_time2", QStringLiteral("到 2026-12-31 23:59:59"));
+        for (const char *own : {"Meo_line1", "Meo_dybt", "Meo_dian1", "Meo_dian2", "Memo18", "Meo_knye_cs_title",
+                                "Meo_crcs_je_title", "Meo_czh_cs_je_title"})
+            m.insert(QString::fromLatin1(own).toLower(), QString());
+        return m;
+    }();
+    const auto it = memos.constFind(name.toLower());
+    return it == memos.constEnd() ? QStringLiteral("?") : it.value();
+}
+
+// Every receipt the tills print, filled as its windows fill it with a
+// shop's longest names and largest figures.
+QList<QPair<QString, Report>> longestReceipts()
+{
+    QList<QPair<QString, Report>> out;
+    out << qMakePair(QStringLiteral("ConsumptionReceipt"), receipts::consumption(false))
+        << qMakePair(QStringLiteral("ConsumptionReceipt.settlement"), receipts::consumption(true))
+        << qMakePair(QStringLiteral("CountCardReceipt"), receipts::countCard())
+        << qMakePair(QStringLiteral("TopUpReceipt"), receipts::topUp())
+        << qMakePair(QStringLiteral("TopUpReceipt.count"), receipts::topUp())
+        << qMakePair(QStringLiteral("ShiftReceipt"), receipts::shift());
+    for (auto &c : out) {
+        Report &rep = c.second;
+        for (const QString &name : rep.tmpl().objectNames()) {
+            if (!name.startsWith(QLatin1String("Meo_")) || rep.tmpl().findObject(name)->kind != ObjectKind::Text)
+                continue;
+            const QString value = receiptMemo(name);
+            EXPECT_NE(value, QStringLiteral("?")) << "no longest value for " << name.toStdString();
+            if (!value.isEmpty())
+                rep.setMemo(name, value);
+        }
+        if (c.first == QLatin1String("TopUpReceipt.count")) {
+            rep.setMemo(QStringLiteral("Meo_knye_cs_title"), QStringLiteral("剩余次数："));
+            rep.setMemo(QStringLiteral("Meo_crcs_je_title"), QStringLiteral("充入次数"));
+            rep.setMemo(QStringLiteral("Meo_czh_cs_je_title"), QStringLiteral("充值后的剩余次数"));
+            rep.setMemo(QStringLiteral("Meo_knye_cs"), kCount);
+            rep.setMemo(QStringLiteral("Meo_crcs_je"), kCount);
+            rep.setMemo(QStringLiteral("Meo_czh_cs_je"), kCount);
+        }
+        if (c.first == QLatin1String("ConsumptionReceipt")) {
+            // The direct posting prints no change.
+            rep.setMemo(QStringLiteral("Memo18"), QString());
+            rep.setMemo(QStringLiteral("Meo_zlk"), QString());
+        }
+    }
+    MemoryDataSource lines({QStringLiteral("spid"), QStringLiteral("spmc"), QStringLiteral("zhdj"), QStringLiteral("sl"),
+                            QStringLiteral("hjje")});
+    lines.addRow({kCard, QStringLiteral("九百克礼盒装限量版特惠组合装四十"), QStringLiteral("24691357802.4700"), 5,
+                  QStringLiteral("123456789012.3500")});
+    lines.addRow({kCard, kGoods40, QStringLiteral("24691357802.4700"), 99999, QStringLiteral("123456789012.3500")});
+    lines.addRow({QStringLiteral("1001"), QStringLiteral("毛巾"), QStringLiteral("9.3000"), 1, QStringLiteral("9.3000")});
+    out[0].second.setData(lines, receipts::linesDataset());
+    out[1].second.setData(lines, receipts::linesDataset());
+    return out;
+}
+
+} // namespace
+
+TEST(Receipt, NoLinePrintsOverAnotherWithAShopsLongestNamesAndLargestFigures)
+{
+    // Each receipt at its longest: a name that wraps pushes what follows it
+    // down, a title wider than the roll wraps, and every text prints whole,
+    // nothing over anything else.
+    EXPECT_EQ(kGoods40.size(), 40);
+    EXPECT_EQ(kMember40.size(), 40);
+    for (const auto &c : longestReceipts()) {
+        SCOPED_TRACE(c.first.toStdString());
+        const PreparedReport p = c.second.prepare();
+        ASSERT_EQ(p.pageCount(), 1);
+        expectClearPrint(p, true);
+        QString error;
+        EXPECT_TRUE(printToPdf(p, kvreporttest::shotDir() + QLatin1Char('/') + c.first + QStringLiteral(".longest.pdf"),
+                               &error))
+            << error.toStdString();
+    }
+}
+
+TEST(ShippedTemplates, NoTextPrintsOverAnotherNorEndsOnHalfACharacter)
+{
+    // Every bill, voucher, document and list with a shop's longest names and
+    // notes and largest figures: rows grow with their wrapped names, and a
+    // text cut to fit its box ends after a whole character.
+    for (const Shipped &s : shippedTemplates()) {
+        const QString file = QString::fromLatin1(s.file);
+        SCOPED_TRACE(file.toStdString());
+        auto rep = filledWithLargestValues(s, true);
+        ASSERT_TRUE(rep);
+        const PreparedReport p = rep->prepare();
+        ASSERT_GE(p.pageCount(), 1);
+        expectClearPrint(p, false);
+        QString error;
+        EXPECT_TRUE(printToPdf(p, kvreporttest::shotDir() + QLatin1Char('/') + file + QStringLiteral(".longest.pdf"),
+                               &error))
+            << error.toStdString();
     }
 }

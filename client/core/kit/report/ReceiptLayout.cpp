@@ -4,6 +4,7 @@ namespace kv::report {
 
 namespace {
 constexpr double kSide = 1.0; // mm of blank paper left and right
+constexpr double kPad = 0.5; // mm the engine leaves left and right of a text in its box
 }
 
 ReceiptLayout::ReceiptLayout(double paperWidthMm, const QString &fontFamily, double fontSize,
@@ -25,6 +26,7 @@ ReceiptLayout::ReceiptLayout(double paperWidthMm, const QString &fontFamily, dou
     header.type = BandType::PageHeader;
     header.name = QStringLiteral("PageHeader1");
     header.height = 0;
+    header.stretch = true;
     m_tmpl.bands.append(header);
 }
 
@@ -48,6 +50,7 @@ void ReceiptLayout::beginFooter()
     b.type = BandType::MasterFooter;
     b.name = QStringLiteral("Footer1");
     b.height = 0;
+    b.stretch = true;
     m_tmpl.bands.append(b);
     m_band = m_tmpl.bands.size() - 1;
 }
@@ -66,6 +69,10 @@ ReportObject ReceiptLayout::textObject(const QString &name, const QString &text,
     o.fontFamily = m_font;
     o.fontSize = m_fontSize;
     o.valign = VAlign::Center;
+    // Every text wraps, so that none is cut on the narrow roll: a band
+    // grows with its wrapped texts and pushes down what follows them
+    // (figures are never wrapped: they are drawn smaller where they must).
+    o.wordWrap = true;
     return o;
 }
 
@@ -93,18 +100,17 @@ void ReceiptLayout::text(const QString &name, const QString &text, HAlign align,
         h = fontSize * 25.4 / 72.0 * 1.45;
         o.h = h;
     }
-    if (m_tmpl.bands.at(m_band).type == BandType::MasterData)
-        o.wordWrap = true;
     addLine({o}, h);
 }
 
 double ReceiptLayout::captionWidth(const QString &caption, double limit) const
 {
-    // Wide (CJK) characters count double.
+    // Wide (CJK) characters count double; the caption's box holds it on one
+    // line with its padding.
     int units = 0;
     for (QChar c : caption)
         units += c.unicode() >= 0x2E80 ? 2 : 1;
-    return qMin(limit, units * m_fontSize * 25.4 / 72.0 / 2.0 + 0.8);
+    return qMin(limit, units * m_fontSize * 25.4 / 72.0 / 2.0 + 2 * kPad + 0.3);
 }
 
 void ReceiptLayout::put(ReportObject o, double y)

@@ -1,6 +1,9 @@
 #pragma once
 // Builds a receipt layout in code: a page as wide as the receipt paper and
-// as long as its content, made of lines of text from top to bottom.
+// as long as its content, made of lines of text from top to bottom. Every
+// text wraps in its box: a long name, note or title takes as many lines as
+// it needs and pushes what follows down (figures stay on one line, drawn
+// smaller where they must).
 //
 //   kv::report::ReceiptLayout r;               // 58 mm paper, 宋体 9 pt
 //   r.text(QStringLiteral("Meo_title1"));       // a named line, set later

@@ -18,6 +18,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -256,7 +257,8 @@ int alignFlags(const ReportObject &o)
 // The padding left and right of a text inside its box, in mm.
 constexpr double kTextPad = 0.5;
 // The smallest a line of text too long for its box is drawn, against its
-// font size, before it is cut at the box's edge. Figures are never cut.
+// font size, before it is cut after its last whole character that fits.
+// Figures are never cut.
 constexpr double kMinShrink = 0.8;
 
 // A wrapping text breaks between words (and between Chinese characters),
@@ -275,9 +277,35 @@ struct TextLines {
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     double height = 0; // layout pixels
     double widest = 0; // layout pixels
+    int lines = 0;
 };
 
-TextLines layOut(const ReportObject &o, const QString &text, bool wrap, double width)
+// The longest beginning of a line of text, ending after a whole character,
+// that is at most `width` layout pixels wide.
+QString wholeCharactersWithin(const QString &para, const QFont &font, const QTextOption &opt, double width)
+{
+    QTextLayout layout(para, font, layoutPaintDevice());
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return para;
+    }
+    line.setNumColumns(para.size() + 1);
+    layout.endLayout();
+    if (line.naturalTextWidth() <= width)
+        return para;
+    int pos = line.xToCursor(qMax(0.0, width), QTextLine::CursorBetweenCharacters);
+    while (pos > 0 && line.cursorToX(pos) > width + 1e-6)
+        pos = layout.previousCursorPosition(pos);
+    return para.left(pos);
+}
+
+// `wrap`: lines broken to `width`. Otherwise one line per paragraph, and,
+// with `cutWidth` above 0, each line cut after its last whole character
+// within that width.
+TextLines layOut(const ReportObject &o, const QString &text, bool wrap, double width, double cutWidth = 0)
 {
     TextLines out;
     QTextOption opt = wrapOption(o);
@@ -287,7 +315,9 @@ TextLines layOut(const ReportObject &o, const QString &text, bool wrap, double w
         opt.setAlignment(Qt::AlignLeft);
     }
     const QFont font = objectFont(o);
-    for (const QString &para : text.split(QLatin1Char('\n'))) {
+    for (QString para : text.split(QLatin1Char('\n'))) {
+        if (!wrap && cutWidth > 0)
+            para = wholeCharactersWithin(para, font, opt, cutWidth);
         auto layout = std::make_unique<QTextLayout>(para, font, layoutPaintDevice());
         layout->setTextOption(opt);
         layout->setCacheEnabled(true);
@@ -300,6 +330,7 @@ TextLines layOut(const ReportObject &o, const QString &text, bool wrap, double w
             line.setPosition(QPointF(0, out.height));
             out.height += line.height();
             out.widest = qMax(out.widest, line.naturalTextWidth());
+            ++out.lines;
         }
         layout->endLayout();
         out.layouts.push_back(std::move(layout));
@@ -307,14 +338,17 @@ TextLines layOut(const ReportObject &o, const QString &text, bool wrap, double w
     return out;
 }
 
-// Height in mm that a wrapped text needs in an object's width (less its
-// padding, as it is drawn).
-double wrappedHeight(const ReportObject &o, const QString &text)
+// How much taller than its box a wrapped text is, laid out in the box's
+// width less its padding: its lines with a little room above and below, or
+// its one line alone (a line that fits its box keeps the box as designed).
+double wrappedGrowth(const ReportObject &o, const QString &text)
 {
     if (text.isEmpty())
         return 0;
     const double width = qMax(1.0, (o.w - 2 * kTextPad) * kLayoutPxPerMm);
-    return layOut(o, text, true, width).height / kLayoutPxPerMm + 0.4;
+    const TextLines lines = layOut(o, text, true, width);
+    const double need = lines.height / kLayoutPxPerMm + (lines.lines > 1 ? 0.4 : 0.0);
+    return qMax(0.0, need - o.h);
 }
 
 // Width in mm of the widest line of a text drawn without wrapping.
@@ -327,7 +361,7 @@ double lineWidth(const ReportObject &o, const QString &text)
 struct TextFit {
     double scale = 1; // against the object's font size
     bool wrapped = false;
-    bool cut = false; // too long even at kMinShrink: cut at the box's edge
+    bool cut = false; // too long even at kMinShrink: cut after a whole character
 };
 
 TextFit fitText(const ReportObject &o, double boxWidth, const QString &text)
@@ -357,6 +391,73 @@ TextFit fitText(const ReportObject &o, double boxWidth, const QString &text)
 
 // ---- preparation ----------------------------------------------------------
 
+// Where the objects of one printed band sit, once its texts are known:
+// their tops and heights in mm from the band's top (none: as designed, the
+// usual case, kept small for long lists), and the band's height.
+struct Placement {
+    QVector<double> top;
+    QVector<double> height;
+    double bandHeight = 0;
+};
+
+// A band follows what it holds: a wrapped text taller than its box grows it,
+// everything wholly below that box moves down by as much, and a frame, a
+// rectangle or an upright line reaches down as far as what stands above its
+// bottom edge has moved (so that the cells of a row stay one row). `growth`
+// gives, for each object, how much taller than its box its text is.
+Placement placeObjects(const Band &band, const QVector<double> &growth)
+{
+    const int n = band.objects.size();
+    Placement p;
+    p.bandHeight = band.height;
+    if (std::none_of(growth.begin(), growth.end(), [](double g) { return g > 0; }))
+        return p;
+    p.top.resize(n);
+    p.height.resize(n);
+    // How far a line at `y` of the band moves down: as far as the lowest
+    // bottom among the objects wholly above it has moved.
+    QVector<double> shift(n, 0.0);
+    QVector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&band](int a, int b) {
+        const ReportObject &oa = band.objects.at(a), &ob = band.objects.at(b);
+        return oa.y + oa.h < ob.y + ob.h;
+    });
+    constexpr double eps = 1e-6;
+    auto movedAt = [&](double y, int self) {
+        double d = 0;
+        for (int j : order) {
+            const ReportObject &o = band.objects.at(j);
+            if (o.y + o.h > y + eps)
+                break;
+            if (j != self)
+                d = qMax(d, shift.at(j) + growth.value(j));
+        }
+        return d;
+    };
+    // Objects in the order of their bottom edges: what is above an object
+    // ends before it ends, so it is placed first.
+    for (int i : order)
+        shift[i] = movedAt(band.objects.at(i).y, i);
+    double bottom = band.height + movedAt(band.height, -1);
+    for (int i = 0; i < n; ++i) {
+        const ReportObject &o = band.objects.at(i);
+        const bool reaches = (o.kind == ObjectKind::Text && !o.frame.isEmpty()) || o.kind == ObjectKind::Rect
+                             || (o.kind == ObjectKind::Line && o.h > eps);
+        p.top[i] = o.y + shift.at(i);
+        p.height[i] = o.h + growth.value(i);
+        if (reaches) {
+            const double end = o.y + o.h + qMax(movedAt(o.y + o.h, -1), shift.at(i) + growth.value(i));
+            p.height[i] = qMax(p.height.at(i), end - p.top.at(i));
+        }
+        if (shift.at(i) > 0 || growth.value(i) > 0)
+            bottom = qMax(bottom, p.top.at(i) + p.height.at(i));
+    }
+    p.bandHeight = bottom;
+    return p;
+}
+
 struct Instance {
     int band = 0;
     int row = -1; // current row of the master data (-1: none)
@@ -364,6 +465,7 @@ struct Instance {
     double y = 0; // mm
     double height = 0; // mm
     int line = 0; // row number inside the master band (1-based)
+    Placement placement;
 };
 
 } // namespace
@@ -581,22 +683,22 @@ PreparedReport Report::prepare() const
         return result;
     };
 
-    // Band height of one instance: stretched to wrapped text when asked.
-    auto heightOf = [&](int b, const Instance &in) -> double {
-        const Band &band = t.bands.at(b);
-        double h = band.height;
-        if (!band.stretch)
-            return h;
+    // Where the objects of one instance sit: wrapped texts grow their band
+    // and push down what is below them.
+    auto placeInstance = [&](Instance &in) {
+        const Band &band = t.bands.at(in.band);
+        QVector<double> growth(band.objects.size(), 0.0);
         for (int o = 0; o < band.objects.size(); ++o) {
             const ReportObject &obj = band.objects.at(o);
             if (obj.kind != ObjectKind::Text || !obj.wordWrap)
                 continue;
-            const QString text = evaluate(b, o, in);
+            const QString text = evaluate(in.band, o, in);
             if (isFigureText(text))
                 continue; // never wrapped
-            h = qMax(h, obj.y + qMax(obj.h, wrappedHeight(obj, text)));
+            growth[o] = wrappedGrowth(obj, text);
         }
-        return h;
+        in.placement = placeObjects(band, growth);
+        in.height = in.placement.bandHeight;
     };
 
     // ---- pass 1: place the bands -------------------------------------
@@ -612,27 +714,30 @@ PreparedReport Report::prepare() const
     double y = 0;
     int masterRows = master ? master->rowCount() : 0;
 
+    double headerHeight = 0; // of the current page
     auto startPage = [&](int nextRow) {
         ++page;
         lastRowOnPage.append(nextRow);
         y = pg.top;
+        headerHeight = 0;
         if (page == 0 && titleBand >= 0) {
-            Instance in{titleBand, nextRow, page, y, 0, 0};
-            in.height = heightOf(titleBand, in);
+            Instance in{titleBand, nextRow, page, y, 0, 0, {}};
+            placeInstance(in);
             placed.append(in);
             y += in.height;
         }
         if (headerBand >= 0) {
-            Instance in{headerBand, nextRow, page, y, 0, 0};
-            in.height = heightOf(headerBand, in);
+            Instance in{headerBand, nextRow, page, y, 0, 0, {}};
+            placeInstance(in);
             placed.append(in);
             y += in.height;
+            headerHeight = in.height;
         }
     };
     auto place = [&](int b, int row, int line) {
-        Instance in{b, row, page, 0, 0, line};
-        in.height = heightOf(b, in);
-        const double freshTop = pg.top + (headerBand >= 0 ? t.bands.at(headerBand).height : 0);
+        Instance in{b, row, page, 0, 0, line, {}};
+        placeInstance(in);
+        const double freshTop = pg.top + headerHeight;
         if (y + in.height > pageBottom + 1e-9 && y > freshTop + 1e-9) {
             startPage(row);
             in.page = page;
@@ -681,21 +786,16 @@ PreparedReport Report::prepare() const
             PreparedItem item;
             item.band = in.band;
             item.object = o;
-            double h = obj.h;
             if (obj.kind == ObjectKind::Text) {
                 item.text = evaluate(in.band, o, in);
                 const TextFit fit = fitText(obj, obj.w, item.text);
                 item.scale = fit.scale;
                 item.wrapped = fit.wrapped;
                 item.cut = fit.cut;
-                if (band.stretch && fit.wrapped)
-                    h = qMax(h, qMin(in.height - obj.y, wrappedHeight(obj, item.text)));
-                // The cells of a row that grew grow with it, so that their
-                // frames stay one row.
-                if (band.stretch && !obj.frame.isEmpty() && obj.y + obj.h >= band.height - 1e-6)
-                    h = qMax(h, in.height - obj.y);
             }
-            item.rect = QRectF(pg.left + obj.x, in.y + obj.y, obj.w, h);
+            const double top = in.placement.top.value(o, obj.y);
+            const double h = in.placement.height.value(o, obj.h);
+            item.rect = QRectF(pg.left + obj.x, in.y + top, obj.w, h);
             pp.items.append(item);
         }
     };
@@ -703,7 +803,10 @@ PreparedReport Report::prepare() const
         emitInstance(in);
     if (footerBand >= 0) {
         for (int p = 0; p < totalPages; ++p) {
-            Instance in{footerBand, lastRowOnPage.value(p, -1), p, 0, footerHeight, 0};
+            // The page footer keeps its height: the pages are laid out
+            // around it before its texts (the page count) are known.
+            Instance in{footerBand, lastRowOnPage.value(p, -1), p, 0, footerHeight, 0, {}};
+            in.placement = placeObjects(t.bands.at(footerBand), {});
             in.y = autoHeight ? y : pg.height - pg.bottom - footerHeight;
             emitInstance(in);
         }
@@ -795,19 +898,17 @@ void PreparedReport::renderPage(QPainter *p, int pageIndex, double dpi) const
             p->setPen(Qt::black);
             const double pad = kTextPad * k;
             const QRectF inner = r.adjusted(pad, 0, -pad, 0);
-            const TextLines lines = layOut(o, it.text, it.wrapped, qMax(1.0, inner.width()));
-            // The block of lines, drawn at its scale, placed in the box.
+            // The block of lines, drawn at its scale, placed in the box; a
+            // line too long for it ends after its last whole character.
             const double s = it.scale;
+            const TextLines lines = layOut(o, it.text, it.wrapped, qMax(1.0, inner.width()),
+                                           it.cut ? qMax(1.0, inner.width() / s) : 0.0);
             const double blockH = lines.height * s;
             double top = inner.top();
             if (o.valign == VAlign::Center)
                 top += (inner.height() - blockH) / 2;
             else if (o.valign == VAlign::Bottom)
                 top += inner.height() - blockH;
-            if (it.cut) {
-                p->save();
-                p->setClipRect(r, Qt::IntersectClip);
-            }
             for (const auto &layout : lines.layouts) {
                 for (int i = 0; i < layout->lineCount(); ++i) {
                     const QTextLine line = layout->lineAt(i);
@@ -828,8 +929,6 @@ void PreparedReport::renderPage(QPainter *p, int pageIndex, double dpi) const
                     p->restore();
                 }
             }
-            if (it.cut)
-                p->restore();
             break;
         }
         }
@@ -872,7 +971,8 @@ bool PreparedReport::textFits(int pageIndex, int item) const
     if (it.wrapped) {
         ReportObject sized = o;
         sized.w = it.rect.width();
-        return wrappedHeight(sized, it.text) <= it.rect.height() + 0.05;
+        sized.h = it.rect.height();
+        return wrappedGrowth(sized, it.text) <= 0.05;
     }
     // Drawn smaller when needed; it fits down to kMinShrink of its size.
     return lineWidth(o, it.text) * kMinShrink <= it.rect.width() - 2 * kTextPad + 1e-9;

@@ -25,9 +25,10 @@ struct PreparedItem {
     QRectF rect; // mm from the paper's top-left corner
     QString text; // text objects only
     // How the text is drawn: at `scale` of its font size; wrapped in its
-    // box's width; or, a line of text still too long at the smallest
-    // shrink, cut at the box's edge. A figure (isFigureText()) is never
-    // wrapped nor cut: it is drawn as small as it must be to fit whole.
+    // box's width (the box grown to hold it); or, a line of text still too
+    // long at the smallest shrink, cut after the last whole character that
+    // fits in the box. A figure (isFigureText()) is never wrapped nor cut:
+    // it is drawn as small as it must be to fit whole.
     double scale = 1.0;
     bool wrapped = false;
     bool cut = false;

@@ -458,11 +458,9 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QDialog(parent)
     m_bandType = new QLabel;
     m_bandHeight = spin();
     m_bandDataset = new QLineEdit;
-    m_bandStretch = new QCheckBox(QStringLiteral("随内容伸展"));
     bandForm->addRow(QStringLiteral("栏："), m_bandType);
     bandForm->addRow(QStringLiteral("高度："), m_bandHeight);
     bandForm->addRow(QStringLiteral("数据集："), m_bandDataset);
-    bandForm->addRow(QString(), m_bandStretch);
     m_props->addWidget(bandPage);
 
     auto *splitter = new QSplitter(this);
@@ -510,7 +508,6 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QDialog(parent)
     auto bandChanged = [this] { applyBandProperties(); };
     connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, bandChanged);
     connect(m_bandDataset, &QLineEdit::editingFinished, this, bandChanged);
-    connect(m_bandStretch, &QCheckBox::toggled, this, bandChanged);
 
     updateCaption();
 }
@@ -571,7 +568,6 @@ void ReportDesigner::loadProperties()
         m_bandHeight->setValue(b.height);
         m_bandDataset->setText(b.dataset);
         m_bandDataset->setEnabled(b.type == BandType::MasterData);
-        m_bandStretch->setChecked(b.stretch);
     } else {
         m_props->setCurrentIndex(0);
     }
@@ -622,7 +618,6 @@ void ReportDesigner::applyBandProperties()
         return;
     m_editor.setBandHeight(band, m_bandHeight->value());
     m_editor.setBandDataset(band, m_bandDataset->text());
-    m_editor.setBandStretch(band, m_bandStretch->isChecked());
     m_canvas->refresh();
     updateCaption();
 }

@@ -130,7 +130,6 @@ private:
     QLabel *m_bandType = nullptr;
     QDoubleSpinBox *m_bandHeight = nullptr;
     QLineEdit *m_bandDataset = nullptr;
-    QCheckBox *m_bandStretch = nullptr;
 };
 
 } // namespace kv::report

@@ -20,6 +20,12 @@
 // masterData (once per row of its dataset), masterFooter (after the rows),
 // reportSummary (end of the report), pageFooter (bottom of every page).
 // A page height of 0 makes a single page as long as its content (receipts).
+// A band follows what it holds: a wrapped text taller than its box makes the
+// box and the band taller and moves down whatever lies wholly below the box;
+// framed cells, rectangles and upright lines reach down with it (the page
+// footer keeps its height). A text that does not wrap and is too long for
+// its box even at four fifths of its size ends after its last whole
+// character that fits.
 //
 // Text may mix literal text with expressions in square brackets:
 //   [ds."field"], [field]        value of a field of the current row
@@ -77,7 +83,10 @@ struct Band {
     QString name;
     double height = 8; // mm
     QString dataset; // masterData: the dataset component name
-    bool stretch = false; // grows to fit wrapped text
+    // Read from and written to the files as they hold it; every band grows
+    // with its wrapped texts, whatever it says (a text spilling over the
+    // next band would print over it).
+    bool stretch = false;
     QList<ReportObject> objects;
 };
 

@@ -273,15 +273,6 @@ bool TemplateEditor::setBandDataset(int band, const QString &dataset)
     return true;
 }
 
-bool TemplateEditor::setBandStretch(int band, bool stretch)
-{
-    if (band < 0 || band >= m_tmpl.bands.size())
-        return false;
-    m_tmpl.bands[band].stretch = stretch;
-    touch();
-    return true;
-}
-
 void TemplateEditor::setPage(const PageSetup &page)
 {
     m_tmpl.page = page;

@@ -47,7 +47,6 @@ public:
     bool updateObject(const QString &name, const ReportObject &values);
     bool setBandHeight(int band, double height);
     bool setBandDataset(int band, const QString &dataset);
-    bool setBandStretch(int band, bool stretch);
     void setPage(const PageSetup &page);
 
     ReportObject *object(const QString &name) { return m_tmpl.findObject(name); }
