@@ -133,6 +133,17 @@ QString DecryptSettingValue(const QString &base64, const QByteArray &passPhrase)
     return fromUtf16Le(decryptFromBase64(passPhrase, base64));
 }
 
+bool isLegibleSettingValue(const QString &plain)
+{
+    constexpr int kMaxQuoted = 64;
+    if (plain.isEmpty() || plain.size() > kMaxQuoted)
+        return false;
+    for (const QChar c : plain)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
 QString EncryptOperatorPassword(const QString &plain)
 {
     return Encrypt8Bit(plain, InstallSettings::get().operatorPassPhrase);

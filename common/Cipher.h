@@ -22,6 +22,11 @@ QString EncryptSettingValue(const QString &plain);
 QString DecryptSettingValue(const QString &base64);
 QString EncryptSettingValue(const QString &plain, const QByteArray &passPhrase);
 QString DecryptSettingValue(const QString &base64, const QByteArray &passPhrase);
+// A deciphered settings value that a message may quote: short text of
+// printable ASCII characters, as the settings windows write ports, stages
+// and addresses. A value that did not decipher (a damaged file, another pass
+// phrase) reads as random characters: it is named unreadable, never quoted.
+bool isLegibleSettingValue(const QString &plain);
 
 // Operator passwords (and the other 8-bit values): code page 936 text.
 QString EncryptOperatorPassword(const QString &plain);

@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kv {
@@ -36,10 +37,37 @@ bool IniFile::load(const QString &path)
     m_path = path;
     m_lines.clear();
     m_crlf = false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        m_status = Status::Missing;
         return false;
-    QByteArray data = f.readAll();
+    }
+    // The size is looked at before anything is read, and no more than the
+    // bound is ever read (a file that grows meanwhile, or a device whose
+    // size says nothing).
+    if (!info.isFile()) {
+        m_status = Status::Unreadable;
+        return false;
+    }
+    if (info.size() > kMaxBytes) {
+        m_status = Status::TooLarge;
+        return false;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_status = Status::Unreadable;
+        return false;
+    }
+    QByteArray data = f.read(kMaxBytes + 1);
+    if (data.size() > kMaxBytes) {
+        m_status = Status::TooLarge;
+        return false;
+    }
+    if (f.error() != QFileDevice::NoError) {
+        m_status = Status::Unreadable;
+        return false;
+    }
+    m_status = Status::Loaded;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     const QString text = QString::fromUtf8(data);

@@ -6,6 +6,7 @@
 #include "common/InstallSettings.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -200,6 +201,101 @@ bool createTempDatabase(const QString &path, QString *error)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// SQLite's own codes for a file that is no database or a malformed one
+// (the extended codes carry the primary one in their low byte).
+bool isDamageError(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 11 /* SQLITE_CORRUPT */ || code == 26 /* SQLITE_NOTADB */);
+}
+
+// The files SQLite keeps beside a database while it writes.
+const char *const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+} // namespace
+
+TempDatabaseState checkTempDatabase(const QString &path)
+{
+    static QAtomicInt counter;
+    const QString connection = QStringLiteral("kv_schema_check_%1").arg(counter.fetchAndAddRelaxed(1));
+    TempDatabaseState state = TempDatabaseState::Unchecked;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            {
+                QSqlQuery q(db);
+                if (!q.exec(QStringLiteral("pragma quick_check"))) {
+                    if (isDamageError(q.lastError()))
+                        state = TempDatabaseState::Damaged;
+                } else {
+                    QStringList findings;
+                    while (q.next())
+                        findings << q.value(0).toString();
+                    if (findings != QStringList{QStringLiteral("ok")}) {
+                        state = TempDatabaseState::Damaged;
+                    } else if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' "
+                                                      "and name in ('tempxfsp', 'templssp')"))) {
+                        if (isDamageError(q.lastError()))
+                            state = TempDatabaseState::Damaged;
+                    } else {
+                        state = q.next() && q.value(0).toInt() == 2 ? TempDatabaseState::Sound
+                                                                    : TempDatabaseState::Damaged;
+                    }
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return state;
+}
+
+bool replaceDamagedTempDatabase(const QString &path, const QDateTime &now, QString *aside, QString *error)
+{
+    const QFileInfo info(path);
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    auto taken = [](const QString &name) {
+        if (QFileInfo::exists(name))
+            return true;
+        for (const char *suffix : kJournalSuffixes)
+            if (QFileInfo::exists(name + QLatin1String(suffix)))
+                return true;
+        return false;
+    };
+    QString target;
+    for (int n = 1;; ++n) {
+        const QString name = info.completeBaseName() + QStringLiteral("-损坏-") + stamp
+                             + (n > 1 ? QStringLiteral("-%1").arg(n) : QString())
+                             + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
+        target = info.dir().filePath(name);
+        if (!taken(target))
+            break;
+    }
+    if (!QFile::rename(path, target)) {
+        if (error)
+            *error = QStringLiteral("无法把文件“%1”改名为“%2”。")
+                         .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(target));
+        return false;
+    }
+    // A journal left beside the new file would be played back into it.
+    for (const char *suffix : kJournalSuffixes) {
+        const QString journal = path + QLatin1String(suffix);
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, target + QLatin1String(suffix))
+            && !QFile::remove(journal)) {
+            if (error)
+                *error = QStringLiteral("无法移走文件“%1”。").arg(QDir::toNativeSeparators(journal));
+            return false;
+        }
+    }
+    if (aside)
+        *aside = target;
+    return createTempDatabase(path, error);
 }
 
 } // namespace kv::schema

@@ -1,5 +1,6 @@
 #pragma once
 // The shop database's tables and seed rows, and the till's scratch file.
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -15,5 +16,19 @@ QStringList splitStatements(const QString &script);
 bool loadDatabase(QSqlDatabase db, const QString &name, QString *error = nullptr);
 // Creates temp.mdb with its two empty tables at `path` (sql/temp.sql).
 bool createTempDatabase(const QString &path, QString *error = nullptr);
+
+// How the till's scratch file reads.
+enum class TempDatabaseState {
+    Sound,     // passes SQLite's quick check and holds both scratch tables
+    Damaged,   // no database, a malformed one, or a scratch table missing
+    Unchecked, // could not be looked at (held by another program, no
+               // permission...): it is left as it is
+};
+TempDatabaseState checkTempDatabase(const QString &path);
+// Puts a damaged scratch file aside beside it under a dated name
+// ("temp-损坏-yyyyMMdd-hhmmss.mdb" for temp.mdb at `now`, with its journal)
+// and creates a new empty one in its place. *aside: the path it was given.
+bool replaceDamagedTempDatabase(const QString &path, const QDateTime &now, QString *aside,
+                                QString *error = nullptr);
 
 } // namespace kv::schema

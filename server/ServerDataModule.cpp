@@ -289,16 +289,15 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
             return fail(err);
     }
     // A file with the port alone (set after a run without settings) asks
-    // for the connection like a missing one.
-    if (hasConnectionSettings()) {
-        const ServerSettings s = readServerSettings();
+    // for the connection like a missing one; so does a file that cannot be
+    // read (too large, damaged), once that is said.
+    const ServerSettings s = readServerSettings();
+    if (s.unreadable)
+        kv::warn(nullptr, kUnreadableSettingsText);
+    if (!s.unreadable && !s.stage.trimmed().isEmpty()) {
         DsnText = s.dsn;
         DbServerHost = s.server;
-        bool ok = false;
-        const int stage = s.stage.trimmed().toInt(&ok);
-        if (!ok)
-            return fail(QStringLiteral("设置文件中的 Stage 值不是有效的数字：") + s.stage);
-        LocalDbMode = stage == 1;
+        LocalDbMode = s.stage.trimmed().toInt() == 1;
         if (!openDatabase(LocalDbMode, DbServerHost, &err))
             return fail(failureText(QStringLiteral("连接数据库失败！"), err));
         m_watch->start();

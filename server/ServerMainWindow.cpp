@@ -3,6 +3,7 @@
 #include "common/AboutWindow.h"
 #include "common/AppPaths.h"
 #include "common/Db.h"
+#include "common/Cipher.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
 #include "server/BackupWindow.h"
@@ -246,7 +247,7 @@ void TfrmServerMain::buildTray()
     PopupMenu1->addAction(QStringLiteral("还原主窗体"), this, &TfrmServerMain::RestoreFromTray);
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(QStringLiteral("退    出"), this, &TfrmServerMain::Menu_System_exitClick);
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!systemTrayAvailable())
         return;
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setToolTip(kAppTitle);
@@ -290,12 +291,13 @@ void TfrmServerMain::FormShow()
                         kv::MsgIcon::Error);
     });
     const QString port = listenPortText();
-    m_listenPort = port;
-    m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 通信端口：") + port);
+    // A stored port that did not decipher is never shown as it reads.
+    m_listenPort = kv::isLegibleSettingValue(port) ? port : QString();
+    m_panels[2]->setText(QStringLiteral("本机IP：") + m_ip + QStringLiteral(" 通信端口：") + m_listenPort);
     quint16 p = 0;
     if (!isValidPort(port, &p)) {
         showListenState(false);
-        kv::error(this, kPortRangeText + QStringLiteral("（") + port + QStringLiteral("）"));
+        kv::error(this, storedPortRefusal(port));
         return;
     }
     QString err;
@@ -559,9 +561,13 @@ void TfrmServerMain::Menu_System_startClick()
     w.exec();
 }
 
+std::function<bool()> TfrmServerMain::systemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
 void TfrmServerMain::Menu_System_hideClick()
 {
-    if (m_tray && m_tray->isVisible())
+    // Asked now: the desktop's tray may have gone since the icon was added,
+    // and a window hidden without one could not be brought back.
+    if (m_tray && m_tray->isVisible() && systemTrayAvailable())
         hide();
     else
         showMinimized();   // no tray on this desktop

@@ -14,6 +14,8 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -96,6 +98,9 @@ public:
     void Menu_Help_websiteClick();
     void Menu_Help_aboutClick();
     void RestoreFromTray();
+    // Whether the desktop has a system tray now (asked when the icon is
+    // added and when the window is to hide in the tray; tests set it).
+    static std::function<bool()> systemTrayAvailable;
     // The automatic backup (runs at the set time of day).
     void AutoBackup();
 

@@ -12,14 +12,20 @@ QString settingsPath() { return kv::paths::inHome(kSettingsFileName); }
 
 bool settingsFileExists() { return QFileInfo::exists(settingsPath()); }
 
-bool hasConnectionSettings() { return !readServerSettings().stage.trimmed().isEmpty(); }
+bool hasConnectionSettings()
+{
+    const ServerSettings s = readServerSettings();
+    return !s.unreadable && !s.stage.trimmed().isEmpty();
+}
 
 ServerSettings readServerSettings()
 {
     ServerSettings s;
     kv::IniFile ini;
-    if (!ini.load(settingsPath()))
+    if (!ini.load(settingsPath())) {
+        s.exists = s.unreadable = ini.status() != kv::IniFile::Status::Missing;
         return s;
+    }
     s.exists = true;
     auto read = [&](const char *key) {
         return kv::DecryptSettingValue(ini.value(kSettingsSection, QLatin1String(key)).trimmed());
@@ -28,6 +34,9 @@ ServerSettings readServerSettings()
     s.server = read("Server");
     s.port = read("dk").trimmed();
     s.stage = read("Stage");
+    bool number = false;
+    s.stage.trimmed().toInt(&number);
+    s.unreadable = !s.stage.trimmed().isEmpty() && !number;
     return s;
 }
 
@@ -87,6 +96,14 @@ bool isValidPort(const QString &text, quint16 *port)
     if (port)
         *port = quint16(n);
     return true;
+}
+
+QString storedPortRefusal(const QString &port)
+{
+    if (kv::isLegibleSettingValue(port))
+        return kPortRangeText + QStringLiteral("（") + port + QStringLiteral("）");
+    return QStringLiteral("服务器设置文件“Ser_KvmemIni.ini”中的通信端口的设置无法读取，文件可能已损坏！\r\r"
+                          "请在“系统管理”菜单的“默认端口”中重新设置端口。");
 }
 
 } // namespace kvs

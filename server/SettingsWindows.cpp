@@ -1,6 +1,7 @@
 #include "server/SettingsWindows.h"
 
 #include "common/AppPaths.h"
+#include "common/Cipher.h"
 #include "common/MessageBox.h"
 #include "server/Autostart.h"
 #include "server/ServerApp.h"
@@ -56,7 +57,12 @@ void TfrmLocatPort_Set::showEvent(QShowEvent *e)
     FormShow();
 }
 
-void TfrmLocatPort_Set::FormShow() { Edtport->setText(listenPortText()); }
+void TfrmLocatPort_Set::FormShow()
+{
+    // A stored port that did not decipher is not put in the box.
+    const QString port = listenPortText();
+    Edtport->setText(kv::isLegibleSettingValue(port) ? port : QString());
+}
 
 void TfrmLocatPort_Set::BtnSureClick()
 {

@@ -10,9 +10,11 @@
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
+#include "common/Schema.h"
 #include "common/StrUtil.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -30,20 +32,35 @@ const QString TDM::kConnectFailedText =
 namespace {
 const QString kSection = QStringLiteral("Cli_MemberSet");
 
+const QString kSetAgainText = QStringLiteral("\r\r请重新设置连接参数。");
+
 // A settings file whose port is empty or no port number cannot be used to
-// connect: the operator sets the connection again.
+// connect: the operator sets the connection again. A value that did not
+// decipher is named unreadable, never quoted.
 QString brokenPortText(const QString &port)
 {
-    return QStringLiteral("连接参数文件“Cli_MemerIni.ini”中的通信端口")
-           + (port.trimmed().isEmpty() ? QStringLiteral("为空") : QStringLiteral("“%1”无效").arg(port))
-           + QStringLiteral("，端口必须是1到65535之间的数字！\r\r请重新设置连接参数。");
+    const QString head = QStringLiteral("连接参数文件“Cli_MemerIni.ini”中的通信端口");
+    if (!port.trimmed().isEmpty() && !kv::isLegibleSettingValue(port))
+        return head + QStringLiteral("的设置无法读取，文件可能已损坏！") + kSetAgainText;
+    return head + (port.trimmed().isEmpty() ? QStringLiteral("为空") : QStringLiteral("“%1”无效").arg(port))
+           + QStringLiteral("，端口必须是1到65535之间的数字！") + kSetAgainText;
 }
+
+// A settings file that is too large or cannot be read at all.
+const QString kUnreadableSettingsText =
+    QStringLiteral("连接参数文件“Cli_MemerIni.ini”无法读取，文件可能已损坏！") + kSetAgainText;
+
+// A Stage in the settings file that did not decipher.
+const QString kUnreadableStageText =
+    QStringLiteral("连接参数文件“Cli_MemerIni.ini”中的“本机就是服务器电脑”设置无法读取，文件可能已损坏！")
+    + kSetAgainText;
 
 // The echo's Stage is the one this till announced from its settings.
 QString brokenStageText(const QString &stage)
 {
-    return QStringLiteral("连接参数中的“本机就是服务器电脑”设置“%1”无效，无法连接数据库！\r\r请重新设置连接参数。")
-        .arg(stage);
+    if (!kv::isLegibleSettingValue(stage))
+        return QStringLiteral("连接参数中的“本机就是服务器电脑”设置无法读取，无法连接数据库！") + kSetAgainText;
+    return QStringLiteral("连接参数中的“本机就是服务器电脑”设置“%1”无效，无法连接数据库！").arg(stage) + kSetAgainText;
 }
 } // namespace
 
@@ -76,10 +93,13 @@ QString TDM::tempDatabasePath() { return kv::paths::inHome(QStringLiteral("temp.
 
 QString TDM::settingsFilePath() { return kv::paths::inHome(QStringLiteral("Cli_MemerIni.ini")); }
 
-bool TDM::readSettings(QString *server, QString *port, QString *stage)
+bool TDM::readSettings(QString *server, QString *port, QString *stage, bool *unreadable)
 {
     kv::IniFile ini;
-    if (!QFileInfo::exists(settingsFilePath()) || !ini.load(settingsFilePath()))
+    const bool loaded = ini.load(settingsFilePath());
+    if (unreadable)
+        *unreadable = !loaded && ini.status() != kv::IniFile::Status::Missing;
+    if (!loaded)
         return false;
     if (server)
         *server = kv::DecryptSettingValue(ini.value(kSection, QStringLiteral("Server")));
@@ -124,26 +144,62 @@ void TDM::DataModuleCreate()
         share::endProgram();
         return;
     }
+    if (!checkScratchFile())
+        return;
     share::SocketConnected = false;
-    QString server, portText;
-    if (readSettings(&server, &portText, nullptr)) {
+    QString server, portText, stage;
+    bool unreadable = false;
+    if (readSettings(&server, &portText, &stage, &unreadable)) {
         bool ok = false;
         const int port = portText.trimmed().toInt(&ok);
         if (!ok || port < 1 || port > 65535) {
-            // The socket stays closed; the settings are set again, as after
-            // a connection that failed.
-            share::ConnectTestOk = false;
-            kv::warn(nullptr, brokenPortText(portText), QStringLiteral("提示"));
-            if (!settingsWindowOpened && !share::ProgramEnding)
-                openSettingsWindow();
+            refuseSettings(brokenPortText(portText));
+            return;
+        }
+        if (!stage.trimmed().isEmpty() && !kv::isLegibleSettingValue(stage)) {
+            refuseSettings(kUnreadableStageText);
             return;
         }
         openSocket(server, quint16(port), true);
         waitForConnection();
+    } else if (unreadable) {
+        refuseSettings(kUnreadableSettingsText);
     } else {
         share::ConnectTestOk = false;
         openSettingsWindow();
     }
+}
+
+void TDM::refuseSettings(const QString &text)
+{
+    // The socket stays closed; the settings are set again, as after a
+    // connection that failed.
+    share::ConnectTestOk = false;
+    kv::warn(nullptr, text, QStringLiteral("提示"));
+    if (!settingsWindowOpened && !share::ProgramEnding)
+        openSettingsWindow();
+}
+
+bool TDM::checkScratchFile()
+{
+    const QString path = tempDatabasePath();
+    if (kv::schema::checkTempDatabase(path) != kv::schema::TempDatabaseState::Damaged)
+        return true;
+    QString aside, error;
+    if (!kv::schema::replaceDamagedTempDatabase(path, QDateTime::currentDateTime(), &aside, &error)) {
+        kv::error(nullptr,
+                  QStringLiteral("临时数据库文件“temp.mdb”已损坏，也无法换成新的空白文件：") + error
+                      + QStringLiteral("\r\r重新安装软件可能会解决问题。"),
+                  QStringLiteral("错误"));
+        share::endProgram();
+        return false;
+    }
+    kv::warn(nullptr,
+             QStringLiteral("临时数据库文件“temp.mdb”已损坏，已换上一个新的空白临时数据库文件。\r\r"
+                            "原来的文件已改名保存为：%1")
+                 .arg(QDir::toNativeSeparators(aside)),
+             QStringLiteral("提示"));
+    return true;
 }
 
 void TDM::openSocket(const QString &host, quint16 port, bool fromSettingsFile)

@@ -51,8 +51,9 @@ public:
     // Files beside the program (in its home folder).
     static QString tempDatabasePath();  // temp.mdb
     static QString settingsFilePath();  // Cli_MemerIni.ini
-    // Reads the three deciphered values; false when the file is missing.
-    static bool readSettings(QString *server, QString *port, QString *stage);
+    // Reads the three deciphered values; false when the file is missing or
+    // cannot be read (*unreadable: it is there but too large or unreadable).
+    static bool readSettings(QString *server, QString *port, QString *stage, bool *unreadable = nullptr);
     // Writes the three values enciphered (section Cli_MemberSet: Server, dk, Stage).
     static bool writeSettings(const QString &server, const QString &port, const QString &stage,
                               QString *error = nullptr);
@@ -120,6 +121,12 @@ private:
     void closeDatabase();
     void settle(bool ok);
     void openSettingsWindow();
+    // Settings that cannot be used: `text` is shown and the settings are set
+    // again in the connection-settings window.
+    void refuseSettings(const QString &text);
+    // A damaged temp.mdb is put aside and replaced by a new empty one (said
+    // to the operator); false when that failed and the program ends.
+    bool checkScratchFile();
 
     QString m_announcement;
     int m_attempt = 0;

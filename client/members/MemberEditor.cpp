@@ -731,25 +731,35 @@ void Tfrmhygl_add::showPhoto()
 
 void Tfrmhygl_add::loadPhotoFile(const QString &fileName)
 {
+    // A file that gives no picture changes nothing, and the operator is told.
+    const QString name = QFileInfo(fileName).fileName();
+    auto refuse = [this, &fileName, &name] {
+        QFile f(fileName);
+        kv::warn(this,
+                 f.open(QIODevice::ReadOnly)
+                     ? QStringLiteral("文件“%1”不是JPEG或BMP图片，不能用作会员照片！").arg(name)
+                     : QStringLiteral("无法读取照片文件“%1”！").arg(name),
+                 QStringLiteral("提醒"));
+    };
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
         const QByteArray bytes = photoFromFile(fileName);
         const QImage img = QImage::fromData(bytes, "JPG");
         if (img.isNull())
-            return;
+            return refuse();
         m_jpeg = bytes;
         m_image = img;
         Lblphototype->clear();
     } else if (ext == QLatin1String("bmp")) {
         const QImage img(fileName);
         if (img.isNull())
-            return;
+            return refuse();
         m_image = img;
         m_jpeg.clear(); // encoded as JPEG when saved
         m_photoFile = fileName;
         Lblphototype->setText(QStringLiteral("select.bmp"));
     } else {
-        return;
+        return refuse();
     }
     showPhoto();
 }

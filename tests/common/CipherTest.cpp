@@ -164,4 +164,22 @@ TEST(Cipher, RoundTripsOddText)
               QStringLiteral("管理员Admin#1"));
 }
 
+TEST(Cipher, OnlyValuesThatDecipheredAreFitToQuote)
+{
+    // Typed settings (ports, stages, addresses) read as printable text; a
+    // value enciphered under another pass phrase deciphers to random
+    // characters and must never be quoted to the operator.
+    for (const char *typed : {"23000", "0", "70000", "abc", "shop-server.local", "192.168.1.20"})
+        EXPECT_TRUE(kv::isLegibleSettingValue(QString::fromLatin1(typed))) << typed;
+    const QByteArray other("other123"), ours("mirk2048");
+    for (const char *typed : {"23000", "1", "0", "shop-server"}) {
+        const QString junk = kv::DecryptSettingValue(kv::EncryptSettingValue(QString::fromLatin1(typed), other), ours);
+        EXPECT_FALSE(kv::isLegibleSettingValue(junk)) << typed;
+    }
+    EXPECT_FALSE(kv::isLegibleSettingValue(QString()));
+    EXPECT_FALSE(kv::isLegibleSettingValue(QStringLiteral("瀞軒□獱")));
+    EXPECT_FALSE(kv::isLegibleSettingValue(QStringLiteral("230\r\n00")));
+    EXPECT_FALSE(kv::isLegibleSettingValue(QString(65, QLatin1Char('1'))));
+}
+
 } // namespace

@@ -132,4 +132,43 @@ TEST_F(IniFileTest, SaveFailsIntoMissingFolder)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
 }
 
+TEST_F(IniFileTest, AFileBeyondTheBoundIsRefusedUnread)
+{
+    // A settings file is a few lines. One larger than the bound is not read,
+    // even with valid keys in it; the status tells it from a missing or an
+    // unreadable file. Saving writes a fresh file over it.
+    const QByteArray keys = "[S]\nk=v\n";
+    const QByteArray fill = "; " + QByteArray(60, 'x') + "\n";
+    const QByteArray atBound = fill.repeated(int(kv::IniFile::kMaxBytes / fill.size()))
+                                   .leftJustified(int(kv::IniFile::kMaxBytes - keys.size()), ' ') + keys;
+    ASSERT_EQ(atBound.size(), kv::IniFile::kMaxBytes);
+    struct Case {
+        const char *name;
+        QString path;
+        bool loaded;
+        kv::IniFile::Status status;
+    } cases[] = {
+        {"at the bound", write(atBound, QStringLiteral("a.ini")), true, kv::IniFile::Status::Loaded},
+        {"one byte over", write(" " + atBound, QStringLiteral("b.ini")), false, kv::IniFile::Status::TooLarge},
+        {"four times over", write(fill.repeated(4 * int(kv::IniFile::kMaxBytes / fill.size())) + keys,
+                                 QStringLiteral("c.ini")),
+         false, kv::IniFile::Status::TooLarge},
+        {"missing", dir.filePath(QStringLiteral("none.ini")), false, kv::IniFile::Status::Missing},
+        {"a folder", dir.path(), false, kv::IniFile::Status::Unreadable},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::IniFile ini;
+        EXPECT_EQ(ini.load(c.path), c.loaded);
+        EXPECT_EQ(ini.status(), c.status);
+        EXPECT_EQ(ini.value(QStringLiteral("S"), QStringLiteral("k")), c.loaded ? QStringLiteral("v") : QString());
+    }
+
+    kv::IniFile ini;
+    ASSERT_FALSE(ini.load(cases[2].path));
+    ini.setValue(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("w"));
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(read(cases[2].path), QByteArray("[S]\nk=w\n"));
+}
+
 } // namespace

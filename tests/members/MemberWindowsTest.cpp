@@ -817,4 +817,59 @@ TEST_F(MemberWindowsTest, PhotoFilesAreEncodedInMemory)
     EXPECT_EQ(value(QStringLiteral("select pic_type from hyxx where hykh = '1003'")).toString(), QStringLiteral("jpg"));
 }
 
+TEST_F(MemberWindowsTest, APhotoFileThatIsNoPictureIsRefusedInWords)
+{
+    // A chosen file that gives no JPEG or bitmap picture changes nothing
+    // (the photo shown and its marker stay), and the operator is told which
+    // file it was.
+    QTemporaryDir dir;
+    QImage img(40, 50, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString bmp = dir.filePath(QStringLiteral("好照片.bmp"));
+    ASSERT_TRUE(img.save(bmp, "BMP"));
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString png = dir.filePath(QStringLiteral("别的图片.png"));
+    ASSERT_TRUE(img.save(png, "PNG"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("文件夹.jpg")));
+    const QString notPicture = QStringLiteral("”不是JPEG或BMP图片，不能用作会员照片！");
+    const struct {
+        QString file;
+        QString text;
+    } cases[] = {
+        {write(QStringLiteral("会员名单.jpg"), QByteArray("张三,13800000000\n").repeated(20)),
+         QStringLiteral("文件“会员名单.jpg") + notPicture},
+        {write(QStringLiteral("坏图.JPEG"), QByteArray("\xFF\xD8\xFF\xE0") + QByteArray(100, '\0')),
+         QStringLiteral("文件“坏图.JPEG") + notPicture},
+        {write(QStringLiteral("说明.bmp"), QByteArray("BM") + QByteArray(60, 'x')),
+         QStringLiteral("文件“说明.bmp") + notPicture},
+        {png, QStringLiteral("文件“别的图片.png") + notPicture},
+        {dir.filePath(QStringLiteral("文件夹.jpg")), QStringLiteral("无法读取照片文件“文件夹.jpg”！")},
+    };
+
+    kv::ScopedMessageRecorder rec;
+    share::MemberAddMode = true;
+    Tfrmhygl_add w;
+    w.show();
+    QApplication::processEvents();
+    w.loadPhotoFile(bmp);
+    ASSERT_TRUE(w.hasPhoto());
+    ASSERT_EQ(w.Lblphototype->text(), QStringLiteral("select.bmp"));
+    const QImage shown = w.photo();
+    EXPECT_TRUE(rec.sink.texts().isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        rec.sink.clear();
+        w.loadPhotoFile(c.file);
+        EXPECT_EQ(rec.sink.texts(), QStringList{c.text});
+        EXPECT_EQ(rec.sink.shown.value(0).caption, QStringLiteral("提醒"));
+        EXPECT_EQ(w.photo(), shown);
+        EXPECT_EQ(w.Lblphototype->text(), QStringLiteral("select.bmp"));
+    }
+}
+
 } // namespace

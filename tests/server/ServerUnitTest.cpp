@@ -25,9 +25,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace kvs;
 
@@ -279,6 +281,104 @@ TEST_F(HomeTest, PortWindowStoresOnlyValidPorts)
                                             QStringLiteral("默认端口设置成功！")}));
     TfrmLocatPort_Set again;
     EXPECT_EQ(again.Edtport->text(), QStringLiteral("24001"));
+}
+
+TEST_F(HomeTest, ASettingsFileThatCannotBeReadAsksForTheConnectionAgain)
+{
+    // Far too large (valid values at its end), or a Stage that does not
+    // decipher: read as unusable, so the start asks for the connection
+    // again (after saying so) instead of reading it or quoting its junk.
+    const QByteArray other("other123");
+    const auto writeValid = [] {
+        ASSERT_TRUE(writeServerSettings(connectionDescription(true, QString(), QStringLiteral("127.0.0.1")),
+                                        QStringLiteral("127.0.0.1"), QStringLiteral("23001"), QStringLiteral("1")));
+    };
+    writeValid();
+    ASSERT_TRUE(hasConnectionSettings());
+    const QByteArray valid = [] {
+        QFile f(settingsPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    {
+        QFile f(settingsPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("\n").repeated(int(kv::IniFile::kMaxBytes)) + valid);
+    }
+    ServerSettings s = readServerSettings();
+    EXPECT_TRUE(s.exists);
+    EXPECT_TRUE(s.unreadable);
+    EXPECT_TRUE(s.stage.isEmpty());
+    EXPECT_TRUE(s.server.isEmpty());
+    EXPECT_FALSE(hasConnectionSettings());
+    EXPECT_EQ(listenPortText(), kDefaultListenPort);
+
+    writeValid();   // saving the database settings replaces the file
+    EXPECT_FALSE(readServerSettings().unreadable);
+    EXPECT_EQ(listenPortText(), QStringLiteral("23001"));
+    {
+        kv::IniFile ini(settingsPath());
+        ini.setValue(kSettingsSection, QStringLiteral("Stage"), kv::EncryptSettingValue(QStringLiteral("1"), other));
+        ASSERT_TRUE(ini.save());
+    }
+    s = readServerSettings();
+    EXPECT_TRUE(s.unreadable);
+    EXPECT_FALSE(hasConnectionSettings());
+}
+
+TEST_F(HomeTest, AStoredPortThatDoesNotDecipherIsNamedUnreadableNeverQuoted)
+{
+    EXPECT_EQ(storedPortRefusal(QStringLiteral("70000")), kPortRangeText + QStringLiteral("（70000）"));
+    ASSERT_TRUE(writeServerSettings(connectionDescription(true, QString(), QStringLiteral("127.0.0.1")),
+                                    QStringLiteral("127.0.0.1"), QStringLiteral("23001"), QStringLiteral("1")));
+    {
+        kv::IniFile ini(settingsPath());
+        ini.setValue(kSettingsSection, QStringLiteral("dk"),
+                     kv::EncryptSettingValue(QStringLiteral("23001"), QByteArray("other123")));
+        ASSERT_TRUE(ini.save());
+    }
+    const QString junk = listenPortText();
+    ASSERT_FALSE(isValidPort(junk));
+    EXPECT_EQ(storedPortRefusal(junk),
+              QStringLiteral("服务器设置文件“Ser_KvmemIni.ini”中的通信端口的设置无法读取，文件可能已损坏！\r\r"
+                             "请在“系统管理”菜单的“默认端口”中重新设置端口。"));
+    // The port window starts empty rather than with the junk.
+    TfrmLocatPort_Set w;
+    EXPECT_TRUE(w.Edtport->text().isEmpty());
+}
+
+TEST_F(HomeTest, HidingInTheTrayWithoutATrayMinimisesTheWindow)
+{
+    // The desktop's tray there when the server started and gone now, or
+    // never there: the window is minimised (its taskbar button brings it
+    // back), never hidden without an icon. With a tray it hides there.
+    const auto saved = TfrmServerMain::systemTrayAvailable;
+    struct Restore {
+        std::function<bool()> f;
+        ~Restore() { TfrmServerMain::systemTrayAvailable = f; }
+    } restore{saved};
+    for (const bool trayAtStart : {true, false}) {
+        SCOPED_TRACE(trayAtStart);
+        TfrmServerMain::systemTrayAvailable = [trayAtStart] { return trayAtStart; };
+        TfrmServerMain w{QSqlDatabase()};
+        w.setQuitOnClose(false);
+        w.show();
+        TfrmServerMain::systemTrayAvailable = [] { return false; };
+        w.Menu_System_hideClick();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.isMinimized());
+    }
+    TfrmServerMain::systemTrayAvailable = [] { return true; };
+    TfrmServerMain w{QSqlDatabase()};
+    w.setQuitOnClose(false);
+    w.show();
+    w.Menu_System_hideClick();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    w.RestoreFromTray();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
 }
 
 TEST_F(HomeTest, ReceivedMessagesAreLoggedSavedAndReopened)
