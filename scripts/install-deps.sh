@@ -13,7 +13,7 @@ PKGS="build-essential cmake ninja-build ccache lld pkg-config git
  googletest libgtest-dev libgmock-dev
  mariadb-server-core mariadb-client
  sqlite3 poppler-utils python3-openpyxl python3-xlwt python3-icu
- fonts-wqy-microhei xvfb xdg-utils"
+ fonts-wqy-microhei xvfb xdg-utils iproute2"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -5,12 +5,19 @@
 #include "server/DbThread.h"
 #include "server/MariaDbService.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kvs {
 
@@ -19,6 +26,12 @@ namespace proto = kv::protocol;
 namespace {
 // A till never sends this much in one text; more is handled at once.
 constexpr int kMaxPending = 256 * 1024;
+// After this many connections at once, the memory they took is given back
+// to the system when most of them have ended.
+constexpr int kTrimAfterConnections = 256;
+// An announcement is a few hundred bytes: a connection that has not
+// announced itself and sends more is no till.
+constexpr int kMaxUnannouncedBytes = 4096;
 // Characters of cstate.Client_User.
 constexpr int kClientUserChars = 100;
 // How long a hub that goes waits for the list's work still queued.
@@ -34,6 +47,31 @@ QString fitClientUser(QString name)
             name.chop(1);
     }
     return name;
+}
+
+// An address as the list shows it: IPv4 as "a.b.c.d", also when mapped.
+QString addressText(const QHostAddress &addr)
+{
+    bool isV4 = false;
+    const quint32 v4 = addr.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : addr.toString();
+}
+
+// Two announced names of one till: compared as the list's column compares
+// them (and as the database compares the till names' claims).
+bool sameTill(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+void setKeepAliveOn(qintptr fd, const TcpKeepAlive &k)
+{
+    const int on = 1;
+    ::setsockopt(int(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &k.idleS, sizeof k.idleS);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &k.intervalS, sizeof k.intervalS);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &k.probes, sizeof k.probes);
+    // Data sent to a till that is gone (a message, "Disconnect") is given
+    // up after the same time, instead of the system's quarter of an hour.
+    const unsigned int userTimeoutMs = unsigned(k.deadAfterS()) * 1000u;
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 }
 
 using kv::db::Outcome;
@@ -85,13 +123,51 @@ struct ClientHub::Conn {
     QString ip;
     QString port;
     QByteArray pending;
-    QTimer *quiet = nullptr;
+    QTimer *quiet = nullptr;   // made with the first bytes
+    QElapsedTimer age;         // since it was accepted
+    qint64 unannouncedBytes = 0;   // received before it announced itself
+    QString name;              // the name it announced
+    QDateTime announcedAt;
+    bool announced = false;    // an announcement of it was handled
     bool registered = false;   // announced itself, no "Close" yet
+    bool holdsRow = false;     // the row of its address and name is its own
 };
 
-ClientHub::ClientHub(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+// Asks the hub about each connection before a socket is made for it.
+class ClientHub::Listener : public QTcpServer {
+public:
+    explicit Listener(ClientHub *hub) : QTcpServer(hub), m_hub(hub) {}
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        if (m_hub->admit(fd))
+            QTcpServer::incomingConnection(fd);
+        else
+            ::close(int(fd));
+    }
+
+private:
+    ClientHub *m_hub;
+};
+
+ClientHub::ClientHub(QObject *parent) : QObject(parent), m_server(new Listener(this)), m_silence(new QTimer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &ClientHub::onNewConnection);
+    setAnnounceTimeoutMs(m_announceMs);
+    connect(m_silence, &QTimer::timeout, this, &ClientHub::closeSilentConnections);
+}
+
+void ClientHub::setAnnounceTimeoutMs(int ms)
+{
+    m_announceMs = ms;
+    m_silence->setInterval(qBound(20, ms / 4, 1000));
+}
+
+void ClientHub::setConnectionLimits(int perAddress, int total)
+{
+    m_maxPerAddress = perAddress;
+    m_maxConnections = total;
 }
 
 ClientHub::~ClientHub()
@@ -212,27 +288,104 @@ bool ClientHub::isListening() const { return m_server->isListening(); }
 
 quint16 ClientHub::serverPort() const { return m_server->serverPort(); }
 
+bool ClientHub::admit(qintptr fd)
+{
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(int(fd), reinterpret_cast<sockaddr *>(&peer), &len) != 0)
+        return false;   // already gone
+    const QString ip = addressText(QHostAddress(reinterpret_cast<const sockaddr *>(&peer)));
+    if (m_perAddress.value(ip) >= m_maxPerAddress)
+        return false;
+    if (m_conns.size() >= m_maxConnections) {
+        // Room for a till: the oldest connection that has not announced
+        // itself goes (a text it is still collecting is handled first).
+        Conn *silent = nullptr;
+        const QList<Conn *> conns = m_conns;
+        for (Conn *c : conns) {
+            if (!m_conns.contains(c) || c->announced)
+                continue;
+            flushPending(c);
+            if (m_conns.contains(c) && !c->announced) {
+                silent = c;
+                break;
+            }
+        }
+        if (!silent)
+            return false;
+        dropSilent(silent);
+    }
+    setKeepAliveOn(fd, m_keepAlive);
+    return true;
+}
+
 void ClientHub::onNewConnection()
 {
     while (QTcpSocket *s = m_server->nextPendingConnection()) {
         auto *c = new Conn;
         c->socket = s;
-        QHostAddress addr = s->peerAddress();
-        bool isV4 = false;
-        const quint32 v4 = addr.toIPv4Address(&isV4);
-        c->ip = isV4 ? QHostAddress(v4).toString() : addr.toString();
+        c->ip = addressText(s->peerAddress());
         c->port = QString::number(s->peerPort());
-        c->quiet = new QTimer(s);
-        c->quiet->setSingleShot(true);
+        c->age.start();
         m_conns.append(c);
-        connect(c->quiet, &QTimer::timeout, this, [this, c] { flushPending(c); });
+        m_highWater = qMax(m_highWater, int(m_conns.size()));
+        ++m_perAddress[c->ip];
         connect(s, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
         connect(s, &QTcpSocket::disconnected, this, [this, c] { onDisconnected(c); });
         connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
             emit socketError(kindOf(e), s->errorString());
         });
+        if (!m_silence->isActive())
+            m_silence->start();
         if (s->bytesAvailable() > 0)
             onReadyRead(c);
+    }
+}
+
+void ClientHub::closeSilentConnections()
+{
+    bool waiting = false;
+    const QList<Conn *> conns = m_conns;   // closing removes entries
+    for (Conn *c : conns) {
+        if (!m_conns.contains(c) || c->announced)
+            continue;
+        if (c->age.elapsed() < m_announceMs) {
+            waiting = true;
+            continue;
+        }
+        flushPending(c);   // an announcement that came just now still counts
+        if (m_conns.contains(c) && !c->announced)
+            dropSilent(c);
+    }
+    if (!waiting)
+        m_silence->stop();
+}
+
+void ClientHub::dropSilent(Conn *c)
+{
+    const QPointer<QTcpSocket> s = c->socket;
+    forget(c);
+    if (s)
+        s->abort();
+}
+
+void ClientHub::forget(Conn *c)
+{
+    m_conns.removeAll(c);
+    const auto it = m_perAddress.find(c->ip);
+    if (it != m_perAddress.end() && --it.value() <= 0)
+        m_perAddress.erase(it);
+    if (c->socket) {
+        c->socket->disconnect(this);
+        if (c->quiet)
+            c->quiet->disconnect(this);
+        c->socket->deleteLater();   // also deletes the quiet timer
+    }
+    delete c;
+    if (m_highWater >= kTrimAfterConnections && m_conns.size() <= m_highWater / 8) {
+        // The sockets go with the next events: trim once they are gone.
+        QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
+        m_highWater = int(m_conns.size());
     }
 }
 
@@ -240,10 +393,23 @@ void ClientHub::onReadyRead(Conn *c)
 {
     if (!c->socket)
         return;
-    c->pending += c->socket->readAll();
+    const QByteArray bytes = c->socket->readAll();
+    c->pending += bytes;
+    if (!c->announced) {
+        c->unannouncedBytes += bytes.size();
+        if (c->unannouncedBytes > kMaxUnannouncedBytes) {
+            dropSilent(c);
+            return;
+        }
+    }
     if (c->pending.size() >= kMaxPending) {
         flushPending(c);
         return;
+    }
+    if (!c->quiet) {
+        c->quiet = new QTimer(c->socket);
+        c->quiet->setSingleShot(true);
+        connect(c->quiet, &QTimer::timeout, this, [this, c] { flushPending(c); });
     }
     c->quiet->start(m_quietMs);
 }
@@ -267,30 +433,41 @@ void ClientHub::onDisconnected(Conn *c)
     if (c->socket)
         c->pending += c->socket->readAll();
     flushPending(c);
-    m_conns.removeAll(c);
-    deleteRow(c->ip, c->port);
-    if (c->socket) {
-        c->socket->disconnect(this);
-        c->quiet->disconnect(this);
-        c->socket->deleteLater();   // also deletes the quiet timer
-    }
-    delete c;
+    if (c->holdsRow)
+        leaveRow(c);
+    forget(c);
 }
 
 void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
 {
     const QString text = proto::serverTrim(proto::decode(bytes));
     switch (proto::classifyOnServer(text)) {
-    case proto::Kind::ConnectRequest:
+    case proto::Kind::ConnectRequest: {
         // The echo comes first, before the database is touched.
         sendOn(c, text, nullptr);
+        if (!m_conns.contains(c))
+            return;   // the echo found the connection gone
+        const QString name = fitClientUser(proto::clientNameOf(text));
+        if (c->holdsRow && !sameTill(c->name, name))
+            leaveRow(c);   // the same connection under another name
+        c->announced = true;
         c->registered = true;
-        registerClient(c, fitClientUser(proto::clientNameOf(text)));
+        c->name = name;
+        c->announcedAt = QDateTime::currentDateTime();
+        if (c->holdsRow || !holderOf(c->ip, name, c)) {
+            c->holdsRow = true;
+            registerClient(c);
+        } else {
+            readClientList();   // the row stays with the connection that holds it
+        }
         break;
+    }
     case proto::Kind::Close:
-        // A failed close leaves the count as it was.
         c->registered = false;
-        deleteRow(c->ip, c->port);
+        if (c->holdsRow)
+            leaveRow(c);   // a failed close leaves the count as it was
+        else
+            readClientList();
         break;
     case proto::Kind::Message:
         emit messageReceived(text, QDateTime::currentDateTime());
@@ -302,11 +479,35 @@ void ClientHub::SSKServerClientRead(Conn *c, const QByteArray &bytes)
     }
 }
 
-void ClientHub::registerClient(const Conn *c, const QString &name)
+ClientHub::Conn *ClientHub::holderOf(const QString &ip, const QString &name, const Conn *except) const
+{
+    for (Conn *o : m_conns)
+        if (o != except && o->holdsRow && o->socket && o->ip == ip && sameTill(o->name, name))
+            return o;
+    return nullptr;
+}
+
+void ClientHub::leaveRow(Conn *c, Done done)
+{
+    c->holdsRow = false;
+    for (Conn *o : std::as_const(m_conns)) {
+        if (o != c && o->registered && !o->holdsRow && o->ip == c->ip && sameTill(o->name, c->name) && o->socket
+            && o->socket->state() == QAbstractSocket::ConnectedState) {
+            // The row of (address, name) becomes this connection's.
+            o->holdsRow = true;
+            registerClient(o, std::move(done));
+            return;
+        }
+    }
+    deleteRow(c->ip, c->port, std::move(done));
+}
+
+void ClientHub::registerClient(const Conn *c, Done done)
 {
     const QString ip = c->ip;
     const QString port = c->port;
-    const QDateTime at = QDateTime::currentDateTime();   // when the till announced itself
+    const QString name = c->name;
+    const QDateTime at = c->announcedAt;   // when the till announced itself
     postList(
         [ip, port, name, at](kv::db::Tx &tx, const QString &table) {
             QSqlQuery q = tx.query();
@@ -326,8 +527,10 @@ void ClientHub::registerClient(const Conn *c, const QString &name)
             return ok ? Outcome::done() : tx.failed();
         },
         ReadAfter::Always,
-        [this](const Outcome &o) {
-            if (!o.ok())
+        [this, done = std::move(done)](const Outcome &o) {
+            if (done)
+                done(o);
+            else if (!o.ok())
                 emit databaseError(o.error());
         });
 }
@@ -402,19 +605,32 @@ void ClientHub::clearClientList(Done done)
 
 void ClientHub::DisConnectCurrent(const QString &ip, const QString &port, Done done)
 {
-    if (Conn *c = findConn(ip, port)) {
-        QPointer<QTcpSocket> s = c->socket;
-        sendOn(c, proto::kDisconnectOrder, nullptr);
-        if (s)
-            s->disconnectFromHost();   // sends what is queued, then closes
+    if (!done)
+        done = [](const Outcome &) {};
+    Conn *c = findConn(ip, port);
+    if (!c) {
+        // A row whose till already dropped is simply removed.
+        deleteRow(ip, port, std::move(done));
+        return;
     }
-    // A row whose till already dropped is simply removed.
-    deleteRow(ip, port, done ? std::move(done) : Done([](const Outcome &) {}));
+    const QPointer<QTcpSocket> s = c->socket;
+    c->registered = false;
+    if (c->holdsRow)
+        leaveRow(c, std::move(done));
+    else
+        deleteRow(ip, port, std::move(done));
+    sendOn(c, proto::kDisconnectOrder, nullptr);   // may end the connection at once
+    if (s)
+        s->disconnectFromHost();   // sends what is queued, then closes
 }
 
 void ClientHub::DisConnectAll(Done done)
 {
     const QList<Conn *> conns = m_conns;   // closing may remove entries
+    for (Conn *c : conns) {
+        c->registered = false;
+        c->holdsRow = false;   // the list is emptied below
+    }
     for (Conn *c : conns) {
         if (!m_conns.contains(c))
             continue;

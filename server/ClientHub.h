@@ -9,6 +9,16 @@
 // that TCP splits is collected until a short quiet gap before it is handled
 // (the wire has no terminator). Listens on IPv4 so addresses read "a.b.c.d".
 //
+// A till's row belongs to the connection that wrote it: a second connection
+// announcing the same address and name (a till refused at login for a name
+// in use, a till started again before its old connection is known dead)
+// gets its echo and waits unlisted; when the holder ends, the row passes to
+// it, else the row goes. Connections that never announce themselves are
+// closed after a few seconds, and connections are capped per address and in
+// all: a full hub makes room by closing the oldest connection that has not
+// announced itself. Accepted sockets send short TCP keepalives, so a till
+// that lost its power or cable is noticed within a couple of minutes.
+//
 // The work of the list in cstate (a till's row written, deleted, the list
 // emptied, read and counted) runs on a thread of its own with a connection
 // of its own (DbThread), one piece after the other in the order the texts
@@ -17,8 +27,10 @@
 // go out at once; the list follows when the database has answered, and
 // clientsChanged() says so.
 #include "common/WriteUnit.h"
+#include "server/KeepAlive.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -70,6 +82,13 @@ public:
     quint16 serverPort() const;
     // Quiet gap after the last received bytes before a text is handled.
     void setQuietGapMs(int ms) { m_quietMs = ms; }
+    // How long a connection may stay without announcing itself.
+    void setAnnounceTimeoutMs(int ms);
+    // Open connections allowed from one address and in all.
+    void setConnectionLimits(int perAddress, int total);
+    // TCP keepalive of the connections accepted afterwards; a connection
+    // whose sent data stays unanswered as long ends too.
+    void setKeepAlive(const TcpKeepAlive &keepAlive) { m_keepAlive = keepAlive; }
     // Open connections (registered or not).
     int connectionCount() const { return m_conns.size(); }
     // Connected tills that announced themselves and have not said "Close",
@@ -125,10 +144,25 @@ signals:
 
 private:
     struct Conn;
+    class Listener;
+    // Whether a connection just accepted (its descriptor) may stay: within
+    // the limits, or after room was made; sets its keepalive.
+    bool admit(qintptr fd);
     void onNewConnection();
     void onReadyRead(Conn *c);
     void onDisconnected(Conn *c);
     void flushPending(Conn *c);
+    // Closes the connections that did not announce themselves in time.
+    void closeSilentConnections();
+    // Closes `c` at once, without a word; nothing of the list is written.
+    void dropSilent(Conn *c);
+    // Forgets an ended connection (its socket goes later).
+    void forget(Conn *c);
+    // `c` gives up its row: the row passes to another connection of the
+    // same address and name that announced itself, else it is deleted.
+    void leaveRow(Conn *c, Done done = {});
+    // The connection holding the row of (address, name), other than `except`.
+    Conn *holderOf(const QString &ip, const QString &name, const Conn *except) const;
     // Handles one received text.
     void SSKServerClientRead(Conn *c, const QByteArray &bytes);
     Conn *findConn(const QString &ip, const QString &port) const;
@@ -142,7 +176,7 @@ private:
                   std::function<void(const kv::db::Outcome &)> written);
     // Records the till of `c` by its name in cstate (a new row, or the
     // known one with this connection's port and time).
-    void registerClient(const Conn *c, const QString &name);
+    void registerClient(const Conn *c, Done done = {});
     // Deletes the row (address, port); a failure is a till's (`done` empty)
     // or the window's.
     void deleteRow(const QString &ip, const QString &port, Done done = {});
@@ -152,6 +186,13 @@ private:
     DbThread *m_list = nullptr;
     QList<ClientRow> m_rows;
     int m_quietMs = 50;
+    int m_announceMs = 5000;
+    int m_maxPerAddress = 64;
+    int m_maxConnections = 1024;
+    TcpKeepAlive m_keepAlive;
+    QHash<QString, int> m_perAddress;   // open connections by address
+    int m_highWater = 0;                // most connections open at once lately
+    QTimer *m_silence = nullptr;        // looks for connections that never announce
 };
 
 } // namespace kvs

@@ -54,7 +54,9 @@ QStringList mariaDbManagedKeys()
     return {QStringLiteral("datadir"), QStringLiteral("port"), QStringLiteral("bind-address"),
             QStringLiteral("character-set-server"), QStringLiteral("collation-server"),
             QStringLiteral("default-storage-engine"), QStringLiteral("socket"), QStringLiteral("pid-file"),
-            QStringLiteral("log-error"), QStringLiteral("log-bin"), QStringLiteral("tmpdir")};
+            QStringLiteral("log-error"), QStringLiteral("log-bin"), QStringLiteral("tmpdir"),
+            QStringLiteral("tcp_keepalive_time"), QStringLiteral("tcp_keepalive_interval"),
+            QStringLiteral("tcp_keepalive_probes")};
 }
 
 MariaDbService::MariaDbService(const MariaDbConfig &config, QObject *parent)
@@ -114,6 +116,11 @@ bool MariaDbService::writeOptionFile(QString *error)
     ini.setValue(kSection, QStringLiteral("pid-file"), pidFile());
     ini.setValue(kSection, QStringLiteral("log-error"), errorLog());
     ini.setValue(kSection, QStringLiteral("log-bin"), QDir(logDir()).filePath(QStringLiteral("mysqlbinlog")));
+    // The system's keepalive (two hours on Debian) would keep a vanished
+    // till's session, and its till name, for hours.
+    ini.setValue(kSection, QStringLiteral("tcp_keepalive_time"), QString::number(m_config.keepAlive.idleS));
+    ini.setValue(kSection, QStringLiteral("tcp_keepalive_interval"), QString::number(m_config.keepAlive.intervalS));
+    ini.setValue(kSection, QStringLiteral("tcp_keepalive_probes"), QString::number(m_config.keepAlive.probes));
     if (!ini.contains(kSection, QStringLiteral("expire_logs_days"))
         && !ini.contains(kSection, QStringLiteral("expire-logs-days"))
         && !ini.contains(kSection, QStringLiteral("binlog_expire_logs_seconds"))

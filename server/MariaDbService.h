@@ -12,6 +12,8 @@
 // Passwords never appear on a command line: tools that need one read it
 // from a private option file (mode 0600) that exists only while they run.
 // Waiting never freezes the windows: the event loop keeps running.
+#include "server/KeepAlive.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +33,9 @@ struct MariaDbConfig {
     QString adminPassword;
     int readyTimeoutMs = 90000;   // bound of the wait for a started instance
     int stopTimeoutMs = 90000;    // bound of the wait for the process to end
+    // Keepalive of the tills' sessions: the session of a till that vanished
+    // ends, and with it the claim of its till name.
+    TcpKeepAlive keepAlive;
 };
 
 class MariaDbService : public QObject {

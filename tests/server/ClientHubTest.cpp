@@ -34,7 +34,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +65,8 @@ struct Peer {
         QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { received += socket->readAll(); });
         return true;
     }
+    // Starts connecting without waiting (a connection the hub may close at once).
+    void startConnecting(quint16 port) { socket->connectToHost(QStringLiteral("127.0.0.1"), port); }
     void send(const QByteArray &bytes)
     {
         socket->write(bytes);
@@ -154,12 +159,21 @@ TEST_F(HubTest, EchoIsByteIdenticalAndOneRowPerAddressAndName)
     EXPECT_EQ(rows[0].port, a.port());
     EXPECT_TRUE(rows[0].inTime.isValid());
 
-    // The same till announcing again on a new connection: one row, its new port.
+    // The same address and name announcing on a new connection (a till
+    // refused at login, or started again before its old connection is
+    // known dead): echoed, and the row stays with the connection holding it.
     Peer &b = newPeer();
     b.send(req);
-    ASSERT_TRUE(waitFor([&] { return b.received == req; }));
+    ASSERT_TRUE(waitFor([&] { return b.received == req && hub->isIdle(); }));
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(hub->clientRows().value(0).port, a.port());
+    // When the holder ends, the row passes to the other connection.
+    a.socket->abort();
     ASSERT_TRUE(waitFor([&] { return hub->clientRows().value(0).port == b.port(); }));
     EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("收银台一")});
+    ASSERT_TRUE(hub->sendToClient(QStringLiteral("127.0.0.1"), b.port(), QStringLiteral("MSG\r\nx")));
+    ASSERT_TRUE(waitFor([&] { return b.received.size() > req.size(); }));
 }
 
 TEST_F(HubTest, ATextSplitByTcpIsHandledWhole)
@@ -270,11 +284,131 @@ TEST_F(HubTest, ANameLongerThanItsColumnIsCutToIt)
     a.send(req);
     ASSERT_TRUE(waitFor([&] { return a.received == req && rowCount() == 1; }));   // echoed unchanged
     EXPECT_EQ(names(), QStringList{name.left(100)});
-    // The same till announcing again keeps its one row.
+    // The same name announced again from another connection is the same
+    // till: still one row, held by the first connection.
     Peer &b = newPeer();
     b.send(req);
-    ASSERT_TRUE(waitFor([&] { return b.received == req && hub->clientRows().value(0).port == b.port(); }));
+    ASSERT_TRUE(waitFor([&] { return b.received == req && hub->isIdle(); }));
     EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(hub->clientRows().value(0).port, a.port());
+}
+
+TEST_F(HubTest, ASecondConnectionUnderTheSameNameNeverTakesTheRowOfTheTillThatHoldsIt)
+{
+    // A till refused at login because its name is in use announces itself,
+    // then says "Close" and ends: the running till keeps its row.
+    Peer &a = registered(QStringLiteral("收银台"));
+    registered(QStringLiteral("B"));
+    for (const bool saysClose : {true, false}) {
+        Peer &refused = newPeer();
+        const QByteArray req = announce(QStringLiteral("收银台"));
+        refused.send(req);
+        ASSERT_TRUE(waitFor([&] { return refused.received == req && hub->isIdle(); }));
+        if (saysClose) {
+            refused.send("Close");
+            ASSERT_TRUE(waitFor([&] { return hub->registeredCount() == 2; }));
+        }
+        refused.socket->abort();
+        ASSERT_TRUE(waitFor([&] { return hub->connectionCount() == 2 && hub->isIdle(); }));
+        hub->readClientList();
+        ASSERT_TRUE(waitFor([&] { return hub->isIdle(); }));
+        EXPECT_EQ(names(), (QStringList{QStringLiteral("收银台"), QStringLiteral("B")})) << saysClose;
+        EXPECT_EQ(hub->clientRows().value(0).port, a.port()) << saysClose;
+        EXPECT_EQ(kv::db::scalar(db, QStringLiteral("select count(*) from cstate")).toInt(), 2);
+    }
+    // The row still reaches the running till.
+    ASSERT_TRUE(hub->sendToClient(QStringLiteral("127.0.0.1"), a.port(), QStringLiteral("MSG\r\n盘点")));
+    ASSERT_TRUE(waitFor([&] { return !a.received.isEmpty(); }));
+    ASSERT_TRUE(outcomeOf([&](ClientHub::Done done) { hub->DisConnectCurrent(QStringLiteral("127.0.0.1"), a.port(), done); })
+                    .ok());
+    ASSERT_TRUE(waitFor([&] { return a.closed(); }));
+    EXPECT_TRUE(a.received.endsWith("Disconnect"));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("B")});
+}
+
+TEST_F(HubTest, SilentConnectionsAreClosedAndNeverKeepATillOut)
+{
+    hub->setAnnounceTimeoutMs(10000);   // shortened below
+    hub->setConnectionLimits(4, 10);
+    // Connections that never say a word, from other computers.
+    auto silentFrom = [&](const QString &ip) -> Peer & {
+        peers.push_back(std::make_unique<Peer>());
+        Peer &p = *peers.back();
+        EXPECT_TRUE(p.socket->bind(QHostAddress(ip), 0));
+        EXPECT_TRUE(p.connectTo(port));
+        return p;
+    };
+    std::vector<Peer *> silent;
+    for (int i = 0; i < 4; ++i)
+        silent.push_back(&silentFrom(QStringLiteral("127.0.0.2")));
+    // One address beyond its limit: closed at once.
+    peers.push_back(std::make_unique<Peer>());
+    Peer &extra = *peers.back();
+    ASSERT_TRUE(extra.socket->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    extra.startConnecting(port);
+    ASSERT_TRUE(waitFor([&] { return extra.closed(); }, 2000));
+    EXPECT_EQ(hub->connectionCount(), 4);
+    for (int i = 3; i < 9; ++i)
+        silent.push_back(&silentFrom(QStringLiteral("127.0.0.%1").arg(i)));
+    ASSERT_TRUE(waitFor([&] { return hub->connectionCount() == 10; }));
+    // More than an announcement without announcing: no till.
+    Peer &talker = *silent.back();
+    talker.send(QByteArray(5000, 'x'));
+    ASSERT_TRUE(waitFor([&] { return talker.closed(); }, 2000));
+    silent.pop_back();
+    silent.push_back(&silentFrom(QStringLiteral("127.0.0.9")));
+    ASSERT_TRUE(waitFor([&] { return hub->connectionCount() == 10; }));
+
+    // The hub is full: a till still gets in at once, in place of the oldest
+    // silent connection, and is listed.
+    QElapsedTimer clock;
+    clock.start();
+    Peer &till = registered(QStringLiteral("收银台"));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(till.closed());
+    EXPECT_TRUE(silent.front()->closed());
+    EXPECT_EQ(hub->connectionCount(), 10);
+
+    // The silent ones are closed once their time is up; the till stays,
+    // and so does a till that announced itself late but in time.
+    Peer &late = silentFrom(QStringLiteral("127.0.0.10"));
+    ASSERT_TRUE(waitFor([&] { return silent[1]->closed(); }, 6000));   // evicts the next oldest
+    const QByteArray req = announce(QStringLiteral("LATE"));
+    late.send(req);
+    ASSERT_TRUE(waitFor([&] { return late.received == req; }));
+    hub->setAnnounceTimeoutMs(100);
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(silent.begin(), silent.end(), [](Peer *p) { return p->closed(); });
+    }, 3000));
+    ASSERT_TRUE(waitFor([&] { return hub->connectionCount() == 2; }));
+    EXPECT_FALSE(till.closed());
+    EXPECT_FALSE(late.closed());
+    ASSERT_TRUE(waitFor([&] { return hub->isIdle() && rowCount() == 2; }));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("收银台"), QStringLiteral("LATE")}));
+}
+
+TEST_F(HubTest, TheLimitsStandWellAboveAShopsTills)
+{
+    // A fresh hub: 64 connections from one computer stay, the next is refused.
+    ClientHub fresh;
+    ASSERT_TRUE(fresh.listen(0));
+    std::vector<std::unique_ptr<Peer>> many;
+    for (int i = 0; i < 64; ++i) {
+        many.push_back(std::make_unique<Peer>());
+        ASSERT_TRUE(many.back()->connectTo(fresh.serverPort()));
+    }
+    ASSERT_TRUE(waitFor([&] { return fresh.connectionCount() == 64; }));
+    Peer refused;
+    refused.startConnecting(fresh.serverPort());
+    ASSERT_TRUE(waitFor([&] { return refused.closed(); }, 3000));
+    EXPECT_EQ(fresh.connectionCount(), 64);
+    EXPECT_TRUE(std::none_of(many.begin(), many.end(), [](const auto &p) { return p->closed(); }));
+    // Each announces itself: none is closed for silence.
+    for (int i = 0; i < 64; ++i)
+        many[i]->send(announce(QStringLiteral("T%1").arg(i)));
+    ASSERT_TRUE(waitFor([&] { return fresh.registeredCount() == 64; }));
+    many.clear();
+    ASSERT_TRUE(waitFor([&] { return fresh.connectionCount() == 0; }));
 }
 
 TEST_F(HubTest, SendingToAGoneTillFails)
@@ -417,6 +551,27 @@ TEST_F(MainWindowTest, StopSelectedReachesTheTillOfTheSelectedRowAfterADrop)
                                          QStringLiteral("是否要断开所有的客户端？"),
                                          QStringLiteral("表格内没有登陆的用户！"), QStringLiteral("表格内没有登陆的用户！"),
                                          QStringLiteral("没有连接有客户端，无法发送消息！")}));
+}
+
+TEST_F(MainWindowTest, ATillRefusedForItsNameLeavesTheRunningTillListedAndReachable)
+{
+    win->show();
+    Peer &a = till(QStringLiteral("收银台"));
+    Peer &refused = newPeerOn(listenPort);
+    const QByteArray req = announce(QStringLiteral("收银台"));
+    refused.send(req);
+    ASSERT_TRUE(waitFor([&] { return refused.received == req && win->hub()->isIdle(); }));
+    refused.send("Close");
+    ASSERT_TRUE(waitFor([&] { return win->hub()->registeredCount() == 1; }));
+    refused.socket->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return win->hub()->connectionCount() == 1 && win->hub()->isIdle(); }));
+    EXPECT_EQ(gridRows(), 1);
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
+    win->selectRow(0);
+    win->Menu_System_closecurrentClick();
+    ASSERT_TRUE(waitFor([&] { return a.closed() && gridRows() == 0; }));
+    EXPECT_EQ(a.received, QByteArray("Disconnect"));
+    EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：0"));
 }
 
 TEST_F(MainWindowTest, AFloodOfMessagesIsLoggedAndShownOneBoxAtATime)

@@ -14,6 +14,7 @@
 #include "server/ServerApp.h"
 #include "server/ServerMainWindow.h"
 #include "support/TestDb.h"
+#include "ServerMariaDb.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -103,31 +104,15 @@ class ServerDatabaseLossTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/kvdl-XXXXXX";   // short: the socket lives inside
-        ASSERT_TRUE(mkdtemp(tmpl));
-        s_base = QString::fromLocal8Bit(tmpl);
-        MariaDbConfig c;
-        c.home = s_base;
-        c.port = kvtest::freePort();
-        c.adminUser = QStringLiteral("root");
-        s_service = new MariaDbService(c);
         QString err;
-        ASSERT_TRUE(s_service->writeOptionFile(&err)) << err.toStdString();
-        ASSERT_TRUE(s_service->initialise(&err)) << err.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_service) {
-            s_service->stop();
-            delete s_service;
-            s_service = nullptr;
-        }
-        QDir(s_base).removeRecursively();
+        s_service = kvstest::serverMariaDb(&err);
+        ASSERT_TRUE(s_service) << err.toStdString();
     }
 
     void SetUp() override
     {
         QString err;
+        ASSERT_TRUE(s_service);
         ASSERT_TRUE(s_service->start(&err)) << err.toStdString();
         ASSERT_TRUE(open(&err)) << err.toStdString();
         QSqlQuery q = kv::db::query(db);
@@ -204,7 +189,6 @@ protected:
     void crash() { ::kill(pid_t(s_service->pid()), SIGKILL); }
 
     static MariaDbService *s_service;
-    static QString s_base;
     QTemporaryDir home;
     QSqlDatabase db;
     std::unique_ptr<TfrmServerMain> window;
@@ -213,7 +197,6 @@ protected:
 };
 
 MariaDbService *ServerDatabaseLossTest::s_service = nullptr;
-QString ServerDatabaseLossTest::s_base;
 
 } // namespace
 

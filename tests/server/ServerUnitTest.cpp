@@ -237,6 +237,10 @@ TEST_F(HomeTest, OptionFileKeepsOtherContentsAndRewritesOurKeys)
     EXPECT_EQ(ini.value(s, QStringLiteral("character-set-server")), QStringLiteral("utf8"));
     EXPECT_EQ(ini.value(s, QStringLiteral("collation-server")), QStringLiteral("utf8_general_ci"));
     EXPECT_EQ(ini.value(s, QStringLiteral("default-storage-engine")), QStringLiteral("InnoDB"));
+    // Short keepalives: the session of a till that vanished ends in minutes.
+    EXPECT_EQ(ini.value(s, QStringLiteral("tcp_keepalive_time")), QString::number(TcpKeepAlive().idleS));
+    EXPECT_EQ(ini.value(s, QStringLiteral("tcp_keepalive_interval")), QString::number(TcpKeepAlive().intervalS));
+    EXPECT_EQ(ini.value(s, QStringLiteral("tcp_keepalive_probes")), QString::number(TcpKeepAlive().probes));
     EXPECT_TRUE(ini.value(s, QStringLiteral("log-bin")).startsWith(dir.filePath(QStringLiteral("mysql/log/"))));
     EXPECT_LT(ini.value(s, QStringLiteral("socket")).toLocal8Bit().size(), 108);
     EXPECT_TRUE(readFile(svc.optionFile()).startsWith(QStringLiteral("# shop tuning")));
