@@ -104,14 +104,31 @@ TEST(FileDialogs, TheListReadsChineseAndShowsItsDatesWhole)
         << kvtest::englishTexts(&dialog).join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(FileDialogs, ChoosingAFileStillWorksInTheDressedDialog)
+TEST(FileDialogs, PickingAFileInTheDressedListStillChoosesIt)
 {
     kvtest::ChineseQt chinese;
     QTemporaryDir dir;
-    const QString chosen = dir.filePath(QStringLiteral("会员资料.xlsx"));
-    kvtest::FileDialogWatch files(chosen);
-    const QString got = QFileDialog::getSaveFileName(nullptr, QStringLiteral("导出Excel文件"),
-                                                     dir.filePath(QStringLiteral("会员资料")), kv::filters::kExcelExport);
-    EXPECT_EQ(got, chosen);
-    EXPECT_TRUE(files.english.isEmpty()) << files.english.join(QLatin1Char('\n')).toStdString();
+    const QString earlier = dir.filePath(QStringLiteral("旧资料.xlsx"));
+    ASSERT_TRUE(makeFile(earlier, 5000));
+    ASSERT_TRUE(makeFile(dir.filePath(QStringLiteral("会员资料.xlsx")), 5000));
+    QFileDialog dialog(nullptr, QStringLiteral("导出Excel文件"), dir.path(), kv::filters::kExcelExport);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.selectFile(QStringLiteral("新资料"));
+    dialog.show();
+    auto *tree = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(shownRows(tree, 2).size(), 2);
+    // The operator clicks the earlier file in the list: its name goes into
+    // the name box, and that file is the one chosen.
+    const QAbstractItemModel *m = tree->model();
+    QModelIndex row;
+    for (int r = 0; r < m->rowCount(tree->rootIndex()); ++r)
+        if (m->index(r, 0, tree->rootIndex()).data().toString() == QStringLiteral("旧资料.xlsx"))
+            row = m->index(r, 0, tree->rootIndex());
+    ASSERT_TRUE(row.isValid());
+    tree->setCurrentIndex(row);
+    QApplication::processEvents();
+    static_cast<QDialog &>(dialog).accept();
+    EXPECT_EQ(dialog.selectedFiles(), QStringList{earlier});
 }

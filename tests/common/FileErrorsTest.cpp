@@ -20,21 +20,8 @@
 
 using namespace kv;
 
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
+using kvtest::readFile;
+using kvtest::writeFile;
 
 TEST(FileErrors, QtsFailuresToOpenAreToldInOurWords)
 {
@@ -45,9 +32,7 @@ TEST(FileErrors, QtsFailuresToOpenAreToldInOurWords)
         std::optional<kvtest::ChineseQt> qt;
         if (chinese)
             qt.emplace();
-        kvtest::UnwritablePlaces where;
-        for (const QString &skipped : where.skipped)
-            std::cout << "[ SKIPPED  ] " << skipped.toStdString() << std::endl;
+        const kvtest::UnwritablePlaces where;
         for (const kvtest::UnwritablePlace &p : where.places) {
             SCOPED_TRACE(p.what.toStdString());
             const QString file = QDir(p.folder).filePath(QStringLiteral("名单.txt"));
@@ -71,7 +56,7 @@ TEST(FileErrors, QtsFailuresToOpenAreToldInOurWords)
     EXPECT_EQ(fileErrorText(FileAccess::Read, missing, gone), QStringLiteral("无法读取文件“") + missing
                                                                    + QStringLiteral("”：文件或它所在的文件夹不存在。"));
     const QString secret = dir.filePath(QStringLiteral("secret.xlsx"));
-    ASSERT_TRUE(writeAll(secret, "x"));
+    ASSERT_TRUE(writeFile(secret, "x"));
     QFile::setPermissions(secret, QFileDevice::WriteOwner);
     {
         kvtest::PermissionBitsHold bits;
@@ -92,9 +77,9 @@ TEST(FileErrors, PlacingAFileTellsWhyItCouldNotAndKeepsTheEarlierOne)
     QTemporaryDir dir;
     const QString made = dir.filePath(QStringLiteral("made.bin"));
     const QByteArray bytes(300 * 1024, 'k'); // more than the small full disk could take
-    ASSERT_TRUE(writeAll(made, bytes));
+    ASSERT_TRUE(writeFile(made, bytes));
 
-    kvtest::UnwritablePlaces where;
+    const kvtest::UnwritablePlaces where;
     for (const kvtest::UnwritablePlace &p : where.places) {
         SCOPED_TRACE(p.what.toStdString());
         const QString target = QDir(p.folder).filePath(QStringLiteral("会员资料.xlsx"));
@@ -118,11 +103,11 @@ TEST(FileErrors, PlacingAFileTellsWhyItCouldNotAndKeepsTheEarlierOne)
     kvtest::ScratchDisk disk;
     if (disk.ok()) {
         const QString target = disk.filePath(QStringLiteral("会员资料.xlsx"));
-        ASSERT_TRUE(writeAll(target, "yesterday's export"));
+        ASSERT_TRUE(writeFile(target, "yesterday's export"));
         QString error;
         EXPECT_FALSE(placeFile(made, target, QStringLiteral("Excel文件"), &error));
         EXPECT_TRUE(error.contains(QStringLiteral("磁盘空间已满"))) << error.toStdString();
-        EXPECT_EQ(readAll(target), QByteArray("yesterday's export"));
+        EXPECT_EQ(readFile(target), QByteArray("yesterday's export"));
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("会员资料.xlsx")});
     } else {
         std::cout << "[ SKIPPED  ] the earlier file on a full disk: " << disk.why().toStdString() << std::endl;
@@ -136,9 +121,9 @@ TEST(FileErrors, PlacingAFileTellsWhyItCouldNotAndKeepsTheEarlierOne)
     // A folder of its own: the earlier file is replaced, nothing else is left.
     const QString target = dir.filePath(QStringLiteral("out/会员资料.xlsx"));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
-    ASSERT_TRUE(writeAll(target, "old"));
+    ASSERT_TRUE(writeFile(target, "old"));
     ASSERT_TRUE(placeFile(made, target, QStringLiteral("Excel文件"), &error)) << error.toStdString();
-    EXPECT_EQ(readAll(target), bytes);
+    EXPECT_EQ(readFile(target), bytes);
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("会员资料.xlsx")});
 
@@ -147,11 +132,11 @@ TEST(FileErrors, PlacingAFileTellsWhyItCouldNotAndKeepsTheEarlierOne)
     const QString open = locked.filePath(QStringLiteral("open.xlsx"));
     const QFileDevice::Permissions lockedBits = QFile::permissions(locked.path());
     QFile::setPermissions(locked.path(), lockedBits | QFileDevice::WriteOwner);
-    ASSERT_TRUE(writeAll(open, "old"));
+    ASSERT_TRUE(writeFile(open, "old"));
     QFile::setPermissions(locked.path(), lockedBits);
     kvtest::PermissionBitsHold bits;
     ASSERT_TRUE(placeFile(made, open, QStringLiteral("Excel文件"), &error)) << error.toStdString();
-    EXPECT_EQ(readAll(open), bytes);
+    EXPECT_EQ(readFile(open), bytes);
 }
 
 TEST(FileErrors, XmlFaultsAreToldInOurWords)

@@ -182,15 +182,10 @@ TEST_F(ExportFixture, AFileThatCannotBeWrittenIsToldInOurWordsNamingIt)
 {
     // Read-only and full disks, no right to write, no folder: our words for
     // each, never the writer's English ("Error creating output xlsx file").
-    kvtest::UnwritablePlaces where;
-    for (const QString &skipped : where.skipped)
-        std::cout << "[ SKIPPED  ] " << skipped.toStdString() << std::endl;
-    QList<kvtest::UnwritablePlace> places = where.places;
-    // A device that is always full, for every user.
-    places << kvtest::UnwritablePlace{QStringLiteral("/dev/full"), QString(), QStringLiteral("磁盘空间已满")};
-    for (const kvtest::UnwritablePlace &p : places) {
+    const kvtest::UnwritablePlaces where(true);
+    for (const kvtest::UnwritablePlace &p : where.places) {
         SCOPED_TRACE(p.what.toStdString());
-        const QString file = p.folder.isEmpty() ? p.what : QDir(p.folder).filePath(QStringLiteral("会员资料.xlsx"));
+        const QString file = p.file(QStringLiteral("会员资料.xlsx"));
         QString err;
         kvtest::PermissionBitsHold bits;
         EXPECT_FALSE(exportGridToFile(grid, file, &err));
@@ -208,16 +203,12 @@ TEST_F(ExportFixture, AFileThatCannotBeWrittenIsToldInOurWordsNamingIt)
     }
     const QString file = disk.filePath(QStringLiteral("会员资料.xlsx"));
     ASSERT_TRUE(exportGridToFile(grid, file));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray yesterday = f.readAll();
-    f.close();
+    const QByteArray yesterday = kvtest::readFile(file);
     ASSERT_TRUE(disk.fill());
     QString err;
     EXPECT_FALSE(exportGridToFile(grid, file, &err));
     EXPECT_TRUE(err.contains(QStringLiteral("磁盘空间已满"))) << err.toStdString();
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), yesterday);
+    EXPECT_EQ(kvtest::readFile(file), yesterday);
 }
 
 // ---- the export command ------------------------------------------------------

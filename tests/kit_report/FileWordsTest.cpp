@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <iostream>
 
 using namespace kv::report;
 
@@ -41,12 +40,6 @@ Template oneLine()
     return t;
 }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // What a message says once the names in quotes and file names are set aside.
 bool readsEnglish(const QString &text)
 {
@@ -59,14 +52,10 @@ TEST(ReportPdf, APdfThatCannotBeWrittenIsToldInOurWordsNamingIt)
 {
     Report report(oneLine());
     ReportPreview preview(report.prepare());
-    kvtest::UnwritablePlaces where;
-    for (const QString &skipped : where.skipped)
-        std::cout << "[ SKIPPED  ] " << skipped.toStdString() << std::endl;
-    QList<kvtest::UnwritablePlace> places = where.places;
-    places << kvtest::UnwritablePlace{QStringLiteral("/dev/full"), QString(), QStringLiteral("磁盘空间已满")};
-    for (const kvtest::UnwritablePlace &p : places) {
+    const kvtest::UnwritablePlaces where(true);
+    for (const kvtest::UnwritablePlace &p : where.places) {
         SCOPED_TRACE(p.what.toStdString());
-        const QString file = p.folder.isEmpty() ? p.what : QDir(p.folder).filePath(QStringLiteral("会员资料.pdf"));
+        const QString file = p.file(QStringLiteral("会员资料.pdf"));
         kvtest::PermissionBitsHold bits;
         QString error;
         const bool written = preview.exportPdf(file, &error);
@@ -115,7 +104,7 @@ TEST(ReportTemplates, DamagedAndCraftedTemplatesAreRefusedInOurWordsOnly)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = home.filePath(QStringLiteral("report/") + QString::fromLatin1(c.file));
-        ASSERT_TRUE(writeAll(path, c.content));
+        ASSERT_TRUE(kvtest::writeFile(path, c.content));
         if (QString::fromLatin1(c.file) == QLatin1String("secret.fr3"))
             QFile::setPermissions(path, QFileDevice::WriteOwner);
         kv::ScopedMessageRecorder rec;

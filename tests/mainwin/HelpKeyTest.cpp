@@ -8,7 +8,6 @@
 #include "support/FakeOpener.h"
 
 #include <QAction>
-#include <QFile>
 #include <QTemporaryDir>
 
 using namespace kvtest;
@@ -18,11 +17,7 @@ TEST_F(MainWinTest, F1WithoutABrowserSaysWhereTheHelpFileIs)
     QTemporaryDir home;
     const QString oldHome = kv::paths::home();
     kv::paths::setHome(home.path());
-    const QString help = home.filePath(QStringLiteral("help.html"));
-    QFile f(help);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<html><body>使用说明</body></html>");
-    f.close();
+    const QString help = writeHelpFile(home.path());
     share::LoginOk = true;
     share::ReturnFromLock = false;
     share::ServerEnded = false;

@@ -7,7 +7,6 @@
 #include "support/FakeOpener.h"
 
 #include <QAction>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
@@ -19,11 +18,7 @@ TEST(ServerHelp, WithoutABrowserItSaysWhereTheHelpFileIs)
 {
     QTemporaryDir home;
     kv::paths::setHome(home.path());
-    const QString help = home.filePath(QStringLiteral("help.html"));
-    QFile f(help);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<html><body>使用说明</body></html>");
-    f.close();
+    const QString help = kvtest::writeHelpFile(home.path());
     TfrmServerMain w{QSqlDatabase()};
     w.setQuitOnClose(false);
     kv::ScopedMessageRecorder rec;

@@ -20,7 +20,6 @@
 #include <QTime>
 #include <QTimeEdit>
 
-#include <iostream>
 #include <memory>
 
 using namespace kvs;
@@ -140,9 +139,7 @@ TEST_F(BackupDb, ABackupFolderThatCannotBeWrittenIsToldInOurWordsNamingTheFile)
 {
     // A read-only or full disk, no right to write, no folder: our words,
     // never the system's or the dump tool's English.
-    kvtest::UnwritablePlaces where;
-    for (const QString &skipped : where.skipped)
-        std::cout << "[ SKIPPED  ] " << skipped.toStdString() << std::endl;
+    const kvtest::UnwritablePlaces where;
     for (const kvtest::UnwritablePlace &p : where.places) {
         SCOPED_TRACE(p.what.toStdString());
         const QString file = backupFilePath(p.folder, QDate::currentDate());

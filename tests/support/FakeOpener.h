@@ -79,6 +79,16 @@ private:
     int m_saved = -1;
 };
 
+// A help.html of the shop's in the home folder `home`; its path.
+inline QString writeHelpFile(const QString &home)
+{
+    const QString path = home + QStringLiteral("/help.html");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("<html><body>使用说明</body></html>");
+    return path;
+}
+
 // Runs the event loop until `done` or `ms` have passed.
 inline bool waitUntil(const std::function<bool()> &done, int ms = 10000)
 {

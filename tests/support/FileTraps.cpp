@@ -1,10 +1,12 @@
 #include "support/FileTraps.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -92,8 +94,14 @@ LockedFolder::LockedFolder() { ::chmod(QFile::encodeName(m_dir.path()).constData
 
 LockedFolder::~LockedFolder() { ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755); }
 
-UnwritablePlaces::UnwritablePlaces()
+QString UnwritablePlace::file(const QString &name) const
 {
+    return folder.isEmpty() ? what : QDir(folder).filePath(name);
+}
+
+UnwritablePlaces::UnwritablePlaces(bool fullDevice)
+{
+    QStringList skipped;
     if (m_readOnly.makeReadOnly())
         places << UnwritablePlace{QStringLiteral("a read-only disk"), m_readOnly.path(), QStringLiteral("只读")};
     else
@@ -107,11 +115,24 @@ UnwritablePlaces::UnwritablePlaces()
     places << UnwritablePlace{QStringLiteral("a missing folder"), m_base.filePath(QStringLiteral("gone/away")),
                               QStringLiteral("所在的文件夹不存在")};
     const QString file = m_base.filePath(QStringLiteral("a-file"));
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("not a folder");
-    f.close();
+    writeFile(file, "not a folder");
     places << UnwritablePlace{QStringLiteral("a file in place of a folder"), file, QStringLiteral("所在的文件夹不存在")};
+    if (fullDevice)
+        places << UnwritablePlace{QStringLiteral("/dev/full"), QString(), QStringLiteral("磁盘空间已满")};
+    for (const QString &s : skipped)
+        std::cout << "[ SKIPPED  ] " << s.toStdString() << std::endl;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace kvtest

@@ -6,12 +6,17 @@
 // are small file systems mounted for the test (root only: elsewhere they
 // are not there and the test says it skipped them), and PermissionBitsHold
 // makes the bits count for root too.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 namespace kvtest {
+
+// A file's bytes (empty when it cannot be read), and writing them.
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
 
 // A small memory file system (tmpfs, 256 KB) mounted on a fresh temporary
 // folder for the object's life. Needs the right to mount.
@@ -69,19 +74,21 @@ private:
 // for it.
 struct UnwritablePlace {
     QString what;   // for the test's trace: "a read-only disk"
-    QString folder; // the file goes here
+    QString folder; // the file goes here (none for a device)
     QString words;  // part of what our message says of it
+    // The file `name` in this place (the device itself for a device).
+    QString file(const QString &name) const;
 };
 
 // Every such place this machine can make: a read-only disk, a full disk, a
 // folder without the right to write, a missing folder, a file in place of
-// a folder. `skipped` names those it cannot make here. Hold a
-// PermissionBitsHold while writing.
+// a folder, and with `fullDevice` /dev/full (a file that is always out of
+// room, for every user). Those it cannot make here are named on the
+// test's output. Hold a PermissionBitsHold while writing.
 class UnwritablePlaces {
 public:
-    UnwritablePlaces();
+    explicit UnwritablePlaces(bool fullDevice = false);
     QList<UnwritablePlace> places;
-    QStringList skipped;
 
 private:
     QTemporaryDir m_base;
