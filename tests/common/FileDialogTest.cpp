@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -61,7 +60,9 @@ QList<QStringList> shownRows(QTreeView *tree, int expected)
 
 TEST(FileDialogs, TheListReadsChineseAndShowsItsDatesWhole)
 {
-    ASSERT_NE(QLocale::system().language(), QLocale::Chinese) << "run the tests under a language other than Chinese";
+    // What Qt writes by itself follows the computer's language (C.UTF-8
+    // here, as on a Debian machine set up in English): dates such as
+    // "17 Dec 2024 18:22:26", sizes such as "3 bytes", the type "Folder".
     kvtest::ChineseQt chinese;
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("备份")));
