@@ -1,5 +1,7 @@
 #include "common/Translations.h"
 
+#include "common/FileDialogs.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -12,6 +14,8 @@ void installQtChineseTranslations()
     // Month and day names of the date pickers' calendars, whatever the
     // computer's language.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // The file dialogs' lists, which Qt writes in the computer's language.
+    dressEveryFileDialog();
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // qt_zh_CN gathers the translations of Qt's modules (qtbase, multimedia).
     for (const char *name : {"qt_zh_CN", "qtbase_zh_CN"}) {

@@ -3,9 +3,10 @@
 namespace kv {
 
 // Loads Qt's own Chinese texts (standard buttons, file dialogs, the print
-// preview) and makes Chinese the default locale (calendar month and day
-// names), so that the programs' windows read Chinese throughout. Missing
-// translation files are ignored.
+// preview), makes Chinese the default locale (calendar month and day
+// names) and dresses every file dialog's list (FileDialogs.h), so that the
+// programs' windows read Chinese throughout, whatever the computer's
+// language. Missing translation files are ignored.
 void installQtChineseTranslations();
 
 } // namespace kv

@@ -1,9 +1,10 @@
 #include "server/Autostart.h"
 
+#include "common/FileErrors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kvs {
 
@@ -77,19 +78,7 @@ bool SetRunAtStartup(const QString &title, const QString &program, const QString
     text += QStringLiteral("Exec=") + entryValue(exec.join(QLatin1Char(' '))) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
-    QSaveFile f(autostartFile(title));
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return kv::saveFile(autostartFile(title), text.toUtf8(), QString(), error);
 }
 
 bool RemoveRunAtStartup(const QString &title, QString *error)

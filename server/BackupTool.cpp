@@ -1,6 +1,7 @@
 #include "server/BackupTool.h"
 
 #include "common/Db.h"
+#include "common/FileErrors.h"
 #include "common/InstallSettings.h"
 #include "server/BackupScan.h"
 #include "server/ServerDataModule.h"
@@ -19,7 +20,9 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/statvfs.h>
 
 namespace kvs {
 
@@ -249,12 +252,19 @@ bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, c
     if (tool.isEmpty())
         return fail(QStringLiteral("找不到数据库备份程序 mariadb-dump。"));
 
+    const QString kind = QStringLiteral("备份文件");
     const QFileInfo target(file);
     // Created readable by the owner only: the dump holds every record.
     QTemporaryFile part(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
     if (!part.open())
-        return fail(QStringLiteral("无法在备份文件夹中写入文件：") + part.errorString());
+        return fail(kv::fileErrorText(kv::FileAccess::Write, file, part, kind));
     part.close();
+    // The tool says a full disk in English only: a dump that stopped with
+    // no room left on the folder's disk is told in our words.
+    auto diskFull = [&] {
+        struct statvfs vfs;
+        return ::statvfs(QFile::encodeName(target.absolutePath()).constData(), &vfs) == 0 && vfs.f_bavail == 0;
+    };
 
     ToolRun run;
     run.program = tool;
@@ -265,12 +275,13 @@ bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, c
     run.scaleSecs = scaleSecs;
     QString why;
     if (!runTool(cfg, run, watch, &why))
-        return fail(why);
+        return fail(diskFull() ? kv::fileErrorText(kv::FileAccess::Write, file, ENOSPC, kind) : why);
     if (!isCompleteDump(part.fileName()))
-        return fail(QStringLiteral("备份文件不完整，备份没有成功。"));
+        return fail(diskFull() ? kv::fileErrorText(kv::FileAccess::Write, file, ENOSPC, kind)
+                               : QStringLiteral("备份文件不完整，备份没有成功。"));
     // Replaces an earlier file of the same name in one step.
     if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(file).constData()) != 0)
-        return fail(QStringLiteral("无法写入备份文件：") + file);
+        return fail(kv::fileErrorText(kv::FileAccess::Write, file, errno, kind));
     part.setAutoRemove(false);
     return true;
 }

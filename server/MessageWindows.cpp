@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/Codepage.h"
+#include "common/FileErrors.h"
 #include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -155,20 +155,11 @@ QStringList TfrmServerRecvMsg::lines() const
 bool TfrmServerRecvMsg::saveMessages(const QDateTime &now, QString *path, QString *error)
 {
     const QString file = kv::paths::inHome(now.toString(QStringLiteral("yyyy-MM-dd-hhmmss")) + QStringLiteral(".log"));
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.fileName() + QStringLiteral("：") + f.errorString();
-        return false;
-    }
     QByteArray bytes;
     for (const QString &l : lines())
         bytes += l.toUtf8() + '\n';
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.fileName() + QStringLiteral("：") + f.errorString();
+    if (!kv::saveFile(file, bytes, QString(), error))
         return false;
-    }
     if (path)
         *path = file;
     return true;
@@ -179,7 +170,7 @@ bool TfrmServerRecvMsg::loadMessages(const QString &path, QString *error)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = f.fileName() + QStringLiteral("：") + f.errorString();
+            *error = kv::fileErrorText(kv::FileAccess::Read, path, f);
         return false;
     }
     const QByteArray bytes = f.readAll();

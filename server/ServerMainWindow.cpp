@@ -4,6 +4,7 @@
 #include "common/AppPaths.h"
 #include "common/Db.h"
 #include "common/Cipher.h"
+#include "common/DesktopOpen.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
 #include "server/BackupWindow.h"
@@ -667,7 +668,7 @@ void TfrmServerMain::Menu_Message_reciveClick()
 
 void TfrmServerMain::Menu_Help_helpClick()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(kv::paths::shipped(QStringLiteral("help.html"))));
+    kv::openHelpFile(this);
 }
 
 void TfrmServerMain::Menu_Help_websiteClick() { kv::openWebAddress(); }

@@ -2,8 +2,8 @@
 
 #include "client/admin/Reminders.h"
 #include "common/Codepage.h"
+#include "common/FileErrors.h"
 
-#include <QFile>
 #include <QSet>
 
 namespace kv::admin {
@@ -133,20 +133,7 @@ QString mobileFileName(const QString &chosen)
 
 bool writeMobileFile(const QString &fileName, const QStringList &mobiles, MobileFormat format, QString *error)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = mobileFileBytes(mobiles, format);
-    if (f.write(bytes) != bytes.size()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    f.close();
-    return true;
+    return kv::saveFile(fileName, mobileFileBytes(mobiles, format), QString(), error);
 }
 
 } // namespace kv::admin

@@ -6,11 +6,9 @@
 #include "common/IniFile.h"
 #include "common/MessageBox.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace kv::commands {
 
@@ -347,17 +345,6 @@ bool startDesktopProgram(QWidget *parent, const QString &commandLine, const QStr
     kv::warn(parent, QStringLiteral("找不到%1程序“%2”，请在 kvmember.conf 的 [Tools] 一节中设置。")
                          .arg(what, commandLine));
     return false;
-}
-
-bool openHelp(QWidget *parent)
-{
-    const QString file = kv::paths::shipped(QStringLiteral("help.html"));
-    if (!QFileInfo::exists(file)) {
-        kv::warn(parent, QStringLiteral("找不到帮助文件“help.html”，重新安装软件可能会解决问题。"));
-        return false;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    return true;
 }
 
 } // namespace kv::commands

@@ -58,7 +58,5 @@ QString calculatorCommand();
 QString textEditorCommand();
 // Starts `commandLine` detached; false (with a message) when it cannot start.
 bool startDesktopProgram(QWidget *parent, const QString &commandLine, const QString &what);
-// Opens help.html beside the program; a message when it is missing.
-bool openHelp(QWidget *parent);
 
 } // namespace kv::commands

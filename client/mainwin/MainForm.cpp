@@ -15,6 +15,7 @@
 #include "client/core/kvdata.h"
 #include "client/core/share.h"
 #include "common/AppPaths.h"
+#include "common/DesktopOpen.h"
 #include "common/InstallSettings.h"
 #include "common/MessageBox.h"
 #include "common/StrUtil.h"
@@ -470,7 +471,7 @@ void TfrmMain::Menu_system_reloginClick() { kv::commands::openWindow(QStringLite
 
 void TfrmMain::Menu_tools_sendmsgClick() { kv::commands::openWindow(QStringLiteral("TfrmSendMessage"), this); }
 
-void TfrmMain::Menu_help_shumingClick() { kv::commands::openHelp(this); }
+void TfrmMain::Menu_help_shumingClick() { kv::openHelpFile(this); }
 
 void TfrmMain::Menu_help_vistwebClick() { kv::client::openConfiguredWebAddress(); }
 

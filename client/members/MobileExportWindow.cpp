@@ -4,12 +4,12 @@
 #include "client/core/FormHelpers.h"
 #include "client/members/MemberCommon.h"
 #include "client/members/MobileExport.h"
+#include "common/FileErrors.h"
 #include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -139,14 +139,13 @@ void Tfrmhygl_exportmobile::BtnokClick()
         kv::client::showDatabaseError(this, error);
         return;
     }
-    QFile file(mobileFileName(chosen));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(mobileFileBytes(numbers, CmbExporttype->currentIndex())) < 0 || !file.flush()) {
+    QString writeError;
+    if (!kv::saveFile(mobileFileName(chosen), mobileFileBytes(numbers, CmbExporttype->currentIndex()), QString(),
+                      &writeError)) {
         wait.restore();
-        kv::error(this, file.errorString());
+        kv::error(this, writeError);
         return;
     }
-    file.close();
     wait.restore();
     kv::info(this, QStringLiteral("会员手机号导出成功！"), QStringLiteral("提醒"));
     accept();

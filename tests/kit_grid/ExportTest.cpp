@@ -2,6 +2,7 @@
 // and the export command around it (messages, save dialog, opening).
 #include "GridTestUtil.h"
 #include "support/EnglishText.h"
+#include "support/FileTraps.h"
 
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace kv;
 using gridtest::SqliteSource;
@@ -176,11 +178,37 @@ TEST_F(ExportFixture, OwnReaderReadsTheExportBack)
     EXPECT_TRUE(s.cell(3, 4).isEmpty());
 }
 
-TEST_F(ExportFixture, UnwritableFileReportsTheReason)
+TEST_F(ExportFixture, AFileThatCannotBeWrittenIsToldInOurWordsNamingIt)
 {
+    // Read-only and full disks, no right to write, no folder: our words for
+    // each, never the writer's English ("Error creating output xlsx file").
+    const kvtest::UnwritablePlaces where(true);
+    for (const kvtest::UnwritablePlace &p : where.places) {
+        SCOPED_TRACE(p.what.toStdString());
+        const QString file = p.file(QStringLiteral("会员资料.xlsx"));
+        QString err;
+        kvtest::PermissionBitsHold bits;
+        EXPECT_FALSE(exportGridToFile(grid, file, &err));
+        EXPECT_TRUE(err.startsWith(QStringLiteral("数据导出失败！无法保存Excel文件“") + file + QStringLiteral("”：")))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(p.words)) << err.toStdString();
+        EXPECT_FALSE(kvtest::looksEnglish(err)) << err.toStdString();
+    }
+
+    // On a disk that fills up, yesterday's export of that name stays whole.
+    kvtest::ScratchDisk disk;
+    if (!disk.ok()) {
+        std::cout << "[ SKIPPED  ] yesterday's export on a full disk: " << disk.why().toStdString() << std::endl;
+        return;
+    }
+    const QString file = disk.filePath(QStringLiteral("会员资料.xlsx"));
+    ASSERT_TRUE(exportGridToFile(grid, file));
+    const QByteArray yesterday = kvtest::readFile(file);
+    ASSERT_TRUE(disk.fill());
     QString err;
-    EXPECT_FALSE(exportGridToFile(grid, out.filePath(QStringLiteral("no/such/dir/x.xlsx")), &err));
-    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(exportGridToFile(grid, file, &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("磁盘空间已满"))) << err.toStdString();
+    EXPECT_EQ(kvtest::readFile(file), yesterday);
 }
 
 // ---- the export command ------------------------------------------------------
@@ -359,9 +387,9 @@ TEST_F(CommandFixture, WriteFailureShowsTheErrorAndNoSuccess)
     EXPECT_FALSE(ExportGridToExcel(nullptr, &grid, QStringLiteral("空"), QStringLiteral("x")));
     ASSERT_EQ(rec.sink.shown.size(), 1);
     EXPECT_EQ(rec.sink.shown.at(0).icon, MsgIcon::Error);
-    // Our sentence first, naming the file; the writer's own words after it.
-    EXPECT_TRUE(rec.sink.shown.at(0).text.startsWith(QStringLiteral("数据导出失败！无法保存Excel文件“") + chosen + QStringLiteral("”。")))
-        << rec.sink.shown.at(0).text.toStdString();
+    // Our sentence, naming the file and what is wrong with it.
+    EXPECT_EQ(rec.sink.shown.at(0).text, QStringLiteral("数据导出失败！无法保存Excel文件“") + chosen
+                                             + QStringLiteral("”：所在的文件夹不存在，请另选一个文件夹。"));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(grid.currentRow(), 2);
     EXPECT_TRUE(grid.view()->updatesEnabled());

@@ -2,12 +2,15 @@
 // make_workbooks.py) with the texts Excel shows.
 #include "GridTestUtil.h"
 #include "support/CraftedWorkbook.h"
+#include "support/EnglishText.h"
+#include "support/FileTraps.h"
 
 #include "client/core/kit/excel/Workbook.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -246,9 +249,9 @@ TEST(Workbook, UnreadableFilesAreRefusedInOurWords)
     const struct {
         QString file, starts;
     } cases[] = {
-        {missing, QStringLiteral("无法打开文件“") + name(missing) + QStringLiteral("”。 ")},
+        {missing, QStringLiteral("无法读取文件“") + name(missing) + QStringLiteral("”：文件或它所在的文件夹不存在。")},
         {notExcel, QStringLiteral("文件“") + name(notExcel) + QStringLiteral("”不是EXCEL工作簿（.xls或.xlsx文件），不能读取！")},
-        {brokenZip, QStringLiteral("无法读取EXCEL工作簿“") + name(brokenZip) + QStringLiteral("”：文件不是正确的.xlsx工作簿或已损坏。 ")},
+        {brokenZip, QStringLiteral("无法读取EXCEL工作簿“") + name(brokenZip) + QStringLiteral("”：文件不是正确的.xlsx工作簿或已损坏。")},
         {brokenXls, QStringLiteral("无法读取EXCEL工作簿“") + name(brokenXls)
                         + QStringLiteral("”：其中没有可读的工作簿数据，不是正确的.xls工作簿或已损坏。")},
         {noSheet, QStringLiteral("无法读取EXCEL工作簿“") + name(noSheet)
@@ -258,6 +261,68 @@ TEST(Workbook, UnreadableFilesAreRefusedInOurWords)
         Workbook wb;
         EXPECT_FALSE(wb.load(c.file)) << c.file.toStdString();
         EXPECT_TRUE(wb.errorString().startsWith(c.starts)) << wb.errorString().toStdString();
+        EXPECT_EQ(wb.sheetCount(), 0);
+    }
+}
+
+TEST(Workbook, DamagedAndCraftedFilesAreRefusedInOurWordsOnly)
+{
+    // Neither libzip's, the XML reader's nor the system's English: our
+    // words, with the part and the line where they help.
+    QTemporaryDir dir;
+    const QByteArray laughs = "<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+                              "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n";
+    const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                             "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&c;</t></is></c></row></sheetData></worksheet>";
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QString entities = dir.filePath(QStringLiteral("entities.xlsx"));
+    ASSERT_TRUE(writeZip(entities, {{QStringLiteral("xl/workbook.xml"), kWorkbookXml}, {sheetPart, laughs + sheet}}));
+    const QString cut = dir.filePath(QStringLiteral("cut.xlsx"));
+    ASSERT_TRUE(writeZip(cut, {{QStringLiteral("xl/workbook.xml"), kWorkbookXml.left(kWorkbookXml.indexOf("<sheet ") + 12)}}));
+    const QString mangled = dir.filePath(QStringLiteral("mangled.xlsx"));
+    ASSERT_TRUE(writeZip(mangled, workbookParts(repeated("<row><c><v>1</v></c></row>", 2000))));
+    QByteArray bytes = readAll(mangled);
+    // The sheet's packed bytes follow its local header (30 bytes, the name, the extra field).
+    const qsizetype nameAt = bytes.indexOf(sheetPart.toUtf8());
+    ASSERT_GE(nameAt, 30);
+    const int extra = uchar(bytes.at(nameAt - 2)) | (uchar(bytes.at(nameAt - 1)) << 8);
+    const qsizetype dataAt = nameAt + sheetPart.size() + extra;
+    for (qsizetype i = dataAt + 4; i < dataAt + 24; ++i)
+        bytes[i] = char(bytes.at(i) ^ 0x5A);
+    ASSERT_TRUE(writeAll(mangled, bytes));
+    const QString secret = dir.filePath(QStringLiteral("secret.xlsx"));
+    ASSERT_TRUE(writeZip(secret, workbookParts("<row><c><v>1</v></c></row>")));
+    QFile::setPermissions(secret, QFileDevice::WriteOwner);
+
+    const auto name = [](const QString &path) { return QDir::toNativeSeparators(path); };
+    const struct {
+        const char *what;
+        QString file, starts, ends;
+    } cases[] = {
+        {"entities that blow up", entities,
+         QStringLiteral("无法读取EXCEL工作簿“") + name(entities) + QStringLiteral("”：其中的“xl/worksheets/sheet1.xml”第2行第"),
+         QStringLiteral("列的内容不正确：其中的实体声明或引用不正确，或展开后过大，文件不能读取。")},
+        {"a part cut short", cut,
+         QStringLiteral("无法读取EXCEL工作簿“") + name(cut) + QStringLiteral("”：其中的“xl/workbook.xml”第1行第"),
+         QStringLiteral("列的内容不正确：内容在中途结束，文件不完整。")},
+        {"a part whose packed bytes are damaged", mangled,
+         QStringLiteral("无法读取EXCEL工作簿“") + name(mangled) + QStringLiteral("”：其中的“xl/worksheets/sheet1.xml”无法解压"),
+         QString()},
+        {"a file without the right to read it", secret,
+         QStringLiteral("无法读取文件“") + name(secret) + QStringLiteral("”：没有读取这个文件的权限，请管理员给予权限。"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::PermissionBitsHold bits;
+        Workbook wb;
+        EXPECT_FALSE(wb.load(c.file));
+        const QString err = wb.errorString();
+        EXPECT_TRUE(err.startsWith(c.starts)) << err.toStdString();
+        EXPECT_TRUE(err.endsWith(c.ends)) << err.toStdString();
+        // The names in quotes (the file's, the part's) are no words.
+        EXPECT_FALSE(kvtest::looksEnglish(QString(err).remove(QRegularExpression(QStringLiteral("“[^”]*”")))))
+            << err.toStdString();
         EXPECT_EQ(wb.sheetCount(), 0);
     }
 }

@@ -6,6 +6,8 @@
 #include "server/BackupSetWindow.h"
 #include "server/BackupWindow.h"
 #include "server/ServerApp.h"
+#include "support/EnglishText.h"
+#include "support/FileTraps.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -131,6 +133,23 @@ TEST_F(BackupDb, AccountPasswordReachesTheToolThroughTheOptionFile)
     EXPECT_FALSE(dumpDatabase(c, file + QStringLiteral("2"), 60, {}, &err));
     EXPECT_TRUE(err.contains(QStringLiteral("Access denied"))) << err.toStdString();
     exec(QStringLiteral("drop user 'kvbaktest'@'%'"));
+}
+
+TEST_F(BackupDb, ABackupFolderThatCannotBeWrittenIsToldInOurWordsNamingTheFile)
+{
+    // A read-only or full disk, no right to write, no folder: our words,
+    // never the system's or the dump tool's English.
+    const kvtest::UnwritablePlaces where;
+    for (const kvtest::UnwritablePlace &p : where.places) {
+        SCOPED_TRACE(p.what.toStdString());
+        const QString file = backupFilePath(p.folder, QDate::currentDate());
+        QString err;
+        kvtest::PermissionBitsHold bits;
+        EXPECT_FALSE(dumpDatabase(cfg, file, 60, {}, &err));
+        EXPECT_TRUE(err.startsWith(QStringLiteral("无法保存备份文件“") + file + QStringLiteral("”："))) << err.toStdString();
+        EXPECT_TRUE(err.contains(p.words)) << err.toStdString();
+        EXPECT_FALSE(kvtest::looksEnglish(err)) << err.toStdString();
+    }
 }
 
 TEST_F(BackupDb, ToolRunKeepsTheWindowsAliveStopsOnlyWhenAskedAndGetsNoPasswordOnItsCommandLine)

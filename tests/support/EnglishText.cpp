@@ -41,6 +41,8 @@ const QSet<QString> &keptWords()
         QStringLiteral("esc"),   QStringLiteral("enter"), QStringLiteral("home"),    QStringLiteral("ctrl"),
         QStringLiteral("alt"),   QStringLiteral("shift"), QStringLiteral("del"),     QStringLiteral("tab"),
         QStringLiteral("pgup"),  QStringLiteral("pgdn"),  QStringLiteral("windows"),
+        // Units of file sizes.
+        QStringLiteral("kb"),    QStringLiteral("mb"),    QStringLiteral("gb"),      QStringLiteral("tb"),
     };
     return words;
 }

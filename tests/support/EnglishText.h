@@ -13,9 +13,9 @@ namespace kvtest {
 
 // True when `text` reads as English: it holds an English word (two letters
 // or more) other than the names and abbreviations the windows use as they
-// are (IC, Excel, PDF, TXT, POS, MySQL, Windows, key names). Codes (a
-// document number, COM1, Sheet1), file names, folders and addresses are
-// no words.
+// are (IC, Excel, PDF, TXT, POS, MySQL, Windows, key names, the units of
+// file sizes KB, MB, GB). Codes (a document number, COM1, Sheet1), file
+// names, folders and addresses are no words.
 bool looksEnglish(const QString &text);
 
 // The texts `window` shows, each prefixed with where it stands

@@ -4,6 +4,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "common/AppPaths.h"
+#include "common/FileErrors.h"
 #include "common/FileFilters.h"
 #include "common/MessageBox.h"
 
@@ -17,11 +18,13 @@
 #include <QHeaderView>
 #include <QMetaType>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kv {
 
@@ -175,13 +178,27 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
         return false;
     }
 
+    // The workbook is made in a private folder of ours and then put in
+    // place, so that what goes wrong with the chosen file is told in our
+    // words and a failure leaves an earlier file of that name as it was.
+    const QString kind = QStringLiteral("Excel文件");
+    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kvexport-XXXXXX")));
+    if (!scratch.isValid()) {
+        if (error)
+            *error = QStringLiteral("数据导出失败！无法在临时文件夹“%1”中生成Excel文件：").arg(QDir::tempPath())
+                + fileErrorReason(FileAccess::Write, systemErrorOf(scratch.errorString()));
+        return false;
+    }
+    const QString madeFile = scratch.filePath(QStringLiteral("export.xlsx"));
+    const QByteArray scratchDir = QFile::encodeName(scratch.path());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
-    const QByteArray path = QFile::encodeName(fileName);
+    options.tmpdir = const_cast<char *>(scratchDir.constData());
+    const QByteArray path = QFile::encodeName(madeFile);
     lxw_workbook *wb = workbook_new_opt(path.constData(), &options);
     if (!wb) {
         if (error)
-            *error = QStringLiteral("数据导出失败！无法创建Excel文件“%1”。").arg(fileName);
+            *error = QStringLiteral("数据导出失败！无法生成Excel文件“%1”。").arg(fileName);
         return false;
     }
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
@@ -272,11 +289,21 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
         }
     }
 
+    errno = 0;
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR) {
+        // Only our private folder was written: its disk (the temporary
+        // folder's) is what failed.
+        const int why = errno;
         if (error)
-            *error = QStringLiteral("数据导出失败！无法保存Excel文件“%1”。\r\r%2")
-                         .arg(fileName, QString::fromUtf8(lxw_strerror(rc)));
+            *error = QStringLiteral("数据导出失败！无法在临时文件夹“%1”中生成Excel文件：").arg(QDir::tempPath())
+                + (why != 0 ? fileErrorReason(FileAccess::Write, why) : QStringLiteral("写入时出错。"));
+        return false;
+    }
+    QString placeError;
+    if (!placeFile(madeFile, fileName, kind, &placeError)) {
+        if (error)
+            *error = QStringLiteral("数据导出失败！") + placeError;
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "client/core/kit/excel/Workbook.h"
 
+#include "common/FileErrors.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <functional>
@@ -93,8 +96,7 @@ bool Workbook::load(const QString &fileName)
     m_error.clear();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("无法打开文件“") + QDir::toNativeSeparators(fileName) + QStringLiteral("”。 ")
-            + f.errorString();
+        m_error = fileErrorText(FileAccess::Read, QDir::toNativeSeparators(fileName), f);
         return false;
     }
     const QByteArray magic = f.read(8);
@@ -476,8 +478,44 @@ WorkbookCell textCell(const QString &s)
 // Why a part of the archive could not be read whole.
 struct PartFault {
     enum Kind { None, Missing, TooLarge, LargerThanItSays, OverBudget, Unreadable } kind = None;
-    QString library; // libzip's own text, for Unreadable
+    int zipCode = 0;    // libzip's error, for Unreadable
+    int systemCode = 0; // and the system's under it
 };
+
+// What libzip's error means for the operator; empty where the caller's
+// sentence ("已损坏") says it all.
+QString zipReason(int zipCode, int systemCode)
+{
+    switch (zipCode) {
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL:
+        return systemCode != 0 ? fileErrorReason(FileAccess::Read, systemCode)
+                               : QStringLiteral("读取文件时出错。");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("内存不足，不能读取。");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("工作簿设有密码保护，不能读取。");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("其中的压缩方式不受支持。");
+    case ZIP_ER_CRC:
+        return QStringLiteral("其中的校验码不符。");
+    default:
+        return QString();
+    }
+}
+
+PartFault unreadable(const zip_error_t *e)
+{
+    PartFault f;
+    f.kind = PartFault::Unreadable;
+    f.zipCode = zip_error_code_zip(e);
+    f.systemCode = zip_error_system_type(e) == ZIP_ET_SYS ? zip_error_code_system(e) : 0;
+    return f;
+}
 
 // One part (entry) of the archive read as a stream, never more bytes than
 // it declares, than one part may unpack to, nor than are left of the
@@ -490,7 +528,7 @@ public:
         if (m_file)
             open(QIODevice::ReadOnly);
         else
-            m_fault = {PartFault::Unreadable, QString::fromLocal8Bit(zip_strerror(zip))};
+            m_fault = unreadable(zip_get_error(zip));
     }
     ~ZipEntryDevice() override
     {
@@ -511,7 +549,7 @@ protected:
             return 0;
         const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(want));
         if (n < 0) {
-            m_fault = {PartFault::Unreadable, QString::fromLocal8Bit(zip_file_strerror(m_file))};
+            m_fault = unreadable(zip_file_get_error(m_file));
             return -1;
         }
         m_read += n;
@@ -541,13 +579,10 @@ public:
     explicit ZipArchive(const QString &fileName)
     {
         int err = 0;
+        errno = 0;
         m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &err);
-        if (!m_zip) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, err);
-            m_error = QString::fromLocal8Bit(zip_error_strerror(&ze));
-            zip_error_fini(&ze);
-        }
+        if (!m_zip)
+            m_error = zipReason(err, errno);
     }
     ~ZipArchive()
     {
@@ -566,7 +601,7 @@ public:
     {
         const zip_int64_t idx = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_NOCASE);
         if (idx < 0) {
-            *fault = {PartFault::Missing, QString()};
+            *fault = PartFault{PartFault::Missing};
             return nullptr;
         }
         zip_stat_t st;
@@ -574,7 +609,7 @@ public:
         qint64 limit = Workbook::kMaxPartBytes;
         if (zip_stat_index(m_zip, zip_uint64_t(idx), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
             if (st.size > zip_uint64_t(Workbook::kMaxPartBytes)) {
-                *fault = {PartFault::TooLarge, QString()};
+                *fault = PartFault{PartFault::TooLarge};
                 return nullptr;
             }
             limit = qint64(st.size);
@@ -608,18 +643,22 @@ QString partFaultText(const QString &part, const PartFault &fault)
     case PartFault::OverBudget:
         return QStringLiteral("解压后的内容超过%1MB，超过了一个工作簿能有的大小。")
             .arg(Workbook::kMaxUnpackedBytes / (1024 * 1024));
-    case PartFault::Unreadable:
-        return QStringLiteral("其中的“%1”无法解压，文件已损坏。 ").arg(part) + fault.library;
+    case PartFault::Unreadable: {
+        const QString why = zipReason(fault.zipCode, fault.systemCode);
+        return QStringLiteral("其中的“%1”无法解压").arg(part)
+            + (why.isEmpty() ? QStringLiteral("，文件已损坏。") : QStringLiteral("：") + why);
+    }
     case PartFault::None:
         break;
     }
     return QString();
 }
 
-// Our sentence for a part whose XML is faulty (the reader's text after it).
+// Our sentence for a part whose XML is faulty, with the place.
 QString xmlFaultText(const QString &part, const QXmlStreamReader &x)
 {
-    return QStringLiteral("其中的“%1”第%2行的内容不正确。 ").arg(part).arg(x.lineNumber()) + x.errorString();
+    return QStringLiteral("其中的“%1”第%2行第%3列的内容不正确：").arg(part).arg(x.lineNumber()).arg(x.columnNumber())
+        + xmlFaultReason(x);
 }
 
 // A text from the file as a message shows it: at most 20 characters.
@@ -724,7 +763,8 @@ bool Workbook::loadXlsx(const QString &fileName)
 {
     ZipArchive zip(fileName);
     if (!zip.isOpen())
-        return refuse(fileName, QStringLiteral("文件不是正确的.xlsx工作簿或已损坏。 ") + zip.error());
+        return refuse(fileName, zip.error().isEmpty() ? QStringLiteral("文件不是正确的.xlsx工作簿或已损坏。")
+                                                      : QStringLiteral("文件无法打开：") + zip.error());
 
     // Reads the part `name` with `read` (given the XML reader); false with
     // the reason when it is missing (unless `optional`), faulty or too large.
@@ -1015,7 +1055,9 @@ public:
     {
         QFile f(fileName);
         if (!f.open(QIODevice::ReadOnly)) {
-            *why = QStringLiteral("文件无法读取。 ") + f.errorString();
+            const int e = systemErrorOf(f.errorString());
+            *why = QStringLiteral("文件无法读取：")
+                + (e != 0 ? fileErrorReason(FileAccess::Read, e) : QStringLiteral("读取文件时出错。"));
             return false;
         }
         if (f.size() > Workbook::kMaxUnpackedBytes) {
@@ -1548,7 +1590,8 @@ bool Workbook::loadXls(const QString &fileName)
     if (rc != FREEXL_OK) {
         if (h)
             freexl_close(h);
-        return refuse(fileName, QStringLiteral("文件不是正确的.xls工作簿或已损坏。 FreeXL error %1").arg(rc));
+        return refuse(fileName, rc == FREEXL_INSUFFICIENT_MEMORY ? QStringLiteral("内存不足，不能读取。")
+                                                                 : QStringLiteral("文件不是正确的.xls工作簿或已损坏。"));
     }
     unsigned int info = 0;
     if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {

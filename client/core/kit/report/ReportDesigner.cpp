@@ -634,7 +634,7 @@ void ReportDesigner::BtnOpenClick()
     Template t;
     QString error;
     if (!t.load(path, &error)) {
-        kv::error(this, error);
+        kv::error(this, QFileInfo(path).fileName() + QStringLiteral("：") + error);
         return;
     }
     setTemplate(t, path);

@@ -1,7 +1,8 @@
 #include "client/core/kit/report/ReportModel.h"
 
+#include "common/FileErrors.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -191,7 +192,7 @@ bool Template::fromXml(const QByteArray &xml, QString *error)
     };
     auto parse = [&]() -> bool {
         if (!x.readNextStartElement())
-            return fail(x.hasError() ? x.errorString() : QStringLiteral("没有内容"));
+            return fail(x.hasError() ? xmlFaultReason(x) : QStringLiteral("没有内容"));
         if (x.name() != QLatin1String("kvreport"))
             return fail(QStringLiteral("不是报表模板"));
         sawRoot = true;
@@ -259,7 +260,7 @@ bool Template::fromXml(const QByteArray &xml, QString *error)
                         o.format = oa.value(QStringLiteral("format")).toString();
                         o.text = x.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
                         if (x.hasError())
-                            return fail(x.errorString());
+                            return fail(xmlFaultReason(x));
                     } else {
                         if (!readDouble(oa, "width", &o.frameWidth, &why))
                             return fail(why);
@@ -269,14 +270,14 @@ bool Template::fromXml(const QByteArray &xml, QString *error)
                     b.objects.append(o);
                 }
                 if (x.hasError())
-                    return fail(x.errorString());
+                    return fail(xmlFaultReason(x));
                 r.bands.append(b);
             } else {
                 return fail(QStringLiteral("未知的元素 %1").arg(x.name().toString()));
             }
         }
         if (x.hasError())
-            return fail(x.errorString());
+            return fail(xmlFaultReason(x));
         return true;
     };
     if (!parse()) {
@@ -293,8 +294,11 @@ bool Template::load(const QString &path, QString *error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+        if (error) {
+            const int e = systemErrorOf(f.errorString());
+            *error = QStringLiteral("无法读取报表文件：")
+                + (e != 0 ? fileErrorReason(FileAccess::Read, e) : QStringLiteral("系统提示：") + f.errorString());
+        }
         return false;
     }
     return fromXml(f.readAll(), error);
@@ -302,18 +306,8 @@ bool Template::load(const QString &path, QString *error)
 
 bool Template::save(const QString &path, QString *error) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
+    if (!saveFile(path, toXml(), QStringLiteral("报表文件"), error))
         return false;
-    }
-    f.write(toXml());
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
     return true;
 }
 

@@ -4,9 +4,11 @@
 #include "client/core/kit/report/ReportDesigner.h"
 #include "client/core/kit/report/ReportPreview.h"
 #include "common/AppPaths.h"
+#include "common/FileErrors.h"
 #include "common/MessageBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -15,6 +17,10 @@
 #include <QPrinterInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace kv::report {
 
@@ -98,6 +104,31 @@ bool printPrepared(const PreparedReport &prepared, QPrinter *printer, QString *e
     return true;
 }
 
+namespace {
+
+// Makes `folder` and the folders above it that are missing: 0, or the
+// system's error (ENOTDIR where a file stands in the way).
+int makeFolders(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != '/')
+            continue;
+        const QByteArray part = path.left(i);
+        struct stat st;
+        if (::stat(part.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return ENOTDIR;
+            continue;
+        }
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool printToPdf(const PreparedReport &prepared, const QString &path, QString *error)
 {
     if (path.isEmpty()) {
@@ -105,21 +136,38 @@ bool printToPdf(const PreparedReport &prepared, const QString &path, QString *er
             *error = QStringLiteral("没有指定PDF文件。");
         return false;
     }
+    const QString kind = QStringLiteral("PDF文件");
     const QFileInfo fi(path);
-    QDir().mkpath(fi.absolutePath());
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fi.absoluteFilePath());
-    printer.setCreator(QStringLiteral("kvmembernet"));
-    applyPaper(prepared, &printer);
-    if (!printPrepared(prepared, &printer, error))
-        return false;
-    if (!QFileInfo::exists(fi.absoluteFilePath())) {
+    if (const int why = makeFolders(fi.absolutePath())) {
         if (error)
-            *error = QStringLiteral("无法写入文件“%1”。").arg(path);
+            *error = fileErrorText(FileAccess::Write, path, why, kind);
         return false;
     }
-    return true;
+    // The pages are printed into a private folder of ours and then put in
+    // place, so that what goes wrong with the chosen file is told in our
+    // words (the PDF writer says nothing of it).
+    QTemporaryDir scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kvpdf-XXXXXX")));
+    const QString made = scratch.filePath(QStringLiteral("print.pdf"));
+    if (scratch.isValid()) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(made);
+        printer.setCreator(QStringLiteral("kvmembernet"));
+        applyPaper(prepared, &printer);
+        QString printError;
+        if (!printPrepared(prepared, &printer, &printError) && QFileInfo::exists(made)) {
+            if (error)
+                *error = printError;
+            return false;
+        }
+    }
+    if (!scratch.isValid() || QFileInfo(made).size() <= 0) {
+        if (error)
+            *error = QStringLiteral("无法在临时文件夹“%1”中生成PDF文件，请检查这个文件夹的磁盘空间和权限。")
+                         .arg(QDir::tempPath());
+        return false;
+    }
+    return placeFile(made, fi.absoluteFilePath(), kind, error);
 }
 
 bool printDirect(const Report &report, const QString &printerName, QString *error)
