@@ -242,6 +242,12 @@ const ShopTable *ShopSchema::table(const QString &name) const
     return it == m_tables.constEnd() ? nullptr : &it.value();
 }
 
+void ShopSchema::keepOnly(const QStringList &names)
+{
+    for (auto it = m_tables.begin(); it != m_tables.end();)
+        it = names.contains(it.key()) ? std::next(it) : m_tables.erase(it);
+}
+
 QStringList ShopSchema::tableNames() const
 {
     QStringList names = m_tables.keys();

@@ -58,6 +58,8 @@ public:
     QStringList tableNames() const;   // sorted
     bool isEmpty() const { return m_tables.isEmpty(); }
     void add(const ShopTable &t) { m_tables.insert(t.name, t); }
+    // Drops every table not named in `names`.
+    void keepOnly(const QStringList &names);
 
 private:
     QHash<QString, ShopTable> m_tables;

@@ -6,14 +6,13 @@
 #include "server/BackupReader.h"
 #include "server/ServerDataModule.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -63,7 +62,6 @@ struct ToolRun {
     QString program;
     QString what;          // what the tool does, for its errors ("导出数据")
     QStringList args;      // after --defaults-extra-file
-    QString inputFile;     // stdin, when set
     QString outputFile;    // stdout, when set (else discarded)
     int scaleSecs = 6;     // time box of the progress display
 };
@@ -101,8 +99,6 @@ bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolWatch &watch
     p.setProgram(run.program);
     p.setArguments(args);
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    if (!run.inputFile.isEmpty())
-        p.setStandardInputFile(run.inputFile);
     p.setStandardOutputFile(run.outputFile.isEmpty() ? QProcess::nullDevice() : run.outputFile);
     QByteArray errText;
     QObject::connect(&p, &QProcess::readyReadStandardError, &p, [&] { errText += p.readAllStandardError(); });
@@ -536,6 +532,20 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
     return true;
 }
 
+// The names of the tables the system's schema makes.
+QStringList schemaTableNames(QString *error)
+{
+    static const QRegularExpression name(QStringLiteral("^CREATE TABLE `([^`]+)`"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString &s : kv::schema::tableStatements(error)) {
+        const QRegularExpressionMatch m = name.match(s);
+        if (m.hasMatch())
+            names << m.captured(1);
+    }
+    return names;
+}
+
 qint64 fileSize(const QString &file) { return qMax<qint64>(1, QFileInfo(file).size()); }
 
 } // namespace
@@ -555,13 +565,18 @@ bool checkBackupFile(const DbToolConfig &cfg, const QString &file, QString *why)
     QString reason;
     const bool ok = runOnThread(
         [&] {
+            // The shop's tables as the live database has them (the
+            // system's tables, with every upgrade); the load reads the file
+            // again against the scratch database's.
             QString err;
             OwnConnection conn(cfg, QString(), &err);
             ShopSchema schema;
-            if (!conn.isOpen() || !schema.read(conn.db(), cfg.database, &err)) {
+            const QStringList names = schemaTableNames(&err);
+            if (names.isEmpty() || !conn.isOpen() || !schema.read(conn.db(), cfg.database, &err)) {
                 reason = QStringLiteral("读不到本店数据库的数据表：") + err;
                 return false;
             }
+            schema.keepOnly(names);
             return readBackupFile(file, schema, {}, &reason, &stop);
         },
         ToolWatch(), nullptr, 0, &stop);
