@@ -713,6 +713,18 @@ struct BackupReader::Impl {
         }
     }
 
+    // The shop's column named `name` in the file, once.
+    bool addColumn(const ShopTable &t, const QString &name, qint64 at, QList<int> *columns)
+    {
+        const int i = t.column(name);
+        if (i < 0)
+            return refuse(at, QStringLiteral("本店数据库的数据表“%1”中没有字段“%2”。").arg(t.name, name));
+        if (columns->contains(i))
+            return refuse(at, QStringLiteral("数据表“%1”的字段“%2”出现了两次。").arg(t.name, name));
+        *columns << i;
+        return true;
+    }
+
     bool createTable()
     {
         const qint64 start = total - (buf.size() - pos);
@@ -749,14 +761,8 @@ struct BackupReader::Impl {
             } else {
                 return notExpected(itemAt);
             }
-            if (isColumn) {
-                const int i = t->column(first);
-                if (i < 0)
-                    return refuse(itemAt, QStringLiteral("本店数据库的数据表“%1”中没有字段“%2”。").arg(t->name, first));
-                if (columns.contains(i))
-                    return refuse(itemAt, QStringLiteral("数据表“%1”的字段“%2”出现了两次。").arg(t->name, first));
-                columns << i;
-            }
+            if (isColumn && !addColumn(*t, first, itemAt, &columns))
+                return false;
             if (!skipDefinitionPart(start, false))
                 return false;
             if (get() == ')')
@@ -793,12 +799,8 @@ struct BackupReader::Impl {
                 QString n;
                 if (!name(&n))
                     return false;
-                const int i = t->column(n);
-                if (i < 0)
-                    return refuse(colAt, QStringLiteral("本店数据库的数据表“%1”中没有字段“%2”。").arg(t->name, n));
-                if (columns.contains(i))
-                    return refuse(colAt, QStringLiteral("数据表“%1”的字段“%2”出现了两次。").arg(t->name, n));
-                columns << i;
+                if (!addColumn(*t, n, colAt, &columns))
+                    return false;
                 skipBlanks();
                 const int c = get();
                 if (c == ')')
