@@ -133,6 +133,20 @@ QStringList splitStatements(const QString &script)
     return statements;
 }
 
+QStringList tableStatements(QString *error)
+{
+    QString script;
+    if (!readUtf8File(paths::shipped(QStringLiteral("sql/kvmember30.sql")), &script, error))
+        return {};
+    QStringList out;
+    for (const QString &s : splitStatements(script))
+        if (s.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+            out << s;
+    if (out.isEmpty() && error)
+        *error = QStringLiteral("数据库脚本中没有数据表。");
+    return out;
+}
+
 bool loadDatabase(QSqlDatabase db, const QString &name, QString *error)
 {
     // The name stands in statements as an identifier: allow plain names only.

@@ -3,23 +3,25 @@
 #include "common/Db.h"
 #include "common/FileErrors.h"
 #include "common/InstallSettings.h"
-#include "server/BackupScan.h"
+#include "common/Schema.h"
+#include "server/BackupReader.h"
 #include "server/ServerDataModule.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <sys/statvfs.h>
@@ -62,7 +64,6 @@ struct ToolRun {
     QString program;
     QString what;          // what the tool does, for its errors ("导出数据")
     QStringList args;      // after --defaults-extra-file
-    QString inputFile;     // stdin, when set
     QString outputFile;    // stdout, when set (else discarded)
     int scaleSecs = 6;     // time box of the progress display
 };
@@ -100,8 +101,6 @@ bool runTool(const DbToolConfig &cfg, const ToolRun &run, const ToolWatch &watch
     p.setProgram(run.program);
     p.setArguments(args);
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    if (!run.inputFile.isEmpty())
-        p.setStandardInputFile(run.inputFile);
     p.setStandardOutputFile(run.outputFile.isEmpty() ? QProcess::nullDevice() : run.outputFile);
     QByteArray errText;
     QObject::connect(&p, &QProcess::readyReadStandardError, &p, [&] { errText += p.readAllStandardError(); });
@@ -286,48 +285,11 @@ bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, c
     return true;
 }
 
-bool helpOffersSandbox(const QByteArray &helpText)
-{
-    for (const QByteArray &line : helpText.split('\n')) {
-        const QByteArray l = line.trimmed();
-        if (l.startsWith("--sandbox") && (l.size() == 9 || l.at(9) == ' ' || l.at(9) == '\t'))
-            return true;
-    }
-    return false;
-}
-
-QString restoreClient(const DbToolConfig &cfg, QString *error)
-{
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return QString();
-    };
-    const QString tool = findDbTool(cfg.binDir, {QStringLiteral("mariadb"), QStringLiteral("mysql")});
-    if (tool.isEmpty())
-        return fail(QStringLiteral("找不到数据库程序 mariadb，请安装 mariadb-client。"));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(tool, {QStringLiteral("--no-defaults"), QStringLiteral("--help")});
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return fail(QStringLiteral("无法运行数据库程序 %1：").arg(tool) + p.errorString());
-    }
-    if (!helpOffersSandbox(p.readAll()))
-        return fail(QStringLiteral("本机的数据库程序 %1 没有沙盒模式（--sandbox，MariaDB 10.11.8 起才有），"
-                                   "用它恢复数据不安全，请先升级数据库程序。")
-                        .arg(tool));
-    return tool;
-}
-
 QString restoreScratchName(const QString &database) { return database + QStringLiteral("_restore"); }
 
 QString restoreRetiredName(const QString &database) { return database + QStringLiteral("_retired"); }
 
 namespace {
-
-const QString kRestoreConn = QStringLiteral("kvserver_restore");
 
 QString ident(const QString &name)
 {
@@ -336,103 +298,11 @@ QString ident(const QString &name)
     return QLatin1Char('`') + n + QLatin1Char('`');
 }
 
-// The account the command-line client loads a backup with: rights on the
-// scratch database only, a random password that is never shown or logged
-// (it reaches the client through the private option file), created for one
-// restore and dropped after it, also when the restore fails.
-class LoadAccount {
-public:
-    explicit LoadAccount(QSqlDatabase &db) : m_db(db) {}
-    ~LoadAccount() { drop(); }
-    LoadAccount(const LoadAccount &) = delete;
-    LoadAccount &operator=(const LoadAccount &) = delete;
-
-    // Creates the account and puts it into *tool. An administrator that may
-    // not create accounts (the settings' account of a database on another
-    // computer) leaves *tool as it is: its rights are those of the shop
-    // database and the restore's scratch databases only.
-    bool create(const QString &scratch, DbToolConfig *tool, QString *error)
-    {
-        dropLeftOvers();
-        QString host;
-        {
-            QSqlQuery q = kv::db::query(m_db);
-            if (!kv::db::exec(q, QStringLiteral("select substring_index(user(), '@', -1)"), {}, error) || !q.next())
-                return false;
-            host = q.value(0).toString();
-        }
-        const QString user = kLoadAccountPrefix + randomText(12, "0123456789abcdef");
-        const QString password = randomText(32, "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
-        const QString account = kv::db::literal(m_db, user) + QLatin1Char('@') + kv::db::literal(m_db, host);
-        QSqlQuery q = kv::db::query(m_db);
-        // Only the password's hash reaches the server (and its binary log).
-        const QByteArray hash =
-            QCryptographicHash::hash(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1),
-                                     QCryptographicHash::Sha1)
-                .toHex()
-                .toUpper();
-        QSqlError refused;
-        if (!kv::db::exec(q, QStringLiteral("create user ") + account + QStringLiteral(" identified by password ")
-                                 + kv::db::literal(m_db, QLatin1Char('*') + QString::fromLatin1(hash)),
-                          {}, &refused)) {
-            if (error)
-                *error = refused.text();
-            // 1227: this account may not create accounts.
-            return refused.nativeErrorCode() == QLatin1String("1227");
-        }
-        m_account = account;
-        QString pattern = scratch;
-        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        if (!kv::db::exec(q,
-                          QStringLiteral("grant select, insert, update, delete, create, drop, alter, index, "
-                                         "lock tables, references on ")
-                              + ident(pattern) + QStringLiteral(".* to ") + account,
-                          {}, error))
-            return false;
-        tool->user = user;
-        tool->password = password;
-        return true;
-    }
-
-    void drop()
-    {
-        if (m_account.isEmpty())
-            return;
-        QSqlQuery q = kv::db::query(m_db);
-        kv::db::exec(q, QStringLiteral("drop user if exists ") + m_account);
-        m_account.clear();
-    }
-
-private:
-    static QString randomText(int length, const char *alphabet)
-    {
-        const QByteArray chars(alphabet);
-        QString out;
-        for (int i = 0; i < length; ++i)
-            out += QLatin1Char(chars.at(int(QRandomGenerator::system()->bounded(quint32(chars.size())))));
-        return out;
-    }
-
-    // Accounts of a restore that the server's end cut short.
-    void dropLeftOvers()
-    {
-        QSqlQuery q = kv::db::query(m_db);
-        if (!kv::db::exec(q, QStringLiteral("select user, host from mysql.user where user like ?"),
-                          {QString(kLoadAccountPrefix).replace(QLatin1Char('_'), QStringLiteral("\\_"))
-                           + QLatin1Char('%')}))
-            return;   // not readable with this account: nothing of ours there
-        QStringList accounts;
-        while (q.next())
-            accounts << kv::db::literal(m_db, q.value(0).toString()) + QLatin1Char('@')
-                    + kv::db::literal(m_db, q.value(1).toString());
-        for (const QString &a : accounts)
-            kv::db::exec(q, QStringLiteral("drop user if exists ") + a);
-    }
-
-    inline static const QString kLoadAccountPrefix = QStringLiteral("kvload_");
-    QSqlDatabase &m_db;
-    QString m_account;
-};
+bool run(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    return kv::db::exec(q, sql, {}, error);
+}
 
 QStringList baseTables(const QSqlDatabase &db, const QString &schema, bool *ok, QString *error)
 {
@@ -447,15 +317,96 @@ QStringList baseTables(const QSqlDatabase &db, const QString &schema, bool *ok, 
     return out;
 }
 
-bool run(QSqlDatabase &db, const QString &sql, QString *error)
+// A connection of its own to the database server `cfg` names, for work
+// on a thread of its own: opened and removed on that thread.
+class OwnConnection {
+public:
+    OwnConnection(const DbToolConfig &cfg, const QString &database, QString *error)
+        : m_name(QStringLiteral("kvserver_restore_%1").arg(s_count.fetchAndAddRelaxed(1)))
+    {
+        kv::db::ConnParams p = cfg.serverParams();
+        p.database = database;
+        m_db = kv::db::openMySql(m_name, p, error);
+    }
+    ~OwnConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase &db() { return m_db; }
+    bool isOpen() const { return m_db.isOpen(); }
+
+private:
+    inline static QAtomicInt s_count;
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+// Runs `work` on a thread of its own while the calling thread's event
+// loop turns (windows repaint, timers and sockets are served). Every
+// 100 ms watch.progress gets the share of `total` that *done has reached
+// (0-99). After the safety cap, keepWaiting is asked; a "no" sets *stop,
+// and `work` is expected to end soon after. When the loop is ended from
+// outside (the program is ending) *stop is set likewise; the thread is
+// always waited for.
+bool runOnThread(const std::function<bool()> &work, const ToolWatch &watch, const std::atomic<qint64> *done,
+                 qint64 total, std::atomic_bool *stop)
 {
-    QSqlQuery q = kv::db::query(db);
-    return kv::db::exec(q, sql, {}, error);
+    bool ok = false;
+    QThread *thread = QThread::create([&] { ok = work(); });
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 capMs = qMax(1, watch.capSecs) * 1000LL;
+    qint64 nextCapMs = capMs;
+    QTimer ticker;
+    ticker.setInterval(100);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        if (watch.progress && done && total > 0)
+            watch.progress(int(qMin<qint64>(99, done->load(std::memory_order_relaxed) * 100 / total)));
+        if (clock.elapsed() < nextCapMs || !watch.keepWaiting || stop->load())
+            return;
+        ticker.stop();
+        const bool wait = watch.keepWaiting(int(clock.elapsed() / 60000));
+        nextCapMs = clock.elapsed() + capMs;
+        if (!wait)
+            stop->store(true);
+        ticker.start();
+    });
+    thread->start();
+    ticker.start();
+    if (!thread->isFinished())
+        loop.exec();
+    ticker.stop();
+    if (!thread->isFinished())
+        stop->store(true);   // the loop was ended from outside
+    thread->wait();
+    delete thread;
+    return ok;
 }
 
-// Steps 2 to 5 of restoreDatabase on the open connection `db`.
-bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QString &tool, const QString &file,
-                           int scaleSecs, const ToolWatch &watch, QString *error)
+// The shop's tables in `scratch`, made as a new database gets them: the
+// system's own definitions with every upgrade, never the file's.
+bool makeScratchTables(QSqlDatabase &db, const QString &scratch, QString *error)
+{
+    QString err;
+    const QStringList statements = kv::schema::tableStatements(&err);
+    if (statements.isEmpty() || !run(db, QStringLiteral("use ") + ident(scratch), &err)) {
+        if (error)
+            *error = err;
+        return false;
+    }
+    for (const QString &s : statements)
+        if (!run(db, s, error))
+            return false;
+    return upgradeDatabase(db, scratch, error);
+}
+
+// Steps 2 to 6 of restoreDatabase on the open connection `db`.
+bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
+                           std::atomic<qint64> *read, std::atomic_bool *stop, QString *error)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -467,7 +418,7 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
     const QString retired = restoreRetiredName(live);
     QString err;
 
-    // The live database's character set for the scratch one.
+    // The live database's character set for the scratch ones.
     QSqlQuery cs = kv::db::query(db);
     if (!kv::db::exec(cs,
                       QStringLiteral("select default_character_set_name, default_collation_name "
@@ -478,85 +429,68 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
         return fail(QStringLiteral("数据库 %1 不存在。").arg(live));
     const QString charset = cs.value(0).toString();
     const QString collation = cs.value(1).toString();
+    auto createDatabase = [&](const QString &name) {
+        return run(db,
+                   QStringLiteral("create database ") + ident(name) + QStringLiteral(" character set ") + charset
+                       + QStringLiteral(" collate ") + collation,
+                   &err);
+    };
+    auto dropScratch = [&] { run(db, QStringLiteral("drop database if exists ") + ident(scratch), nullptr); };
 
     // Left-overs of an earlier restore that was stopped go first.
     if (!run(db, QStringLiteral("drop database if exists ") + ident(scratch), &err)
-        || !run(db, QStringLiteral("drop database if exists ") + ident(retired), &err)
-        || !run(db,
-                QStringLiteral("create database ") + ident(scratch) + QStringLiteral(" character set ") + charset
-                    + QStringLiteral(" collate ") + collation,
-                &err))
+        || !run(db, QStringLiteral("drop database if exists ") + ident(retired), &err) || !createDatabase(scratch))
         return fail(QStringLiteral("无法建立恢复用的临时数据库：") + err);
+    if (!makeScratchTables(db, scratch, &err)) {
+        dropScratch();
+        return fail(QStringLiteral("无法建立恢复用的数据表：") + err);
+    }
+    ShopSchema schema;
+    if (!schema.read(db, scratch, &err)) {
+        dropScratch();
+        return fail(err);
+    }
 
-    auto dropScratch = [&] {
-        // A loading session may still run on the server after its client
-        // was stopped: it ends before its database goes.
+    // The values, through statements of ours. Strict: a value a column
+    // cannot hold is refused, never cut; a 0 in a counter column stays 0.
+    if (!run(db,
+             QStringLiteral("set session sql_mode='NO_AUTO_VALUE_ON_ZERO,STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION'"),
+             &err)) {
+        dropScratch();
+        return fail(err);
+    }
+    const BackupReader::Sink sink = [&](const RowBatch &b, QString *why) {
         QSqlQuery q = kv::db::query(db);
-        QList<qint64> ids;
-        if (kv::db::exec(q,
-                         QStringLiteral("select id from information_schema.processlist "
-                                        "where db=? and id<>connection_id()"),
-                         {scratch}))
-            while (q.next())
-                ids << q.value(0).toLongLong();
-        for (qint64 id : ids)
-            run(db, QStringLiteral("kill %1").arg(id), nullptr);
-        run(db, QStringLiteral("drop database if exists ") + ident(scratch), nullptr);
+        const QString sql = QString::fromUtf8(b.statement(scratch));
+        bool ok;
+        if (b.blobs.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            for (const QByteArray &blob : b.blobs)
+                q.addBindValue(blob);
+            ok = ok && q.exec();
+        }
+        if (!ok)
+            *why = (b.firstLine == b.lastLine
+                        ? QStringLiteral("备份文件第%1行的数据不能写入数据表“%3”：").arg(b.firstLine)
+                        : QStringLiteral("备份文件第%1行至第%2行的数据不能写入数据表“%3”：")
+                              .arg(b.firstLine)
+                              .arg(b.lastLine))
+                       .arg(b.table->name)
+                + kv::db::lastError(q).text();
+        return ok;
     };
-
-    DbToolConfig loadCfg = cfg;
-    LoadAccount account(db);
-    if (!account.create(scratch, &loadCfg, &err)) {
-        dropScratch();
-        return fail(QStringLiteral("无法建立恢复用的数据库账户：") + err);
-    }
-    ToolRun r;
-    r.program = tool;
-    r.what = QStringLiteral("载入备份文件");
-    // In its sandbox the client runs no command that reaches files or
-    // programs, reads no local file into a table, and runs only statements
-    // for the scratch database.
-    r.args = {QStringLiteral("--sandbox"), QStringLiteral("--local-infile=0"),
-              QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--one-database"), scratch};
-    r.inputFile = file;
-    r.scaleSecs = scaleSecs;
-    ToolWatch inner = watch;
-    if (watch.progress)
-        inner.progress = [&](int p) { watch.progress(p < 0 ? -1 : qMin(95, p)); };
-    const bool ran = runTool(loadCfg, r, inner, &err);
-    account.drop();
-    if (!ran) {
+    if (!readBackupFile(file, schema, sink, &err, stop, read)) {
         dropScratch();
         return fail(err);
     }
 
-    // Checks: every live table, and the seed rows.
-    bool ok = false;
-    const QStringList liveTables = baseTables(db, live, &ok, &err);
-    if (!ok) {
-        dropScratch();
-        return fail(err);
-    }
-    const QStringList loaded = baseTables(db, scratch, &ok, &err);
-    if (!ok) {
-        dropScratch();
-        return fail(err);
-    }
-    QStringList missing;
-    for (const QString &t : liveTables)
-        if (!loaded.contains(t))
-            missing << t;
-    if (!missing.isEmpty()) {
-        dropScratch();
-        return fail(QStringLiteral("备份文件中缺少数据表：") + missing.join(QStringLiteral("、"))
-                    + QStringLiteral("，为了数据安全不能恢复！"));
-    }
+    // The seed rows must be there.
     const struct {
         const char *table, *where;
     } seeds[] = {{"hyxx", "hykh='0000'"}, {"operator", "czy='系统管理员'"}, {"baseset", "1=1"}};
     for (const auto &seed : seeds) {
-        if (!liveTables.contains(QLatin1String(seed.table)))
-            continue;
         const QVariant n = kv::db::scalar(db,
                                           QStringLiteral("select count(*) from ") + ident(scratch)
                                               + QLatin1Char('.') + ident(QLatin1String(seed.table))
@@ -573,18 +507,26 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
         }
     }
 
-    // The swap: one statement, all or nothing. A session still holding a
-    // table makes it fail after a while instead of waiting for ever.
-    if (!run(db, QStringLiteral("create database ") + ident(retired) + QStringLiteral(" character set ") + charset
-                     + QStringLiteral(" collate ") + collation,
-             &err)) {
+    // The swap: one statement, all or nothing. The shop's tables of the
+    // live database move aside and the scratch ones take their place; any
+    // other table of the live database stays as it is. A session still
+    // holding a table makes it fail after a while instead of waiting for ever.
+    bool ok = false;
+    const QStringList liveTables = baseTables(db, live, &ok, &err);
+    if (!ok) {
+        dropScratch();
+        return fail(err);
+    }
+    const QStringList loaded = schema.tableNames();
+    if (!createDatabase(retired)) {
         dropScratch();
         return fail(QStringLiteral("无法建立恢复用的临时数据库：") + err);
     }
     QStringList pairs;
-    for (const QString &t : liveTables)
-        pairs << ident(live) + QLatin1Char('.') + ident(t) + QStringLiteral(" to ") + ident(retired)
-                + QLatin1Char('.') + ident(t);
+    for (const QString &t : loaded)
+        if (liveTables.contains(t))
+            pairs << ident(live) + QLatin1Char('.') + ident(t) + QStringLiteral(" to ") + ident(retired)
+                    + QLatin1Char('.') + ident(t);
     for (const QString &t : loaded)
         pairs << ident(scratch) + QLatin1Char('.') + ident(t) + QStringLiteral(" to ") + ident(live)
                 + QLatin1Char('.') + ident(t);
@@ -600,36 +542,76 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
     return true;
 }
 
+// The names of the tables the system's schema makes.
+QStringList schemaTableNames(QString *error)
+{
+    static const QRegularExpression name(QStringLiteral("^CREATE TABLE `([^`]+)`"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString &s : kv::schema::tableStatements(error)) {
+        const QRegularExpressionMatch m = name.match(s);
+        if (m.hasMatch())
+            names << m.captured(1);
+    }
+    return names;
+}
+
+qint64 fileSize(const QString &file) { return qMax<qint64>(1, QFileInfo(file).size()); }
+
 } // namespace
 
-bool restoreDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, const ToolWatch &watch,
-                     QString *error)
+bool checkBackupFile(const DbToolConfig &cfg, const QString &file, QString *why)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
+    auto fail = [&](const QString &text) {
+        if (why)
+            *why = text;
         return false;
     };
-    QString why;
-    const QString tool = restoreClient(cfg, &why);
-    if (tool.isEmpty())
-        return fail(why);
     if (!QFileInfo(file).isFile())
         return fail(QStringLiteral("找不到文件：") + file);
     if (!isCompleteDump(file))
-        return fail(QStringLiteral("备份文件不完整，为了数据安全不能恢复！"));
-    if (!scanBackupFileWaiting(file, &why))
-        return fail(QStringLiteral("备份文件不合法，为了数据安全不能恢复：") + why);
+        return fail(QStringLiteral("备份文件不完整。"));
+    std::atomic_bool stop{false};
+    QString reason;
+    const bool ok = runOnThread(
+        [&] {
+            // The shop's tables as the live database has them (the
+            // system's tables, with every upgrade); the load reads the file
+            // again against the scratch database's.
+            QString err;
+            OwnConnection conn(cfg, QString(), &err);
+            ShopSchema schema;
+            const QStringList names = schemaTableNames(&err);
+            if (names.isEmpty() || !conn.isOpen() || !schema.read(conn.db(), cfg.database, &err)) {
+                reason = QStringLiteral("读不到本店数据库的数据表：") + err;
+                return false;
+            }
+            schema.keepOnly(names);
+            return readBackupFile(file, schema, {}, &reason, &stop);
+        },
+        ToolWatch(), nullptr, 0, &stop);
+    return ok || fail(reason);
+}
 
-    bool ok = false;
-    {
-        QSqlDatabase db = kv::db::openMySql(kRestoreConn, cfg.serverParams(), &why);
-        if (db.isOpen())
-            ok = restoreThroughScratch(db, cfg, tool, file, scaleSecs, watch, &why);
-        db.close();
+bool restoreDatabase(const DbToolConfig &cfg, const QString &file, const ToolWatch &watch, QString *error)
+{
+    QString why;
+    if (!isCompleteDump(file)) {
+        if (error)
+            *error = QStringLiteral("备份文件不完整，为了数据安全不能恢复！");
+        return false;
     }
-    QSqlDatabase::removeDatabase(kRestoreConn);
-    return ok || fail(why);
+    std::atomic_bool stop{false};
+    std::atomic<qint64> read{0};
+    const bool ok = runOnThread(
+        [&] {
+            OwnConnection conn(cfg, QString(), &why);
+            return conn.isOpen() && restoreThroughScratch(conn.db(), cfg, file, &read, &stop, &why);
+        },
+        watch, &read, fileSize(file), &stop);
+    if (!ok && error)
+        *error = why;
+    return ok;
 }
 
 } // namespace kvs

@@ -1,24 +1,25 @@
 #pragma once
-// The MariaDB dump tool and command-line client, run for backups and
-// restores of the shop database on the database server the server program
+// The MariaDB dump tool, run for backups of the shop database, and the
+// restore of a backup on the database server the server program
 // works on (its own instance, or the one named by its settings).
 //
-// The tools are started directly with argument lists (no shell); the dump's
-// output and the restore's input are files. The account and its password
-// reach the tools only through an option file that is readable by its owner
+// The dump tool is started directly with an argument list (no shell); its
+// output is a file. The account and its password reach the tool only
+// through an option file that is readable by its owner
 // alone, lives in a private temporary folder and is removed when the tool
-// has ended. While a tool runs the event loop keeps running (windows
+// has ended. While a dump or a restore runs the event loop keeps running (windows
 // repaint, timers and sockets are served) and a progress callback is called.
 //
-// A tool is never stopped because it takes longer than expected: the time
-// box typed by the operator only scales the progress display. After a
+// A dump or a restore is never stopped because it takes longer than
+// expected: the dump's time box typed by the operator only scales its
+// progress display. After a
 // generous safety cap (an hour) the caller is asked whether to keep waiting;
 // only a "no" there stops the tool, and only where stopping is harmless (a
 // dump into a temporary file, a restore into the scratch database).
 //
-// A restore never touches the live database until the backup has been
-// loaded completely into a scratch database on the same server and checked;
-// the tables are then swapped in one atomic RENAME TABLE statement.
+// A restore never runs the backup file: it reads it as data, loads the
+// values into a scratch database on the same server and checks them; the
+// tables are then swapped in one atomic RENAME TABLE statement.
 #include "common/Db.h"
 
 #include <QSqlDatabase>
@@ -84,31 +85,34 @@ bool isCompleteDump(const QString &file);
 bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, const ToolWatch &watch,
                   QString *error = nullptr);
 
-// True when a client's --help text offers its sandbox mode (--sandbox).
-bool helpOffersSandbox(const QByteArray &helpText);
-// The command-line client a restore loads a backup with: found and with
-// its sandbox mode. Empty with *error otherwise.
-QString restoreClient(const DbToolConfig &cfg, QString *error = nullptr);
-
 // Names of the scratch databases of a restore of `database`.
 QString restoreScratchName(const QString &database);
 QString restoreRetiredName(const QString &database);
 
-// Replaces the database with the contents of the dump `file`:
-//  1. the client must have its sandbox mode (restoreClient); the file must
-//     be a complete dump and hold nothing but the statements of a dump of
-//     one database (scanBackupFile);
-//  2. it is loaded into the empty scratch database (restoreScratchName) by
-//     the client in its sandbox, under an account with rights on the
-//     scratch database only (created for the load, dropped after it);
-//  3. the scratch database must hold every table of the live one and the
-//     seed rows (walk-in customer, administrator, the settings row);
-//  4. in one RENAME TABLE statement the live tables move to the retired
+// Checks a backup file before anything of a restore runs: a complete dump
+// that BackupReader takes whole, its tables and columns those of the
+// database `cfg` names. Reads on a thread of its own, the event loop of
+// the calling thread turning meanwhile. False with *why (our words).
+bool checkBackupFile(const DbToolConfig &cfg, const QString &file, QString *why = nullptr);
+
+// Replaces the database with the contents of the dump `file`. Nothing of
+// the file is run: it is read as data (BackupReader).
+//  1. the file must be a complete dump; what the reader refuses stops
+//     the restore wherever it stands (checkBackupFile refuses it before
+//     anything is written);
+//  2. the scratch database (restoreScratchName) gets the shop's tables as
+//     the system makes them for a new database, with every upgrade;
+//  3. the file's values go into them through statements of ours;
+//  4. the scratch database must hold the seed rows (walk-in customer,
+//     administrator, the settings row);
+//  5. in one RENAME TABLE statement the live tables move to the retired
 //     database and the scratch tables take their place;
-//  5. the retired and scratch databases are dropped.
-// Any failure before step 4 leaves the live database as it was; a failed
-// step 4 changes nothing either (the statement is atomic). False with *error.
-bool restoreDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, const ToolWatch &watch,
+//  6. the retired and scratch databases are dropped.
+// Any failure before step 5 leaves the live database as it was; a failed
+// step 5 changes nothing either (the statement is atomic). The work runs
+// on a thread of its own; watch.progress follows the bytes of the file
+// read. False with *error.
+bool restoreDatabase(const DbToolConfig &cfg, const QString &file, const ToolWatch &watch,
                      QString *error = nullptr);
 
 } // namespace kvs

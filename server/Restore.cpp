@@ -73,7 +73,7 @@ bool hasBackupFileName(const QString &path)
 
 RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
                                int typedSeconds, const QString &safetyFile, const ToolWatch &watch,
-                               QString *error)
+                               QString *error, bool fileChecked)
 {
     auto report = [&](int v) {
         if (watch.progress)
@@ -85,9 +85,13 @@ RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, 
         w.progress = [report, from, to](int p) { report(p < 0 ? -1 : from + p * (to - from) / 100); };
         return w;
     };
-    // A client that cannot load the file safely refuses before the safety dump.
-    if (restoreClient(cfg, error).isEmpty())
+    // A file the reader refuses is refused before the safety dump.
+    QString why;
+    if (!fileChecked && !checkBackupFile(cfg, file, &why)) {
+        if (error)
+            *error = kRestoreBadFile + QStringLiteral("\r\r") + why;
         return RestoreStage::NotStarted;
+    }
     BackupSettings s;
     QSqlError readError;
     if (!readBackupSettings(db, &s, &readError)) {
@@ -99,7 +103,7 @@ RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, 
     if (!dumpDatabase(cfg, safetyFile, s.backupSeconds(), stage(20, 60), error))
         return RestoreStage::SafetyDump;
     report(60);
-    if (!restoreDatabase(cfg, file, s.restoreSeconds(), stage(60, 100), error))
+    if (!restoreDatabase(cfg, file, stage(60, 100), error))
         return RestoreStage::Restore;
     const kv::db::Outcome recorded =
         kv::db::writeStatement(db, kRestoreNotRecordedText,

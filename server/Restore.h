@@ -33,19 +33,21 @@ bool hasBackupFileName(const QString &path);
 // Why a restore stopped.
 enum class RestoreStage {
     Done,
-    NotStarted,   // the command-line client cannot load it safely: nothing ran
+    NotStarted,   // the file was refused: nothing ran
     SafetyDump,   // the safety dump failed: nothing was restored
     Restore,      // the restore failed before its swap: the live data is as it was
     Record        // restored, but the baseset row could not be written
 };
 
-// Takes the safety dump into `safetyFile` and checks it, then restores
-// `file` (through the scratch database, see restoreDatabase); on success
-// sets LastBackDate to now and time_restore to `typedSeconds`. The progress
-// of both tools is scaled by the time boxes stored before this restore.
-// `watch.progress` gets 20-100, or -1 while a tool runs past its box.
+// Checks `file` (checkBackupFile; not again when `fileChecked`), takes the
+// safety dump into `safetyFile` and checks it, then restores `file`
+// (through the scratch database, see restoreDatabase); on success sets
+// LastBackDate to now and time_restore to `typedSeconds`. The safety
+// dump's progress is scaled by the backup time box stored before this
+// restore, the restore's follows the bytes of the file read.
+// `watch.progress` gets 20-100, or -1 while the dump runs past its box.
 RestoreStage restoreFromBackup(const QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
                                int typedSeconds, const QString &safetyFile, const ToolWatch &watch,
-                               QString *error = nullptr);
+                               QString *error = nullptr, bool fileChecked = false);
 
 } // namespace kvs

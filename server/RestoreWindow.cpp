@@ -4,7 +4,6 @@
 #include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "server/AdminGate.h"
-#include "server/BackupScan.h"
 #include "server/Backup.h"
 #include "server/BackupUi.h"
 #include "server/ClientHub.h"
@@ -121,19 +120,14 @@ void Tfrmdatarestore::BackBtnClick()
         RestorePathEdt->setFocus();
         return;
     }
-    // The client and the file's contents, before anything runs.
+    // The file's contents, before anything runs.
     {
         WaitCursor cursor;
         setBusy(true);
         QString why;
-        const bool clientReady = !restoreClient(m_cfg, &why).isEmpty();
-        const bool fileReady = clientReady && scanBackupFileWaiting(file, &why);
+        const bool fileReady = checkBackupFile(m_cfg, file, &why);
         setBusy(false);
         cursor.restore();
-        if (!clientReady) {
-            kv::error(this, kRestoreNotStarted + why);
-            return;
-        }
         if (!fileReady) {
             kv::showMessage(this, kRestoreBadFile + QStringLiteral("\r\r") + why, QStringLiteral("提示"),
                             kv::MsgIcon::Error);
@@ -165,7 +159,8 @@ void Tfrmdatarestore::BackBtnClick()
     setBusy(true);
     QString err;
     const RestoreStage stage = restoreFromBackup(m_db, m_cfg, file, typed, m_safety,
-                                                 windowWatch(this, ProgressBar1, QStringLiteral("数据恢复"), safetyCapSecs()), &err);
+                                                 windowWatch(this, ProgressBar1, QStringLiteral("数据恢复"), safetyCapSecs()), &err,
+                                                 true);
     ProgressBar1->setRange(0, 100);
     setBusy(false);
     kv::db::reopen(m_db);
@@ -190,7 +185,7 @@ void Tfrmdatarestore::BackBtnClick()
                                   listenError);
     QString text;
     if (stage == RestoreStage::NotStarted)
-        text = kRestoreNotStarted + err;
+        text = err;
     else if (stage == RestoreStage::SafetyDump)
         text = failureText(QStringLiteral("恢复前备份当前数据失败，为了数据安全，没有恢复数据！"), err);
     else

@@ -156,35 +156,74 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
               0);
 }
 
-TEST_F(RemoteModeTest, AFileHidingAStatementOnTheLiveDatabaseIsRefusedThoughTheLoadingAccountCouldRunIt)
+TEST_F(RemoteModeTest, UnderTheServersOwnAccountAFileStillOnlyBringsItsRows)
 {
-    // Here the backup loads under the remote account, which may change the
-    // shop database itself: the file check alone keeps out what a file
-    // hides from a plain reading.
+    // Here the restore works under the remote account, which may change
+    // the shop database itself and its own password: statements a file
+    // holds are refused, its definitions are not taken.
     run(remote, QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values ('R101', '远程会员', '可用')"));
     const DbToolConfig rc = DbToolConfig::forConnection(remote);
     const QString full = backupFolder() + QStringLiteral("VevIvo20240901.bak");
     QString err;
     ASSERT_TRUE(dumpDatabase(rc, full, 60, {}, &err)) << err.toStdString();
-    QByteArray dump = readBytes(full);
+    const QByteArray dump = readBytes(full);
     const int memberRows = dump.indexOf("LOCK TABLES `hyxx` WRITE;\n");
     ASSERT_GT(memberRows, 0);
     const int end = dump.indexOf("UNLOCK TABLES;\n", memberRows) + int(qstrlen("UNLOCK TABLES;\n"));
     const int line = int(dump.left(end).count('\n')) + 1;
-    // After the member rows: the SQL mode changed through a quoted variable
-    // and the dump's own statement, so that a backslash no longer escapes;
-    // a delete on the live database in what a plain reading takes for a
-    // string; then a statement that fails, so the restore ends before its swap.
-    const QByteArray db = rc.database.toUtf8();
-    dump.insert(end, "SET @`OLD_SQL_MODE` = 'NO_BACKSLASH_ESCAPES';\n/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n"
-                     "SET @kv_a = 'a\\';\nDELETE FROM `" + db + "`.`hyxx`;\n"
-                     "SET `sql_mode` = 'NO_AUTO_VALUE_ON_ZERO'; -- ';\nINSERT INTO `kv_no_such_table` VALUES (1);\n");
-    const QString file = backupFolder() + QStringLiteral("VevIvo20240902.bak");
-    ASSERT_TRUE(kvbt::writeBytes(file, dump));
+    auto shopObjects = [&] {
+        return rows(remote, QStringLiteral("select (select count(*) from information_schema.views where table_schema='kvmember30')"
+                                           " + (select count(*) from information_schema.events where event_schema='kvmember30')"
+                                           " + (select count(*) from information_schema.triggers where trigger_schema='kvmember30')"
+                                           " + (select count(*) from information_schema.routines where routine_schema='kvmember30')"));
+    };
+    const QByteArray attacks[] = {
+        "SET STATEMENT max_statement_time=0 FOR USE kvmember30;\n"
+        "SET STATEMENT max_statement_time=0 FOR CREATE VIEW kv_v AS SELECT 1;\n",
+        "SET STATEMENT max_statement_time=0 FOR CREATE EVENT kv_e ON SCHEDULE EVERY 1 SECOND DO DELETE FROM hyxx;\n",
+        "SET PASSWORD = PASSWORD('changed');\n",
+        "CREATE TRIGGER kv_t BEFORE INSERT ON hyxx FOR EACH ROW SET NEW.bz = 'x';\n",
+    };
+    int n = 0;
+    for (const QByteArray &attack : attacks) {
+        const QString file = backupFolder() + QStringLiteral("VevIvo2024091%1.bak").arg(n++);
+        QByteArray crafted = dump;
+        crafted.insert(end, attack);
+        ASSERT_TRUE(kvbt::writeBytes(file, crafted));
+        EXPECT_EQ(restoreFromBackup(remote, rc, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+                  RestoreStage::NotStarted)
+            << attack.constData();
+        EXPECT_TRUE(err.contains(QStringLiteral("第%1行：").arg(line))) << err.toStdString();
+        EXPECT_EQ(shopObjects(), 0) << attack.constData();
+        EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R101'")), 1);
+    }
 
-    EXPECT_EQ(restoreFromBackup(remote, rc, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
-              RestoreStage::Restore);
-    EXPECT_TRUE(err.contains(QStringLiteral("文件第%1行有改变SQL模式的语句").arg(line))) << err.toStdString();
-    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R101'")), 1);
-    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx")), 2);   // and the walk-in customer
+    // The operators' table in memory in the file: restored, it stays the shop's.
+    QByteArray memory = dump;
+    const int create = memory.indexOf("CREATE TABLE `operator` (");
+    const int engine = memory.indexOf("ENGINE=InnoDB", create);
+    ASSERT_GT(engine, create);
+    memory.replace(engine, int(qstrlen("ENGINE=InnoDB")), "ENGINE=MEMORY");
+    const QString file = backupFolder() + QStringLiteral("VevIvo20240920.bak");
+    ASSERT_TRUE(kvbt::writeBytes(file, memory));
+    run(remote, QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values ('R102', '之后加入', '可用')"));
+    ASSERT_EQ(restoreFromBackup(remote, rc, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+              RestoreStage::Done)
+        << err.toStdString();
+    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R102'")), 0);
+    EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from information_schema.tables where table_schema='kvmember30' "
+                                          "and engine<>'InnoDB'")),
+              0);
+    EXPECT_EQ(shopObjects(), 0);
+    // The account still logs in with its own password.
+    {
+        kv::db::ConnParams p;
+        p.port = s_remote->port();
+        p.user = kv::InstallSettings::get().remoteDbUser;
+        p.password = kv::InstallSettings::get().remoteDbPassword;
+        QSqlDatabase again = kv::db::openMySql(QStringLiteral("kvtest_remote_again"), p, &err);
+        EXPECT_TRUE(again.isOpen()) << err.toStdString();
+        again.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kvtest_remote_again"));
 }

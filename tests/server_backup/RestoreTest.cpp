@@ -1,6 +1,7 @@
 // Restores: the refusals (connected tills, their open sessions, files that
-// are no complete backup), the checked safety dump, the restore itself and
-// its failure, through the plain functions and the window.
+// are no backup), the checked safety dump, the restore itself and its
+// failure, through the plain functions and the window. A backup is read as
+// data: nothing of it runs, and nothing but the shop's rows changes.
 #include "BackupFixture.h"
 
 #include "common/Protocol.h"
@@ -96,6 +97,91 @@ protected:
         EXPECT_TRUE(writeBytes(file, dump.left(end) + inserted + dump.mid(end)));
         return file;
     }
+    // A copy of the dump `from` with `rows` more members after its own,
+    // enough for a load that takes a while.
+    QString bigDump(const QString &from, int rows, const QString &name)
+    {
+        QByteArray extra = "INSERT INTO `hyxx` (`hykh`, `hyxm`, `hyzt`, `bz`) VALUES ";
+        const QByteArray note(120, 'x');
+        for (int i = 0; i < rows; ++i)
+            extra += (i ? "," : "") + QByteArray("('B") + QByteArray::number(i) + "','大文件会员','可用','" + note + "')";
+        extra += ";\n";
+        int line = 0;
+        return afterRows(from, "hyxx", extra, name, &line);
+    }
+    // A copy of the dump `from` that the reader takes but the database
+    // refuses: an amount no column holds. *line: where it stands.
+    QString failingDump(const QString &from, const QString &name, int *line = nullptr)
+    {
+        int at = 0;
+        const QString file = afterRows(
+            from, "hyxx", "INSERT INTO `hyxx` (`hykh`, `knye`) VALUES ('X1',99999999999999999999.0000);\n", name, &at);
+        if (line)
+            *line = at;
+        return file;
+    }
+    // A dump by the tool itself with `options` (its other usual forms).
+    QString toolDump(const QStringList &options, const QString &name)
+    {
+        const QString file = backupFolder() + name;
+        QProcess p;
+        p.setStandardOutputFile(file);
+        p.start(findDbTool(cfg.binDir, {QStringLiteral("mariadb-dump")}),
+                QStringList{QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
+                            QStringLiteral("--host=") + cfg.host, QStringLiteral("--port=%1").arg(cfg.port),
+                            QStringLiteral("--user=") + cfg.user, QStringLiteral("--password=") + cfg.password,
+                            QStringLiteral("--single-transaction"), QStringLiteral("--routines"),
+                            QStringLiteral("--triggers")}
+                    + options + QStringList{cfg.database});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        EXPECT_TRUE(isCompleteDump(file)) << options.join(QLatin1Char(' ')).toStdString();
+        return file;
+    }
+    // The settings row as it was before a restore recorded itself there.
+    void forgetTheRestore() { exec(QStringLiteral("update baseset set LastBackDate='2024-01-01 08:00:00', time_restore=30")); }
+    // The tables whose rows differ from `before`, empty when none does.
+    QString differences(const QMap<QString, QString> &before)
+    {
+        const QMap<QString, QString> now = fingerprint();
+        QStringList out;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (now.value(it.key()) != it.value())
+                out << it.key();
+        for (auto it = now.begin(); it != now.end(); ++it)
+            if (!before.contains(it.key()))
+                out << it.key();
+        return out.join(QLatin1Char(' '));
+    }
+    // What a restore must leave as it was besides the shop's rows: the
+    // server's databases, accounts and global settings, the shop
+    // database's views, events, routines, triggers and table definitions.
+    QStringList serverState()
+    {
+        QStringList state;
+        state << column(QStringLiteral("select schema_name from information_schema.schemata order by 1"));
+        state << column(QStringLiteral("select concat_ws('|', user, host, priv) from mysql.global_priv order by 1"));
+        state << column(QStringLiteral("select concat_ws('|', host, db, user) from mysql.db order by 1"));
+        state << column(QStringLiteral(
+            "select concat(variable_name, '=', variable_value) from information_schema.global_variables "
+            "where variable_name not in ('GTID_BINLOG_POS', 'GTID_CURRENT_POS', 'GTID_BINLOG_STATE', "
+            "'TIMESTAMP', 'LAST_INSERT_ID', 'INSERT_ID', 'RAND_SEED1', 'RAND_SEED2') order by 1"));
+        for (const char *what : {"views", "routines", "events", "triggers"})
+            state << column(QStringLiteral("select concat('%1:', count(*)) from information_schema.%1 where %2='kvmember30'")
+                                .arg(QLatin1String(what),
+                                     QLatin1String(qstrcmp(what, "views") == 0 ? "table_schema"
+                                                   : qstrcmp(what, "routines") == 0 ? "routine_schema"
+                                                   : qstrcmp(what, "events") == 0 ? "event_schema"
+                                                                                   : "trigger_schema")));
+        for (const QString &t : column(QStringLiteral(
+                 "select table_name from information_schema.tables where table_schema='kvmember30' order by 1"))) {
+            QSqlQuery q = kv::db::query(db);
+            EXPECT_TRUE(kv::db::exec(q, QStringLiteral("show create table kvmember30.`%1`").arg(t)));
+            if (q.next())
+                state << q.value(1).toString().remove(QRegularExpression(QStringLiteral(" AUTO_INCREMENT=\\d+")));
+        }
+        return state;
+    }
 };
 
 } // namespace
@@ -145,9 +231,9 @@ TEST_F(RestoreTest, FailedSafetyDumpRefusesTheRestore)
     EXPECT_EQ(restoreFromBackup(db, cfg, file, 30, safety, {}, &err), RestoreStage::SafetyDump);
     EXPECT_FALSE(err.isEmpty());
     EXPECT_EQ(members(QStringLiteral("8002")), 1);
-    // Nor when the database does not answer the dump.
+    // Nor when the database does not answer: the file cannot even be checked against it.
     EXPECT_EQ(restoreFromBackup(db, deadConfig(), file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
-              RestoreStage::SafetyDump);
+              RestoreStage::NotStarted);
     EXPECT_EQ(members(QStringLiteral("8002")), 1);
     EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
 }
@@ -223,9 +309,9 @@ TEST_F(RestoreTest, WindowRefusesFilesThatAreNoCompleteBackup)
 TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain)
 {
     addMember(QStringLiteral("8004"), QStringLiteral("保留"));
-    // Looks complete and holds only what a dump holds, but the client cannot run it.
-    const QString file = backupFolder() + QStringLiteral("VevIvo20990104.bak");
-    ASSERT_TRUE(writeBytes(file, "INSERT INTO `no_such_table` VALUES (1);\n-- Dump completed on 2099-01-04 10:00:00\n"));
+    // Taken by the reader, but the database refuses one of its values.
+    int line = 0;
+    const QString file = failingDump(backupNow(), QStringLiteral("VevIvo20990104.bak"), &line);
     ClientHub hub;
     hub.setDatabase(db);
     const quint16 port = quint16(kvtest::freePort());
@@ -254,12 +340,12 @@ TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain
     ASSERT_EQ(sink.shown.size(), 2);
     EXPECT_EQ(sink.shown[0].text, kQuestionStart + safety);
     EXPECT_EQ(sink.shown[1].icon, kv::MsgIcon::Error);
-    // Our sentences first, then the client's own line.
+    // Our sentences first, naming the file's line and the table, then the database's own words.
     const QString text = sink.shown[1].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！\r\r程序 mariadb 载入备份文件时出错")))
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！\r\r备份文件第%1行的数据不能写入数据表“hyxx”：")
+                                    .arg(line)))
         << text.toStdString();
-    EXPECT_GT(text.indexOf(QStringLiteral("ERROR 1146")), text.indexOf(QStringLiteral("载入备份文件时出错")))
-        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("knye"))) << text.toStdString();
     EXPECT_TRUE(text.contains(safety));
     EXPECT_FALSE(text.contains(QStringLiteral("成功")));
     EXPECT_FALSE(w.restored());
@@ -267,6 +353,7 @@ TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain
     EXPECT_EQ(members(QStringLiteral("8004")), 1);
     EXPECT_TRUE(isCompleteDump(safety));
     EXPECT_TRUE(readBytes(safety).contains("'8004'"));
+    EXPECT_FALSE(readBytes(safety).contains("'X1'"));
     EXPECT_TRUE(lastBackDate().isEmpty());
     EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
 
@@ -331,13 +418,11 @@ TEST_F(RestoreTest, MenuCommandAsksForThePasswordFirst)
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("输入的系统管理员密码错误！无权恢复数据。")});
 }
 
-TEST_F(RestoreTest, RestoreSlowerThanItsBoxCompletes)
+TEST_F(RestoreTest, TheRestoreFollowsTheBytesReadAndCompletesWhateverItsBox)
 {
     addMember(QStringLiteral("7101"), QStringLiteral("慢恢复"));
-    const QString full = backupNow();
+    const QString file = bigDump(backupNow(), 60000, QStringLiteral("VevIvo20240503.bak"));
     addMember(QStringLiteral("8101"), QStringLiteral("之后加入"));
-    // A slow statement right after the member table is created; the box is 1 s.
-    const QString file = afterCreate(full, "hyxx", "SET @pause = SLEEP(3);\n", QStringLiteral("VevIvo20240503.bak"));
     exec(QStringLiteral("update baseset set time_restore=1"));
 
     QList<int> progress;
@@ -346,11 +431,15 @@ TEST_F(RestoreTest, RestoreSlowerThanItsBoxCompletes)
                                 ToolWatch([&](int p) { progress << p; }), &err),
               RestoreStage::Done)
         << err.toStdString();
-    EXPECT_TRUE(progress.contains(-1));
     EXPECT_EQ(members(QStringLiteral("7101")), 1);
     EXPECT_EQ(members(QStringLiteral("8101")), 0);
-    EXPECT_EQ(members(QStringLiteral("0000")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hyxm='大文件会员'")), 60000);
     EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
+    // The bar went up with the file read, between the safety dump's share and the end.
+    progress.removeAll(-1);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GT(std::count_if(progress.begin(), progress.end(), [](int p) { return p > 60 && p < 100; }), 0);
+    EXPECT_EQ(progress.last(), 100);
 }
 
 TEST_F(RestoreTest, RestoreThatFailsBeforeItsSwapLeavesEveryRowAsItWas)
@@ -366,46 +455,42 @@ TEST_F(RestoreTest, RestoreThatFailsBeforeItsSwapLeavesEveryRowAsItWas)
     exec(QStringLiteral("update hyxx set knye=123.45 where hykh='7102'"));
     const QByteArray completed = "-- Dump completed on 2099-01-01 10:00:00\n";
     const QByteArray fullDump = readBytes(full);
-
-    const struct {
-        QString file;
-        QString why;   // part of the error
-    } cases[] = {
-        // The tool ran to the end of a file cut after CREATE TABLE hyxx:
-        // the member table is empty and the later tables are missing.
-        {cutAfterCreate(full, "hyxx", completed, QStringLiteral("VevIvo20990201.bak")), QStringLiteral("缺少数据表")},
-        // The tool fails half-way.
-        {cutAfterCreate(full, "hyxx", "INSERT INTO `hyxx` VALUES (1,'0000',\n" + completed,
-                        QStringLiteral("VevIvo20990202.bak")),
-         QString()},
-        // Cut without its completion line.
-        {cutAfterCreate(full, "hyxx", QByteArray(), QStringLiteral("VevIvo20990203.bak")), QStringLiteral("不完整")},
-        {noWalkIn, QStringLiteral("缺少初始数据")},
-    };
-    // A dump that would write into another database.
     const QString otherDb = backupFolder() + QStringLiteral("VevIvo20990204.bak");
     ASSERT_TRUE(writeBytes(otherDb, "USE `kvmember30`;\n" + fullDump));
     const QString createDb = backupFolder() + QStringLiteral("VevIvo20990205.bak");
     ASSERT_TRUE(writeBytes(createDb, "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `x`;\n" + fullDump));
 
+    const struct {
+        QString file;
+        RestoreStage stage;
+        QString why;   // part of the error
+    } cases[] = {
+        // A file cut after CREATE TABLE hyxx: the later tables are missing.
+        {cutAfterCreate(full, "hyxx", completed, QStringLiteral("VevIvo20990201.bak")), RestoreStage::NotStarted,
+         QStringLiteral("缺少数据表")},
+        // Cut in the middle of a row.
+        {cutAfterCreate(full, "hyxx", "INSERT INTO `hyxx` VALUES (1,'0000',\n" + completed,
+                        QStringLiteral("VevIvo20990202.bak")),
+         RestoreStage::NotStarted, QStringLiteral("只能有常量")},
+        // Cut without its completion line.
+        {cutAfterCreate(full, "hyxx", QByteArray(), QStringLiteral("VevIvo20990203.bak")), RestoreStage::NotStarted,
+         QStringLiteral("不完整")},
+        {otherDb, RestoreStage::NotStarted, QStringLiteral("第1行：备份文件中不应有“USE”语句")},
+        {createDb, RestoreStage::NotStarted, QStringLiteral("第1行：")},
+        // Taken by the reader, refused by the checks after the load.
+        {noWalkIn, RestoreStage::Restore, QStringLiteral("缺少初始数据")},
+        {failingDump(full, QStringLiteral("VevIvo20990206.bak")), RestoreStage::Restore, QStringLiteral("knye")},
+    };
     const QMap<QString, QString> before = fingerprint();
     ASSERT_EQ(before.size(), count(QStringLiteral(
                                  "select count(*) from information_schema.tables where table_schema='kvmember30'")));
-    QList<std::pair<QString, QString>> all;
-    for (const auto &c : cases)
-        all << std::pair{c.file, c.why};
-    all << std::pair{otherDb, QStringLiteral("切换或改动数据库")} << std::pair{createDb, QStringLiteral("切换或改动数据库")};
-    for (const auto &[file, why] : all) {
+    for (const auto &c : cases) {
         QString err;
-        EXPECT_EQ(restoreFromBackup(db, cfg, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
-                  RestoreStage::Restore)
-            << file.toStdString();
-        EXPECT_FALSE(err.isEmpty());
-        if (!why.isEmpty()) {
-            EXPECT_TRUE(err.contains(why)) << err.toStdString();
-        }
-        EXPECT_EQ(fingerprint(), before) << file.toStdString();
-        EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")}) << file.toStdString();
+        EXPECT_EQ(restoreFromBackup(db, cfg, c.file, 30, safetyDumpPath(QDate::currentDate()), {}, &err), c.stage)
+            << c.file.toStdString();
+        EXPECT_TRUE(err.contains(c.why)) << c.file.toStdString() << " => " << err.toStdString();
+        EXPECT_EQ(fingerprint(), before) << c.file.toStdString();
+        EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")}) << c.file.toStdString();
     }
     EXPECT_EQ(members(QStringLiteral("8102")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select knye from hyxx where hykh='7102'")).toString(), QStringLiteral("123.4500"));
@@ -414,9 +499,8 @@ TEST_F(RestoreTest, RestoreThatFailsBeforeItsSwapLeavesEveryRowAsItWas)
 
 TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
 {
-    const QString full = backupNow();
+    const QString file = bigDump(backupNow(), 300000, QStringLiteral("VevIvo20240505.bak"));
     addMember(QStringLiteral("8103"), QStringLiteral("留下"));
-    const QString file = afterCreate(full, "hyxx", "SET @pause = SLEEP(20);\n", QStringLiteral("VevIvo20240505.bak"));
     const QMap<QString, QString> before = fingerprint();
 
     QList<int> asked;
@@ -424,7 +508,7 @@ TEST_F(RestoreTest, RestoreStoppedAtTheSafetyCapChangesNothing)
     QElapsedTimer clock;
     clock.start();
     QString err;
-    EXPECT_FALSE(restoreDatabase(cfg, file, 30, watch, &err));
+    EXPECT_FALSE(restoreDatabase(cfg, file, watch, &err));
     EXPECT_TRUE(err.contains(QStringLiteral("停止"))) << err.toStdString();
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(asked, QList<int>{0});
@@ -467,21 +551,13 @@ TEST_F(RestoreTest, UpgradeGivesAnEarlierDatabaseTheIndexesAsTheScriptHasThem)
 
 TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
 {
-    // The server is asked to end (a stop signal) while the restore loads
-    // the last table: every event loop returns, the loading tool is still
-    // running. The tables and seed rows loaded so far must not be taken
-    // for the backup.
+    // The server is asked to end (a stop signal) while the restore loads:
+    // every event loop returns, the load is still going. The rows loaded
+    // so far must not be taken for the backup.
     addMember(QStringLiteral("7104"), QStringLiteral("备份里有"));
     exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje) values ('XF202405060001', '7104', '5.0000')"));
-    const QString full = backupNow();
+    const QString file = bigDump(backupNow(), 300000, QStringLiteral("VevIvo20240506.bak"));
     addMember(QStringLiteral("8104"), QStringLiteral("之后加入"));
-    const QByteArray dump = readBytes(full);
-    const int last = dump.lastIndexOf("CREATE TABLE `");
-    ASSERT_GT(last, 0);
-    const int nameStart = last + int(qstrlen("CREATE TABLE `"));
-    const QByteArray lastTable = dump.mid(nameStart, dump.indexOf('`', nameStart) - nameStart);
-    const QString file =
-        afterCreate(full, lastTable.constData(), "SET @pause = SLEEP(20);\n", QStringLiteral("VevIvo20240506.bak"));
     const QMap<QString, QString> before = fingerprint();
 
     bool restored = true;
@@ -489,10 +565,10 @@ TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
     QElapsedTimer clock;
     clock.start();
     QTimer::singleShot(0, [&] {
-        restored = restoreDatabase(cfg, file, 30, {}, &err);
+        restored = restoreDatabase(cfg, file, {}, &err);
         QCoreApplication::exit(0);
     });
-    QTimer::singleShot(2500, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(1000, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     EXPECT_FALSE(restored);
     EXPECT_FALSE(err.isEmpty());
@@ -502,26 +578,129 @@ TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
     EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
 }
 
-namespace {
-
-// A dump of the tool without its first line (the marker that puts the
-// command-line client into its sandbox), with `inserted` after the CREATE
-// TABLE statement of hyxx.
-QString craftedDump(const QString &from, const QByteArray &inserted, const QString &to)
+TEST_F(RestoreTest, AGenuineBackupComesBackExactlyInEachOfTheToolsForms)
 {
-    QByteArray dump = readBytes(from);
-    if (dump.startsWith("/*M!"))
-        dump = dump.mid(dump.indexOf('\n') + 1);
-    const int create = dump.indexOf("CREATE TABLE `hyxx` (");
-    const int end = dump.indexOf(";\n", create) + 2;
-    EXPECT_GT(create, 0);
-    EXPECT_TRUE(writeBytes(to, dump.left(end) + inserted + dump.mid(end)));
-    return to;
+    // A shop's hardest values: pictures with every byte value (one beyond
+    // what a statement carries in hex), quotes, backslashes, line breaks
+    // and Chinese in text, the largest amounts, NULLs and dates.
+    QByteArray picture;
+    for (int i = 0; i < 4 * 256; ++i)
+        picture += char(i % 256);
+    QByteArray large(1536 * 1024, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char((i * 131) % 256);
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, bz, lxdz, knye, hyjf, bkrq, dqrq, pic, pic_type) "
+                        "values (?, ?, '可用', ?, ?, '999999999999999.9999', '-999999999999999.9999', "
+                        "'2024-02-29 23:59:59', '1000-01-01 00:00:00', ?, 'jpg')"),
+         {QStringLiteral("7501"), QStringLiteral("O'Brien \"张\" \\ 王"),
+          QStringLiteral("第一行\r\n第二行\t制表\\n不是换行 '' \\' %_ 末尾\\"), QString(QChar(0x1A)) + QStringLiteral("x"),
+          picture});
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, pic) values ('7502', 'Tom 王', '可用', ?)"), {large});
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, bz, pic) values ('7503', NULL, '停用', '', '')"));
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, xfrq) values ('XF202402290001', '7501', "
+                        "'123456789012.3456', '2024-02-29 12:00:00')"));
+    forgetTheRestore();
+    const QMap<QString, QString> before = fingerprint();
+    const QStringList state = serverState();
+
+    const struct {
+        const char *form;
+        QStringList options;
+    } forms[] = {
+        {"default", {}},
+        {"column lists", {QStringLiteral("--complete-insert")}},
+        {"one row per INSERT", {QStringLiteral("--skip-extended-insert")}},
+        {"hex blobs", {QStringLiteral("--hex-blob")}},
+        {"all three", {QStringLiteral("--complete-insert"), QStringLiteral("--skip-extended-insert"),
+                       QStringLiteral("--hex-blob")}},
+    };
+    int n = 0;
+    QStringList files;
+    for (const auto &f : forms)
+        files << toolDump(f.options, QStringLiteral("VevIvo2024090%1.bak").arg(n++));
+    n = 0;
+    for (const auto &f : forms) {
+        exec(QStringLiteral("update hyxx set hyxm='改过', pic=null where hykh in ('7501', '7502')"));
+        addMember(QStringLiteral("8501"), QStringLiteral("之后加入"));
+        QString err;
+        ASSERT_EQ(restoreFromBackup(db, cfg, files[n++], 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+                  RestoreStage::Done)
+            << f.form << ": " << err.toStdString();
+        forgetTheRestore();
+        EXPECT_EQ(differences(before), QString()) << f.form;
+        EXPECT_EQ(scalar(QStringLiteral("select pic from hyxx where hykh='7501'")).toByteArray(), picture) << f.form;
+        EXPECT_EQ(scalar(QStringLiteral("select pic from hyxx where hykh='7502'")).toByteArray(), large) << f.form;
+        EXPECT_EQ(scalar(QStringLiteral("select hyxm_other from hyxx where hykh='7502'")).toString(),
+                  QStringLiteral("Tom 王"))
+            << f.form;
+        EXPECT_EQ(members(QStringLiteral("8501")), 0) << f.form;
+        // The restore ends with the database as it was, the shop's rows aside.
+        EXPECT_EQ(serverState(), state) << f.form;
+    }
 }
 
-} // namespace
+TEST_F(RestoreTest, ABackupMadeBeforeAColumnWasAddedRestoresWithItsDefault)
+{
+    // The shop database of an earlier version: the member table without
+    // `zdsj` (default 0) and without the lookup's generated column.
+    exec(QStringLiteral("drop database if exists kvolder"));
+    QString err;
+    ASSERT_TRUE(kv::schema::loadDatabase(db, QStringLiteral("kvolder"), &err)) << err.toStdString();
+    exec(QStringLiteral("use kvmember30"));
+    exec(QStringLiteral("alter table kvolder.hyxx drop column zdsj"));
+    exec(QStringLiteral("insert into kvolder.hyxx (hykh, hyxm, hyzt) values ('7601', '老会员', '可用')"));
+    DbToolConfig older = cfg;
+    older.database = QStringLiteral("kvolder");
+    const QString file = backupFolder() + QStringLiteral("VevIvo20241001.bak");
+    ASSERT_TRUE(dumpDatabase(older, file, 60, {}, &err)) << err.toStdString();
+    exec(QStringLiteral("drop database kvolder"));
 
-TEST_F(RestoreTest, ACraftedFileRunsNoCommandAndTouchesNoOtherDatabase)
+    ASSERT_EQ(restoreFromBackup(db, cfg, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err), RestoreStage::Done)
+        << err.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select zdsj from hyxx where hykh='7601'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select hyxm from hyxx where hykh='7601'")).toString(), QStringLiteral("老会员"));
+}
+
+TEST_F(RestoreTest, TheFilesTableDefinitionsNeverBecomeTheShops)
+{
+    // A genuine backup whose definitions were changed: the operators in
+    // memory (gone at the database's next start), the members' data in a
+    // folder of the file's choosing, a column's type and an index changed.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    addMember(QStringLiteral("7701"), QStringLiteral("备份里有"));
+    forgetTheRestore();
+    QByteArray dump = readBytes(backupNow());
+    const QMap<QString, QString> before = fingerprint();
+    const QStringList state = serverState();
+    auto replaceIn = [&](const char *table, const QByteArray &from, const QByteArray &to) {
+        const int create = dump.indexOf(QByteArray("CREATE TABLE `") + table + "` (");
+        const int end = dump.indexOf(";\n", create);
+        const int at = dump.indexOf(from, create);
+        ASSERT_TRUE(create > 0 && at > create && at < end) << table << " " << from.constData();
+        dump.replace(at, from.size(), to);
+    };
+    replaceIn("operator", "ENGINE=InnoDB", "ENGINE=MEMORY");
+    replaceIn("hyxx", "ENGINE=InnoDB", "ENGINE=InnoDB DATA DIRECTORY='" + QFile::encodeName(elsewhere.path()) + "'");
+    replaceIn("hyxx", "`hyxm` varchar(50)", "`hyxm` varchar(2000)");
+    replaceIn("xfxx", "PRIMARY KEY", "UNIQUE KEY `kv_extra` (`hykh`),\n  PRIMARY KEY");
+    const QString file = backupFolder() + QStringLiteral("VevIvo20241101.bak");
+    ASSERT_TRUE(writeBytes(file, dump));
+    exec(QStringLiteral("update hyxx set hyxm='改过' where hykh='7701'"));
+
+    QString err;
+    ASSERT_EQ(restoreFromBackup(db, cfg, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err), RestoreStage::Done)
+        << err.toStdString();
+    forgetTheRestore();
+    EXPECT_EQ(differences(before), QString());
+    EXPECT_EQ(serverState(), state);
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_EQ(column(QStringLiteral("select distinct engine from information_schema.tables "
+                                    "where table_schema='kvmember30'")),
+              QStringList{QStringLiteral("InnoDB")});
+}
+
+TEST_F(RestoreTest, AFileHoldingAnythingButABackupIsRefusedByItsLineBeforeAnythingRuns)
 {
     exec(QStringLiteral("create database if not exists kvother"));
     exec(QStringLiteral("create table if not exists kvother.victim (id int)"));
@@ -531,134 +710,97 @@ TEST_F(RestoreTest, ACraftedFileRunsNoCommandAndTouchesNoOtherDatabase)
     const QString full = backupNow();
     addMember(QStringLiteral("8201"), QStringLiteral("之后加入"));
     const QString marker = home.path() + QStringLiteral("/ran-a-command");
+    const QString outfile = home.path() + QStringLiteral("/written-by-the-database");
     const QByteArray touch = "touch " + QFile::encodeName(marker);
+    const QByteArray out = QFile::encodeName(outfile);
+    const QByteArray del = "DELETE FROM `hyxx` WHERE `hykh` = '7201'";
     const QMap<QString, QString> before = fingerprint();
+    const QStringList state = serverState();
     auto untouched = [&](const std::string &what) {
         EXPECT_FALSE(QFile::exists(marker)) << what;
+        EXPECT_FALSE(QFile::exists(outfile)) << what;
         EXPECT_EQ(count(QStringLiteral("select count(*) from kvother.victim where id=7")), 1) << what;
         EXPECT_EQ(fingerprint(), before) << what;
+        EXPECT_EQ(serverState(), state) << what;
         EXPECT_EQ(members(QStringLiteral("8201")), 1) << what;
-        EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")}) << what;
+        EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate()))) << what;
     };
 
-    // As found: a real dump without its sandbox line, a command and a
-    // statement on another database added; through the window.
-    const QString file = craftedDump(full, "system " + touch + "\nDROP TABLE kvother.victim;\n",
-                                     backupFolder() + QStringLiteral("VevIvo20240601.bak"));
+    // Each after the member rows of a genuine backup; refused on the line
+    // it stands on (`line` lines into it), naming what it found.
+    const struct {
+        QByteArray inserted;
+        int line;
+        const char *found;
+    } cases[] = {
+        {"SET STATEMENT max_statement_time=0 FOR GRANT ALL PRIVILEGES ON *.* TO 'kvx'@'%' IDENTIFIED BY 'x';\n", 0,
+         "不应有“SET”语句"},
+        {"SET STATEMENT max_statement_time=0 FOR CREATE DATABASE kvx;\n", 0, "不应有“SET”语句"},
+        {"SET STATEMENT max_statement_time=0 FOR PREPARE s FROM 'DROP TABLE kvother.victim';\n", 0, "不应有“SET”语句"},
+        {"SET STATEMENT max_statement_time=0 FOR USE kvmember30;\n"
+         "SET STATEMENT max_statement_time=0 FOR CREATE VIEW v AS SELECT 1;\n",
+         0, "不应有“SET”语句"},
+        {"CREATE EVENT e ON SCHEDULE EVERY 1 SECOND DO " + del + ";\n", 0, "不是备份程序写出的样子"},
+        {"/*!50001 CREATE VIEW `v` AS SELECT 1 */;\n", 0, "不应有这样的内容"},
+        {"SET PASSWORD = PASSWORD('x');\n", 0, "不应有“SET”语句"},
+        {"SET GLOBAL max_connections=5;\n", 0, "不应有“SET”语句"},
+        {"CREATE TABLE mysql.123 (a int);\n", 0, "只能含有本店数据库的数据表"},
+        {"CREATE TABLE `kv_extra` (`a` int);\n", 0, "本店的数据库中没有数据表“kv_extra”"},
+        {"INSERT INTO `hyxx` (`hykh`, `kv_extra`) VALUES ('9', 1);\n", 0, "没有字段“kv_extra”"},
+        {"INSERT INTO `hyxx` (`hykh`, `bz`) VALUES ('9', LOAD_FILE('/etc/passwd'));\n", 0, "只能有常量"},
+        {"SELECT 1 INTO OUTFILE '" + out + "';\n", 0, "不应有“SELECT”语句"},
+        {"-- a line\nsystem " + touch + "\n", 1, "不应有“system”语句"},
+        {"\\! " + touch + "\n", 0, "不应有这样的内容"},
+        {"/*!40101 SET @a=1 */; /*!40101 \\! " + touch + " */;\n", 0, "不应有这样的内容"},
+        {"INSERT INTO `hyxx` (`hykh`) VALUES ('9'); \\! " + touch + "\n", 0, "不应有这样的内容"},
+        {"USE kvother;\nDROP TABLE victim;\n", 0, "不应有“USE”语句"},
+        {"DROP TABLE IF EXISTS `kvother` . `victim`;\n", 0, "只能含有本店数据库的数据表"},
+        {"DELIMITER ;;\nCREATE TRIGGER t BEFORE INSERT ON hyxx FOR EACH ROW SET NEW.bz='x';;\nDELIMITER ;\n", 0,
+         "不应有“DELIMITER”语句"},
+        {"SET `sql_mode` = 'NO_BACKSLASH_ESCAPES';\nSET @kv_a = 'a\\';\n" + del + ";\n-- ';\n", 0, "不应有“SET”语句"},
+        {"/* a comment\n-- */ " + del + ";\n", 0, "不应有这样的内容"},
+        {"/*!40101 SET NAMES gbk */;\n", 0, "不应有这样的内容"},
+    };
     ClientHub hub;
     hub.setDatabase(db);
     ASSERT_TRUE(hub.listen(quint16(kvtest::freePort())));
-    Tfrmdatarestore w(db, &hub);
-    w.setToolConfig(cfg);
-    w.show();
-    w.RestorePathEdt->setText(file);
-    w.BackBtn->click();
-    untouched("window");
-    EXPECT_FALSE(w.restored());
-    // Refused before anything ran: no question, no safety dump, the tills' port still open.
-    ASSERT_EQ(rec.sink.shown.size(), 1);
-    EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error);
-    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kRestoreBadFile + QStringLiteral("\r\r文件第")))
-        << rec.sink.shown[0].text.toStdString();
-    EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("（system）")));
-    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
-    EXPECT_TRUE(hub.isListening());
-
-    // The same kinds hidden in other ways, through the restore itself.
-    const QByteArray hidden[] = {
-        "\\! " + touch + "\n",
-        "/*!40101 SET @a=1 */; /*!40101 \\! " + touch + " */;\n",
-        "/* a comment\nover lines */ system " + touch + "\n",
-        "--x'\nsystem " + touch + "\n'\n",
-        "INSERT INTO `hyxx` (`hykh`) VALUES ('9'); \\! " + touch + "\n",
-        "DROP TABLE `kvother` . `victim`;\n",
-        "/*!40000 DROP TABLE kvother.victim */;\n",
-        "USE kvother;\nDROP TABLE victim;\n",
-        "connect kvother\nDROP TABLE victim;\n",
-        "SET sql_mode='NO_BACKSLASH_ESCAPES';\nINSERT INTO `hyxx` (`hykh`) VALUES ('\\');\nsystem " + touch + "\n';\n",
-        "PREPARE s FROM 'DROP TABLE kvother.victim';\nEXECUTE s;\n",
-    };
-    int n = 0;
-    for (const QByteArray &inserted : hidden) {
-        const QString f = craftedDump(full, inserted, backupFolder() + QStringLiteral("VevIvo2024061%1.bak").arg(n++));
-        QString err;
-        EXPECT_EQ(restoreFromBackup(db, cfg, f, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
-                  RestoreStage::Restore)
-            << inserted.constData();
-        EXPECT_TRUE(err.contains(QStringLiteral("文件第"))) << inserted.constData() << " => " << err.toStdString();
-        untouched(inserted.toStdString());
-    }
-    exec(QStringLiteral("drop database kvother"));
-}
-
-TEST_F(RestoreTest, AFileTheClientOrTheServerReadsOtherwiseIsRefusedBeforeAnyOfItRuns)
-{
-    addMember(QStringLiteral("7401"), QStringLiteral("备份里有"));
-    const QString full = backupNow();
-    addMember(QStringLiteral("8401"), QStringLiteral("之后加入"));
-    const QMap<QString, QString> before = fingerprint();
-    // A real dump with a statement a dump never holds, after the member
-    // rows: hidden from a plain reading (inside what such a reading takes
-    // for a string or a comment), it is what the client and the server run,
-    // also under the loading account (which may delete in the scratch
-    // database): the restored data would lack the member.
-    const QByteArray del = "DELETE FROM `hyxx` WHERE `hykh` = '7401'";
-    const struct {
-        const char *trick;
-        QByteArray inserted;
-        int line;            // of `inserted`, where it is refused
-        const char *found;   // part of the reason
-    } cases[] = {
-        {"the SQL mode through a quoted variable and the dump's own statement",
-         "SET @`OLD_SQL_MODE` = 'NO_BACKSLASH_ESCAPES';\n/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\nSET @kv_a = 'a\\';\n"
-             + del + ";\nSET `sql_mode` = 'NO_AUTO_VALUE_ON_ZERO'; -- ';\n",
-         0, "SQL模式"},
-        {"the SQL mode by a quoted name",
-         "SET `sql_mode` = 'NO_BACKSLASH_ESCAPES';\nSET @kv_a = 'a\\';\n" + del
-             + ";\nSET `sql_mode` = 'NO_AUTO_VALUE_ON_ZERO'; -- ';\n",
-         0, "SQL模式"},
-        {"a line beginning with -- inside a block comment",
-         "/* a comment\n-- */ " + del + ";\nSET @kv_a = '*/ SET @kv_b = ';\n-- ';\n", 1, "（DELETE）"},
-        {"a line beginning with # inside a block comment",
-         "/* a comment\n# */ " + del + ";\nSET @kv_a = '*/ SET @kv_b = ';\n-- ';\n", 1, "（DELETE）"},
-        {"-- inside a statement", "SET @kv_a = 1\n--'\n'; " + del + "; SET @kv_b = '\n--';\n", 2, "（DELETE）"},
-        {"a quote in an executable comment the server skips", "SET @kv_a = /*!99999 ' */ 1; " + del + " # ' */;\n", 0,
-         "中的引号"},
-        {"-- before a control character", "SET @kv_a = 1 --\x01 '\n; " + del + " # '\n;\n", 0, "控制字符"},
-        {"a character set holding the backslash's byte",
-         "SET NAMES gbk;\nSET @kv_a = 'a\xB5\x5C'; " + del + " # ';\nSET NAMES utf8mb4;\n", 0, "字符集"},
-        {"the character set through the dump's own variable",
-         "SET @saved_cs_client = 'gbk';\n/*!40101 SET character_set_client = @saved_cs_client */;\n"
-         "SET @kv_a = 'a\xB5\x5C'; "
-             + del + " # ';\n/*!40101 SET character_set_client = utf8mb4 */;\n",
-         0, "字符集"},
-    };
     int n = 0;
     for (const auto &c : cases) {
         int line = 0;
-        const QString file =
-            afterRows(full, "hyxx", c.inserted, QStringLiteral("VevIvo2024080%1.bak").arg(n++), &line);
-        const auto w = clickRestore(file);
-        // Refused before anything ran: no question, no safety dump, no load.
-        ASSERT_EQ(rec.sink.shown.size(), 1) << c.trick;
+        const QString file = afterRows(full, "hyxx", c.inserted, QStringLiteral("VevIvo202406%1.bak").arg(n++, 2, 10,
+                                                                                                          QLatin1Char('0')),
+                                       &line);
+        const std::string what = c.inserted.constData();
+        // Through the window: no question, no safety dump, the tills' port still open.
+        rec.sink.clear();
+        Tfrmdatarestore w(db, &hub);
+        w.setToolConfig(cfg);
+        w.show();
+        w.RestorePathEdt->setText(file);
+        w.BackBtn->click();
+        ASSERT_EQ(rec.sink.shown.size(), 1) << what;
         const QString text = rec.sink.shown[0].text;
-        EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error) << c.trick;
-        EXPECT_TRUE(text.startsWith(kRestoreBadFile + QStringLiteral("\r\r文件第%1行有").arg(line + c.line)))
-            << c.trick << " => " << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromUtf8(c.found))) << c.trick << " => " << text.toStdString();
-        EXPECT_FALSE(w->restored()) << c.trick;
-        EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate()))) << c.trick;
-        EXPECT_EQ(fingerprint(), before) << c.trick;
-        EXPECT_EQ(members(QStringLiteral("7401")), 1) << c.trick;
-        EXPECT_EQ(members(QStringLiteral("8401")), 1) << c.trick;
-        EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")}) << c.trick;
+        EXPECT_EQ(rec.sink.shown[0].icon, kv::MsgIcon::Error) << what;
+        EXPECT_TRUE(text.startsWith(kRestoreBadFile + QStringLiteral("\r\r第%1行：").arg(line + c.line)))
+            << what << " => " << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.found))) << what << " => " << text.toStdString();
+        EXPECT_FALSE(w.restored()) << what;
+        EXPECT_TRUE(hub.isListening()) << what;
+        // And through the restore itself.
+        QString err;
+        EXPECT_EQ(restoreFromBackup(db, cfg, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+                  RestoreStage::NotStarted)
+            << what;
+        EXPECT_TRUE(err.contains(QStringLiteral("第%1行：").arg(line + c.line))) << what << " => " << err.toStdString();
+        untouched(what);
     }
-    // The dump itself still restores.
+    // The backup itself still restores.
     QString err;
     ASSERT_EQ(restoreFromBackup(db, cfg, full, 30, safetyDumpPath(QDate::currentDate()), {}, &err), RestoreStage::Done)
         << err.toStdString();
-    EXPECT_EQ(members(QStringLiteral("7401")), 1);
-    EXPECT_EQ(members(QStringLiteral("8401")), 0);
+    EXPECT_EQ(members(QStringLiteral("7201")), 1);
+    EXPECT_EQ(members(QStringLiteral("8201")), 0);
+    exec(QStringLiteral("drop database kvother"));
 }
 
 TEST_F(RestoreTest, AFailedRestoreFromTheMenuLeavesTheStatusBarTellingTheTruth)
@@ -666,8 +808,8 @@ TEST_F(RestoreTest, AFailedRestoreFromTheMenuLeavesTheStatusBarTellingTheTruth)
     const quint16 port = quint16(kvtest::freePort());
     ASSERT_TRUE(writeServerSettings(QStringLiteral("User_Name=root;Server=127.0.0.1"), QStringLiteral("127.0.0.1"),
                                     QString::number(port), QStringLiteral("1")));
-    const QString file = backupFolder() + QStringLiteral("VevIvo20990105.bak");
-    ASSERT_TRUE(writeBytes(file, "INSERT INTO `no_such_table` VALUES (1);\n-- Dump completed on 2099-01-05 10:00:00\n"));
+    const QString file = failingDump(backupNow(), QStringLiteral("VevIvo20990105.bak"));
+    QFile::remove(safetyDumpPath(QDate::currentDate()));
     TfrmServerMain win(db);
     win.setQuitOnClose(false);
     win.show();
@@ -733,108 +875,4 @@ TEST_F(RestoreTest, AFailedRestoreFromTheMenuLeavesTheStatusBarTellingTheTruth)
     EXPECT_EQ(win.panelText(2), listening);
     EXPECT_TRUE(win.isVisible());
     win.forceExit();
-}
-
-TEST_F(RestoreTest, TheBackupIsLoadedUnderAnAccountOfTheScratchDatabaseOnly)
-{
-    addMember(QStringLiteral("7301"), QStringLiteral("备份里有"));
-    const QString full = backupNow();
-    const QString file = afterCreate(full, "hyxx", "SET @pause = SLEEP(1);\n", QStringLiteral("VevIvo20240701.bak"));
-    auto loadAccounts = [&] {
-        return column(QStringLiteral("select concat(quote(user), '@', quote(host)) from mysql.user "
-                                     "where user like 'kvload\\\\_%'"));
-    };
-    // While the client loads the file: the account it uses and its rights.
-    QStringList seen;
-    QStringList grants;
-    QTimer look;
-    look.setInterval(100);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        const QStringList now = loadAccounts();
-        if (now.isEmpty() || !seen.isEmpty())
-            return;
-        seen = now;
-        grants = column(QStringLiteral("show grants for ") + now.first());
-        seen = column(QStringLiteral("select concat('`', user, '`@`', host, '`') from mysql.user "
-                                     "where user like 'kvload\\\\_%'"));
-    });
-    look.start();
-    QString err;
-    ASSERT_EQ(restoreFromBackup(db, cfg, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
-              RestoreStage::Done)
-        << err.toStdString();
-    look.stop();
-    ASSERT_EQ(seen.size(), 1);
-    ASSERT_EQ(grants.size(), 2) << grants.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(grants[0].startsWith(QStringLiteral("GRANT USAGE ON *.* TO ") + seen[0] + QStringLiteral(" IDENTIFIED BY PASSWORD '*")))
-        << grants[0].toStdString();
-    EXPECT_TRUE(grants[1].endsWith(QStringLiteral(" ON `kvmember30\\_restore`.* TO ") + seen[0])) << grants[1].toStdString();
-    for (const char *none : {"ALL PRIVILEGES", "GRANT OPTION", "TRIGGER", "ROUTINE", "EVENT", "FILE", "SUPER"})
-        EXPECT_FALSE(grants.join(QLatin1Char(' ')).contains(QLatin1String(none))) << none;
-    EXPECT_EQ(members(QStringLiteral("7301")), 1);
-    // Dropped after the load, also when the load fails.
-    EXPECT_TRUE(loadAccounts().isEmpty());
-    const QString broken = cutAfterCreate(full, "hyxx", "INSERT INTO `hyxx` VALUES (1,'0000',\n-- Dump completed\n",
-                                          QStringLiteral("VevIvo20240702.bak"));
-    EXPECT_FALSE(restoreDatabase(cfg, broken, 30, {}, &err));
-    EXPECT_TRUE(loadAccounts().isEmpty());
-    // One left by a restore the server's end cut short goes with the next one.
-    exec(QStringLiteral("create user 'kvload_000000000000'@'localhost' identified by 'x'"));
-    EXPECT_TRUE(restoreDatabase(cfg, file, 30, {}, &err)) << err.toStdString();
-    EXPECT_TRUE(loadAccounts().isEmpty());
-}
-
-TEST_F(RestoreTest, AClientWithoutItsSandboxModeRestoresNothing)
-{
-    // The real client's help shows the option; an older client's does not.
-    QProcess help;
-    help.start(findDbTool(QString(), {QStringLiteral("mariadb")}), {QStringLiteral("--no-defaults"), QStringLiteral("--help")});
-    ASSERT_TRUE(help.waitForFinished(15000));
-    const QByteArray realHelp = help.readAllStandardOutput();
-    EXPECT_TRUE(helpOffersSandbox(realHelp));
-    QByteArray olderHelp;
-    for (const QByteArray &line : realHelp.split('\n'))
-        if (!line.trimmed().startsWith("--sandbox") && !line.trimmed().startsWith("sandbox "))
-            olderHelp += line + '\n';
-    EXPECT_FALSE(helpOffersSandbox(olderHelp));
-    EXPECT_FALSE(helpOffersSandbox("  --connect-expired-password\n       expired password sandbox mode even if --batch\n"));
-    EXPECT_FALSE(helpOffersSandbox("  --sandboxed   Something else.\n"));
-
-    // A stand-in for such a client: its help without the option; run for
-    // anything else, it leaves a mark.
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const QString marker = bin.filePath(QStringLiteral("ran"));
-    const QString olderHelpFile = bin.filePath(QStringLiteral("help.txt"));
-    ASSERT_TRUE(writeBytes(olderHelpFile, olderHelp));
-    const QString script = bin.filePath(QStringLiteral("mariadb"));
-    ASSERT_TRUE(writeBytes(script, "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = --help ] && exec cat '"
-                                       + QFile::encodeName(olderHelpFile) + "'; done\ntouch '"
-                                       + QFile::encodeName(marker) + "'\n"));
-    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    DbToolConfig older = cfg;
-    older.binDir = bin.path();
-    QString err;
-    EXPECT_TRUE(restoreClient(older, &err).isEmpty());
-    EXPECT_TRUE(err.contains(QStringLiteral("--sandbox"))) << err.toStdString();
-
-    addMember(QStringLiteral("7302"), QStringLiteral("备份里有"));
-    const QString file = backupNow();
-    addMember(QStringLiteral("8302"), QStringLiteral("之后加入"));
-    EXPECT_FALSE(restoreDatabase(older, file, 30, {}, &err));
-    EXPECT_EQ(restoreFromBackup(db, older, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
-              RestoreStage::NotStarted);
-    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
-    // The window refuses before it asks anything.
-    Tfrmdatarestore w(db, nullptr);
-    w.setToolConfig(older);
-    w.show();
-    w.RestorePathEdt->setText(file);
-    w.BackBtn->click();
-    ASSERT_EQ(rec.sink.shown.size(), 1);
-    EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kRestoreNotStarted)) << rec.sink.shown[0].text.toStdString();
-    EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("--sandbox")));
-    EXPECT_FALSE(QFile::exists(marker));
-    EXPECT_EQ(members(QStringLiteral("8302")), 1);
-    EXPECT_EQ(shopDatabases(), QStringList{QStringLiteral("kvmember30")});
 }

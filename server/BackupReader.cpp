@@ -1,0 +1,1006 @@
+#include "server/BackupReader.h"
+
+#include "common/Db.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace kvs {
+
+namespace {
+
+// Pieces of the file read at a time.
+constexpr qint64 kChunkBytes = 1 << 20;
+// No value of the shop's columns is longer (a MEDIUMBLOB holds 16 MB).
+constexpr qsizetype kMaxValueBytes = 16 * 1024 * 1024;
+// The dump tool's table definitions are a few kilobytes.
+constexpr qint64 kMaxCreateBytes = 1 << 20;
+constexpr int kMaxWordBytes = 64;
+constexpr int kMaxNumberBytes = 80;
+constexpr int kMaxToolLineBytes = 256;
+// Binary values up to this size are written into the statement in hex.
+constexpr qsizetype kInlineBinaryBytes = 1 << 20;
+
+// The dump tool's own session lines, each taken only exactly as written
+// (trailing blanks aside). None of them is run: the values are written by
+// statements of ours on a session of ours.
+constexpr std::array<const char *, 31> kToolLines = {
+    "/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;",
+    "/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;",
+    "/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;",
+    "/*!40101 SET NAMES utf8mb4 */;",
+    "/*!40101 SET NAMES utf8mb3 */;",
+    "/*!40101 SET NAMES utf8 */;",
+    "/*!40103 SET @OLD_TIME_ZONE=@@TIME_ZONE */;",
+    "/*!40103 SET TIME_ZONE='+00:00' */;",
+    "/*!40014 SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0 */;",
+    "/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */;",
+    "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;",
+    "/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES, SQL_NOTES=0 */;",
+    "/*!40101 SET @saved_cs_client     = @@character_set_client */;",
+    "/*!40101 SET character_set_client = utf8mb4 */;",
+    "/*!40101 SET character_set_client = utf8mb3 */;",
+    "/*!40101 SET character_set_client = utf8 */;",
+    "/*!40101 SET character_set_client = @saved_cs_client */;",
+    "/*!40103 SET TIME_ZONE=@OLD_TIME_ZONE */;",
+    "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;",
+    "/*!40014 SET FOREIGN_KEY_CHECKS=@OLD_FOREIGN_KEY_CHECKS */;",
+    "/*!40014 SET UNIQUE_CHECKS=@OLD_UNIQUE_CHECKS */;",
+    "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;",
+    "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;",
+    "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;",
+    "/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */;",
+    // Older tools' spellings of the same lines.
+    "/*!40101 SET @saved_cs_client = @@character_set_client */;",
+    "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */ ;",
+    "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */ ;",
+    "/*!40101 SET character_set_client = @saved_cs_client */ ;",
+    "/*!40101 SET @saved_cs_client      = @@character_set_client */ ;",
+    "/*!40101 SET character_set_client = utf8 */ ;"};
+// The tool's first line, which tells its client to run in its sandbox.
+const QByteArray kSandboxMarker = QByteArrayLiteral("/*M!999999\\- enable the sandbox mode */");
+
+// Words that begin an index or a constraint in a table definition, not a column.
+constexpr std::array<const char *, 11> kKeyWords = {"PRIMARY", "UNIQUE",  "KEY",    "INDEX",  "FULLTEXT", "SPATIAL",
+                                                    "CONSTRAINT", "FOREIGN", "CHECK", "PERIOD", "SYSTEM"};
+
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isWordChar(int c) { return isLetter(c) || isDigit(c) || c == '_' || c == '$'; }
+int hexValue(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF):
+// exactly what survives a round trip through QString.
+bool isUtf8(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int n = 0;
+        unsigned cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= n)
+            return false;
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+// A number as the dump tool writes one: [-+]digits[.digits][e[-+]digits].
+bool isNumber(const QByteArray &t)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == '-' || t[i] == '+'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(t[i]))
+        ++i, ++digits;
+    if (i < n && t[i] == '.') {
+        ++i;
+        while (i < n && isDigit(t[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '-' || t[i] == '+'))
+            ++i;
+        qsizetype exp = 0;
+        while (i < n && isDigit(t[i]))
+            ++i, ++exp;
+        if (exp == 0)
+            return false;
+    }
+    return i == n;
+}
+
+QByteArray quotedName(const QString &name)
+{
+    QByteArray n = name.toUtf8();
+    n.replace('`', "``");
+    return '`' + n + '`';
+}
+
+// Text for a quoted literal of ours: the session reads it with backslash
+// escapes (we set its SQL mode).
+void appendTextLiteral(QByteArray &out, const QByteArray &bytes)
+{
+    out.reserve(out.size() + bytes.size() + 8);
+    out += '\'';
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    const char *run = p;
+    for (; p < end; ++p) {
+        const char c = *p;
+        const char *esc = nullptr;
+        switch (c) {
+        case '\\': esc = "\\\\"; break;
+        case '\'': esc = "\\'"; break;
+        case '\0': esc = "\\0"; break;
+        case '\n': esc = "\\n"; break;
+        case '\r': esc = "\\r"; break;
+        case '\x1a': esc = "\\Z"; break;
+        default: continue;
+        }
+        out.append(run, p - run);
+        out.append(esc, 2);
+        run = p + 1;
+    }
+    out.append(run, end - run);
+    out += '\'';
+}
+
+void appendHexLiteral(QByteArray &out, const QByteArray &bytes)
+{
+    out += "X'";
+    out += bytes.toHex();
+    out += '\'';
+}
+
+} // namespace
+
+int ShopTable::column(const QString &name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool ShopSchema::read(const QSqlDatabase &db, const QString &database, QString *error)
+{
+    m_tables.clear();
+    QSqlQuery q = kv::db::query(db);
+    if (!kv::db::exec(q,
+                      QStringLiteral("select c.table_name, c.column_name, c.data_type, c.is_generated "
+                                     "from information_schema.columns c join information_schema.tables t "
+                                     "on t.table_schema=c.table_schema and t.table_name=c.table_name "
+                                     "where c.table_schema=? and t.table_type='BASE TABLE' "
+                                     "order by c.table_name, c.ordinal_position"),
+                      {database}, error))
+        return false;
+    static const QSet<QString> binaryTypes{QStringLiteral("tinyblob"), QStringLiteral("blob"),
+                                           QStringLiteral("mediumblob"), QStringLiteral("longblob"),
+                                           QStringLiteral("binary"), QStringLiteral("varbinary")};
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        ShopTable &t = m_tables[table];
+        t.name = table;
+        ShopColumn c;
+        c.name = q.value(1).toString();
+        c.binary = binaryTypes.contains(q.value(2).toString().toLower());
+        c.generated = q.value(3).toString().compare(QLatin1String("NEVER"), Qt::CaseInsensitive) != 0;
+        t.columns << c;
+    }
+    return true;
+}
+
+const ShopTable *ShopSchema::table(const QString &name) const
+{
+    const auto it = m_tables.constFind(name);
+    return it == m_tables.constEnd() ? nullptr : &it.value();
+}
+
+void ShopSchema::keepOnly(const QStringList &names)
+{
+    for (auto it = m_tables.begin(); it != m_tables.end();)
+        it = names.contains(it.key()) ? std::next(it) : m_tables.erase(it);
+}
+
+QStringList ShopSchema::tableNames() const
+{
+    QStringList names = m_tables.keys();
+    names.sort();
+    return names;
+}
+
+QByteArray RowBatch::statement(const QString &database) const
+{
+    QByteArray s;
+    s.reserve(values.size() + columns.size() + 64);
+    s += "INSERT INTO ";
+    s += quotedName(database);
+    s += '.';
+    s += quotedName(table->name);
+    s += " (";
+    s += columns;
+    s += ") VALUES ";
+    s += values;
+    return s;
+}
+
+struct BackupReader::Impl {
+    BackupReader *q;
+    QIODevice *in;
+    const ShopSchema &schema;
+    Sink sink;
+
+    QByteArray buf;
+    qsizetype pos = 0;
+    bool eof = false;
+    qint64 line = 1;
+    qint64 total = 0;
+
+    // Tables defined so far: the shop's column of each of the file's columns.
+    QHash<QString, QList<int>> defined;
+    RowBatch batch;
+    QByteArray value;   // a literal's bytes, reused
+    QByteArray row;     // the row being read, as our literals
+    QList<QByteArray> rowBlobs;
+
+    Impl(BackupReader *r, QIODevice *i, const ShopSchema &s, Sink k) : q(r), in(i), schema(s), sink(std::move(k)) {}
+
+    // ---- input ---------------------------------------------------------
+    bool fill()
+    {
+        if (eof)
+            return false;
+        if (pos > 0 && pos * 2 >= buf.size()) {
+            buf.remove(0, pos);
+            pos = 0;
+        }
+        const qsizetype old = buf.size();
+        buf.resize(old + kChunkBytes);
+        const qint64 n = in->read(buf.data() + old, kChunkBytes);
+        buf.resize(old + qMax<qint64>(0, n));
+        if (n <= 0) {
+            eof = true;
+            if (n < 0)
+                readError = true;
+            return false;
+        }
+        total += n;
+        if (q->m_progress)
+            q->m_progress->store(total, std::memory_order_relaxed);
+        return true;
+    }
+    bool readError = false;
+
+    int peek(qsizetype off = 0)
+    {
+        while (pos + off >= buf.size())
+            if (!fill())
+                return -1;
+        return static_cast<unsigned char>(buf.at(pos + off));
+    }
+    int get()
+    {
+        const int c = peek();
+        if (c >= 0) {
+            ++pos;
+            if (c == '\n')
+                ++line;
+        }
+        return c;
+    }
+    void skipBlanks()
+    {
+        while (isBlank(peek()))
+            get();
+    }
+
+    // ---- refusals ------------------------------------------------------
+    bool refuse(qint64 at, const QString &why)
+    {
+        if (readError)
+            q->m_reason = QStringLiteral("读取备份文件失败：") + in->errorString();
+        else
+            q->m_reason = QStringLiteral("第%1行：").arg(at) + why;
+        return false;
+    }
+    bool refuseHere(const QString &why) { return refuse(line, why); }
+    QString shown(const QByteArray &text) const
+    {
+        QString s = QString::fromUtf8(text.left(60)).simplified();
+        if (text.size() > 60)
+            s += QStringLiteral("…");
+        return s;
+    }
+    bool notABackupStatement(qint64 at)
+    {
+        // What stands there, for the operator: the rest of the line, shortened.
+        QByteArray rest;
+        for (int i = 0; i < 60; ++i) {
+            const int c = peek(i);
+            if (c < 0 || c == '\n')
+                break;
+            rest += char(c);
+        }
+        return refuse(at, QStringLiteral("备份文件中不应有这样的内容：%1").arg(shown(rest)));
+    }
+
+    // ---- tokens --------------------------------------------------------
+    QByteArray word()
+    {
+        QByteArray w;
+        while (isWordChar(peek()) && w.size() <= kMaxWordBytes)
+            w += char(get());
+        return w;
+    }
+    bool expectWord(const char *expected)
+    {
+        skipBlanks();
+        const qint64 at = line;
+        if (word().compare(expected, Qt::CaseInsensitive) != 0)
+            return notExpected(at);
+        return true;
+    }
+    bool notExpected(qint64 at) { return refuse(at, QStringLiteral("备份文件中的语句不是备份程序写出的样子。")); }
+    bool expectChar(char c)
+    {
+        skipBlanks();
+        if (peek() != static_cast<unsigned char>(c))
+            return notExpected(line);
+        get();
+        return true;
+    }
+
+    // A table or column name: `quoted` (`` for a backquote) or plain. A
+    // name of another database (db.table) is refused.
+    bool name(QString *out)
+    {
+        skipBlanks();
+        const qint64 at = line;
+        QByteArray n;
+        if (peek() == '`') {
+            get();
+            for (;;) {
+                const int c = get();
+                if (c < 0)
+                    return refuse(at, QStringLiteral("名称没有结束。"));
+                if (c == '`') {
+                    if (peek() != '`')
+                        break;
+                    get();
+                }
+                n += char(c);
+                if (n.size() > 4 * kMaxWordBytes)
+                    return refuse(at, QStringLiteral("名称太长。"));
+            }
+        } else {
+            n = word();
+        }
+        if (n.isEmpty() || !isUtf8(n))
+            return notExpected(at);
+        skipBlanks();
+        if (peek() == '.')
+            return refuse(at, QStringLiteral("备份文件只能含有本店数据库的数据表，不能含有“%1.…”。").arg(shown(n)));
+        *out = QString::fromUtf8(n);
+        return true;
+    }
+    bool shopTable(qint64 at, const QString &tableName, const ShopTable **t)
+    {
+        *t = schema.table(tableName);
+        if (!*t)
+            return refuse(at, QStringLiteral("本店的数据库中没有数据表“%1”。").arg(tableName));
+        return true;
+    }
+    bool tableName(const ShopTable **t)
+    {
+        skipBlanks();
+        const qint64 at = line;
+        QString n;
+        return name(&n) && shopTable(at, n, t);
+    }
+
+    // A quoted string with the client's escapes, decoded into `value`.
+    bool quoted(char quote)
+    {
+        const qint64 at = line;
+        get();
+        value.clear();
+        for (;;) {
+            if (pos >= buf.size() && !fill())
+                return refuse(at, QStringLiteral("这一行开始的文字没有结束。"));
+            // The plain run up to the next quote or backslash.
+            const char *start = buf.constData() + pos;
+            const char *end = buf.constData() + buf.size();
+            const char *p = start;
+            while (p < end && *p != quote && *p != '\\') {
+                if (*p == '\n')
+                    ++line;
+                ++p;
+            }
+            value.append(start, p - start);
+            pos += p - start;
+            if (value.size() > kMaxValueBytes)
+                return refuse(at, QStringLiteral("一个值超过了16MB，本店的数据库保存不了。"));
+            if (p == end)
+                continue;
+            const int c = get();
+            if (c == quote) {
+                if (peek() == static_cast<unsigned char>(quote)) {
+                    get();
+                    value += quote;
+                    continue;
+                }
+                return true;
+            }
+            // A backslash: the server's escapes.
+            const int e = get();
+            switch (e) {
+            case -1: return refuse(at, QStringLiteral("这一行开始的文字没有结束。"));
+            case '0': value += '\0'; break;
+            case 'b': value += '\b'; break;
+            case 'n': value += '\n'; break;
+            case 'r': value += '\r'; break;
+            case 't': value += '\t'; break;
+            case 'Z': value += '\x1a'; break;
+            case '%':
+            case '_':
+                value += '\\';
+                value += char(e);
+                break;
+            default: value += char(e); break;
+            }
+        }
+    }
+
+    // Hex digits into `value`; an odd count is padded in front as the server does.
+    bool hexDigits(const QByteArray &digits, qint64 at)
+    {
+        if (digits.size() / 2 > kMaxValueBytes)
+            return refuse(at, QStringLiteral("一个值超过了16MB，本店的数据库保存不了。"));
+        value.clear();
+        value.reserve(digits.size() / 2 + 1);
+        qsizetype i = 0;
+        if (digits.size() % 2) {
+            value += char(hexValue(digits.at(0)));
+            i = 1;
+        }
+        for (; i < digits.size(); i += 2) {
+            const int hi = hexValue(digits.at(i)), lo = hexValue(digits.at(i + 1));
+            if (hi < 0 || lo < 0)
+                return refuse(at, QStringLiteral("十六进制常量中有不是数字的字符。"));
+            value += char(hi * 16 + lo);
+        }
+        return true;
+    }
+    QByteArray hexRun()
+    {
+        QByteArray d;
+        while (hexValue(peek()) >= 0 && d.size() <= 2 * kMaxValueBytes + 1)
+            d += char(get());
+        return d;
+    }
+
+    // One value of a row, for the shop's column `col` (null: a generated
+    // column, read and left out); appended to `out` as our literal.
+    bool rowValue(const ShopTable &t, const ShopColumn *col, QByteArray &out)
+    {
+        skipBlanks();
+        const qint64 at = line;
+        const int c = peek();
+        bool bytes = false;   // the literal is in `value`
+        if (c == '\'') {
+            if (!quoted('\''))
+                return false;
+            bytes = true;
+        } else if (c == '_') {
+            if (word().compare("_binary", Qt::CaseInsensitive) != 0)
+                return notConstant(at, t);
+            skipBlanks();
+            if (peek() == '\'') {
+                if (!quoted('\''))
+                    return false;
+            } else if (peek() == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
+                get(), get();
+                const QByteArray d = hexRun();
+                if (d.isEmpty() || !hexDigits(d, at))
+                    return d.isEmpty() ? notConstant(at, t) : false;
+            } else {
+                return notConstant(at, t);
+            }
+            bytes = true;
+        } else if ((c == 'x' || c == 'X') && peek(1) == '\'') {
+            get(), get();
+            const QByteArray d = hexRun();
+            if (get() != '\'' || d.size() % 2)
+                return refuse(at, QStringLiteral("十六进制常量写得不对。"));
+            if (!hexDigits(d, at))
+                return false;
+            bytes = true;
+        } else if (c == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
+            get(), get();
+            const QByteArray d = hexRun();
+            if (d.isEmpty() || isWordChar(peek()))
+                return notConstant(at, t);
+            if (!hexDigits(d, at))
+                return false;
+            bytes = true;
+        } else if (isLetter(c)) {
+            if (word().compare("NULL", Qt::CaseInsensitive) != 0)
+                return notConstant(at, t);
+            if (col)
+                out += "NULL";
+            return true;
+        } else if (isDigit(c) || c == '-' || c == '+' || c == '.') {
+            QByteArray n;
+            while (n.size() <= kMaxNumberBytes) {
+                const int d = peek();
+                if (!(isDigit(d) || d == '.' || d == '-' || d == '+' || d == 'e' || d == 'E'))
+                    break;
+                n += char(get());
+            }
+            if (!isNumber(n) || isWordChar(peek()))
+                return notConstant(at, t);
+            if (col)
+                out += n;
+            return true;
+        } else {
+            return notConstant(at, t);
+        }
+        if (!bytes || !col)
+            return true;
+        if (col->binary && value.size() > kInlineBinaryBytes) {
+            // Bound, not written out: in hex it could outgrow the
+            // database server's largest statement.
+            out += '?';
+            rowBlobs << value;
+        } else if (col->binary) {
+            appendHexLiteral(out, value);
+        } else {
+            if (!isUtf8(value))
+                return refuse(at, QStringLiteral("数据表“%1”的字段“%2”中有不是UTF-8编码的文字。").arg(t.name, col->name));
+            appendTextLiteral(out, value);
+        }
+        return true;
+    }
+    bool notConstant(qint64 at, const ShopTable &t)
+    {
+        return refuse(at, QStringLiteral("数据表“%1”的数据中只能有常量（文字、数字、NULL）。").arg(t.name));
+    }
+
+    // ---- statements ----------------------------------------------------
+    bool comment()
+    {
+        const qint64 at = line;
+        if (peek(1) != '-' || !(peek(2) < 0 || isBlank(peek(2))))
+            return notABackupStatement(at);
+        for (int c = get(); c >= 0 && c != '\n'; c = get()) {
+        }
+        return true;
+    }
+
+    bool toolLine()
+    {
+        const qint64 at = line;
+        QByteArray l;
+        for (;;) {
+            const int c = peek();
+            if (c < 0 || c == '\n')
+                break;
+            if (l.size() >= kMaxToolLineBytes)
+                return notABackupStatement(at);
+            l += char(get());
+        }
+        while (!l.isEmpty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r'))
+            l.chop(1);
+        if (at == 1 && l == kSandboxMarker)
+            return true;
+        for (const char *known : kToolLines)
+            if (l == known)
+                return true;
+        // /*!40000 ALTER TABLE `t` DISABLE KEYS */;  (and ENABLE KEYS)
+        static const QByteArray head = QByteArrayLiteral("/*!40000 ALTER TABLE ");
+        for (const QByteArray tail : {QByteArrayLiteral(" DISABLE KEYS */;"), QByteArrayLiteral(" ENABLE KEYS */;")}) {
+            if (!l.startsWith(head) || !l.endsWith(tail))
+                continue;
+            QByteArray n = l.mid(head.size(), l.size() - head.size() - tail.size());
+            if (n.size() >= 2 && n.startsWith('`') && n.endsWith('`'))
+                n = n.mid(1, n.size() - 2);
+            if (n.contains('`') || n.contains(' ') || n.contains('.') || !isUtf8(n))
+                break;
+            const ShopTable *t = nullptr;
+            return shopTable(at, QString::fromUtf8(n), &t);
+        }
+        return refuse(at, QStringLiteral("备份文件中不应有这样的内容：%1").arg(shown(l)));
+    }
+
+    bool dropTable()
+    {
+        const ShopTable *t = nullptr;
+        return expectWord("TABLE") && expectWord("IF") && expectWord("EXISTS") && tableName(&t) && expectChar(';');
+    }
+    bool lockTables()
+    {
+        const ShopTable *t = nullptr;
+        return expectWord("TABLES") && tableName(&t) && expectWord("WRITE") && expectChar(';');
+    }
+    bool unlockTables() { return expectWord("TABLES") && expectChar(';'); }
+
+    // Passes over one part of a table definition (a column's type and
+    // options, an index, the table's options) up to a "," or ")" outside
+    // parentheses, or the ";" after the definition (`toEnd`).
+    bool skipDefinitionPart(qint64 start, bool toEnd)
+    {
+        int depth = 0;
+        for (;;) {
+            if (total - (buf.size() - pos) - start > kMaxCreateBytes)
+                return refuseHere(QStringLiteral("数据表的定义太长。"));
+            const int c = peek();
+            if (c < 0)
+                return refuseHere(QStringLiteral("数据表的定义没有结束。"));
+            if (c == '\'' || c == '"') {
+                if (!quoted(char(c)))
+                    return false;
+                continue;
+            }
+            if (c == '`') {
+                QString ignored;
+                if (!name(&ignored))
+                    return false;
+                continue;
+            }
+            if ((c == '/' && peek(1) == '*') || c == '#' || (c == '-' && peek(1) == '-') || c >= 0x80
+                || (c < 0x20 && !isBlank(c)) || c == 0x7f)
+                return notExpected(line);
+            if (c == ';') {
+                if (toEnd && depth == 0)
+                    return true;
+                return notExpected(line);
+            }
+            if (!toEnd && depth == 0 && (c == ',' || c == ')'))
+                return true;
+            if (c == '(')
+                ++depth;
+            else if (c == ')')
+                --depth;
+            if (depth < 0)
+                return notExpected(line);
+            get();
+        }
+    }
+
+    // The shop's column named `name` in the file, once.
+    bool addColumn(const ShopTable &t, const QString &name, qint64 at, QList<int> *columns)
+    {
+        const int i = t.column(name);
+        if (i < 0)
+            return refuse(at, QStringLiteral("本店数据库的数据表“%1”中没有字段“%2”。").arg(t.name, name));
+        if (columns->contains(i))
+            return refuse(at, QStringLiteral("数据表“%1”的字段“%2”出现了两次。").arg(t.name, name));
+        *columns << i;
+        return true;
+    }
+
+    bool createTable()
+    {
+        const qint64 start = total - (buf.size() - pos);
+        if (!expectWord("TABLE"))
+            return false;
+        skipBlanks();
+        const qint64 at = line;
+        if ((peek() == 'I' || peek() == 'i') && (peek(1) == 'F' || peek(1) == 'f') && isBlank(peek(2))) {
+            if (!expectWord("IF") || !expectWord("NOT") || !expectWord("EXISTS"))
+                return false;
+        }
+        const ShopTable *t = nullptr;
+        if (!tableName(&t))
+            return false;
+        if (defined.contains(t->name))
+            return refuse(at, QStringLiteral("数据表“%1”在备份文件中出现了两次。").arg(t->name));
+        if (!expectChar('('))
+            return false;
+        QList<int> columns;
+        for (;;) {
+            skipBlanks();
+            const qint64 itemAt = line;
+            QString first;
+            bool isColumn = false;
+            if (peek() == '`') {
+                if (!name(&first))
+                    return false;
+                isColumn = true;
+            } else if (isLetter(peek())) {
+                const QByteArray w = word();
+                first = QString::fromLatin1(w);
+                isColumn = std::none_of(kKeyWords.begin(), kKeyWords.end(),
+                                        [&](const char *k) { return w.compare(k, Qt::CaseInsensitive) == 0; });
+            } else {
+                return notExpected(itemAt);
+            }
+            if (isColumn && !addColumn(*t, first, itemAt, &columns))
+                return false;
+            if (!skipDefinitionPart(start, false))
+                return false;
+            if (get() == ')')
+                break;
+        }
+        if (columns.isEmpty())
+            return notExpected(at);
+        if (!skipDefinitionPart(start, true))
+            return false;
+        get();   // the ';'
+        defined.insert(t->name, columns);
+        return true;
+    }
+
+    bool insert()
+    {
+        if (!expectWord("INTO"))
+            return false;
+        skipBlanks();
+        const qint64 at = line;
+        const ShopTable *t = nullptr;
+        if (!tableName(&t))
+            return false;
+        const auto def = defined.constFind(t->name);
+        if (def == defined.constEnd())
+            return refuse(at, QStringLiteral("数据表“%1”的数据出现在它的定义之前。").arg(t->name));
+        QList<int> columns;
+        skipBlanks();
+        if (peek() == '(') {
+            get();
+            for (;;) {
+                skipBlanks();
+                const qint64 colAt = line;
+                QString n;
+                if (!name(&n))
+                    return false;
+                if (!addColumn(*t, n, colAt, &columns))
+                    return false;
+                skipBlanks();
+                const int c = get();
+                if (c == ')')
+                    break;
+                if (c != ',')
+                    return notExpected(colAt);
+            }
+        } else {
+            columns = def.value();
+        }
+        if (!expectWord("VALUES"))
+            return false;
+
+        // The shop's columns that get a value, in the file's order.
+        QList<const ShopColumn *> targets;
+        QByteArray names;
+        for (int i : columns) {
+            const ShopColumn &c = t->columns.at(i);
+            targets << (c.generated ? nullptr : &c);
+            if (c.generated)
+                continue;
+            if (!names.isEmpty())
+                names += ',';
+            names += quotedName(c.name);
+        }
+        if (batch.table != t || batch.columns != names) {
+            if (!flush())
+                return false;
+            batch.table = t;
+            batch.columns = names;
+        }
+        for (;;) {
+            if (q->m_stop && q->m_stop->load(std::memory_order_relaxed))
+                return stopped();
+            skipBlanks();
+            const qint64 rowAt = line;
+            if (!expectChar('('))
+                return false;
+            row.clear();
+            rowBlobs.clear();
+            row += '(';
+            bool firstOut = true;
+            for (int i = 0;; ++i) {
+                if (i >= targets.size())
+                    return refuse(rowAt, QStringLiteral("数据表“%1”的一行数据比字段多。").arg(t->name));
+                const ShopColumn *col = targets.at(i);
+                if (col && !firstOut)
+                    row += ',';
+                if (!rowValue(*t, col, row))
+                    return false;
+                if (col)
+                    firstOut = false;
+                skipBlanks();
+                const int c = get();
+                if (c == ')') {
+                    if (i + 1 != targets.size())
+                        return refuse(rowAt, QStringLiteral("数据表“%1”的一行数据比字段少。").arg(t->name));
+                    break;
+                }
+                if (c != ',')
+                    return notExpected(line);
+            }
+            row += ')';
+            if (!rowBlobs.isEmpty()) {
+                // A row with a large picture goes alone, the picture bound.
+                if (!flush())
+                    return false;
+                batch.values.swap(row);
+                batch.blobs.swap(rowBlobs);
+                batch.rows = 1;
+                batch.firstLine = rowAt;
+                batch.lastLine = line;
+                if (!flush())
+                    return false;
+            } else {
+                if (batch.rows == 0)
+                    batch.firstLine = rowAt;
+                else
+                    batch.values += ',';
+                batch.values += row;
+                ++batch.rows;
+                batch.lastLine = line;
+                if (batch.values.size() >= kBatchBytes && !flush())
+                    return false;
+            }
+            skipBlanks();
+            const int c = get();
+            if (c == ';')
+                return true;
+            if (c != ',')
+                return notExpected(line);
+        }
+    }
+
+    bool flush()
+    {
+        if (batch.rows == 0)
+            return true;
+        QString why;
+        if (sink && !sink(batch, &why)) {
+            q->m_reason = why;
+            return false;
+        }
+        batch.values.clear();
+        batch.blobs.clear();
+        batch.rows = 0;
+        return true;
+    }
+
+    bool stopped()
+    {
+        q->m_wasStopped = true;
+        q->m_reason = QStringLiteral("数据恢复已停止。");
+        return false;
+    }
+
+    bool run()
+    {
+        for (;;) {
+            if (q->m_stop && q->m_stop->load(std::memory_order_relaxed))
+                return stopped();
+            skipBlanks();
+            const int c = peek();
+            if (c < 0)
+                break;
+            const qint64 at = line;
+            bool ok = false;
+            if (c == '-') {
+                ok = comment();
+            } else if (c == '/') {
+                ok = toolLine();
+            } else if (isLetter(c)) {
+                const QByteArray written = word();
+                const QByteArray w = written.toUpper();
+                if (w == "INSERT")
+                    ok = insert();
+                else if (w == "CREATE")
+                    ok = createTable();
+                else if (w == "DROP")
+                    ok = dropTable();
+                else if (w == "LOCK")
+                    ok = lockTables();
+                else if (w == "UNLOCK")
+                    ok = unlockTables();
+                else
+                    ok = refuse(at, QStringLiteral("备份文件中不应有“%1”语句。").arg(QString::fromLatin1(written)));
+            } else {
+                ok = notABackupStatement(at);
+            }
+            if (!ok)
+                return false;
+        }
+        if (readError)
+            return refuseHere(QString());
+        if (!flush())
+            return false;
+        QStringList missing;
+        for (const QString &n : schema.tableNames())
+            if (!defined.contains(n))
+                missing << n;
+        if (!missing.isEmpty()) {
+            q->m_reason = QStringLiteral("备份文件中缺少数据表：") + missing.join(QStringLiteral("、")) + QStringLiteral("。");
+            return false;
+        }
+        return true;
+    }
+};
+
+BackupReader::BackupReader(QIODevice *in, const ShopSchema &schema, Sink sink)
+    : d(new Impl(this, in, schema, std::move(sink)))
+{
+}
+
+BackupReader::~BackupReader() { delete d; }
+
+qint64 BackupReader::bytesRead() const { return d->total; }
+
+bool BackupReader::run()
+{
+    m_reason.clear();
+    m_wasStopped = false;
+    return d->run();
+}
+
+bool readBackupFile(const QString &file, const ShopSchema &schema, const BackupReader::Sink &sink, QString *why,
+                    const std::atomic_bool *stop, std::atomic<qint64> *bytesRead)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = QStringLiteral("无法打开备份文件“%1”。").arg(file);
+        return false;
+    }
+    BackupReader reader(&f, schema, sink);
+    reader.setStop(stop);
+    reader.setProgress(bytesRead);
+    const bool ok = reader.run();
+    if (!ok && why)
+        *why = reader.reason();
+    return ok;
+}
+
+} // namespace kvs

@@ -1,0 +1,125 @@
+#pragma once
+// Reads a backup file as data. A backup is what the MariaDB dump tool
+// writes for one database, and nothing of it is ever run: the reader takes
+//  - comments ("--" lines) and blank lines;
+//  - the dump tool's own session lines (/*!40101 SET NAMES utf8mb4 */; and
+//    the others it writes), each exactly as the tool writes it, and its
+//    first line (the marker of the client's sandbox mode);
+//  - DROP TABLE IF EXISTS `t`;  LOCK TABLES `t` WRITE;  UNLOCK TABLES;
+//    /*!40000 ALTER TABLE `t` DISABLE KEYS */; and ENABLE KEYS;
+//  - CREATE TABLE `t` (...) ...; read for the table's name and the names
+//    of its columns only;
+//  - INSERT INTO `t` [(`c`, ...)] VALUES (...), (...); whose values are
+//    literals only: quoted strings with the client's escapes, numbers,
+//    NULL, hex literals (0x.., X'..') and _binary strings.
+// Every table and column must be one the shop database has (ShopSchema);
+// every table of the shop must be in the file. Anything else is refused
+// with the line it stands on.
+//
+// The values of each INSERT are handed on as values of a statement of
+// ours: re-quoted by this reader (text as UTF-8 with our own escapes,
+// binary columns in hex), for the shop's own columns, named by the shop's
+// schema, in batches of about a megabyte (a row with a large picture
+// alone, the picture bound). The file is read in pieces,
+// never loaded whole.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+class QIODevice;
+
+namespace kvs {
+
+struct ShopColumn {
+    QString name;
+    bool binary = false;      // blob or binary: bytes, not text
+    bool generated = false;   // computed by the database: a value given for it is left out
+};
+
+struct ShopTable {
+    QString name;
+    QList<ShopColumn> columns;
+    // Index of the column named `name` (any case), -1 when there is none.
+    int column(const QString &name) const;
+};
+
+// The tables of a database made from the system's schema, with their columns.
+class ShopSchema {
+public:
+    // Reads the base tables of `database` through `db`. False with *error.
+    bool read(const QSqlDatabase &db, const QString &database, QString *error = nullptr);
+    const ShopTable *table(const QString &name) const;
+    QStringList tableNames() const;   // sorted
+    bool isEmpty() const { return m_tables.isEmpty(); }
+    void add(const ShopTable &t) { m_tables.insert(t.name, t); }
+    // Drops every table not named in `names`.
+    void keepOnly(const QStringList &names);
+
+private:
+    QHash<QString, ShopTable> m_tables;
+};
+
+// Rows for one table, as the parts of an INSERT statement of ours.
+struct RowBatch {
+    const ShopTable *table = nullptr;
+    QByteArray columns;   // `a`,`b`,...   (the shop's names)
+    QByteArray values;    // (...),(...)   (literals quoted by the reader)
+    // Values of large binary columns, bound to the ?s of `values` in their
+    // order (a batch with them holds one row).
+    QList<QByteArray> blobs;
+    int rows = 0;
+    qint64 firstLine = 0, lastLine = 0;   // lines of the file the rows stand on
+    // The statement: INSERT INTO `<database>`.`<table>` (columns) VALUES values
+    QByteArray statement(const QString &database) const;
+};
+
+class BackupReader {
+public:
+    // Receives each batch; false with *why stops the reading.
+    using Sink = std::function<bool(const RowBatch &, QString *why)>;
+
+    // Reads from `in` (open for reading); without a sink the rows are
+    // checked and dropped.
+    BackupReader(QIODevice *in, const ShopSchema &schema, Sink sink = {});
+    ~BackupReader();
+    BackupReader(const BackupReader &) = delete;
+    BackupReader &operator=(const BackupReader &) = delete;
+
+    // Set from another thread: the reading stops at the next statement.
+    void setStop(const std::atomic_bool *stop) { m_stop = stop; }
+    // Reads the whole input. False with reason() when it is refused, could
+    // not be read, was stopped or the sink refused a batch.
+    bool run();
+    QString reason() const { return m_reason; }
+    bool stopped() const { return m_wasStopped; }
+    // Bytes read so far.
+    qint64 bytesRead() const;
+    // A counter that follows bytesRead(), for another thread to read.
+    void setProgress(std::atomic<qint64> *counter) { m_progress = counter; }
+
+    // Batches are handed on once their values reach this many bytes.
+    static constexpr int kBatchBytes = 1 << 20;
+
+private:
+    struct Impl;
+    Impl *d;
+    QString m_reason;
+    bool m_wasStopped = false;
+    const std::atomic_bool *m_stop = nullptr;
+    std::atomic<qint64> *m_progress = nullptr;
+    friend struct Impl;
+};
+
+// Reads `file` with BackupReader. `stop` and `bytesRead` (either may be
+// null) let another thread stop it and follow it. False with *why.
+bool readBackupFile(const QString &file, const ShopSchema &schema, const BackupReader::Sink &sink,
+                    QString *why = nullptr, const std::atomic_bool *stop = nullptr,
+                    std::atomic<qint64> *bytesRead = nullptr);
+
+} // namespace kvs
