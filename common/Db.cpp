@@ -1,12 +1,17 @@
 #include "common/Db.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThread>
 
 namespace kv::db {
 
@@ -78,6 +83,24 @@ QVariant bindable(const QVariant &v)
 }
 
 } // namespace
+
+StatementCursor::StatementCursor()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    const QCursor *shown = QGuiApplication::overrideCursor();
+    if (shown && shown->shape() == Qt::WaitCursor)
+        return;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    m_on = true;
+}
+
+StatementCursor::~StatementCursor()
+{
+    if (m_on)
+        QGuiApplication::restoreOverrideCursor();
+}
 
 QSqlDatabase openMySql(const QString &name, const ConnParams &p, QString *error)
 {
@@ -154,6 +177,7 @@ QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
 {
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    const StatementCursor cursor;
     bool ok;
     if (binds.isEmpty()) {
         ok = q.exec(sql);
@@ -273,7 +297,158 @@ QSqlError readable(const QSqlError &e)
     return QSqlError(readableText(e.driverText()), readableText(e.databaseText()), e.type(), e.nativeErrorCode());
 }
 
-QSqlError lastError(const QSqlQuery &q) { return readable(q.lastError()); }
+QSqlError lastError(const QSqlQuery &q)
+{
+    const QSqlError e = readable(q.lastError());
+    if (!isLockWaitTimeout(e))
+        return e;
+    // The server's English says nothing an operator can act on; what is
+    // held is told from the statement.
+    return QSqlError(QString(), heldText(q.lastQuery()), e.type(), e.nativeErrorCode());
+}
+
+namespace {
+
+// A statement's own level: the text of quoted strings left out, each
+// outermost parenthesised group replaced by "(<n>)", n its place in
+// `groups` (which holds its inner text as written).
+struct Level {
+    QString text;
+    QStringList groups;
+};
+
+Level splitLevel(const QString &sql)
+{
+    Level l;
+    QString group;
+    int depth = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            // A quoted run, whole (a doubled quote or, in a string, a
+            // backslash keeps it going).
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (c != QLatin1Char('`') && sql.at(j) == QLatin1Char('\\')) {
+                    j += 2;
+                    continue;
+                }
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const QString run = sql.mid(i, j - i + 1);
+            if (depth > 0)
+                group += run;
+            else if (c == QLatin1Char('`'))
+                l.text += run; // a name
+            else
+                l.text += QString(2, c); // a string: its text is no keyword
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            if (depth++ > 0)
+                group += c;
+            continue;
+        }
+        if (c == QLatin1Char(')') && depth > 0) {
+            if (--depth > 0) {
+                group += c;
+                continue;
+            }
+            l.text += QStringLiteral("(%1)").arg(l.groups.size());
+            l.groups << group;
+            group.clear();
+            continue;
+        }
+        if (depth > 0)
+            group += c;
+        else
+            l.text += c;
+    }
+    if (depth > 0) {
+        l.text += QStringLiteral("(%1)").arg(l.groups.size());
+        l.groups << group;
+    }
+    return l;
+}
+
+QString targetOf(const QString &sql, int nesting)
+{
+    if (nesting > 16)
+        return QString();
+    const Level l = splitLevel(sql);
+    // A name, perhaps quoted, perhaps after its database's.
+    static const QString name = QStringLiteral("(?:`?\\w+`?\\s*\\.\\s*)?`?(\\w+)`?");
+    static const QRegularExpression written(
+        QStringLiteral("^\\s*(?:update\\s+(?:low_priority\\s+)?(?:ignore\\s+)?"
+                       "|(?:insert|replace)\\s+(?:(?:low_priority|delayed|high_priority|ignore)\\s+)*(?:into\\s+)?"
+                       "|delete\\s+(?:(?:low_priority|quick|ignore)\\s+)*from\\s+)")
+            + name,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression read(QStringLiteral("\\bfrom\\s+(?:\\((\\d+)\\)|") + name + QLatin1Char(')'),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression grouped(QStringLiteral("^\\s*\\((\\d+)\\)"));
+    QRegularExpressionMatch m = written.match(l.text);
+    if (m.hasMatch())
+        return m.captured(1);
+    m = read.match(l.text);
+    if (m.hasMatch()) {
+        if (!m.captured(2).isEmpty())
+            return m.captured(2);
+        // A derived table: what its own statement reads.
+        return targetOf(l.groups.value(m.captured(1).toInt()), nesting + 1);
+    }
+    // A statement in parentheses (the first of a union).
+    m = grouped.match(l.text);
+    if (m.hasMatch())
+        return targetOf(l.groups.value(m.captured(1).toInt()), nesting + 1);
+    return QString();
+}
+
+const QString kHeldTail = QStringLiteral("正在被其它电脑使用，请稍后再试！");
+
+// What the rows of a table are to the operator.
+QString heldSubject(const QString &table)
+{
+    static const QHash<QString, QString> subjects = [] {
+        QHash<QString, QString> h;
+        h.insert(QStringLiteral("hyxx"), QStringLiteral("该会员"));
+        for (const char *t : {"kcxx", "sprkinfo", "dhsp"})
+            h.insert(QLatin1String(t), QStringLiteral("该商品"));
+        for (const char *t : {"ghsxx", "ghsyfyt"})
+            h.insert(QLatin1String(t), QStringLiteral("该供货商"));
+        for (const char *t : {"xfxx", "xfsp", "rkd", "rkinfo", "thd", "thinfo", "spzhd", "ghsyfkinfo", "ghsytkinfo",
+                              "chongzhi", "jifen", "hyjfinfo", "szjl"})
+            h.insert(QLatin1String(t), QStringLiteral("该单据"));
+        return h;
+    }();
+    return subjects.value(table.toLower());
+}
+
+} // namespace
+
+QString withoutLockWait(const QString &sql)
+{
+    return QStringLiteral("SET STATEMENT lock_wait_timeout = 0, innodb_lock_wait_timeout = 0 FOR ") + sql;
+}
+
+QString targetTable(const QString &sql) { return targetOf(sql, 0); }
+
+QString heldText(const QString &sql)
+{
+    const QString subject = heldSubject(targetTable(sql));
+    return subject.isEmpty() ? kDataHeldElsewhereText : subject + kHeldTail;
+}
+
+bool isHeldText(const QString &text) { return text.endsWith(kHeldTail); }
 
 QSqlError lastError(const QSqlDatabase &db) { return readable(db.lastError()); }
 

@@ -47,9 +47,25 @@ int lockWaitSecs(const QSqlDatabase &db);
 // Adds (or replaces) a QSQLITE connection on `file` and opens it.
 QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error = nullptr);
 
+// The wait cursor while a statement runs on the window's thread: from
+// construction to destruction, unless it shows already (none on another
+// thread or without a window system).
+class StatementCursor {
+public:
+    StatementCursor();
+    ~StatementCursor();
+    StatementCursor(const StatementCursor &) = delete;
+    StatementCursor &operator=(const StatementCursor &) = delete;
+
+private:
+    bool m_on = false;
+};
+
 // Prepares, binds (positional, in order) and executes. Money values must be
 // passed as Money::toSqlVariant(). The query reads DECIMAL as text
-// (HighPrecision). On failure returns false and sets *error to the driver's text.
+// (HighPrecision). On failure returns false and sets *error to the driver's
+// text (lastError() of the query). On the window's thread the wait cursor
+// shows while the statement runs (it may wait for a row another till holds).
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
 // The same, giving the statement's whole error (its number tells a
 // collision or a lost connection).
@@ -78,10 +94,35 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 QString readableText(const QString &text);
 // `e` with its database and driver texts readable (readableText()).
 QSqlError readable(const QSqlError &e);
-// The error of the statement last run on `q`, readable.
+// The error of the statement last run on `q`, readable. A statement that
+// gave up waiting for a row or a table another connection holds carries
+// heldText() of its statement in place of the server's English (its number
+// stays 1205).
 QSqlError lastError(const QSqlQuery &q);
 // The error of the connection's last operation, readable.
 QSqlError lastError(const QSqlDatabase &db);
+
+// `sql` (a MariaDB statement) made to give up at once, with error 1205,
+// where it would wait for a row or a table another connection holds.
+QString withoutLockWait(const QString &sql);
+
+// Our sentence for a row or a table held at another computer when what it
+// holds cannot be told.
+inline const QString kDataHeldElsewhereText = QStringLiteral("数据正在被其它电脑使用，请稍后再试！");
+
+// The table a statement is about: the one it writes (UPDATE, INSERT or
+// REPLACE INTO, DELETE FROM), else the first table of its outermost FROM,
+// looked for inside the derived table when it reads from one. Tables named
+// in other subqueries (a column's, a condition's) do not count. Empty when
+// it names none.
+QString targetTable(const QString &sql);
+// Our sentence for a statement that gave up waiting for a row or a table
+// another connection holds: what is in use at another computer, told from
+// the statement's target table ("该会员正在被其它电脑使用，请稍后再试！"),
+// else kDataHeldElsewhereText.
+QString heldText(const QString &sql);
+// `text` is such a sentence (an error's text as lastError() gives it).
+bool isHeldText(const QString &text);
 
 // MariaDB's error numbers of a failed statement.
 bool isDuplicateKey(const QSqlError &e);     // 1062: a unique key refused the row

@@ -1,14 +1,8 @@
 #include "common/WriteUnit.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 
 namespace kv::db {
 
@@ -60,43 +54,9 @@ bool Outcome::collided() const
 
 bool Outcome::heldElsewhere() const { return m_status == Status::Failed && isLockWaitTimeout(m_error); }
 
-namespace {
-
-// What the rows of a table are to the operator, for the sentence on a row
-// held at another computer.
-QString heldSubject(const QString &table)
-{
-    static const QHash<QString, QString> subjects = [] {
-        QHash<QString, QString> h;
-        h.insert(QStringLiteral("hyxx"), QStringLiteral("该会员"));
-        for (const char *t : {"kcxx", "sprkinfo", "dhsp"})
-            h.insert(QLatin1String(t), QStringLiteral("该商品"));
-        for (const char *t : {"ghsxx", "ghsyfyt"})
-            h.insert(QLatin1String(t), QStringLiteral("该供货商"));
-        for (const char *t : {"xfxx", "xfsp", "rkd", "rkinfo", "thd", "thinfo", "spzhd", "ghsyfkinfo", "ghsytkinfo",
-                              "chongzhi", "jifen", "hyjfinfo", "szjl"})
-            h.insert(QLatin1String(t), QStringLiteral("该单据"));
-        return h;
-    }();
-    return subjects.value(table.toLower());
-}
-
-// The first table a statement reads or writes.
-QString firstTable(const QString &sql)
-{
-    static const QRegularExpression re(QStringLiteral("\\b(?:from|update|into)\\s+`?(?:\\w+`?\\.`?)?(\\w+)"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(sql);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-} // namespace
-
 QString Outcome::heldElsewhereText() const
 {
-    const QString subject = heldSubject(firstTable(m_statement));
-    const QString sentence =
-        subject.isEmpty() ? kDataHeldElsewhereText : subject + QStringLiteral("正在被其它电脑使用，请稍后再试！");
+    const QString sentence = heldText(m_statement);
     return m_what.isEmpty() ? sentence : sentence + QStringLiteral("\r\r") + m_what;
 }
 
@@ -180,21 +140,6 @@ void releaseConnection(const QSqlDatabase &db)
 } // namespace
 
 namespace detail {
-
-UnitCursor::UnitCursor()
-{
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (app && QThread::currentThread() == app->thread()) {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        m_on = true;
-    }
-}
-
-UnitCursor::~UnitCursor()
-{
-    if (m_on)
-        QGuiApplication::restoreOverrideCursor();
-}
 
 Outcome beginUnit(const QSqlDatabase &db)
 {

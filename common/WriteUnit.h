@@ -159,23 +159,10 @@ inline constexpr int kWriteTries = 8;
 // then; a till that holds it longer is answered within seconds).
 inline constexpr int kLockWaitRuns = 2;
 
-// Our sentence for a row held at another computer when the unit cannot tell
-// what the row is.
-inline const QString kDataHeldElsewhereText = QStringLiteral("数据正在被其它电脑使用，请稍后再试！");
-
 namespace detail {
 // The wait cursor while a unit runs on the window's thread (none on
 // another thread or without a window system).
-class UnitCursor {
-public:
-    UnitCursor();
-    ~UnitCursor();
-    UnitCursor(const UnitCursor &) = delete;
-    UnitCursor &operator=(const UnitCursor &) = delete;
-
-private:
-    bool m_on = false;
-};
+using UnitCursor = StatementCursor;
 
 // Begins the unit's transaction; a failed outcome when it cannot begin or
 // when a unit is already open on the connection.

@@ -30,8 +30,10 @@ QString failureText(const QString &sentence, const QString &detail)
 QString failureText(const QString &sentence, const QSqlError &error)
 {
     const QString text = kv::db::readable(error).text();
+    // What is held, named from the statement (kv::db::lastError()); the
+    // server's English adds nothing to it.
     if (kv::db::isLockWaitTimeout(error))
-        return joined(sentence + QStringLiteral("\r\r") + kv::db::kDataHeldElsewhereText, text, false);
+        return joined(sentence, kv::db::isHeldText(text.trimmed()) ? text : kv::db::kDataHeldElsewhereText, false);
     return joined(sentence, text, kv::db::isConnectionLost(error) || kv::db::isConnectionLostText(text));
 }
 

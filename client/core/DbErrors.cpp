@@ -11,34 +11,67 @@ namespace kv::client {
 namespace {
 int g_onceDepth = 0;
 bool g_lostShown = false;
+bool g_heldShown = false;
 
-void show(QWidget *parent, const QString &text, bool lost)
+enum class Cause { Other, Lost, Held };
+
+void show(QWidget *parent, const QString &text, Cause cause)
 {
-    if (lost && g_onceDepth > 0) {
-        if (g_lostShown)
+    if (cause != Cause::Other && g_onceDepth > 0) {
+        bool &shown = cause == Cause::Lost ? g_lostShown : g_heldShown;
+        if (shown)
             return;
-        g_lostShown = true;
+        shown = true;
     }
     kv::error(parent, text);
 }
-} // namespace
 
-LostConnectionShownOnce::LostConnectionShownOnce()
+// Our sentence naming what is held when `text` (an error's) tells that a
+// statement gave up waiting for it; else empty.
+QString heldSentence(const QString &text)
 {
-    if (g_onceDepth++ == 0)
-        g_lostShown = false;
+    if (kv::db::isHeldText(text))
+        return text;
+    if (text.contains(QLatin1String("Lock wait timeout exceeded"), Qt::CaseInsensitive))
+        return kv::db::kDataHeldElsewhereText;
+    return QString();
 }
 
-LostConnectionShownOnce::~LostConnectionShownOnce() { --g_onceDepth; }
+QString joined(const QString &what, const QString &text)
+{
+    if (what.isEmpty())
+        return text;
+    return text.isEmpty() ? what : what + QStringLiteral("\r\r") + text;
+}
 
-QString databaseErrorText(const QSqlError &e)
+QString heldText(const QString &sentence, const QString &what)
+{
+    return sentence + QStringLiteral("\r\r") + (what.isEmpty() ? kNotReadText : what);
+}
+
+QString lostText(const QString &driver)
+{
+    return driver.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + driver;
+}
+} // namespace
+
+FailureShownOnce::FailureShownOnce()
+{
+    if (g_onceDepth++ == 0)
+        g_lostShown = g_heldShown = false;
+}
+
+FailureShownOnce::~FailureShownOnce() { --g_onceDepth; }
+
+QString databaseErrorText(const QSqlError &e, const QString &what)
 {
     const QString text = kv::db::readable(e).text().trimmed();
-    if (kv::db::isLockWaitTimeout(e))
-        return kv::db::kDataHeldElsewhereText + QStringLiteral("\r\r") + text;
-    if (!kv::db::isConnectionLost(e))
-        return text;
-    return text.isEmpty() ? kDatabaseLostText : kDatabaseLostText + QStringLiteral("\r\r") + text;
+    QString held = heldSentence(text);
+    if (held.isEmpty() && kv::db::isLockWaitTimeout(e))
+        held = kv::db::kDataHeldElsewhereText;
+    if (!held.isEmpty())
+        return heldText(held, what);
+    return joined(what, kv::db::isConnectionLost(e) ? lostText(text) : text);
 }
 
 QString transactionNotBegunText(const QSqlDatabase &db)
@@ -49,21 +82,31 @@ QString transactionNotBegunText(const QSqlDatabase &db)
     return driver.isEmpty() ? kTransactionNotBegunText : kTransactionNotBegunText + QStringLiteral("\r\r") + driver;
 }
 
-void showDatabaseError(QWidget *parent, const QSqlError &e)
+void showDatabaseError(QWidget *parent, const QSqlError &e, const QString &what)
 {
-    show(parent, databaseErrorText(e), kv::db::isConnectionLost(e));
+    const QString text = kv::db::readable(e).text().trimmed();
+    const Cause cause = kv::db::isLockWaitTimeout(e) || !heldSentence(text).isEmpty() ? Cause::Held
+                        : kv::db::isConnectionLost(e)                                   ? Cause::Lost
+                                                                                        : Cause::Other;
+    show(parent, databaseErrorText(e, what), cause);
 }
 
-QString databaseErrorText(const QString &errorText)
+QString databaseErrorText(const QString &errorText, const QString &what)
 {
     const QString text = kv::db::readableText(errorText).trimmed();
-    return kv::db::isConnectionLostText(text) ? kDatabaseLostText + QStringLiteral("\r\r") + text : text;
+    const QString held = heldSentence(text);
+    if (!held.isEmpty())
+        return heldText(held, what);
+    return joined(what, kv::db::isConnectionLostText(text) ? lostText(text) : text);
 }
 
-void showDatabaseError(QWidget *parent, const QString &errorText)
+void showDatabaseError(QWidget *parent, const QString &errorText, const QString &what)
 {
-    const QString text = databaseErrorText(errorText);
-    show(parent, text, text.startsWith(kDatabaseLostText));
+    const QString text = kv::db::readableText(errorText).trimmed();
+    const Cause cause = !heldSentence(text).isEmpty()           ? Cause::Held
+                        : kv::db::isConnectionLostText(text) ? Cause::Lost
+                                                             : Cause::Other;
+    show(parent, databaseErrorText(errorText, what), cause);
 }
 
 bool showOutcome(QWidget *window, const kv::db::Outcome &o)
@@ -80,7 +123,8 @@ bool showOutcome(QWidget *window, const kv::db::Outcome &o)
         return false;
     }
     case kv::db::Outcome::Status::Failed:
-        show(window, outcomeText(o), o.connectionLost());
+        show(window, outcomeText(o),
+             o.heldElsewhere() ? Cause::Held : o.connectionLost() ? Cause::Lost : Cause::Other);
         return false;
     }
     return false;

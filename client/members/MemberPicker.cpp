@@ -114,7 +114,7 @@ void Tfrmjf_to_lp_hyselect::load(const QString &sql, const QVariantList &binds)
     const bool ok = DBGridEh1->loadQuery(database(), sql, binds, &err);
     QApplication::restoreOverrideCursor();
     if (!ok)
-        kv::client::showDatabaseError(this, err);
+        kv::client::showDatabaseError(this, err, kv::client::kMemberNotReadText);
 }
 
 void Tfrmjf_to_lp_hyselect::TreeView1Change()

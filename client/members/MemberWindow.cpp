@@ -16,6 +16,7 @@
 #include "client/members/MemberLists.h"
 #include "client/members/MemberStore.h"
 #include "common/Db.h"
+#include "common/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,10 +150,20 @@ Tfrmhygl::Tfrmhygl(QWidget *parent) : QDialog(parent)
     });
     rv->addWidget(DBGridEh1);
     connect(DBGridEh1, &kv::DataGrid::rowDoubleClicked, this, &Tfrmhygl::DBGridEh1DblClick);
-    // The list is read a page at a time, in the database's order.
+    // The list is read a page at a time, in the database's order; while
+    // members held at another till keep it waiting, it is read off the
+    // window's thread, and this window and the main window go on answering.
     auto *pager = new kv::GridPager(DBGridEh1);
     pager->setOrderKey(QStringLiteral("id"));
-    pager->setErrorHandler([this](const QString &error) { kv::client::showDatabaseError(this, error); });
+    pager->setFirstPageInBackgroundWhenHeld(true);
+    pager->setErrorHandler(
+        [this](const QString &error) { kv::client::showDatabaseError(this, error, kv::client::kMemberNotReadText); });
+    // The busy cursor goes before a failure is told.
+    connect(pager, &kv::GridPager::readError, this, [this] { unsetCursor(); });
+    connect(pager, &kv::GridPager::rowsRead, this, [this] {
+        if (!DBGridEh1->pager()->rowsPending())
+            unsetCursor();
+    });
 
     PopupMenu2 = new QMenu(this);
     item(PopupMenu2, "设置表格显示字段", &Tfrmhygl::pop_setgirdClick);
@@ -199,9 +210,14 @@ void Tfrmhygl::showEvent(QShowEvent *event)
 void Tfrmhygl::FormShow()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // A lost connection fails every step: it is told once.
-    const kv::client::LostConnectionShownOnce once;
+    // A lost connection or a table held elsewhere fails every step: it is
+    // told once.
+    const kv::client::FailureShownOnce once;
+    // The tree's first selection lists nothing: all members are read once,
+    // below, with the grid's layout in place.
+    m_opening = true;
     LoadTree();
+    m_opening = false;
     LoadGirdView();
     loadList(QString(), {});
     QApplication::restoreOverrideCursor();
@@ -220,8 +236,7 @@ void Tfrmhygl::LoadGirdView()
 void Tfrmhygl::loadList(const QString &column, const QVariantList &binds)
 {
     QString err;
-    if (!DBGridEh1->loadQuery(database(), memberListSql(column), binds, &err))
-        kv::client::showDatabaseError(this, err);
+    listed(DBGridEh1->loadQuery(database(), memberListSql(column), binds, &err), err);
 }
 
 void Tfrmhygl::reloadList()
@@ -229,12 +244,36 @@ void Tfrmhygl::reloadList()
     // The statement last listed (a tree filter or a search), the current
     // member kept.
     QString err;
-    if (!DBGridEh1->pager()->reload(&err))
-        kv::client::showDatabaseError(this, err);
+    listed(DBGridEh1->pager()->reload(&err), err);
+}
+
+void Tfrmhygl::listed(bool ok, const QString &error)
+{
+    if (!ok) {
+        unsetCursor();
+        kv::client::showDatabaseError(this, error, kv::client::kMemberNotReadText);
+        return;
+    }
+    // Rows still on their way: the window answers, busy meanwhile.
+    if (DBGridEh1->pager()->rowsPending())
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void Tfrmhygl::waitForList() const
+{
+    kv::GridPager *pager = DBGridEh1->pager();
+    if (!pager || !pager->rowsPending())
+        return;
+    kv::WaitCursor wait;
+    pager->waitForRows();
 }
 
 void Tfrmhygl::TreeView1Change()
 {
+    if (m_opening)
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const TreeFilter f = treeFilterOf(TreeView1->currentItem());
     if (f.column.isEmpty())
@@ -246,6 +285,7 @@ void Tfrmhygl::TreeView1Change()
 
 QString Tfrmhygl::currentCard() const
 {
+    waitForList();
     return hasMember() ? DBGridEh1->currentText(QStringLiteral("hykh")) : QString();
 }
 
@@ -255,6 +295,7 @@ QString Tfrmhygl::cur(const char *field) const { return DBGridEh1->currentText(Q
 
 bool Tfrmhygl::requireMember(const char *emptyText)
 {
+    waitForList();
     if (hasMember())
         return true;
     kv::info(this, QString::fromUtf8(emptyText));
@@ -362,6 +403,7 @@ void Tfrmhygl::TBtnExcelClick()
 {
     // The workbook's captions are the grid's field captions; a failed read
     // stops the export (it must not write field names and report success).
+    waitForList();
     QHash<QString, QString> captions;
     QSqlError err;
     if (!DBGridEh1->isEmpty() && !memberFieldCaptions(database(), &captions, &err)) {
@@ -526,6 +568,7 @@ void Tfrmhygl::popmenu_hybillinfoClick()
 
 void Tfrmhygl::zeroing(const char *handler)
 {
+    waitForList();
     bool all = false;
     if (const CounterInfo *c = counterOfCommand(QLatin1String(handler), &all))
         runZeroing(this, DBGridEh1, true, c->counter, all, [this] { reloadList(); });

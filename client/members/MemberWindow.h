@@ -108,8 +108,14 @@ private:
     QString cur(const char *field) const;
     bool requireMember(const char *emptyText);
     void loadList(const QString &column, const QVariantList &binds);
+    // After a list was asked for: its failure told, or the busy cursor
+    // while its rows are on their way.
+    void listed(bool ok, const QString &error);
+    // A command that works on the listed rows waits for them (wait cursor).
+    void waitForList() const;
     void zeroing(const char *handler);
     bool m_shown = false;
+    bool m_opening = false; // FormShow builds the tree
 };
 
 extern Tfrmhygl *frmhygl;

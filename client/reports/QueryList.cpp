@@ -91,6 +91,9 @@ bool QueryList::loadPaged(QString *error)
             }
         });
         connect(m_pager, &kv::GridPager::readError, this, [this] { setFooters(); });
+        m_pager->setErrorHandler([this](const QString &e) {
+            kv::client::showDatabaseError(m_grid->window(), e, QStringLiteral("读取列表数据失败！"));
+        });
     }
     m_pager->setOrder(rowOrderOf(m_def));
     m_pager->setSummedFields(summedFields());

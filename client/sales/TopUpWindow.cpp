@@ -59,7 +59,7 @@ bool openTopUpFor(QWidget *owner, const QString &hykh, bool fromCheckout)
     QString error;
     switch (readMemberCard(database(), hykh, &m, &error)) {
     case ReadStatus::Failed:
-        kv::client::showDatabaseError(owner, error);
+        kv::client::showDatabaseError(owner, error, kv::client::kMemberNotReadText);
         return false;
     case ReadStatus::NotFound:
         kv::warn(owner, QStringLiteral("没有该会员资料！请检查。"));
@@ -258,7 +258,7 @@ bool Tfrmhychongzhi::loadMember(const QString &hykh)
     QString error;
     switch (readMemberCard(database(), hykh, &m, &error)) {
     case ReadStatus::Failed:
-        kv::client::showDatabaseError(this, error);
+        kv::client::showDatabaseError(this, error, kv::client::kMemberNotReadText);
         return false;
     case ReadStatus::NotFound:
         kv::info(this, QStringLiteral("没有该会员资料！请检查。"));
@@ -354,7 +354,7 @@ void Tfrmhychongzhi::EdthykhKeyPress()
     QString error;
     const std::optional<QString> found = findTopUpMember(database(), text, &error);
     if (!found) {
-        kv::client::showDatabaseError(this, error);
+        kv::client::showDatabaseError(this, error, kv::client::kMemberNotReadText);
         return;
     }
     if (found->isEmpty()) {

@@ -423,4 +423,68 @@ TEST(Db, ReadableTextDecodesOnlyWhatWasDecodedWrongly)
     EXPECT_EQ(r.nativeErrorCode(), e.nativeErrorCode());
 }
 
+// What a statement is about is the table it writes, else the first table of
+// its outermost FROM (inside a derived table when it reads from one); a
+// table named in a column's or a condition's subquery, or in a string, is
+// not it. A held row is named from it.
+TEST(Db, AStatementsTargetIsTheTableItWritesOrReadsNotASubquerys)
+{
+    struct Case {
+        const char *what;
+        QString sql, table, held;
+    };
+    const QString member = QStringLiteral("该会员正在被其它电脑使用，请稍后再试！");
+    const Case cases[] = {
+        {"a sale's member lock, a column's subquery first",
+         QStringLiteral("select h.hykh, h.knye, x.id, (select yhzl_type from hyczk where czkjb = h.czk order by id "
+                        "limit 1), (select ljxf from hyczk where czkjb = h.czk order by id limit 1) from hyxx h left "
+                        "join xfxx x on x.xfid = ? where h.hykh = ? for update"),
+         QStringLiteral("hyxx"), member},
+        {"a page of a list",
+         QStringLiteral("select * from (select id, hykh, hyxm from hyxx where hyxb = ? order by id) kvp order by "
+                        "kvp.`id` limit ? offset ?"),
+         QStringLiteral("hyxx"), member},
+        {"a page that would not wait for a lock",
+         db::withoutLockWait(QStringLiteral("select * from (select id, hykh from hyxx) kvp order by kvp.`id` limit ?")),
+         QStringLiteral("hyxx"), member},
+        {"a list's count and sums",
+         QStringLiteral("select count(*), sum(kvp.`knye`) from (select id, knye from hyxx) kvp"), QStringLiteral("hyxx"),
+         member},
+        {"the way to a row of a list",
+         QStringLiteral("select kvf.rn from (select row_number() over (order by kvp.`id`) - 1 as rn, "
+                        "(kvp.`hykh` = ?) as kvm from (select id, hykh from hyxx) kvp) kvf where kvf.kvm "
+                        "order by kvf.rn <= ?, kvf.rn limit 1"),
+         QStringLiteral("hyxx"), member},
+        {"an update with a subquery",
+         QStringLiteral("UPDATE hyxx SET knye = knye - (SELECT SUM(xfje) FROM xfxx WHERE hykh = ?) WHERE hykh = ?"),
+         QStringLiteral("hyxx"), member},
+        {"an insert from a select",
+         QStringLiteral("insert into chongzhi (hykh, czje) select hykh, knye from hyxx where hykh = ?"),
+         QStringLiteral("chongzhi"), QStringLiteral("该单据正在被其它电脑使用，请稍后再试！")},
+        {"a deletion with a condition's subquery",
+         QStringLiteral("delete from xfsp where xfid in (select xfid from xfxx where hykh = ?)"), QStringLiteral("xfsp"),
+         QStringLiteral("该单据正在被其它电脑使用，请稍后再试！")},
+        {"goods locked with their stock rows",
+         QStringLiteral("select k.bh, s.id from kcxx k left join sprkinfo s on s.spid = k.bh where k.bh in (?, ?) "
+                        "order by k.bh, s.id for update"),
+         QStringLiteral("kcxx"), QStringLiteral("该商品正在被其它电脑使用，请稍后再试！")},
+        {"quoted names and a string that reads like SQL",
+         QStringLiteral("select kcsl from `kvmember30`.`ghsxx` where bz = 'from hyxx (' and mc = \"it\\'s\""),
+         QStringLiteral("ghsxx"), QStringLiteral("该供货商正在被其它电脑使用，请稍后再试！")},
+        {"a union in parentheses", QStringLiteral("(select hykh from hyxx) union (select spid from kcxx)"),
+         QStringLiteral("hyxx"), member},
+        {"a table that names nothing to the operator", QStringLiteral("select amount from wu where no = ?"),
+         QStringLiteral("wu"), db::kDataHeldElsewhereText},
+        {"no table", QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"), QString(),
+         db::kDataHeldElsewhereText},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(db::targetTable(c.sql), c.table);
+        EXPECT_EQ(db::heldText(c.sql), c.held);
+        EXPECT_TRUE(db::isHeldText(c.held));
+    }
+    EXPECT_FALSE(db::isHeldText(QStringLiteral("Lock wait timeout exceeded; try restarting transaction")));
+}
+
 } // namespace

@@ -72,7 +72,7 @@ TEST_F(HeldRowTest, ATopUpOfAMemberHeldAtAnotherTillIsAnsweredWithinSeconds)
 
 // A statement outside a write unit that waits for a lock (a locking read,
 // a table another connection has locked) fails after the lock wait too, and
-// is shown with our sentence first.
+// is shown in our words only: what is held, then what could not be read.
 TEST_F(HeldRowTest, AReadThatWaitsForALockSaysTheDataIsInUse)
 {
     exec(QStringLiteral("set session innodb_lock_wait_timeout = 1, session lock_wait_timeout = 1"));
@@ -98,8 +98,7 @@ TEST_F(HeldRowTest, AReadThatWaitsForALockSaysTheDataIsInUse)
         kv::ScopedMessageRecorder shown;
         kv::client::showDatabaseError(nullptr, error);
         ASSERT_EQ(shown.sink.shown.size(), 1);
-        EXPECT_TRUE(shown.sink.shown[0].text.startsWith(QStringLiteral("数据正在被其它电脑使用，请稍后再试！\r\r")))
-            << shown.sink.shown[0].text.toStdString();
+        EXPECT_EQ(shown.sink.shown[0].text, QStringLiteral("该会员正在被其它电脑使用，请稍后再试！\r\r未能读取数据。"));
     }
 }
 

@@ -530,6 +530,7 @@ bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVari
     if (ok) {
         for (const QVariant &b : binds)
             q.addBindValue(b);
+        const kv::db::StatementCursor cursor;
         ok = q.exec();
     }
     if (!ok) {

@@ -152,16 +152,22 @@ bool GridPager::readFirstPage(QString *error, bool newList, const QVariant &key,
     QVariantList binds = m_binds;
     binds << (g_pageSize + 1);
     const QString sql = pageSql(false);
-    if (m_firstPageWait < 0) {
-        ReadResult r = readRows(m_db, sql, binds);
-        if (!r.ok) {
+    int wait = m_firstPageWait;
+    if (wait < 0) {
+        // A page held at another connection is not waited for here.
+        const bool heldGoesOff = m_heldInBackground && m_db.driverName() == QLatin1String("QMYSQL");
+        ReadResult r = readRows(m_db, heldGoesOff ? kv::db::withoutLockWait(sql) : sql, binds);
+        if (r.ok) {
+            showFirstPage(r, newList, key, oldRow);
+            return true;
+        }
+        if (!heldGoesOff || !kv::db::isLockWaitTimeout(r.sqlError)) {
             firstPageFailed();
             if (error)
                 *error = r.error;
             return false;
         }
-        showFirstPage(r, newList, key, oldRow);
-        return true;
+        wait = 0;
     }
     // Read in the background: nothing listed and the footers counting
     // until the page is in.
@@ -190,7 +196,7 @@ bool GridPager::readFirstPage(QString *error, bool newList, const QVariant &key,
     });
     // A page that comes at once shows as a plain read does.
     m_waitingFirst = true;
-    pageReads()->wait(m_firstTicket, m_firstPageWait);
+    pageReads()->wait(m_firstTicket, wait);
     m_waitingFirst = false;
     if (!m_rowsPending && !m_open) {
         if (error)

@@ -87,6 +87,12 @@ public:
     // not come by then; nothing is listed and the footers count meanwhile.
     // < 0 (the default): the first page is read on this thread.
     void setFirstPageInBackground(int msecs) { m_firstPageWait = msecs; }
+    // The first page is read on this thread, unless it would wait for a
+    // table or rows another connection holds (a long statement at another
+    // till): then it is read in the background, waiting as long as the
+    // connection waits for a lock, and load() leaves it to come as above
+    // (MariaDB; with setFirstPageInBackground() that one holds).
+    void setFirstPageInBackgroundWhenHeld(bool on) { m_heldInBackground = on; }
     // The statement of a page in the list's own order (no column sorted),
     // for a list that cuts its rows before the end of its statement (names
     // looked up for the rows of the page only): "limit ?" (and " offset ?"
@@ -209,6 +215,7 @@ private:
     bool m_rowsPending = false;  // the first page, read in the background
     bool m_waitingFirst = false; // load() waits for it
     int m_firstPageWait = -1;
+    bool m_heldInBackground = false;
     int m_firstTicket = 0;
     QString m_firstError;
     std::function<QString(bool)> m_pageStatement;
