@@ -142,6 +142,12 @@ ValueLabel::ValueLabel(QWidget *parent, int room) : QLabel(parent), m_room(room)
     setTextFormat(Qt::PlainText);
 }
 
+void ValueLabel::setRoom(int room)
+{
+    m_room = room;
+    updateGeometry();
+}
+
 QFont ValueLabel::baseFont() const { return m_fitted ? m_base : font(); }
 
 int ValueLabel::textWidth(const QFont &font) const

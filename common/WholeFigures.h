@@ -34,6 +34,9 @@ class ValueLabel : public QLabel {
     Q_OBJECT
 public:
     explicit ValueLabel(QWidget *parent = nullptr, int room = 90);
+    // The width kept while empty, in place of a minimum width (which would
+    // hold the label to it and cut a figure wider than that).
+    void setRoom(int room);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
