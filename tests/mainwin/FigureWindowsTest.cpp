@@ -4,26 +4,19 @@
 // opened without a member looks one up as the operator does, and the first
 // row of its list is opened as a double click opens it. Every label and box
 // of every window shown that holds a figure shows it whole.
-#include "MainWinFixture.h"
+#include "CommandDriver.h"
 #include "support/FigureText.h"
 #include "support/Shots.h"
 
-#include "client/core/kit/grid/DataGrid.h"
-#include "client/mainwin/MainCommandTable.h"
-#include "client/mainwin/MainForm.h"
-#include "client/mainwin/MainViews.h"
 #include "client/members/MemberCommon.h"
 #include "client/reports/Statistics.h"
 #include "common/WholeFigures.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -42,20 +35,6 @@ const QString kGoods = QStringLiteral("69012345678901234567");
 const QString kGoodsName = QStringLiteral("九百克礼盒装限量版特惠组合装四十");
 const QString kSupplier = QStringLiteral("广州市天河区日用百货批发有限公司");
 const QString kRemark = QStringLiteral("货已验收，部分包装破损已与供货商协商退换");
-
-QString plainClassName(const QObject *o)
-{
-    QString n = QString::fromLatin1(o->metaObject()->className());
-    return n.mid(n.lastIndexOf(QLatin1Char(':')) + 1);
-}
-
-const Command *resolve(const Command &c)
-{
-    const Command *cur = &c;
-    for (int i = 0; cur && cur->window.isEmpty() && !cur->runs.isEmpty() && i < 4; ++i)
-        cur = kv::commands::findCommand(cur->runs);
-    return cur;
-}
 
 // Runs `action`; every window that opens meanwhile is read and closed
 // again. A window opened by the action itself also opens the first row of
@@ -153,11 +132,11 @@ private:
     int m_depth = 0;
 };
 
-class FigureWindowsTest : public MainWinTest {
+class FigureWindowsTest : public CommandDriverTest {
 protected:
     void SetUp() override
     {
-        MainWinTest::SetUp();
+        CommandDriverTest::SetUp();
         if (HasFatalFailure())
             return;
         kv::installWholeFigures();   // as the programs do at start
@@ -177,7 +156,7 @@ protected:
         share::LoginOk = false;
         kv::members::clearDatabase();
         kv::removeWholeFigures();
-        MainWinTest::TearDown();
+        CommandDriverTest::TearDown();
     }
 
     // Every table the windows show, at a shop's longest and largest values,
@@ -252,53 +231,8 @@ protected:
              {now, kLarge, kRemark});
     }
 
-    // The consumption view holding `card`, the member view listing every
-    // member with `card` selected; the view the command acts in last.
-    void prepareViews(const QString &card, bool memberViewLast)
-    {
-        w->show();
-        auto lookup = [&] {
-            w->Views->BtnhyxfClick();
-            w->Views->Edthykh->setText(card);
-            w->Views->EdthykhKeyPress();
-        };
-        auto list = [&] {
-            w->Views->BtnhyglClick();
-            kv::DataGrid *g = w->Views->DBGridEh3;
-            for (int r = 0; r < g->rowCount(); ++r)
-                if (g->text(r, QStringLiteral("hykh")) == card)
-                    g->setCurrentRow(r);
-        };
-        if (memberViewLast) {
-            lookup();
-            list();
-        } else {
-            list();
-            lookup();
-        }
-        rec->sink.clear();
-    }
-
-    void trigger(const Command &c)
-    {
-        if (c.place == Place::Key) {
-            w->Views->FormKeyDown(QKeySequence(c.shortcut)[0].key(), nullptr);
-            return;
-        }
-        if (c.place == Place::Button) {
-            auto *b = w->findChild<QPushButton *>(c.item);
-            ASSERT_NE(b, nullptr) << c.item.toStdString();
-            b->click();
-            return;
-        }
-        QAction *a = w->action(c.item);
-        if (!a)
-            a = w->findChild<QAction *>(c.item);
-        ASSERT_NE(a, nullptr) << c.item.toStdString();
-        a->trigger();
-    }
-
-    std::unique_ptr<TfrmMain> w;
+    void prepareViews(const QString &card, bool memberViewLast) { prepareViews(card, card, memberViewLast); }
+    using CommandDriverTest::prepareViews;
 };
 
 } // namespace

@@ -342,6 +342,20 @@ protected:
         kv::setMessageSink(nullptr);
         HubTest::TearDown();
     }
+    // Every window the server's menus open.
+    std::vector<std::unique_ptr<QDialog>> menuWindows()
+    {
+        std::vector<std::unique_ptr<QDialog>> windows;
+        windows.push_back(std::make_unique<TfrmLocatPort_Set>());
+        windows.push_back(std::make_unique<TfrmStartByWindows>());
+        windows.push_back(std::make_unique<TfrmServerSendMsg>(win->hub()));
+        windows.push_back(std::make_unique<Tfrmdatabackup>(db));
+        windows.push_back(std::make_unique<Tfrmdatabackup_set>(db));
+        windows.push_back(std::make_unique<Tfrmdataclearall>(db));
+        windows.push_back(std::make_unique<Tfrmdatarestore>(db, win->hub()));
+        windows.push_back(std::make_unique<kv::Tfrmabout>(QStringLiteral("关于本软件  --服务器端")));
+        return windows;
+    }
     Peer &newPeerOn(quint16 p)
     {
         peers.push_back(std::make_unique<Peer>());
@@ -399,15 +413,7 @@ TEST_F(MainWindowTest, TheServerAndItsWindowsShowTheirFiguresWhole)
     QStringList cut = kvtest::cutFigures(win.get());
     if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
         win->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-figures.png"));
-    std::vector<std::unique_ptr<QDialog>> windows;
-    windows.push_back(std::make_unique<TfrmLocatPort_Set>());
-    windows.push_back(std::make_unique<TfrmStartByWindows>());
-    windows.push_back(std::make_unique<TfrmServerSendMsg>(win->hub()));
-    windows.push_back(std::make_unique<Tfrmdatabackup>(db));
-    windows.push_back(std::make_unique<Tfrmdatabackup_set>(db));
-    windows.push_back(std::make_unique<Tfrmdataclearall>(db));
-    windows.push_back(std::make_unique<Tfrmdatarestore>(db, win->hub()));
-    windows.push_back(std::make_unique<kv::Tfrmabout>(QStringLiteral("关于本软件  --服务器端")));
+    const std::vector<std::unique_ptr<QDialog>> windows = menuWindows();
     for (const auto &w : windows) {
         w->show();
         QCoreApplication::processEvents();
@@ -744,15 +750,7 @@ TEST_F(MainWindowTest, TheServerAndTheWindowsOfItsMenusReadChinese)
     QStringList english = kvtest::englishTexts(win.get());
     for (QMenu *popup : win->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
         english += kvtest::englishTexts(popup);   // the tray's and the list's menus
-    std::vector<std::unique_ptr<QDialog>> windows;
-    windows.push_back(std::make_unique<TfrmLocatPort_Set>());
-    windows.push_back(std::make_unique<TfrmStartByWindows>());
-    windows.push_back(std::make_unique<TfrmServerSendMsg>(win->hub()));
-    windows.push_back(std::make_unique<Tfrmdatabackup>(db));
-    windows.push_back(std::make_unique<Tfrmdatabackup_set>(db));
-    windows.push_back(std::make_unique<Tfrmdataclearall>(db));
-    windows.push_back(std::make_unique<Tfrmdatarestore>(db, win->hub()));
-    windows.push_back(std::make_unique<kv::Tfrmabout>(QStringLiteral("关于本软件  --服务器端")));
+    const std::vector<std::unique_ptr<QDialog>> windows = menuWindows();
     for (const auto &w : windows) {
         w->show();
         QCoreApplication::processEvents();
