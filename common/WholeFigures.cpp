@@ -165,28 +165,30 @@ QSize ValueLabel::sizeFor(int textWidth) const
     int indentRoom = indent() > 0 ? indent() : 0;
     if (indent() < 0 && frameWidth() > 0)
         indentRoom = fm.horizontalAdvance(QLatin1Char('x')) / 2;
-    return QSize(qMax(m_room, textWidth) + indentRoom + 2 * margin() + m.left() + m.right(),
-                 h + 2 * margin() + m.top() + m.bottom());
+    return QSize(textWidth + indentRoom + 2 * margin() + m.left() + m.right(), h + 2 * margin() + m.top() + m.bottom());
 }
 
 QSize ValueLabel::sizeHint() const
 {
     if (wordWrap() || !pixmap().isNull())
         return QLabel::sizeHint();
+    // The empty room at least, so that the window keeps its layout as
+    // values come and go; a figure asks for its whole width, other values
+    // (names, types) for no more than the room: the figures beside them
+    // come first, and they take what a window has left.
     const int full = textWidth(baseFont());
-    // Other values (names, types) ask for no more than the empty room: the
-    // figures beside them come first, and they take what a window has left.
-    return sizeFor(holdsFigure(text()) ? full : qMin(full, m_room));
+    return sizeFor(qMax(m_room, holdsFigure(text()) ? full : 0));
 }
 
 QSize ValueLabel::minimumSizeHint() const
 {
     if (wordWrap() || !pixmap().isNull())
         return QLabel::minimumSizeHint();
+    // Where a window is short of room: a figure at the smallest size, a
+    // short value whole, a long one cut to the room.
     if (!holdsFigure(text()))
-        return sizeFor(0);
-    const QFont smallest = fittingFont(baseFont(), text(), 0);
-    return sizeFor(textWidth(smallest));
+        return sizeFor(qMin(textWidth(baseFont()), m_room));
+    return sizeFor(textWidth(fittingFont(baseFont(), text(), 0)));
 }
 
 void ValueLabel::paintEvent(QPaintEvent *event)

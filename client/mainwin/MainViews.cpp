@@ -222,7 +222,6 @@ QWidget *TMainViews::buildConsumptionView()
     photoBox->addWidget(Image1);
     photoBox->addWidget(Btnphoto);
     g->addLayout(photoBox, 0, 8, perColumn, 1);
-    g->setColumnStretch(7, 1);
     v->addWidget(info);
 
     auto *billRow = new QHBoxLayout;
