@@ -132,15 +132,19 @@ QString formatFixed128(i128 raw, int decimals)
     unsigned __int128 mag = negative ? (unsigned __int128)(0) - (unsigned __int128)(raw) : (unsigned __int128)(raw);
     unsigned __int128 units = mag / Money::Scale;
     quint64 frac = quint64(mag % Money::Scale);
-    QString digits;
-    do {
-        digits.prepend(QLatin1Char(char('0' + int(units % 10))));
-        units /= 10;
-    } while (units != 0);
     QString text;
     if (negative && mag != 0)
         text += QLatin1Char('-');
-    text += digits;
+    if (units <= std::numeric_limits<quint64>::max()) {
+        text += QString::number(quint64(units));
+    } else {   // past 64 bits: digit by digit
+        QString digits;
+        do {
+            digits.prepend(QLatin1Char(char('0' + int(units % 10))));
+            units /= 10;
+        } while (units != 0);
+        text += digits;
+    }
     if (decimals > 0) {
         frac /= quint64(kPow10[4 - decimals]);
         text += QLatin1Char('.');
@@ -292,8 +296,9 @@ WideAmount WideAmount::fromVariant(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString::fromLatin1(v.toByteArray());
-        if (!Money::parse(text))
-            return parse(text).value_or(WideAmount());
+        if (const std::optional<Money> m = Money::parse(text))
+            return of(*m);
+        return parse(text).value_or(WideAmount());
     }
     return of(Money::fromVariant(v));
 }
