@@ -17,7 +17,7 @@
 namespace {
 
 const QString kCard = QStringLiteral("12345678901234567890");
-const QString kName = QStringLiteral("欧阳诸葛司马上官慕容皇甫令狐东方独孤南宫夏侯轩辕长孙宇文尉迟公孙端木");
+const QString kName = QStringLiteral("欧阳诸葛司马上官慕容皇甫令狐东方独孤南宫夏侯轩辕长孙宇文尉迟公孙端木百里东郭呼延");
 
 int pixels(const QWidget *w) { return QFontInfo(w->font()).pixelSize(); }
 

@@ -28,7 +28,7 @@ namespace {
 
 const QString kCard = QStringLiteral("12345678901234567890");
 const QString kCountCard = QStringLiteral("98765432109876543210");
-const QString kLongName = QStringLiteral("欧阳诸葛司马上官慕容皇甫令狐东方独孤南宫夏侯轩辕长孙宇文尉迟公孙端木");
+const QString kLongName = QStringLiteral("欧阳诸葛司马上官慕容皇甫令狐东方独孤南宫夏侯轩辕长孙宇文尉迟公孙端木百里东郭呼延");
 const QString kLarge = QStringLiteral("123456789012.3400");
 const QString kPrice = QStringLiteral("24691357802.4700");
 const QString kGoods = QStringLiteral("69012345678901234567");
