@@ -25,6 +25,7 @@
 #include "common/MessageBox.h"
 #include "common/SingleInstance.h"
 #include "common/Translations.h"
+#include "common/WholeFigures.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -79,6 +80,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     kv::installQtChineseTranslations();
+    kv::installWholeFigures();
     // The program ends by its own windows (share::endProgram), never because
     // its last visible window closed.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -37,26 +37,6 @@ qint64 clampTo64(i128 v)
 
 constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 
-// Text of a raw value with exactly `decimals` decimals (raw already a
-// multiple of 10^(4 - decimals)).
-QString formatFixed(qint64 raw, int decimals)
-{
-    const bool negative = raw < 0;
-    quint64 mag = negative ? quint64(0) - quint64(raw) : quint64(raw);
-    const quint64 units = mag / quint64(Money::Scale);
-    quint64 frac = mag % quint64(Money::Scale);
-    QString text;
-    if (negative && mag != 0)
-        text += QLatin1Char('-');
-    text += QString::number(units);
-    if (decimals > 0) {
-        frac /= quint64(kPow10[4 - decimals]);
-        text += QLatin1Char('.');
-        text += QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
-    }
-    return text;
-}
-
 } // namespace
 
 qint64 divRoundHalfEven(qint64 num, qint64 den)
@@ -78,7 +58,12 @@ Money Money::fromDouble(double v)
     return fromRaw(v < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
 }
 
-std::optional<Money> Money::parse(const QString &input)
+namespace {
+
+// Reads a decimal text ("12", "-12.5", "1,234.50", " 3 ") as a raw value at
+// four decimals, more decimals rounded half to even; nullopt when it is no
+// number or its whole part is larger than `maxUnits`.
+std::optional<i128> parseRaw(const QString &input, i128 maxUnits)
 {
     const QString text = input.trimmed();
     int i = 0;
@@ -95,7 +80,7 @@ std::optional<Money> Money::parse(const QString &input)
         const QChar c = text.at(i);
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             units = units * 10 + (c.unicode() - '0');
-            if (units > i128(std::numeric_limits<qint64>::max()))
+            if (units > maxUnits)
                 return std::nullopt;
             ++intDigits;
             lastWasSeparator = false;
@@ -133,14 +118,69 @@ std::optional<Money> Money::parse(const QString &input)
         return std::nullopt;
     for (int k = fracDigits; k < 4; ++k)
         frac *= 10;
-    i128 raw = units * Scale + frac;
+    i128 raw = units * Money::Scale + frac;
     if (extraFirst > 5 || (extraFirst == 5 && (extraRest || (raw % 2) != 0)))
         raw += 1;   // half to even on the magnitude is the same as on the signed value
-    if (negative)
-        raw = -raw;
-    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+    return negative ? -raw : raw;
+}
+
+// Text of a raw value at four decimals with exactly `decimals` decimals
+// (raw already a multiple of 10^(4 - decimals)).
+QString formatFixed128(i128 raw, int decimals)
+{
+    const bool negative = raw < 0;
+    unsigned __int128 mag = negative ? (unsigned __int128)(0) - (unsigned __int128)(raw) : (unsigned __int128)(raw);
+    unsigned __int128 units = mag / Money::Scale;
+    quint64 frac = quint64(mag % Money::Scale);
+    QString text;
+    if (negative && mag != 0)
+        text += QLatin1Char('-');
+    if (units <= std::numeric_limits<quint64>::max()) {
+        text += QString::number(quint64(units));
+    } else {   // past 64 bits: digit by digit
+        QString digits;
+        do {
+            digits.prepend(QLatin1Char(char('0' + int(units % 10))));
+            units /= 10;
+        } while (units != 0);
+        text += digits;
+    }
+    if (decimals > 0) {
+        frac /= quint64(kPow10[4 - decimals]);
+        text += QLatin1Char('.');
+        text += QStringLiteral("%1").arg(frac, decimals, 10, QLatin1Char('0'));
+    }
+    return text;
+}
+
+// Whole parts up to 30 digits: every DECIMAL the database computes from
+// this schema's columns (a product of two DECIMAL(19,4) has 30).
+const i128 kWideMaxUnits = [] {
+    i128 v = 1;
+    for (int k = 0; k < 30; ++k)
+        v *= 10;
+    return v - 1;
+}();
+
+QString trimZeros(QString text)
+{
+    if (!text.contains(QLatin1Char('.')))
+        return text;
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+std::optional<Money> Money::parse(const QString &input)
+{
+    const std::optional<i128> raw = parseRaw(input, i128(std::numeric_limits<qint64>::max()));
+    if (!raw || *raw > std::numeric_limits<qint64>::max() || *raw < std::numeric_limits<qint64>::min())
         return std::nullopt;
-    return fromRaw(qint64(raw));
+    return fromRaw(qint64(*raw));
 }
 
 Money Money::fromVariant(const QVariant &v)
@@ -179,22 +219,17 @@ Money Money::fromVariant(const QVariant &v)
 
 QString Money::toDisplay() const
 {
-    return formatFixed(rounded(2).m_raw, 2);
+    return formatFixed128(rounded(2).m_raw, 2);
 }
 
 QString Money::toEdit() const
 {
-    QString text = formatFixed(m_raw, 4);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return trimZeros(formatFixed128(m_raw, 4));
 }
 
 QString Money::toSql() const
 {
-    return formatFixed(m_raw, 4);
+    return formatFixed128(m_raw, 4);
 }
 
 Money Money::rounded(int decimals) const
@@ -244,5 +279,44 @@ Money Money::operator/(Money o) const
         return Money();
     return fromRaw(clampTo64(divRound128(i128(m_raw) * Scale, o.m_raw)));
 }
+
+// --- WideAmount ------------------------------------------------------------------
+
+std::optional<WideAmount> WideAmount::parse(const QString &text)
+{
+    const std::optional<i128> raw = parseRaw(text, kWideMaxUnits);
+    if (!raw)
+        return std::nullopt;
+    WideAmount w;
+    w.m_raw = *raw;
+    return w;
+}
+
+WideAmount WideAmount::fromVariant(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString::fromLatin1(v.toByteArray());
+        if (const std::optional<Money> m = Money::parse(text))
+            return of(*m);
+        return parse(text).value_or(WideAmount());
+    }
+    return of(Money::fromVariant(v));
+}
+
+WideAmount WideAmount::of(Money m)
+{
+    WideAmount w;
+    w.m_raw = m.raw();
+    return w;
+}
+
+bool WideAmount::isWhole() const { return m_raw % Money::Scale == 0; }
+
+QString WideAmount::toDisplay() const
+{
+    return formatFixed128(divRound128(m_raw, 100) * 100, 2);
+}
+
+QString WideAmount::toEdit() const { return trimZeros(formatFixed128(m_raw, 4)); }
 
 } // namespace kv

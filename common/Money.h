@@ -69,6 +69,35 @@ private:
     qint64 m_raw = 0;
 };
 
+// An amount beyond Money's range as the database computes it (the stock
+// value of a large quantity at a large cost price, a sum of such): held
+// exactly at four decimals in 128 bits, to be shown and summed, never
+// stored or bound.
+class WideAmount {
+public:
+    WideAmount() = default;
+    // A DECIMAL text of up to 30 whole digits; more decimals are rounded
+    // half to even. nullopt when not a number.
+    static std::optional<WideAmount> parse(const QString &text);
+    // Reads a database value as Money does, a DECIMAL text past Money's
+    // range included (NULL and texts that are no number: 0).
+    static WideAmount fromVariant(const QVariant &v);
+    static WideAmount of(Money m);
+
+    bool isWhole() const;
+    // "2469135755555642.20": two decimals, half to even.
+    QString toDisplay() const;
+    // Up to four decimals, no trailing zeros.
+    QString toEdit() const;
+
+    WideAmount &operator+=(WideAmount o) { m_raw += o.m_raw; return *this; }
+    friend bool operator==(WideAmount a, WideAmount b) { return a.m_raw == b.m_raw; }
+    friend bool operator<(WideAmount a, WideAmount b) { return a.m_raw < b.m_raw; }
+
+private:
+    __int128 m_raw = 0;
+};
+
 // Divides with rounding half to even (helper of the arithmetic above).
 qint64 divRoundHalfEven(qint64 num, qint64 den);
 

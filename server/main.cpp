@@ -23,6 +23,7 @@
 #include "common/MessageBox.h"
 #include "common/SingleInstance.h"
 #include "common/Translations.h"
+#include "common/WholeFigures.h"
 #include "server/ClientHub.h"
 #include "server/DatabaseWatch.h"
 #include "server/MessageWindows.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     kv::installQtChineseTranslations();
+    kv::installWholeFigures();
     app.setQuitOnLastWindowClosed(false);
 
     StderrMessageSink autoSink;

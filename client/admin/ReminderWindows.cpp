@@ -9,6 +9,7 @@
 #include "client/core/kit/grid/GridPrint.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
+#include "common/WholeFigures.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -232,9 +233,8 @@ TReminderEditor::TReminderEditor(bool editing, QWidget *parent) : QDialog(parent
         mg->addLayout(line, row++, 1, 1, 3);
     }
     auto label = [&](const char *name) {
-        auto *l = new QLabel(memberBox);
+        auto *l = new kv::ValueLabel(memberBox, 90);
         l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(90);
         return l;
     };
     Lblhykh = label("Lblhykh");

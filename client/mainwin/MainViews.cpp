@@ -24,6 +24,7 @@
 #include "common/MessageBox.h"
 #include "common/Money.h"
 #include "common/WaitCursor.h"
+#include "common/WholeFigures.h"
 
 #include <QApplication>
 #include <QColor>
@@ -203,9 +204,8 @@ QWidget *TMainViews::buildConsumptionView()
     int i = 0;
     for (const Row &r : rows) {
         auto *cap = new QLabel(QString::fromUtf8(r.caption), info);
-        *r.label = new QLabel(info);
+        *r.label = new kv::ValueLabel(info, 110);
         (*r.label)->setObjectName(QLatin1String(r.name));
-        (*r.label)->setMinimumWidth(110);
         (*r.label)->setStyleSheet(QStringLiteral("color: #000080;"));
         const int col = (i / perColumn) * 2;
         g->addWidget(cap, i % perColumn, col, Qt::AlignRight);
@@ -222,7 +222,6 @@ QWidget *TMainViews::buildConsumptionView()
     photoBox->addWidget(Image1);
     photoBox->addWidget(Btnphoto);
     g->addLayout(photoBox, 0, 8, perColumn, 1);
-    g->setColumnStretch(7, 1);
     v->addWidget(info);
 
     auto *billRow = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include "client/core/share.h"
 #include "client/members/MemberPassword.h"
 #include "common/Db.h"
+#include "common/WholeFigures.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -62,9 +63,8 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, bool password)
 
 QLabel *valueLabel(QWidget *parent, const QString &name, bool bold)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new kv::ValueLabel(parent, 100);
     l->setObjectName(name);
-    l->setMinimumWidth(100);
     l->setStyleSheet(bold ? QStringLiteral("color: #000080; font-weight: bold;") : QStringLiteral("color: #000080;"));
     return l;
 }

@@ -4,6 +4,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPrint.h"
 #include "client/members/MemberCommon.h"
+#include "common/WholeFigures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -105,7 +106,7 @@ Tfrmhybillinfo::Tfrmhybillinfo(QWidget *parent) : QDialog(parent)
     auto *g = new QGridLayout;
     auto label = [this](const char *name, bool bold = true) {
         QLabel *l = kv::members::valueLabel(this, QLatin1String(name), bold);
-        l->setMinimumWidth(130);
+        static_cast<kv::ValueLabel *>(l)->setRoom(130);
         return l;
     };
     Lblhykh = label("Lblhykh");

@@ -66,6 +66,10 @@ Tfrmhyxxinfo::Tfrmhyxxinfo(QWidget *parent) : QDialog(parent)
     Edthykh = edit("会员卡号", "Edthykh");
     Edtxm = edit("会员姓名", "Edtxm");
     Edtpyjm = edit("拼音简码", "Edtpyjm");
+    // Room for a card number of twenty digits (at a smaller size where it
+    // must); the name and the initials take what is left.
+    Edthykh->setMinimumWidth(130);
+    Edthykh->setMaximumWidth(170);
     auto button = [&](const char *text, const char *name, const char *hint) {
         auto *b = new QPushButton(QString::fromUtf8(text), GroupBox2);
         b->setObjectName(QLatin1String(name));

@@ -10,6 +10,7 @@
 #include "client/reports/ReportSettings.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
+#include "common/WholeFigures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,10 +103,10 @@ QWidget *StatisticsWindow::buildSummaryPage(const QString &title, QLabel *period
     auto figure = [&](QLabel *&lbl, const char *name, const char *caption, int row, int col) {
         auto *c = new QLabel(QString::fromUtf8(caption), page);
         c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        lbl = new QLabel(QStringLiteral("0.00"), page);
+        lbl = new kv::ValueLabel(page, 120);
+        lbl->setText(QStringLiteral("0.00"));
         lbl->setObjectName(QLatin1String(name));
         lbl->setStyleSheet(QStringLiteral("color: blue; font-weight: bold"));
-        lbl->setMinimumWidth(120);
         g->addWidget(c, row, col * 2);
         g->addWidget(lbl, row, col * 2 + 1);
     };

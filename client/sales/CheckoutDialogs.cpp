@@ -13,6 +13,7 @@
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
+#include "common/WholeFigures.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -35,9 +36,11 @@ using namespace kv::sales;
 namespace {
 
 
-QLabel *named(QWidget *parent, const char *name, const QString &text = QString())
+// A label showing a value, `room` wide while empty.
+QLabel *named(QWidget *parent, const char *name, const QString &text, int room)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new kv::ValueLabel(parent, room);
+    l->setText(text);
     l->setObjectName(QLatin1String(name));
     return l;
 }
@@ -98,12 +101,11 @@ Tfrmhyxf_money_select::Tfrmhyxf_money_select(Tfrmhyxf *checkout, Money due, bool
     root->addWidget(title);
     auto *g = new QGridLayout;
     const QString big = QStringLiteral("color: red; font-size: 26px; font-weight: bold");
-    Lblyingshou = named(this, "Lblyingshou", due.toDisplay());
-    Lblzhaoling = named(this, "Lblzhaoling", QStringLiteral("0.00"));
+    Lblyingshou = named(this, "Lblyingshou", due.toDisplay(), 200);
+    Lblzhaoling = named(this, "Lblzhaoling", QStringLiteral("0.00"), 200);
     for (QLabel *l : {Lblyingshou, Lblzhaoling}) {
         l->setStyleSheet(big);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setMinimumWidth(200);
     }
     Edtshishou = edit(this, "Edtshishou");
     Edtshishou->setStyleSheet(QStringLiteral("color: blue; font-size: 26px; font-weight: bold"));
@@ -518,16 +520,14 @@ Tfrmhyxf_edit::Tfrmhyxf_edit(Tfrmhyxf *checkout, qint64 rowid, const SaleLine &l
     setWindowTitle(QStringLiteral("修改消费明细信息"));
     auto *root = new QVBoxLayout(this);
     auto *g = new QGridLayout;
-    Lblspmc = named(this, "Lblspmc", line.spmc);
-    Lblspid = named(this, "Lblspid", line.spid);
-    Lblbarcode = named(this, "Lblbarcode");
-    Lblspgg = named(this, "Lblspgg");
-    Lblkcsl = named(this, "Lblkcsl");
-    Lblzdsj = named(this, "Lblzdsj");
-    Lblydj = named(this, "Lblydj", line.dj.toDisplay());
-    Lblyzk = named(this, "Lblyzk", line.zk.toEdit());
-    for (QLabel *l : {Lblspmc, Lblspid, Lblbarcode, Lblspgg, Lblkcsl, Lblzdsj, Lblydj, Lblyzk})
-        l->setMinimumWidth(110);
+    Lblspmc = named(this, "Lblspmc", line.spmc, 110);
+    Lblspid = named(this, "Lblspid", line.spid, 110);
+    Lblbarcode = named(this, "Lblbarcode", QString(), 110);
+    Lblspgg = named(this, "Lblspgg", QString(), 110);
+    Lblkcsl = named(this, "Lblkcsl", QString(), 110);
+    Lblzdsj = named(this, "Lblzdsj", QString(), 110);
+    Lblydj = named(this, "Lblydj", line.dj.toDisplay(), 110);
+    Lblyzk = named(this, "Lblyzk", line.zk.toEdit(), 110);
     kv::sales::addCaptioned(g, this,
                  {{"商品名称：", Lblspmc},
                   {"商品编号：", Lblspid},

@@ -16,6 +16,7 @@
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
+#include "common/WholeFigures.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -113,7 +114,7 @@ void Tfrmhyxf::buildUi()
     bill->addSpacing(20);
     bill->addWidget(new QLabel(QStringLiteral("消费单号："), this));
     Lblxfdh = valueLabel(this, "Lblxfdh");
-    Lblxfdh->setMinimumWidth(130);
+    static_cast<kv::ValueLabel *>(Lblxfdh)->setRoom(130);
     bill->addWidget(Lblxfdh);
     bill->addStretch();
     root->addLayout(bill);

@@ -15,6 +15,7 @@
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
+#include "common/WholeFigures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +66,7 @@ Tfrmhyxf_jck::Tfrmhyxf_jck(QWidget *parent) : QDialog(parent)
     auto *use = new QGroupBox(QStringLiteral("会员消费"), this);
     auto *u = new QGridLayout(use);
     Lblxfdh = valueLabel(use, "Lblxfdh");
-    Lblxfdh->setMinimumWidth(140);
+    static_cast<kv::ValueLabel *>(Lblxfdh)->setRoom(140);
     u->addWidget(new QLabel(QStringLiteral("消费单号："), use), 0, 0);
     u->addWidget(Lblxfdh, 0, 1, 1, 2);
     u->addWidget(new QLabel(QStringLiteral("消费次数："), use), 1, 0);

@@ -11,6 +11,7 @@
 #include "client/sales/SalesWidgets.h"
 #include "common/Db.h"
 #include "common/WaitCursor.h"
+#include "common/WholeFigures.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -62,7 +63,7 @@ Tfrmhyth::Tfrmhyth(QWidget *parent) : TMemberBillForm(parent)
     bill->addWidget(DTxfrq, 0, 1);
     bill->addWidget(new QLabel(QStringLiteral("消费单号："), this), 0, 2);
     Lblxfdh = kv::sales::valueLabel(this, "Lblxfdh");
-    Lblxfdh->setMinimumWidth(150);
+    static_cast<kv::ValueLabel *>(Lblxfdh)->setRoom(150);
     bill->addWidget(Lblxfdh, 0, 3);
     bill->addWidget(new QLabel(QStringLiteral("请输入商品编号/条形码："), this), 0, 4);
     Edtspid = new QLineEdit(this);

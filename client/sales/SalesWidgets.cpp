@@ -1,6 +1,7 @@
 #include "client/sales/SalesWidgets.h"
 
 #include "client/core/FormHelpers.h"
+#include "common/WholeFigures.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -10,9 +11,8 @@ namespace kv::sales {
 
 QLabel *valueLabel(QWidget *parent, const char *name)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new kv::ValueLabel(parent, 90);
     l->setObjectName(QLatin1String(name));
-    l->setMinimumWidth(90);
     l->setStyleSheet(QStringLiteral("color: #000080"));
     return l;
 }

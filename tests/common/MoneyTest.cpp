@@ -248,4 +248,38 @@ TEST(Money, Comparisons)
     EXPECT_EQ(-a, Money::fromInt(-1));
 }
 
+// Figures the database computes past Money's range (the stock value of a
+// large quantity at a large price): shown and summed exactly, never as 0.
+TEST(WideAmount, ReadsShowsAndSumsWhatMoneyCannotHold)
+{
+    struct Case {
+        QVariant value;
+        const char *display;
+        const char *edit;
+    } const cases[] = {
+        {QStringLiteral("2469135755555642197.53000000"), "2469135755555642197.53", "2469135755555642197.53"},
+        {QStringLiteral("-2469135755555642197.5350"), "-2469135755555642197.54", "-2469135755555642197.535"},
+        {QStringLiteral("999999999999999999999999999999.9999"), "1000000000000000000000000000000.00",
+         "999999999999999999999999999999.9999"},
+        {QStringLiteral("0.0050"), "0.00", "0.005"},   // half to even
+        {QStringLiteral("0.0150"), "0.02", "0.015"},
+        {QStringLiteral("12.5000"), "12.50", "12.5"},  // within Money: as Money shows it
+        {QVariant(qint64(99999999)), "99999999.00", "99999999"},
+        {QVariant(), "0.00", "0"},
+        {QStringLiteral("abc"), "0.00", "0"},
+    };
+    for (const Case &c : cases) {
+        const kv::WideAmount w = kv::WideAmount::fromVariant(c.value);
+        EXPECT_EQ(w.toDisplay(), QLatin1String(c.display)) << c.value.toString().toStdString();
+        EXPECT_EQ(w.toEdit(), QLatin1String(c.edit)) << c.value.toString().toStdString();
+    }
+    EXPECT_FALSE(kv::WideAmount::parse(QStringLiteral("1") + QString(30, QLatin1Char('0'))));   // 31 whole digits
+    kv::WideAmount sum = kv::WideAmount::fromVariant(QStringLiteral("2469135755555642197.5300"));
+    sum += kv::WideAmount::of(Money::fromRaw(9999));
+    EXPECT_EQ(sum.toDisplay(), QStringLiteral("2469135755555642198.53"));
+    EXPECT_TRUE(kv::WideAmount::of(Money::fromInt(1)) < sum);
+    // Money itself still refuses what it cannot hold.
+    EXPECT_FALSE(Money::parse(QStringLiteral("2469135755555642197.53")));
+}
+
 } // namespace

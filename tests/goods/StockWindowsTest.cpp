@@ -4,11 +4,15 @@
 #include "GoodsFixture.h"
 
 #include "client/core/kit/grid/DataGrid.h"
+#include "client/core/kit/grid/GridPrint.h"
 #include "client/goods/StockWindows.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRadioButton>
 
 using namespace kv::goods;
@@ -199,6 +203,46 @@ TEST_F(StockStatsTest, StockValueAtFullPrecisionAndItsExactTotal)
     w.Edtspmc->setText(QStringLiteral("乙"));
     w.BtntongjiClick();
     EXPECT_EQ(listed(w.DBGridEh1, "spid"), QStringList{"B"});
+}
+
+TEST_F(StockStatsTest, AStockValuePastTheMoneyTypeIsShownAsTheDatabaseComputedIt)
+{
+    // 24691357802.47 x 99999999 = 2469135755555642197.53: far past what the
+    // four-decimal money type holds. The cell, the bold total and the paper
+    // show the database's figure, never 0; the list sorts by it.
+    addCategoryRow(1, QStringLiteral("礼盒"), 0);
+    addGoods(QStringLiteral("BIG"), QStringLiteral("九百克礼盒装限量版特惠组合装四十"), 1);
+    addGoods(QStringLiteral("SMALL"), QStringLiteral("可乐"), 1);
+    exec(QStringLiteral("update kcxx set cbj = '24691357802.4700' where bh = 'BIG'"));
+    exec(QStringLiteral("update kcxx set cbj = '0.3333' where bh = 'SMALL'"));
+    stockRow(QStringLiteral("BIG"), QStringLiteral("供货商甲"), 99999999);
+    stockRow(QStringLiteral("SMALL"), QStringLiteral("供货商甲"), 3);
+    Tfrmkctj w;
+    w.resize(1024, 480);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 2);
+    w.DBGridEh1->sortBy(QStringLiteral("kccb"), Qt::DescendingOrder);
+    EXPECT_EQ(w.DBGridEh1->text(0, QStringLiteral("kccb")), QStringLiteral("2469135755555642197.53"));
+    EXPECT_EQ(w.DBGridEh1->text(1, QStringLiteral("kccb")), QStringLiteral("1.00"));   // 0.9999
+    EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("kccb")), QStringLiteral("2469135755555642198.53"));
+    EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("rksl")), QStringLiteral("100000002"));
+    w.DBGridEh1->sortBy(QStringLiteral("kccb"), Qt::AscendingOrder);
+    EXPECT_EQ(w.DBGridEh1->text(0, QStringLiteral("spid")), QStringLiteral("SMALL"));
+    kvtest::grab(&w, "stock_stats_largest");
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("kctj.pdf"));
+    QString err;
+    ASSERT_TRUE(kv::printGridToPdf(*w.DBGridEh1, pdf, QStringLiteral("商品库存统计资料"), &err)) << err.toStdString();
+    if (const QString shots = qEnvironmentVariable("KV_SHOTS_DIR"); !shots.isEmpty())
+        QFile::copy(pdf, shots + QStringLiteral("/stock_stats_largest.pdf"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("2469135755555642197.53"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("2469135755555642198.53"))) << printed.toStdString();
 }
 
 TEST_F(StockStatsTest, CostPriceEditor)

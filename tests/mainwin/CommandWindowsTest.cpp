@@ -5,7 +5,7 @@
 // commands must say "该功能尚未安装！" instead of doing nothing, and a class
 // on that list that has become available fails the test until it is taken
 // off the list.
-#include "MainWinFixture.h"
+#include "CommandDriver.h"
 #include "support/EnglishText.h"
 
 #include "client/mainwin/MainCommandTable.h"
@@ -126,12 +126,6 @@ struct Opened {
     QStringList english;   // texts of the window that read as English
 };
 
-QString plainClassName(const QObject *o)
-{
-    QString n = QString::fromLatin1(o->metaObject()->className());
-    return n.mid(n.lastIndexOf(QLatin1Char(':')) + 1);
-}
-
 // Runs `action`; every modal window that opens meanwhile is noted and
 // closed again (without its own closing checks).
 QList<Opened> catchWindows(const std::function<void()> &action)
@@ -165,16 +159,6 @@ QString effectiveRight(const Command &c)
     return QString();
 }
 
-// The command a row comes down to (its own right and window, or those of
-// the command it runs).
-const Command *resolve(const Command &c)
-{
-    const Command *cur = &c;
-    for (int i = 0; cur && cur->window.isEmpty() && !cur->runs.isEmpty() && i < 4; ++i)
-        cur = kv::commands::findCommand(cur->runs);
-    return cur;
-}
-
 QByteArray smallJpeg()
 {
     QImage img(16, 16, QImage::Format_RGB32);
@@ -186,11 +170,11 @@ QByteArray smallJpeg()
     return bytes;
 }
 
-class CommandWindowsTest : public MainWinTest {
+class CommandWindowsTest : public CommandDriverTest {
 protected:
     void SetUp() override
     {
-        MainWinTest::SetUp();
+        CommandDriverTest::SetUp();
         if (HasFatalFailure())
             return;
         kv::members::setDatabase(db);
@@ -221,59 +205,11 @@ protected:
         w.reset();
         share::LoginOk = false;
         kv::members::clearDatabase();
-        MainWinTest::TearDown();
+        CommandDriverTest::TearDown();
     }
 
-    // The consumption view holding `lookedUp` with its bill; the member view
-    // listing every member with `listed` selected. The view a command acts
-    // in is shown last (its loading resets the selection).
-    void prepareViews(const QString &listed, const QString &lookedUp, bool memberViewLast)
-    {
-        w->show();   // the lock screen hides it
-        auto lookup = [&] {
-            w->Views->BtnhyxfClick();
-            w->Views->Edthykh->setText(lookedUp);
-            w->Views->EdthykhKeyPress();
-        };
-        auto list = [&] {
-            w->Views->BtnhyglClick();
-            kv::DataGrid *g = w->Views->DBGridEh3;
-            for (int r = 0; r < g->rowCount(); ++r)
-                if (g->text(r, QStringLiteral("hykh")) == listed)
-                    g->setCurrentRow(r);
-        };
-        if (memberViewLast) {
-            lookup();
-            list();
-        } else {
-            list();
-            lookup();
-        }
-        rec->sink.clear();
-    }
+    using CommandDriverTest::prepareViews;
     void prepareViews(const QString &card) { prepareViews(card, QStringLiteral("A001"), false); }
-
-    // Gives the command's input: its menu action, popup item, button or key.
-    void trigger(const Command &c)
-    {
-        if (c.place == Place::Key) {
-            w->Views->FormKeyDown(QKeySequence(c.shortcut)[0].key(), nullptr);
-            return;
-        }
-        if (c.place == Place::Button) {
-            auto *b = w->findChild<QPushButton *>(c.item);
-            ASSERT_NE(b, nullptr) << c.item.toStdString();
-            b->click();
-            return;
-        }
-        QAction *a = w->action(c.item);
-        if (!a)
-            a = w->findChild<QAction *>(c.item);
-        ASSERT_NE(a, nullptr) << c.item.toStdString();
-        a->trigger();
-    }
-
-    std::unique_ptr<TfrmMain> w;
 };
 
 } // namespace

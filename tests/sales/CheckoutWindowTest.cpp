@@ -2,6 +2,7 @@
 // ratio, a new date, deleting, the direct posting, the settlement dialog,
 // the line editor and a receipt that cannot be printed.
 #include "SalesFixture.h"
+#include "support/FigureText.h"
 #include "support/Shots.h"
 
 #include "client/core/BillNumbers.h"
@@ -9,6 +10,7 @@
 #include "client/sales/CardPassword.h"
 #include "client/sales/CheckoutDialogs.h"
 #include "client/sales/CheckoutWindow.h"
+#include "common/WholeFigures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -254,6 +256,39 @@ TEST_F(CheckoutWindowTest, SettlementDialogTable)
         }
         w.reset();
     }
+}
+
+TEST_F(CheckoutWindowTest, TheSettlementAndTheLineEditorShowTheLargestFiguresWhole)
+{
+    // A price of twelve digits and a stock of eight: the big red figures of
+    // the settlement and every label and box of the line editor whole.
+    kv::installWholeFigures();   // as the programs do at start
+    setting(QStringLiteral("hyxf_money_select"), 1);
+    addGoods(QStringLiteral("69012345678901234567"), QStringLiteral("九百克礼盒装限量版特惠组合装四十"), "123456789012.34",
+             "123456789012.34", {{QStringLiteral("甲"), 99999999}}, QStringLiteral("6901234567890"));
+    open(QStringLiteral("0000"));
+    enter(QStringLiteral("69012345678901234567"));
+    QStringList cut;
+    auto lines = *w->scratch()->lines(w->billKey());
+    ASSERT_EQ(lines.size(), 1);
+    {
+        Tfrmhyxf_edit e(w.get(), lines[0].rowid, lines[0].line);
+        ASSERT_TRUE(e.loadGoods());
+        e.show();
+        cut << kvtest::cutFigures(&e);
+        kvtest::grab(&e, "checkout-line-largest");
+    }
+    Tfrmhyxf::setSettlementRunner([&](Tfrmhyxf_money_select *d) {
+        EXPECT_EQ(d->Lblyingshou->text(), QStringLiteral("123456789012.34"));
+        d->show();
+        d->Edtshishou->setText(QStringLiteral("999999999999.99"));   // typed: the change follows
+        cut << kvtest::cutFigures(d);
+        kvtest::grab(d, "checkout-settlement-largest");
+        d->reject();
+    });
+    w->BtnSaveClick();
+    kv::removeWholeFigures();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(CheckoutWindowTest, NobodyIsAskedAboutAnAmountNobodyTyped)

@@ -6,6 +6,7 @@
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "common/Protocol.h"
+#include "common/WholeFigures.h"
 #include "server/BackupSetWindow.h"
 #include "server/BackupWindow.h"
 #include "server/ClearDataWindow.h"
@@ -18,6 +19,7 @@
 #include "server/ServerSettings.h"
 #include "server/SettingsWindows.h"
 #include "support/EnglishText.h"
+#include "support/FigureText.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -474,6 +476,20 @@ protected:
         kv::setMessageSink(nullptr);
         HubTest::TearDown();
     }
+    // Every window the server's menus open.
+    std::vector<std::unique_ptr<QDialog>> menuWindows()
+    {
+        std::vector<std::unique_ptr<QDialog>> windows;
+        windows.push_back(std::make_unique<TfrmLocatPort_Set>());
+        windows.push_back(std::make_unique<TfrmStartByWindows>());
+        windows.push_back(std::make_unique<TfrmServerSendMsg>(win->hub()));
+        windows.push_back(std::make_unique<Tfrmdatabackup>(db));
+        windows.push_back(std::make_unique<Tfrmdatabackup_set>(db));
+        windows.push_back(std::make_unique<Tfrmdataclearall>(db));
+        windows.push_back(std::make_unique<Tfrmdatarestore>(db, win->hub()));
+        windows.push_back(std::make_unique<kv::Tfrmabout>(QStringLiteral("关于本软件  --服务器端")));
+        return windows;
+    }
     Peer &newPeerOn(quint16 p)
     {
         peers.push_back(std::make_unique<Peer>());
@@ -519,6 +535,28 @@ TEST_F(MainWindowTest, ShowClearsOldRowsAndListensOnTheStoredPort)
     till(QStringLiteral("TILL1"));
     EXPECT_EQ(win->panelText(1), QStringLiteral("在线客户机：1"));
     EXPECT_TRUE(sink.shown.isEmpty());
+}
+
+TEST_F(MainWindowTest, TheServerAndItsWindowsShowTheirFiguresWhole)
+{
+    // A till with the longest name a till takes: the status bar (clients,
+    // address, port) and every window of the menus show their figures whole.
+    kv::installWholeFigures();   // as the server does at start
+    win->show();
+    till(QStringLiteral("收银台一二三四五六七八九十号机"));
+    QStringList cut = kvtest::cutFigures(win.get());
+    if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR"))
+        win->grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/server-figures.png"));
+    const std::vector<std::unique_ptr<QDialog>> windows = menuWindows();
+    for (const auto &w : windows) {
+        w->show();
+        QCoreApplication::processEvents();
+        for (const QString &t : kvtest::cutFigures(w.get()))
+            cut << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" > ") + t;
+        w->hide();
+    }
+    kv::removeWholeFigures();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MainWindowTest, StopSelectedReachesTheTillOfTheSelectedRowAfterADrop)
@@ -867,15 +905,7 @@ TEST_F(MainWindowTest, TheServerAndTheWindowsOfItsMenusReadChinese)
     QStringList english = kvtest::englishTexts(win.get());
     for (QMenu *popup : win->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
         english += kvtest::englishTexts(popup);   // the tray's and the list's menus
-    std::vector<std::unique_ptr<QDialog>> windows;
-    windows.push_back(std::make_unique<TfrmLocatPort_Set>());
-    windows.push_back(std::make_unique<TfrmStartByWindows>());
-    windows.push_back(std::make_unique<TfrmServerSendMsg>(win->hub()));
-    windows.push_back(std::make_unique<Tfrmdatabackup>(db));
-    windows.push_back(std::make_unique<Tfrmdatabackup_set>(db));
-    windows.push_back(std::make_unique<Tfrmdataclearall>(db));
-    windows.push_back(std::make_unique<Tfrmdatarestore>(db, win->hub()));
-    windows.push_back(std::make_unique<kv::Tfrmabout>(QStringLiteral("关于本软件  --服务器端")));
+    const std::vector<std::unique_ptr<QDialog>> windows = menuWindows();
     for (const auto &w : windows) {
         w->show();
         QCoreApplication::processEvents();

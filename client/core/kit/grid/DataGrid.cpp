@@ -925,13 +925,17 @@ void DataGrid::recomputeFooters()
                 const GridColumn &col = m_model->columns().at(c);
                 if (counting || unknown || (paged && !m_pager->hasTotal(col.field)))
                     break;
-                const Money s = paged ? m_pager->total(col.field) : sum(col.field);
-                if (col.kind == ColumnKind::Int)
-                    m_footerCache[c] = s.raw() % Money::Scale == 0 ? QString::number(s.raw() / Money::Scale) : s.toEdit();
-                else if (col.kind == ColumnKind::Decimal)
-                    m_footerCache[c] = s.toEdit();
-                else
-                    m_footerCache[c] = s.toDisplay();
+                // The sum of the figures as shown, those past Money's range
+                // included.
+                WideAmount s;
+                if (paged) {
+                    s = WideAmount::of(m_pager->total(col.field));
+                } else {
+                    const int f = m_model->fieldIndex(col.field);
+                    for (int r = 0; f >= 0 && r < m_model->dataRowCount(); ++r)
+                        s += WideAmount::fromVariant(m_model->cell(r, f));
+                }
+                m_footerCache[c] = col.kind == ColumnKind::Money ? s.toDisplay() : s.toEdit();
                 break;
             }
             }

@@ -238,14 +238,13 @@ QString GridModel::displayText(const QVariant &v, ColumnKind kind)
     if (!v.isValid() || v.isNull())
         return QString();
     switch (kind) {
+    // Figures as the database gave them, those past Money's range included
+    // (a stock value of a large quantity at a large price).
     case ColumnKind::Money:
-        return Money::fromVariant(v).toDisplay();
-    case ColumnKind::Int: {
-        const Money m = Money::fromVariant(v);
-        return m.raw() % Money::Scale == 0 ? QString::number(m.raw() / Money::Scale) : m.toEdit();
-    }
+        return WideAmount::fromVariant(v).toDisplay();
+    case ColumnKind::Int:
     case ColumnKind::Decimal:
-        return Money::fromVariant(v).toEdit();
+        return WideAmount::fromVariant(v).toEdit();
     case ColumnKind::Date:
         return dateOnly(v);
     case ColumnKind::DateTime:
@@ -330,7 +329,7 @@ void GridModel::applySort()
     struct Key {
         bool numeric = false;
         bool desc = false;
-        QVector<qint64> numbers;
+        QVector<WideAmount> numbers;
         QVector<QString> texts;
         QVector<char> nulls;
     };
@@ -353,7 +352,7 @@ void GridModel::applySort()
             const QVariant &v = cell(r, f);
             k.nulls[r] = v.isNull();
             if (k.numeric)
-                k.numbers[r] = k.nulls[r] ? 0 : Money::fromVariant(v).raw();
+                k.numbers[r] = k.nulls[r] ? WideAmount() : WideAmount::fromVariant(v);
             else
                 k.texts[r] = displayText(v, kind);
         }
@@ -369,7 +368,7 @@ void GridModel::applySort()
                 continue;
             int c = 0;
             if (k.numeric)
-                c = k.numbers[a] < k.numbers[b] ? -1 : k.numbers[a] > k.numbers[b] ? 1 : 0;
+                c = k.numbers[a] < k.numbers[b] ? -1 : k.numbers[b] < k.numbers[a] ? 1 : 0;
             else
                 c = QString::compare(k.texts[a], k.texts[b]);
             if (c != 0)
