@@ -125,7 +125,15 @@ int main(int argc, char **argv)
     const double floorSecs = double(clock.elapsed()) / 1000.0;
     std::printf("bare load (mariadb kvfloor < file): %.1f s\n", floorSecs);
 
-    // Ours: the server program's restore, its memory sampled while it reads.
+    // Ours: the file check the restore window makes before its question,
+    // then the server program's restore, its memory sampled while it reads.
+    clock.restart();
+    if (!kvs::checkBackupFile(cfg, file, &err)) {
+        std::fprintf(stderr, "check failed: %s\n", qPrintable(err));
+        return 1;
+    }
+    const double checkSecs = double(clock.elapsed()) / 1000.0;
+    std::printf("file check: %.1f s\n", checkSecs);
     const double idleMiB = kvbench::residentMiB();
     double peakMiB = idleMiB;
     int lastShown = -1;
@@ -156,6 +164,8 @@ int main(int argc, char **argv)
     std::printf("\n%-44s %8.1f s\n", "restore (read as data, scratch, swap)", oursSecs);
     std::printf("%-44s %8.1f s\n", "floor: bare load by the MariaDB client", floorSecs);
     std::printf("%-44s %8.2f x\n", "ratio", oursSecs / floorSecs);
+    std::printf("%-44s %8.1f s  (%.2f x the floor)\n", "with the window's file check before it",
+                checkSecs + oursSecs, (checkSecs + oursSecs) / floorSecs);
     std::printf("%-44s %8.1f MiB (idle %.1f, peak %.1f; file %.0f MiB)\n", "memory growth while restoring",
                 peakMiB - idleMiB, idleMiB, peakMiB, fileMiB);
     std::printf("%-44s %s\n", "every table as the bare load has it",

@@ -24,6 +24,10 @@ constexpr qint64 kMaxCreateBytes = 1 << 20;
 constexpr int kMaxWordBytes = 64;
 constexpr int kMaxNumberBytes = 80;
 constexpr int kMaxToolLineBytes = 256;
+// A row's values written out, and the large binary values bound, at most:
+// far beyond what a row of the shop's tables holds, well below memory.
+constexpr qsizetype kMaxRowTextBytes = 8 * 1024 * 1024;
+constexpr qsizetype kMaxRowBoundBytes = 20 * 1024 * 1024;
 // Binary values up to this size are written into the statement in hex.
 constexpr qsizetype kInlineBinaryBytes = 1 << 20;
 
@@ -853,6 +857,11 @@ struct BackupReader::Impl {
                     return false;
                 if (col)
                     firstOut = false;
+                qsizetype bound = 0;
+                for (const QByteArray &b : rowBlobs)
+                    bound += b.size();
+                if (row.size() > kMaxRowTextBytes || bound > kMaxRowBoundBytes)
+                    return refuse(rowAt, QStringLiteral("数据表“%1”的一行数据太长，本店的数据库保存不了。").arg(t->name));
                 skipBlanks();
                 const int c = get();
                 if (c == ')') {

@@ -50,8 +50,10 @@ struct Result {
     qint64 bytes = 0;
 };
 
-Result readText(const QByteArray &text, const ShopSchema &schema = shop())
+// Reads `text` against the shop (kept for the batches' tables).
+Result readText(const QByteArray &text)
 {
+    static const ShopSchema schema = shop();
     QBuffer in;
     in.setData(text);
     in.open(QIODevice::ReadOnly);
@@ -241,4 +243,10 @@ TEST(BackupReader, ALargeFileIsReadInPiecesAndItsRowsGoInBatches)
 
     r = readText(file + "INSERT INTO `u` VALUES (1,'x',3);\n");
     EXPECT_TRUE(r.reason.startsWith(QStringLiteral("第%1行：").arg(lastLine))) << r.reason.toStdString();
+
+    // A row no table of the shop holds is refused before it is all read.
+    r = readText(kCreateT + kCreateU + "INSERT INTO `u` VALUES (1,'" + QByteArray(9 * 1024 * 1024, 'x') + "');\n");
+    EXPECT_EQ(r.reason, QStringLiteral("第17行：数据表“u”的一行数据太长，本店的数据库保存不了。"));
+    r = readText(kCreateT + kCreateU + "INSERT INTO `u` VALUES (1,'" + QByteArray(17 * 1024 * 1024, 'x') + "');\n");
+    EXPECT_EQ(r.reason, QStringLiteral("第17行：一个值超过了16MB，本店的数据库保存不了。"));
 }
