@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -187,12 +188,19 @@ FileDialogWatch::FileDialogWatch(const QString &choose) : m_choose(choose)
     m_poll.setInterval(10);
     QObject::connect(&m_poll, &QTimer::timeout, [this] {
         auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!d || d->property("kvtest_read").toBool())
+        if (!d)
             return;
-        d->setProperty("kvtest_read", true);
-        captions << d->windowTitle();
-        kinds << d->nameFilters();
-        english << englishTexts(d);
+        if (!d->property("kvtest_read").toBool()) {
+            d->setProperty("kvtest_read", true);
+            captions << d->windowTitle();
+            kinds << d->nameFilters();
+            english << englishTexts(d);
+        } else if (m_lastTry.isValid() && m_lastTry.elapsed() < 200) {
+            return;
+        }
+        // Answered again while it stays open: a busy machine may still be
+        // filling its list when the first answer comes.
+        m_lastTry.start();
         if (m_choose.isEmpty()) {
             d->reject();
             return;

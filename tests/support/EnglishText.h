@@ -5,6 +5,7 @@
 // dialog) is read and the ones that read as English are named.
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
 #include <QTimer>
 
 class QWidget;
@@ -36,6 +37,7 @@ public:
 private:
     QTimer m_poll;
     QString m_choose;
+    QElapsedTimer m_lastTry;
 };
 
 // Qt's Chinese texts and locale, as the programs install them at start,
