@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QSet>
 #include <QSqlQuery>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -354,18 +355,24 @@ struct BackupReader::Impl {
         return false;
     }
     bool refuseHere(const QString &why) { return refuse(line, why); }
-    QString shown(const QByteArray &text) const
+    // What stands in the file, for the operator: at most 60 bytes, ended
+    // on a whole character, anything unprintable as "?".
+    static QString shown(const QByteArray &text)
     {
-        QString s = QString::fromUtf8(text.left(60)).simplified();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString s = utf8.decode(text.left(60));
+        for (QChar &c : s)
+            if ((!c.isPrint() && !c.isSpace()) || c == QChar::ReplacementCharacter)
+                c = QLatin1Char('?');
+        s = s.simplified();
         if (text.size() > 60)
             s += QStringLiteral("…");
         return s;
     }
     bool notABackupStatement(qint64 at)
     {
-        // What stands there, for the operator: the rest of the line, shortened.
         QByteArray rest;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i <= 60; ++i) {
             const int c = peek(i);
             if (c < 0 || c == '\n')
                 break;

@@ -191,6 +191,14 @@ TEST(BackupReader, WhatIsNotABackupIsRefusedWithTheLineItStandsOn)
             << c.text.constData() << " => " << r.reason.toStdString();
     }
 
+    // What stands there is quoted ended on a whole character, unprintable bytes as "?".
+    QByteArray junk = "\x01";
+    for (int i = 0; i < 25; ++i)
+        junk += "垃";
+    Result junkRead = readText(head + junk + "\n");
+    EXPECT_EQ(junkRead.reason, QStringLiteral("第17行：备份文件中不应有这样的内容：?") + QString(19, QChar(0x5783))
+                                   + QStringLiteral("…"));
+
     // Rows before their table's definition; a table of the shop missing.
     Result r = readText("INSERT INTO `u` VALUES (1,'x');\n" + kCreateT + kCreateU);
     EXPECT_EQ(r.reason, QStringLiteral("第1行：数据表“u”的数据出现在它的定义之前。"));
