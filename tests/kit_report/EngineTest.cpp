@@ -194,7 +194,7 @@ TEST(ReportPrepare, AFigureIsDrawnAsSmallAsItMustBeWholeAndATextIsCutAtFourFifth
     EXPECT_NEAR(p.pageHeight, t.page.top + items.at(3).rect.height() + 6 + t.page.bottom, 0.01);
 
     // As drawn on a printer: each amount whole, inside its box, on one line;
-    // the name cut after a whole character at its box's edge.
+    // the name cut after a whole character at its box's edge, with "…".
     kvreporttest::RecordingDevice dev(p.pageWidth, p.pageHeight);
     {
         QPainter painter(&dev);
@@ -206,6 +206,7 @@ TEST(ReportPrepare, AFigureIsDrawnAsSmallAsItMustBeWholeAndATextIsCutAtFourFifth
         return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k);
     };
     int amounts = 0, names = 0;
+    QVector<kvreporttest::DrawnText> nameRuns;
     for (const auto &run : dev.runs()) {
         if (run.text == QLatin1String("123456789012.34") || run.text == QLatin1String("246913578024.68")) {
             ++amounts;
@@ -216,21 +217,31 @@ TEST(ReportPrepare, AFigureIsDrawnAsSmallAsItMustBeWholeAndATextIsCutAtFourFifth
             EXPECT_LE(run.box.right(), box(i).right()) << i;
             EXPECT_TRUE(run.clip.isNull()) << i;
         }
-        if (run.text.startsWith(QStringLiteral("特级")) && run.box.left() < box(2).right()
-            && run.box.left() >= box(2).left()) {
-            ++names;
-            // Cut after the last whole character that fits: nothing drawn
-            // beyond the box, no clip through a glyph, and one character
-            // more would not have fitted.
-            const QString name = QStringLiteral("特级高山云雾有机绿茶礼盒装");
-            EXPECT_TRUE(name.startsWith(run.text)) << run.text.toStdString();
-            EXPECT_LT(run.text.size(), name.size());
-            EXPECT_LE(run.box.right(), box(2).right() - 0.5 * k + 1);
-            EXPECT_TRUE(run.clip.isNull());
-            const double perCharacter = run.box.width() / run.text.size();
-            EXPECT_GT(run.box.right() + perCharacter, box(2).right() - 0.5 * k);
+        if (box(2).contains(run.box.center())) {
+            // The cut name, its characters and "…" (in a run of their own
+            // when another font draws it).
+            names += run.text.startsWith(QStringLiteral("特级")) ? 1 : 0;
+            nameRuns << run;
         }
     }
+    // Cut after the last whole character that fits with "…" after it:
+    // nothing drawn beyond the box, no clip through a glyph, and one
+    // character more would not have fitted.
+    QString drawn;
+    double right = 0, perCharacter = 0;
+    for (const auto &run : nameRuns) {
+        drawn += run.text;
+        right = qMax(right, run.box.right());
+        EXPECT_TRUE(run.clip.isNull());
+        if (run.text.startsWith(QStringLiteral("特级")))
+            perCharacter = run.box.width() / run.text.size();
+    }
+    const QString name = QStringLiteral("特级高山云雾有机绿茶礼盒装");
+    ASSERT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_TRUE(name.startsWith(drawn.chopped(1))) << drawn.toStdString();
+    EXPECT_LT(drawn.size() - 1, name.size());
+    EXPECT_LE(right, box(2).right() - 0.5 * k + 1);
+    EXPECT_GT(right + perCharacter, box(2).right() - 0.5 * k);
     EXPECT_EQ(amounts, 6);
     EXPECT_EQ(names, 1);
 }
@@ -284,8 +295,8 @@ TEST(ReportPrepare, ABandFollowsWhatItHoldsWhetherMarkedToStretchOrNot)
     EXPECT_NEAR(p.pageHeight, t.page.top + 20 + growth + t.page.bottom, 1e-6);
 
     // The centred title, too long even at four fifths, is drawn from its
-    // first character to the last whole one that fits, centred in its box,
-    // with nothing beyond either edge.
+    // first character to the last whole one that fits and "…", centred in
+    // its box, with nothing beyond either edge.
     EXPECT_TRUE(items.at(3).cut);
     kvreporttest::RecordingDevice dev(p.pageWidth, p.pageHeight);
     {
@@ -304,9 +315,9 @@ TEST(ReportPrepare, ABandFollowsWhatItHoldsWhetherMarkedToStretchOrNot)
         right = qMax(right, run.box.right());
         EXPECT_TRUE(run.clip.isNull());
     }
-    ASSERT_FALSE(drawn.isEmpty());
-    EXPECT_TRUE(items.at(3).text.startsWith(drawn)) << drawn.toStdString();
-    EXPECT_LT(drawn.size(), items.at(3).text.size());
+    ASSERT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_TRUE(items.at(3).text.startsWith(drawn.chopped(1))) << drawn.toStdString();
+    EXPECT_LT(drawn.size() - 1, items.at(3).text.size());
     EXPECT_GE(left, box.left() + 0.5 * k - 1);
     EXPECT_LE(right, box.right() - 0.5 * k + 1);
     EXPECT_NEAR(left - box.left(), box.right() - right, 0.5 * k); // centred

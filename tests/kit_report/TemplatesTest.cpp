@@ -10,6 +10,7 @@
 #include "client/core/kit/report/ReportPrint.h"
 #include "common/AppPaths.h"
 #include "common/MessageBox.h"
+#include "common/Schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace kv::report;
 using kvreporttest::pdfText;
@@ -908,11 +910,22 @@ const QString kCount = QStringLiteral("2147483647");
 // Without blanks and line breaks.
 QString inked(const QString &s) { return squeeze(s); }
 
+// How much of each text the paper must show.
+enum class Drawn {
+    AnyPart,          // whatever fits (a cut text may end anywhere on a whole character)
+    Whole,            // every text whole
+    WholeOrEllipsis,  // every text whole, or cut after a whole character and ending with "…"
+};
+
+const QChar kEllipsis(0x2026);
+
 // Draws every page of a prepared report on a printer-like device and checks
 // what the paper gets: no run of text over another or across a line or a
 // frame, every run inside its object's box and the page and never under a
-// clip (that would cut a glyph in half). `whole`: every text is drawn whole.
-void expectClearPrint(const PreparedReport &p, bool whole)
+// clip (that would cut a glyph in half); and as much of every text as
+// `drawn` asks. Objects for which `mustBeWhole` says so are drawn whole.
+void expectClearPrint(const PreparedReport &p, Drawn drawnAs,
+                      const std::function<bool(const ReportObject &)> &mustBeWhole = {})
 {
     for (int page = 0; page < p.pageCount(); ++page) {
         SCOPED_TRACE(page);
@@ -931,17 +944,22 @@ void expectClearPrint(const PreparedReport &p, bool whole)
         for (const auto &run : dev.runs())
             if (!run.text.trimmed().isEmpty())
                 runs << run;
-        QHash<int, QString> drawn; // the characters drawn of each item
+        QHash<int, QVector<kvreporttest::DrawnText>> drawn; // the runs drawn of each item
         QVector<int> owner(runs.size(), -1);
         for (int r = 0; r < runs.size(); ++r) {
             const auto &run = runs.at(r);
             const std::string what = "\"" + run.text.toStdString() + "\"";
-            // Its item: the one holding its text at its height, overlapping it most.
+            // Its item: the one holding its text (less a closing "…") at its
+            // height, overlapping it most; a "…" alone belongs to a cut text.
+            QString key = run.text;
+            const bool mark = key.endsWith(kEllipsis);
+            if (mark)
+                key.chop(1);
             double bestOverlap = -1e18;
             for (int i = 0; i < items.size(); ++i) {
                 const QRectF box = deviceRect(items.at(i).rect);
-                if (!items.at(i).text.contains(run.text) || run.box.center().y() < box.top()
-                    || run.box.center().y() > box.bottom())
+                if ((key.isEmpty() ? !items.at(i).cut : !items.at(i).text.contains(key))
+                    || run.box.center().y() < box.top() || run.box.center().y() > box.bottom())
                     continue;
                 const double overlap = qMin(box.right(), run.box.right()) - qMax(box.left(), run.box.left());
                 if (overlap > bestOverlap) {
@@ -964,7 +982,7 @@ void expectClearPrint(const PreparedReport &p, bool whole)
                 EXPECT_TRUE(run.clip.adjusted(-tol, -tol, tol, tol).contains(run.box))
                     << "cut in the middle of a character: " << where;
             }
-            drawn[owner.at(r)] += inked(run.text);
+            drawn[owner.at(r)] << run;
         }
         for (int a = 0; a < runs.size(); ++a) {
             const QRectF ra = runs.at(a).box.adjusted(tol, tol, -tol, -tol);
@@ -979,13 +997,30 @@ void expectClearPrint(const PreparedReport &p, bool whole)
                     << "a line drawn through \"" << runs.at(a).text.toStdString() << "\"";
             }
         }
-        if (!whole)
+        if (drawnAs == Drawn::AnyPart)
             continue;
         for (int i = 0; i < items.size(); ++i) {
-            QString want = inked(items.at(i).text), got = drawn.value(i);
-            std::sort(want.begin(), want.end());
-            std::sort(got.begin(), got.end());
-            EXPECT_EQ(got, want) << "not drawn whole: \"" << items.at(i).text.toStdString() << "\"";
+            // What the paper reads: the runs line by line, left to right.
+            auto lines = drawn.value(i);
+            std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+                if (qAbs(a.box.center().y() - b.box.center().y()) > a.box.height() / 2)
+                    return a.box.center().y() < b.box.center().y();
+                return a.box.left() < b.box.left();
+            });
+            QString got;
+            for (const auto &run : lines)
+                got += inked(run.text);
+            const QString want = inked(items.at(i).text);
+            const ReportObject &o = p.tmpl->bands.at(items.at(i).band).objects.at(items.at(i).object);
+            const std::string where = o.name.toStdString() + " \"" + items.at(i).text.toStdString() + "\"";
+            if (got == want)
+                continue;
+            if (drawnAs == Drawn::Whole || (mustBeWhole && mustBeWhole(o))) {
+                ADD_FAILURE() << "not drawn whole: " << where << " drew \"" << got.toStdString() << "\"";
+                continue;
+            }
+            EXPECT_TRUE(got.endsWith(kEllipsis) && want.startsWith(got.chopped(1)))
+                << "neither whole nor ending with \"…\": " << where << " drew \"" << got.toStdString() << "\"";
         }
     }
 }
@@ -1086,7 +1121,7 @@ TEST(Receipt, NoLinePrintsOverAnotherWithAShopsLongestNamesAndLargestFigures)
         SCOPED_TRACE(c.first.toStdString());
         const PreparedReport p = c.second.prepare();
         ASSERT_EQ(p.pageCount(), 1);
-        expectClearPrint(p, true);
+        expectClearPrint(p, Drawn::Whole);
         QString error;
         EXPECT_TRUE(printToPdf(p, kvreporttest::shotDir() + QLatin1Char('/') + c.first + QStringLiteral(".longest.pdf"),
                                &error))
@@ -1106,10 +1141,235 @@ TEST(ShippedTemplates, NoTextPrintsOverAnotherNorEndsOnHalfACharacter)
         ASSERT_TRUE(rep);
         const PreparedReport p = rep->prepare();
         ASSERT_GE(p.pageCount(), 1);
-        expectClearPrint(p, false);
+        expectClearPrint(p, Drawn::AnyPart);
         QString error;
         EXPECT_TRUE(printToPdf(p, kvreporttest::shotDir() + QLatin1Char('/') + file + QStringLiteral(".longest.pdf"),
                                &error))
             << error.toStdString();
     }
+}
+
+namespace {
+
+// How many characters each text column of the shop's tables holds, by
+// column name (the most where tables share a name), as the shipped
+// database script creates them.
+QHash<QString, int> textColumnSizes()
+{
+    QHash<QString, int> sizes;
+    QString error;
+    static const QRegularExpression column(QStringLiteral("`(\\w+)`\\s+VARCHAR\\((\\d+)\\)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString &statement : kv::schema::tableStatements(&error))
+        for (auto it = column.globalMatch(statement); it.hasNext();) {
+            const auto m = it.next();
+            const QString name = m.captured(1).toLower();
+            sizes.insert(name, qMax(sizes.value(name), m.captured(2).toInt()));
+        }
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return sizes;
+}
+
+// The column a list field or a document's object prints (empty: none, or a
+// figure the windows compose).
+QString columnPrinted(const QString &name)
+{
+    static const QHash<QString, QString> columns = [] {
+        QHash<QString, QString> c;
+        auto put = [&c](const char *names, const char *column) {
+            for (const QString &n : words(names))
+                c.insert(n.toLower(), QString::fromLatin1(column));
+        };
+        put("zkklx Meo_hyklx Meo_jcklx", "zkk");
+        put("czklx", "czk");
+        put("jcklx", "jck");
+        put("Meo_Name", "gs_name");
+        put("Meo_hyxm Meo_hyname", "hyxm");
+        put("Meo_Ghs", "ghs");
+        put("Meo_Bz", "bz");
+        put("Meo_czy", "czy");
+        put("Meo_fkfs", "fkfs");
+        put("Meo_tkfs", "tkfs");
+        put("Meo_hyxb", "hyxb");
+        put("Meo_hyzt", "hyzt");
+        return c;
+    }();
+    const auto it = columns.constFind(name.toLower());
+    return it != columns.constEnd() ? it.value() : name.toLower();
+}
+
+// A text of `size` characters: Chinese, the widest a shop types.
+QString fullText(int size)
+{
+    const QString company = QStringLiteral("上海浦东新区某某餐饮管理有限公司");
+    QString s;
+    while (s.size() < size)
+        s += company;
+    return s.left(size);
+}
+
+// The fields and objects that hold a name, an address or a note: they wrap
+// and print whole.
+bool holdsNameOrNote(const ReportObject &o)
+{
+    static const QStringList objects =
+        words("Meo_Name Meo_hyxm Meo_hyname Meo_Ghs Meo_Bz Meo_czy Meo_hyklx Meo_jcklx");
+    static const QStringList fields =
+        words("hyxm spmc ghs ghsmc lb_name czy zkk czk jck zkklx czklx jcklx dw spgg bz mxbz lxdz");
+    static const QRegularExpression field(QStringLiteral("^\\[\\w+\\.\"(\\w+)\"\\]$"));
+    if (objects.contains(o.name, Qt::CaseInsensitive))
+        return true;
+    const auto m = field.match(o.text);
+    return m.hasMatch() && o.format.isEmpty() && fields.contains(m.captured(1));
+}
+
+} // namespace
+
+TEST(ShippedTemplates, EveryTextAtItsColumnsFullSizePrintsWholeOrEndsWithAnEllipsis)
+{
+    // Every template filled as its windows fill it, each text as long as its
+    // column holds (a member's name of 50 characters, a company name of
+    // 100, a note of 255) and each figure at a shop's largest: names,
+    // addresses and notes wrap in their cells and print whole, their rows
+    // and heads growing; any other text prints whole or, cut after a whole
+    // character, ends with "…"; nothing prints over anything else.
+    const QHash<QString, int> sizes = textColumnSizes();
+    ASSERT_EQ(sizes.value(QStringLiteral("hyxm")), 50);
+    for (const Shipped &s : shippedTemplates()) {
+        const QString file = QString::fromLatin1(s.file);
+        SCOPED_TRACE(file.toStdString());
+        auto rep = filledWithLargestValues(s);
+        ASSERT_TRUE(rep);
+        const QSet<QString> numbers = numberFields(rep->tmpl());
+        MemoryDataSource rows(s.fields);
+        for (int r = 0; r < 3; ++r) {
+            QVector<QVariant> row;
+            for (const QString &f : s.fields) {
+                const int size = sizes.value(columnPrinted(f));
+                const bool text = size > 0 && !numbers.contains(f) && !largestValue(f, false).toString().isEmpty()
+                                  && !isFigureText(largestValue(f, false).toString());
+                row << (text ? QVariant(fullText(size)) : largestValue(f, numbers.contains(f)));
+            }
+            rows.addRow(row);
+        }
+        rep->setData(rows);
+        for (const QString &obj : s.objects) {
+            const int size = sizes.value(columnPrinted(obj));
+            const QString now = rep->memoText(obj);
+            if (size == 0 || isFigureText(now))
+                continue;
+            // "制表单位：" before the company's name in the lists.
+            const QString label = obj == QLatin1String("Meo_Name") ? rep->tmpl().findObject(obj)->text : QString();
+            rep->setMemo(obj, label + fullText(size));
+        }
+        const PreparedReport p = rep->prepare();
+        ASSERT_GE(p.pageCount(), 1);
+        expectClearPrint(p, Drawn::WholeOrEllipsis, holdsNameOrNote);
+        QString error;
+        EXPECT_TRUE(printToPdf(p, kvreporttest::shotDir() + QLatin1Char('/') + file + QStringLiteral(".full.pdf"),
+                               &error))
+            << error.toStdString();
+    }
+}
+
+TEST(ShippedTemplates, AShopsOlderTemplateWithoutWrappingFieldsStillPrintsAndMarksWhatItCuts)
+{
+    // A voucher a shop edited before its name fields wrapped: the file
+    // still loads and prints; a member's name of 50 characters that its box
+    // cannot hold ends with "…" after a whole character, never silently.
+    QFile shipped(sourceReportDir() + QStringLiteral("/hyjfdh.rmf"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray xml = shipped.readAll();
+    ASSERT_TRUE(xml.contains(" wrap=\"1\""));
+    xml.replace(" wrap=\"1\"", "");
+    Template t;
+    QString error;
+    ASSERT_TRUE(t.fromXml(xml, &error)) << error.toStdString();
+    Report rep(t);
+    const QString name = fullText(50);
+    ASSERT_TRUE(rep.setMemo(QStringLiteral("Meo_hyxm"), name));
+    rep.setMemo(QStringLiteral("Meo_Name"), QStringLiteral("好运来日用百货商店"));
+    MemoryDataSource rows(words("spid spmc sptm jf sl zjf"));
+    rows.addRow({QStringLiteral("6901234567890"), QStringLiteral("毛巾"), QStringLiteral("6901234567890"),
+                 QStringLiteral("100.0000"), 1, QStringLiteral("100.0000")});
+    rep.setData(rows);
+    const PreparedReport p = rep.prepare();
+    ASSERT_EQ(p.pageCount(), 1);
+    int cut = 0;
+    for (const PreparedItem &it : p.pages.at(0).items)
+        if (it.text == name) {
+            EXPECT_TRUE(it.cut);
+            EXPECT_FALSE(it.wrapped);
+            ++cut;
+        }
+    EXPECT_EQ(cut, 1);
+    expectClearPrint(p, Drawn::WholeOrEllipsis);
+    EXPECT_TRUE(printToPdf(p, kvreporttest::shotDir() + QStringLiteral("/hyjfdh.older.pdf"), &error))
+        << error.toStdString();
+}
+
+TEST(ReportPrepare, AWrappedTextTallerThanItsPageCanGiveIsCutToItsLinesThatFitWithAnEllipsis)
+{
+    // A row whose note needs more than a page, and a page footer whose
+    // wrapped line is longer than its box: the row grows to what a page
+    // holds under its header, no further (the next row starts on the next
+    // page), the footer keeps its height, and both notes end with "…" on
+    // the last line that fits; nothing runs over the footer or off the page.
+    Template t;
+    auto text = [](const char *name, const QString &value, double x, double w, double h) {
+        ReportObject o;
+        o.name = QString::fromLatin1(name);
+        o.text = value;
+        o.x = x;
+        o.w = w;
+        o.h = h;
+        o.wordWrap = true;
+        o.frame = QStringLiteral("LTRB");
+        return o;
+    };
+    Band header{BandType::PageHeader, QStringLiteral("PageHeader1"), 7, QString(), false, {}};
+    header.objects << text("Memo1", QStringLiteral("备注"), 0, 40, 7) << text("Memo2", QStringLiteral("编号"), 40, 30, 7);
+    Band data{BandType::MasterData, QStringLiteral("MasterData1"), 6, QStringLiteral("ds"), false, {}};
+    data.objects << text("Memo3", QStringLiteral("[bz]"), 0, 40, 6) << text("Memo4", QStringLiteral("[spid]"), 40, 30, 6);
+    Band footer{BandType::PageFooter, QStringLiteral("PageFooter1"), 8, QString(), false, {}};
+    footer.objects << text("Memo5", fullText(60), 0, 60, 5);
+    t.bands << header << data << footer;
+    MemoryDataSource rows({QStringLiteral("bz"), QStringLiteral("spid")});
+    const QString note = fullText(2000);
+    rows.addRow({note, QStringLiteral("SP0001")});
+    rows.addRow({QStringLiteral("毛巾"), QStringLiteral("SP0002")});
+    Report rep(t);
+    rep.setData(rows);
+    const PreparedReport p = rep.prepare();
+    ASSERT_EQ(p.pageCount(), 2);
+    const double footerTop = t.page.height - t.page.bottom - 8;
+    int notes = 0, footers = 0;
+    for (int page = 0; page < p.pageCount(); ++page) {
+        SCOPED_TRACE(page);
+        for (const PreparedItem &it : p.pages.at(page).items) {
+            const QString name = t.bands.at(it.band).objects.at(it.object).name;
+            if (name == QLatin1String("Memo5")) {
+                EXPECT_NEAR(it.rect.height(), 5, 1e-6);
+                EXPECT_TRUE(it.cut);
+                ++footers;
+                continue;
+            }
+            EXPECT_LE(it.rect.bottom(), footerTop + 1e-6) << name.toStdString();
+            if (it.text == note) {
+                EXPECT_EQ(page, 0);
+                EXPECT_TRUE(it.wrapped);
+                EXPECT_TRUE(it.cut);
+                EXPECT_GT(it.rect.bottom(), footerTop - 6); // as far down as the page holds
+                ++notes;
+            }
+            if (it.text == QLatin1String("SP0002"))
+                EXPECT_EQ(page, 1);
+        }
+    }
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(footers, 2);
+    expectClearPrint(p, Drawn::WholeOrEllipsis);
+    QString error;
+    EXPECT_TRUE(printToPdf(p, kvreporttest::shotDir() + QStringLiteral("/taller_than_a_page.pdf"), &error))
+        << error.toStdString();
 }

@@ -280,26 +280,54 @@ struct TextLines {
     int lines = 0;
 };
 
-// The longest beginning of a line of text, ending after a whole character,
-// that is at most `width` layout pixels wide.
-QString wholeCharactersWithin(const QString &para, const QFont &font, const QTextOption &opt, double width)
+// A text's lines as it is written ("\n" between paragraphs) and how the
+// given one is laid out on the layout device.
+QTextLine oneLine(QTextLayout &layout, const QTextOption &opt, int columns)
 {
-    QTextLayout layout(para, font, layoutPaintDevice());
     layout.setTextOption(opt);
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return para;
-    }
-    line.setNumColumns(para.size() + 1);
+    if (line.isValid())
+        line.setNumColumns(columns);
     layout.endLayout();
-    if (line.naturalTextWidth() <= width)
-        return para;
-    int pos = line.xToCursor(qMax(0.0, width), QTextLine::CursorBetweenCharacters);
-    while (pos > 0 && line.cursorToX(pos) > width + 1e-6)
+    return line;
+}
+
+const QChar kEllipsis(0x2026);
+
+// The longest beginning of a line of text, ending after a whole character,
+// that with "…" after it is at most `width` layout pixels wide, and that
+// "…": a text cut short says so. Empty when not even "…" fits.
+QString endWithEllipsis(const QString &para, const QFont &font, const QTextOption &opt, double width)
+{
+    QTextLayout mark(QString(kEllipsis), font, layoutPaintDevice());
+    const QTextLine markLine = oneLine(mark, opt, 2);
+    const double room = width - (markLine.isValid() ? markLine.naturalTextWidth() : 0);
+    if (room < 0)
+        return QString();
+    QTextLayout layout(para, font, layoutPaintDevice());
+    const QTextLine line = oneLine(layout, opt, para.size() + 1);
+    if (!line.isValid())
+        return QString(kEllipsis);
+    int pos = line.xToCursor(room, QTextLine::CursorBetweenCharacters);
+    while (pos > 0 && line.cursorToX(pos) > room + 1e-6)
         pos = layout.previousCursorPosition(pos);
-    return para.left(pos);
+    pos = qMin(pos, int(para.size()));
+    // No blank before the mark.
+    while (pos > 0 && para.at(pos - 1).isSpace())
+        --pos;
+    return para.left(pos) + kEllipsis;
+}
+
+// A line of text as it fits `width` layout pixels: whole, or cut after a
+// whole character and ending with "…".
+QString shortenedWithin(const QString &para, const QFont &font, const QTextOption &opt, double width)
+{
+    QTextLayout layout(para, font, layoutPaintDevice());
+    const QTextLine line = oneLine(layout, opt, para.size() + 1);
+    if (!line.isValid() || line.naturalTextWidth() <= width)
+        return para;
+    return endWithEllipsis(para, font, opt, width);
 }
 
 // `wrap`: lines broken to `width`. Otherwise one line per paragraph, and,
@@ -317,7 +345,7 @@ TextLines layOut(const ReportObject &o, const QString &text, bool wrap, double w
     const QFont font = objectFont(o);
     for (QString para : text.split(QLatin1Char('\n'))) {
         if (!wrap && cutWidth > 0)
-            para = wholeCharactersWithin(para, font, opt, cutWidth);
+            para = shortenedWithin(para, font, opt, cutWidth);
         auto layout = std::make_unique<QTextLayout>(para, font, layoutPaintDevice());
         layout->setTextOption(opt);
         layout->setCacheEnabled(true);
@@ -336,6 +364,42 @@ TextLines layOut(const ReportObject &o, const QString &text, bool wrap, double w
         out.layouts.push_back(std::move(layout));
     }
     return out;
+}
+
+// A wrapped text as it fits a box `width` by `height` layout pixels: whole,
+// or the lines that fit (one at least), the last of them ending with "…".
+// Each line of the result is a paragraph of its own: it wraps no further.
+QString wrappedWithin(const ReportObject &o, const QString &text, double width, double height)
+{
+    const QFont font = objectFont(o);
+    const QTextOption opt = wrapOption(o);
+    QStringList lines;
+    double used = 0;
+    bool more = false;
+    for (const QString &para : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(para, font, layoutPaintDevice());
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (!lines.isEmpty() && used + line.height() > height + 1e-6) {
+                more = true;
+                break;
+            }
+            used += line.height();
+            lines << para.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (more)
+            break;
+    }
+    if (!more)
+        return text;
+    QTextOption one = opt;
+    one.setWrapMode(QTextOption::NoWrap);
+    one.setAlignment(Qt::AlignLeft);
+    lines.last() = endWithEllipsis(lines.last(), font, one, width);
+    return lines.join(QLatin1Char('\n'));
 }
 
 // How much taller than its box a wrapped text is, laid out in the box's
@@ -361,7 +425,7 @@ double lineWidth(const ReportObject &o, const QString &text)
 struct TextFit {
     double scale = 1; // against the object's font size
     bool wrapped = false;
-    bool cut = false; // too long even at kMinShrink: cut after a whole character
+    bool cut = false; // too long even at kMinShrink: cut after a whole character, "…"
 };
 
 TextFit fitText(const ReportObject &o, double boxWidth, const QString &text)
@@ -398,6 +462,9 @@ struct Placement {
     QVector<double> top;
     QVector<double> height;
     double bandHeight = 0;
+    // Objects whose wrapped text got less room than it needs (a band that
+    // would not fit on a page): their text is cut to the lines that fit.
+    QVector<bool> cut;
 };
 
 // A band follows what it holds: a wrapped text taller than its box grows it,
@@ -684,10 +751,13 @@ PreparedReport Report::prepare() const
     };
 
     // Where the objects of one instance sit: wrapped texts grow their band
-    // and push down what is below them.
-    auto placeInstance = [&](Instance &in) {
+    // and push down what is below them, as far as `room` (mm) allows: a band
+    // that would not fit on a page gives its wrapped texts only as much as
+    // the page holds, and they are cut to the lines that fit.
+    auto placeInstance = [&](Instance &in, double room) {
         const Band &band = t.bands.at(in.band);
         QVector<double> growth(band.objects.size(), 0.0);
+        double most = 0;
         for (int o = 0; o < band.objects.size(); ++o) {
             const ReportObject &obj = band.objects.at(o);
             if (obj.kind != ObjectKind::Text || !obj.wordWrap)
@@ -696,8 +766,32 @@ PreparedReport Report::prepare() const
             if (isFigureText(text))
                 continue; // never wrapped
             growth[o] = wrappedGrowth(obj, text);
+            most = qMax(most, growth.at(o));
         }
         in.placement = placeObjects(band, growth);
+        if (in.placement.bandHeight > room + 1e-6 && most > 0) {
+            // The largest growth any one text may take so that the band
+            // fits: found by halving (a band's height grows with it).
+            auto capped = [&](double cap) {
+                QVector<double> g = growth;
+                for (double &v : g)
+                    v = qMin(v, cap);
+                return g;
+            };
+            double lo = 0, hi = most;
+            for (int i = 0; i < 30 && hi - lo > 0.01; ++i) {
+                const double mid = (lo + hi) / 2;
+                if (placeObjects(band, capped(mid)).bandHeight <= room + 1e-6)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            const QVector<double> g = capped(lo);
+            in.placement = placeObjects(band, g);
+            in.placement.cut.resize(band.objects.size());
+            for (int o = 0; o < band.objects.size(); ++o)
+                in.placement.cut[o] = g.at(o) < growth.at(o) - 1e-6;
+        }
         in.height = in.placement.bandHeight;
     };
 
@@ -715,6 +809,11 @@ PreparedReport Report::prepare() const
     int masterRows = master ? master->rowCount() : 0;
 
     double headerHeight = 0; // of the current page
+    // What a page holds between its margins and above its footer; a page
+    // header takes half of it at most, the report title what the header
+    // leaves, any other band what a page holds under its header.
+    const double pageRoom = pageBottom - pg.top;
+    const double designedHeader = headerBand >= 0 ? t.bands.at(headerBand).height : 0;
     auto startPage = [&](int nextRow) {
         ++page;
         lastRowOnPage.append(nextRow);
@@ -722,13 +821,13 @@ PreparedReport Report::prepare() const
         headerHeight = 0;
         if (page == 0 && titleBand >= 0) {
             Instance in{titleBand, nextRow, page, y, 0, 0, {}};
-            placeInstance(in);
+            placeInstance(in, pageRoom - designedHeader);
             placed.append(in);
             y += in.height;
         }
         if (headerBand >= 0) {
             Instance in{headerBand, nextRow, page, y, 0, 0, {}};
-            placeInstance(in);
+            placeInstance(in, pageRoom / 2);
             placed.append(in);
             y += in.height;
             headerHeight = in.height;
@@ -736,7 +835,7 @@ PreparedReport Report::prepare() const
     };
     auto place = [&](int b, int row, int line) {
         Instance in{b, row, page, 0, 0, line, {}};
-        placeInstance(in);
+        placeInstance(in, pageRoom - headerHeight);
         const double freshTop = pg.top + headerHeight;
         if (y + in.height > pageBottom + 1e-9 && y > freshTop + 1e-9) {
             startPage(row);
@@ -791,7 +890,7 @@ PreparedReport Report::prepare() const
                 const TextFit fit = fitText(obj, obj.w, item.text);
                 item.scale = fit.scale;
                 item.wrapped = fit.wrapped;
-                item.cut = fit.cut;
+                item.cut = fit.cut || (fit.wrapped && in.placement.cut.value(o, false));
             }
             const double top = in.placement.top.value(o, obj.y);
             const double h = in.placement.height.value(o, obj.h);
@@ -804,9 +903,20 @@ PreparedReport Report::prepare() const
     if (footerBand >= 0) {
         for (int p = 0; p < totalPages; ++p) {
             // The page footer keeps its height: the pages are laid out
-            // around it before its texts (the page count) are known.
+            // around it before its texts (the page count) are known. A
+            // wrapped text taller than its box there is cut to its lines
+            // that fit.
+            const Band &band = t.bands.at(footerBand);
             Instance in{footerBand, lastRowOnPage.value(p, -1), p, 0, footerHeight, 0, {}};
-            in.placement = placeObjects(t.bands.at(footerBand), {});
+            in.placement = placeObjects(band, {});
+            in.placement.cut.resize(band.objects.size());
+            for (int o = 0; o < band.objects.size(); ++o) {
+                const ReportObject &obj = band.objects.at(o);
+                if (obj.kind != ObjectKind::Text || !obj.wordWrap)
+                    continue;
+                const QString text = evaluate(footerBand, o, in);
+                in.placement.cut[o] = !isFigureText(text) && wrappedGrowth(obj, text) > 0.05;
+            }
             in.y = autoHeight ? y : pg.height - pg.bottom - footerHeight;
             emitInstance(in);
         }
@@ -899,10 +1009,14 @@ void PreparedReport::renderPage(QPainter *p, int pageIndex, double dpi) const
             const double pad = kTextPad * k;
             const QRectF inner = r.adjusted(pad, 0, -pad, 0);
             // The block of lines, drawn at its scale, placed in the box; a
-            // line too long for it ends after its last whole character.
+            // line too long for it ends after its last whole character with
+            // "…", and so does the last line that fits of a wrapped text
+            // taller than its box can grow.
             const double s = it.scale;
-            const TextLines lines = layOut(o, it.text, it.wrapped, qMax(1.0, inner.width()),
-                                           it.cut ? qMax(1.0, inner.width() / s) : 0.0);
+            const double width = qMax(1.0, inner.width());
+            const QString text = it.cut && it.wrapped ? wrappedWithin(o, it.text, width, r.height() - 0.4 * k)
+                                                      : it.text;
+            const TextLines lines = layOut(o, text, it.wrapped, width, it.cut && !it.wrapped ? qMax(1.0, width / s) : 0.0);
             const double blockH = lines.height * s;
             double top = inner.top();
             if (o.valign == VAlign::Center)

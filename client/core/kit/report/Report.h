@@ -27,8 +27,11 @@ struct PreparedItem {
     // How the text is drawn: at `scale` of its font size; wrapped in its
     // box's width (the box grown to hold it); or, a line of text still too
     // long at the smallest shrink, cut after the last whole character that
-    // fits in the box. A figure (isFigureText()) is never wrapped nor cut:
-    // it is drawn as small as it must be to fit whole.
+    // fits in the box with "…" (`cut`). A wrapped text whose band cannot
+    // grow enough (a band taller than a page, the page footer) is `cut` to
+    // its lines that fit, the last ending with "…". A figure
+    // (isFigureText()) is never wrapped nor cut: it is drawn as small as it
+    // must be to fit whole. `text` is always the whole text.
     double scale = 1.0;
     bool wrapped = false;
     bool cut = false;

@@ -23,9 +23,10 @@
 // A band follows what it holds: a wrapped text taller than its box makes the
 // box and the band taller and moves down whatever lies wholly below the box;
 // framed cells, rectangles and upright lines reach down with it (the page
-// footer keeps its height). A text that does not wrap and is too long for
-// its box even at four fifths of its size ends after its last whole
-// character that fits.
+// footer keeps its height; a band never grows past what a page holds). A
+// text that does not wrap and is too long for its box even at four fifths
+// of its size, or a wrapped text whose box cannot grow as far as it needs,
+// ends after its last whole character that fits, with "…".
 //
 // Text may mix literal text with expressions in square brackets:
 //   [ds."field"], [field]        value of a field of the current row
