@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QRegularExpression>
@@ -27,6 +28,25 @@ namespace {
 QList<GridColumn> columns() { return gridtest::goodsColumns().mid(0, 5); }
 
 int indexOf(const QString &text, const QString &what) { return int(text.indexOf(what)); }
+
+// `n` goods in place of the seed rows: C0001 "商品1" 1 1.25, C0002 ...
+bool seedGoods(SqliteSource &src, int n)
+{
+    src.exec("delete from goods");
+    QSqlQuery q(src.db());
+    src.db().transaction();
+    q.prepare("insert into goods (id, code, name, qty, price) values (?, ?, ?, ?, ?)");
+    for (int i = 1; i <= n; ++i) {
+        q.addBindValue(i);
+        q.addBindValue(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("商品%1").arg(i));
+        q.addBindValue(i);
+        q.addBindValue(QStringLiteral("%1.2500").arg(i));
+        if (!q.exec())
+            return false;
+    }
+    return src.db().commit();
+}
 
 } // namespace
 
@@ -69,19 +89,7 @@ TEST(GridPrint, PdfShowsTitleColumnsCellsAndFootersAsOnScreen)
 TEST(GridPrint, WideGridFitsThePageWidthAndLongListsTakeSeveralPages)
 {
     SqliteSource src;
-    src.exec("delete from goods");
-    QSqlQuery q(src.db());
-    src.db().transaction();
-    q.prepare("insert into goods (id, code, name, qty, price) values (?, ?, ?, ?, ?)");
-    for (int i = 1; i <= 300; ++i) {
-        q.addBindValue(i);
-        q.addBindValue(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')));
-        q.addBindValue(QStringLiteral("商品%1").arg(i));
-        q.addBindValue(i);
-        q.addBindValue(QStringLiteral("%1.2500").arg(i));
-        ASSERT_TRUE(q.exec());
-    }
-    src.db().commit();
+    ASSERT_TRUE(seedGoods(src, 300));
     DataGrid grid;
     QList<GridColumn> cols = columns();
     cols.last().width = 1500; // far wider than the page
@@ -216,4 +224,79 @@ TEST(GridPrint, FiguresAndBoldFootersNeverWrap)
                            QStringLiteral("830"), QStringLiteral("-H"), QStringLiteral("300"), pdf,
                            QDir::temp().filePath(QStringLiteral("kit_grid_print_figures_%1").arg(screenPx))});
     }
+}
+
+TEST(GridPrint, ThePageHeaderHasASingleLineUnderItAndASubtitleWiderThanTheGridPrintsWhole)
+{
+    // A narrow grid of one column over two pages, with a subtitle (the shift
+    // statistics' period and operator): on each page one line runs across
+    // the page under the bold title, above the subtitle and the column
+    // titles; nothing else on the page is that wide.
+    SqliteSource src;
+    ASSERT_TRUE(seedGoods(src, 80));
+    DataGrid grid;
+    grid.setColumns(columns());
+    ASSERT_TRUE(grid.loadQuery(src.db(), QString::fromLatin1(SqliteSource::selectAll)));
+    for (const GridColumn &c : columns())
+        grid.setColumnVisible(c.field, c.field == QLatin1String("code"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("header.pdf"));
+    ASSERT_TRUE(printGridToPdf(grid, pdf, QStringLiteral("其它收入支出数据(交班统计)"), nullptr,
+                               QStringLiteral("统计时间从：2026-12-01 00:00:00 到 2026-12-31 23:59:59"
+                                              "                                   操作员：系统管理员")));
+    int pages = 0;
+    gridtest::pdfText(pdf, &pages);
+    ASSERT_EQ(pages, 2);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                                             pdf, dir.filePath(QStringLiteral("page"))}),
+              0);
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        const QImage img(dir.filePath(QStringLiteral("page-%1.png").arg(page)));
+        ASSERT_FALSE(img.isNull());
+        // Per pixel row: how much of it is ink, and where the first ink is.
+        auto inkOf = [&img](int y) {
+            int n = 0;
+            for (int x = 0; x < img.width(); ++x)
+                n += qGray(img.pixel(x, y)) < 200 ? 1 : 0;
+            return n;
+        };
+        int firstInk = -1, rule = -1, rules = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            const int n = inkOf(y);
+            if (n > 0 && firstInk < 0)
+                firstInk = y;
+            if (n > img.width() * 0.8) {
+                if (rule < 0 || y > rule + 1)
+                    ++rules;
+                if (rule < 0)
+                    rule = y;
+            }
+        }
+        EXPECT_EQ(rules, 1) << "one line across the page";
+        ASSERT_GE(rule, 0);
+        // The title stands above the line, the subtitle and the grid below it.
+        EXPECT_LT(firstInk, rule - 5);
+        int below = -1;
+        for (int y = rule + 2; y < img.height() && below < 0; ++y)
+            if (inkOf(y) > 0)
+                below = y;
+        EXPECT_GT(below, rule);
+        EXPECT_LT(below - rule, 15);
+        // The subtitle, wider than the grid, is drawn whole across the page:
+        // its ink reaches well beyond the grid's right edge.
+        auto rightmostInk = [&img](int top, int bottom) {
+            int right = -1;
+            for (int y = top; y <= bottom; ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 200)
+                        right = qMax(right, x);
+            return right;
+        };
+        const int gridRight = rightmostInk(img.height() / 2, img.height() / 2);
+        EXPECT_GT(rightmostInk(below, below + 10), gridRight + 100);
+    }
+    // For a look: the first page in the temporary folder.
+    QFile::remove(QDir::temp().filePath(QStringLiteral("kit_grid_print_header.png")));
+    QFile::copy(dir.filePath(QStringLiteral("page-1.png")), QDir::temp().filePath(QStringLiteral("kit_grid_print_header.png")));
 }

@@ -176,7 +176,15 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
 
     const double rowH = 20;
     const double titleH = 40;
-    const double subtitleH = subtitle.isEmpty() ? 0 : 22;
+    const double titleRule = titleH - 3; // the line under the page header
+    // The subtitle stands over the grid; one wider than the grid runs
+    // across the page, and wraps there when wider still: it is never cut.
+    double subtitleLeft = gridLeft, subtitleW = pageW - 2 * gridLeft;
+    if (!subtitle.isEmpty() && cellMetrics.horizontalAdvance(subtitle) > subtitleW) {
+        subtitleLeft = 0;
+        subtitleW = pageW;
+    }
+    const double subtitleH = subtitle.isEmpty() ? 0 : qMax(22.0, textHeight(cellFont, printer, subtitle, subtitleW + 6));
     const QColor line(Qt::black);
     // Rows stretch to their texts, up to what a page holds under its title.
     auto stretched = [&](const QFont &font, const QStringList &texts, const QList<double> &widths) {
@@ -198,11 +206,15 @@ void renderGrid(const DataGrid &grid, QPrinter *printer, const QString &title, c
         p.setFont(titleFont);
         p.setPen(Qt::black);
         p.drawText(QRectF(0, 0, pageW, titleH), Qt::AlignCenter, title);
+        // The page header: its title with a single line under it, across
+        // the page.
+        p.setPen(line);
+        p.drawLine(QPointF(0, titleRule), QPointF(pageW, titleRule));
         y = titleH;
         if (!subtitle.isEmpty()) {
             p.setFont(cellFont);
-            p.drawText(QRectF(gridLeft, y, pageW - 2 * gridLeft, subtitleH), Qt::AlignLeft | Qt::AlignVCenter,
-                       subtitle);
+            p.drawText(QRectF(subtitleLeft, y, subtitleW, subtitleH), subtitle,
+                       cellOption(Qt::AlignLeft | Qt::AlignVCenter));
             y += subtitleH;
         }
         p.setFont(headFont);

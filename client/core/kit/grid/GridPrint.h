@@ -2,7 +2,8 @@
 // Printing a list grid as it is on screen: the visible columns in their
 // on-screen order with their titles and widths, every row in the current
 // order (with its row colour), and the footers, under the window's page
-// title, scaled down to the page width when wider. A row grows to hold its
+// title (a single line under it, across the page), scaled down to the page
+// width when wider. A row grows to hold its
 // texts, which wrap in their cells: no text is cut. A figure (a number, an
 // amount, a date, a code) never wraps: its column widens to hold it in the
 // font it is printed in (bold in the titles and footers). The title and
