@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -44,6 +45,7 @@ void paintLabelPage(QPainter *p, double dotsPerMm, const QList<LabelItem> &items
     const int perPage = kLabelColumns * kLabelRows;
     const QFont barFont = labelFont(12, dotsPerMm);
     const QFont nameFont = labelFont(13, dotsPerMm);
+    const QFontMetricsF nameMetrics(nameFont, p->device());
     auto mm = [dotsPerMm](double x, double y, double w, double h) {
         return QRectF(x * dotsPerMm, y * dotsPerMm, w * dotsPerMm, h * dotsPerMm);
     };
@@ -60,8 +62,13 @@ void paintLabelPage(QPainter *p, double dotsPerMm, const QList<LabelItem> &items
         paintBarcode(p, pattern, mm(x + 10, y + 3, 34, 18 - textHeight), mm(x + 10, y + 3 + 18 - textHeight, 34, textHeight));
         p->setFont(nameFont);
         p->setPen(Qt::black);
-        p->drawText(mm(x + 10, y + 21, 51, 5),
-                    (o.byNumber ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter | Qt::TextSingleLine, item.spmc);
+        // A name longer than its box ends with "…" after its last whole
+        // character that fits: the label shows how the name begins, and
+        // never half a character.
+        const QRectF nameBox = mm(x + 10, y + 21, 51, 5);
+        const QString name = nameMetrics.elidedText(item.spmc, Qt::ElideRight, nameBox.width() - 1);
+        p->drawText(nameBox, (o.byNumber ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter | Qt::TextSingleLine,
+                    name);
     }
 }
 

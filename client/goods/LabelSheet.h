@@ -4,7 +4,8 @@
 // bars lie at (10, 3) mm in a 34 x 18 mm box with their text (Arial,
 // 12 px at 96 dpi) below them, the goods name at (10, 21) mm in a 51 x 5 mm
 // box (Arial, 13 px), centred when the bars carry the barcode, left-aligned
-// when they carry the goods number. Everything is drawn in millimetres on
+// when they carry the goods number; a name longer than its box ends with
+// "…" after a whole character. Everything is drawn in millimetres on
 // the page, so printers and PDF files get vector bars.
 #include "client/goods/Barcode.h"
 

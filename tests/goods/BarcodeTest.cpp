@@ -11,7 +11,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -191,6 +195,53 @@ TEST(LabelSheet, ThreeLabelsAcrossThenDown)
     EXPECT_FALSE(inked(70, 29));
     const QImage second = labelPageImage(items, 1, o, dpi);
     EXPECT_EQ(second.size(), page.size());
+}
+
+TEST(LabelSheet, AGoodsNameLongerThanItsBoxEndsWithAnEllipsisAfterAWholeCharacter)
+{
+    // A goods name as long as its column holds (100 characters), centred
+    // under a barcode and left-aligned under a goods number: the label
+    // shows how the name begins and ends it with "…"; a short name prints
+    // whole.
+    QString longName;
+    while (longName.size() < 100)
+        longName += QStringLiteral("特级高山云雾有机绿茶礼盒装");
+    longName.truncate(100);
+    const QList<LabelItem> items{{QStringLiteral("000123"), QStringLiteral("6901234567892"), longName},
+                                 {QStringLiteral("000124"), QStringLiteral("6901234567893"), QStringLiteral("毛巾")}};
+    QTemporaryDir dir;
+    for (const bool byNumber : {false, true}) {
+        SCOPED_TRACE(byNumber);
+        LabelOptions o;
+        o.byNumber = byNumber;
+        const QString pdf = dir.filePath(QStringLiteral("labels%1.pdf").arg(int(byNumber)));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        printer.setFullPage(true);
+        printLabels(&printer, items, o);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(30000));
+        QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        printed.remove(QRegularExpression(QStringLiteral("\\s")));
+        // Everything printed of the long name: its beginning, then "…".
+        const int at = printed.indexOf(longName.left(4));
+        ASSERT_GE(at, 0) << printed.toStdString();
+        const int mark = printed.indexOf(QChar(0x2026), at);
+        ASSERT_GT(mark, at) << printed.toStdString();
+        const QString shown = printed.mid(at, mark - at);
+        EXPECT_TRUE(longName.startsWith(shown)) << shown.toStdString();
+        EXPECT_GE(shown.size(), 8);
+        EXPECT_LT(shown.size(), longName.size());
+        EXPECT_FALSE(printed.contains(longName));
+        EXPECT_TRUE(printed.contains(QStringLiteral("毛巾")));
+        EXPECT_EQ(printed.count(QChar(0x2026)), 1);
+        // For a look: the sheet's first labels in the temporary folder.
+        labelPageImage(items, 0, o, 200).copy(0, 0, 1200, 240).save(
+            QDir::temp().filePath(QStringLiteral("label_long_name_%1.png").arg(int(byNumber))));
+    }
 }
 
 class BarcodeWindowTest : public kvtest::GoodsTest {
