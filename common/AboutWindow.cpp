@@ -1,9 +1,10 @@
 #include "common/AboutWindow.h"
 
 #include "common/Cipher.h"
+#include "common/DesktopOpen.h"
 #include "common/InstallSettings.h"
+#include "common/MessageBox.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,12 +53,14 @@ QString webAddress()
     return Decrypt8Bit(s.webAddress.trimmed(), s.urlPassPhrase).trimmed();
 }
 
-bool openWebAddress()
+bool openWebAddress(QWidget *parent)
 {
     const QString url = webAddress();
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        warn(parent, QStringLiteral("安装设置文件“kvmember.conf”中没有设置本软件的网址，无法打开网站。"));
         return false;
-    return QDesktopServices::openUrl(QUrl::fromUserInput(url));
+    }
+    return openWebPage(parent, QUrl::fromUserInput(url).toString());
 }
 
 Tfrmabout::Tfrmabout(const QString &caption, QWidget *parent) : QDialog(parent)
@@ -113,8 +116,8 @@ bool Tfrmabout::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-void Tfrmabout::Image1Click() { openWebAddress(); }
+void Tfrmabout::Image1Click() { openWebAddress(this); }
 
-void Tfrmabout::Label3Click() { openWebAddress(); }
+void Tfrmabout::Label3Click() { openWebAddress(this); }
 
 } // namespace kv

@@ -1,7 +1,7 @@
 #pragma once
 // The about window of both programs: the product's name and version, the
 // web address (stored enciphered in the installation settings, opened in
-// the default browser by a click on the banner or the address) and the
+// the desktop's browser by a click on the banner or the address) and the
 // e-mail address.
 #include <QDialog>
 #include <QString>
@@ -15,8 +15,9 @@ namespace kv {
 QString productNameAndVersion();
 // The web address of the installation settings, deciphered; empty when none.
 QString webAddress();
-// Opens the web address in the default browser; false when there is none.
-bool openWebAddress();
+// Opens the web address in the desktop's graphical browser; says so in our
+// words when no address is set or this computer has no such browser.
+bool openWebAddress(QWidget *parent);
 
 class Tfrmabout : public QDialog {
     Q_OBJECT

@@ -23,7 +23,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -671,7 +670,7 @@ void TfrmServerMain::Menu_Help_helpClick()
     kv::openHelpFile(this);
 }
 
-void TfrmServerMain::Menu_Help_websiteClick() { kv::openWebAddress(); }
+void TfrmServerMain::Menu_Help_websiteClick() { kv::openWebAddress(this); }
 
 void TfrmServerMain::Menu_Help_aboutClick()
 {

@@ -98,12 +98,11 @@ QLabel *makeBanner(QWidget *parent, bool link)
         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f4e9c, stop:1 #4f8fd8); }"));
     if (link) {
         banner->setCursor(Qt::PointingHandCursor);
-        onClick(banner, [] { openConfiguredWebAddress(); });
+        onClick(banner, [banner] { kv::openWebAddress(banner->window()); });
     }
     return banner;
 }
 
-void openConfiguredWebAddress() { kv::openWebAddress(); }
 
 void selectAllOnClick(QLineEdit *edit) { edit->installEventFilter(new SelectAllFilter(edit)); }
 

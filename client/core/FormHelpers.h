@@ -32,10 +32,6 @@ void onClick(QWidget *w, std::function<void()> action);
 // web address.
 QLabel *makeBanner(QWidget *parent, bool link = true);
 
-// Opens the configured web address (stored enciphered under the URL pass
-// phrase) with the system's default handler; nothing happens when there is none.
-void openConfiguredWebAddress();
-
 // Clicking into the edit selects its whole text.
 void selectAllOnClick(QLineEdit *edit);
 

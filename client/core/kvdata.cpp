@@ -70,6 +70,8 @@ TDM::TDM(QObject *parent) : QObject(parent)
     connect(CSKClient, &QTcpSocket::connected, this, &TDM::CSKClientConnect);
     connect(CSKClient, &QTcpSocket::readyRead, this, &TDM::CSKClientRead);
     connect(CSKClient, &QTcpSocket::errorOccurred, this, &TDM::CSKClientError);
+    // Connected means the connection stands (the login's caption follows it).
+    connect(CSKClient, &QTcpSocket::disconnected, this, [] { share::SocketConnected = false; });
 }
 
 TDM::~TDM()
@@ -414,11 +416,7 @@ void TDM::CSKClientError(QAbstractSocket::SocketError error)
 
 void TDM::handleSocketError(QAbstractSocket::SocketError error)
 {
-    switch (error) {
-    case QAbstractSocket::RemoteHostClosedError:
-        // The server closed the connection: noticed at the next send.
-        return;
-    case QAbstractSocket::HostNotFoundError:
+    if (error == QAbstractSocket::HostNotFoundError) {
         kv::warn(nullptr, QStringLiteral("查找失败！"), QStringLiteral("提示"));
         // Only a server name read from the settings file at start-up makes
         // the file worthless; a name typed in the settings window does not.
@@ -426,18 +424,25 @@ void TDM::handleSocketError(QAbstractSocket::SocketError error)
             QFile::remove(settingsFilePath());
         settle(false);
         return;
-    default:
-        break;
     }
-    if (m_announcement.isEmpty()) {
-        // The connection itself failed (nothing was announced yet).
+    if (!m_echoAccepted) {
+        // Until the server has echoed the announcement the till is not
+        // connected: a connection refused, or taken and closed at once (the
+        // server's limits), is a connection that failed.
+        ++m_attempt; // further errors of this connection say nothing more
+        CSKClient->abort();
+        share::SocketConnected = false;
         share::ConnectTestOk = false;
+        m_announcement.clear(); // an echo still on its way matches nothing
         kv::warn(nullptr, kConnectFailedText, QStringLiteral("提示"));
         settle(false);
         if (QFileInfo::exists(settingsFilePath()) && !settingsWindowOpened && !share::ProgramEnding)
             openSettingsWindow();
         return;
     }
+    // The server closed the connection: noticed at the next send.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
     kv::showMessage(nullptr, QStringLiteral("接收消息失败！"), QStringLiteral("提醒"), kv::MsgIcon::Error);
 }
 

@@ -33,7 +33,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QDate>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -473,6 +472,6 @@ void TfrmMain::Menu_tools_sendmsgClick() { kv::commands::openWindow(QStringLiter
 
 void TfrmMain::Menu_help_shumingClick() { kv::openHelpFile(this); }
 
-void TfrmMain::Menu_help_vistwebClick() { kv::client::openConfiguredWebAddress(); }
+void TfrmMain::Menu_help_vistwebClick() { kv::openWebAddress(this); }
 
 void TfrmMain::Menu_help_aboutClick() { kv::commands::openWindow(QStringLiteral("Tfrmabout"), this); }

@@ -41,6 +41,12 @@ void RawPeer::send(const QString &text)
     m_sockets.last()->flush();
 }
 
+void RawPeer::closeConnections()
+{
+    for (QTcpSocket *s : m_sockets)
+        s->close();
+}
+
 QString RawPeer::receivedText() const { return kv::protocol::decode(received); }
 
 bool waitUntil(const std::function<bool()> &done, int ms)

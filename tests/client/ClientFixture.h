@@ -33,6 +33,8 @@ public:
     // Everything received so far, decoded.
     QString receivedText() const;
     int connections() const { return m_sockets.size(); }
+    // Closes every connection without a word (a server gone).
+    void closeConnections();
     bool autoEcho = true;
     QByteArray received;
 

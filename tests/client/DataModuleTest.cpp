@@ -3,6 +3,7 @@
 #include "ClientFixture.h"
 
 #include "client/core/ColumnLimits.h"
+#include "client/core/Login.h"
 #include "client/core/LoginNetSet.h"
 #include "client/core/TillName.h"
 #include "client/mainwin/MainForm.h"
@@ -11,6 +12,7 @@
 #include "common/IniFile.h"
 #include "common/InstallSettings.h"
 #include "common/Protocol.h"
+#include "server/ClientHub.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -20,7 +22,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 using namespace kvtest;
 
@@ -367,6 +373,80 @@ TEST_F(ClientTest, RefusedConnectionFromTheSettingsFileOpensTheSettingsWindowOnc
     EXPECT_TRUE(share::ProgramEnding);
     EXPECT_TRUE(DM->settingsWindowOpened);
     EXPECT_TRUE(QFile::exists(TDM::settingsFilePath()));
+}
+
+// The server's hub keeps at most 64 connections from one computer and
+// closes any further one at once, before its echo. For the till that is a
+// connection that failed, said as when the server does not answer; the
+// login says it is connected only while the connection stands, and once
+// the hub has room again the till connects.
+TEST_F(ClientTest, AConnectionTheHubClosesBeforeItsEchoIsAFailedConnection)
+{
+    kvs::ClientHub hub;
+    hub.setDatabase(db);
+    hub.setAnnounceTimeoutMs(60000); // the crowd stays for the whole test
+    ASSERT_TRUE(hub.listen(0));
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 64; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->connectToHost(QStringLiteral("127.0.0.1"), hub.serverPort());
+    }
+    ASSERT_TRUE(waitUntil([&] { return hub.connectionCount() == 64; }));
+    writeSettings(QStringLiteral("127.0.0.1"), hub.serverPort(), QStringLiteral("1"));
+
+    bool sawWindow = false;
+    whenWindowShows<Tfrmlogin_net_set>([&](Tfrmlogin_net_set *w) {
+        sawWindow = true;
+        w->BtnExitClick();
+    });
+    DM->DataModuleCreate();
+    EXPECT_EQ(rec->sink.texts(), QStringList{kConnectFailed});
+    ASSERT_EQ(rec->sink.shown.size(), 1);
+    EXPECT_EQ(rec->sink.shown[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(rec->sink.shown[0].icon, kv::MsgIcon::Warning);
+    EXPECT_TRUE(sawWindow);
+    EXPECT_TRUE(share::ProgramEnding); // closing the settings window ends the till
+    EXPECT_FALSE(share::SocketConnected);
+    EXPECT_FALSE(share::ConnectTestOk);
+    EXPECT_FALSE(DM->isDatabaseOpen());
+    {
+        Tfrmlogin login;
+        login.Timer1Timer();
+        EXPECT_EQ(login.windowTitle(), Tfrmlogin::kWaitingCaption);
+        EXPECT_FALSE(login.SureBtn->isEnabled());
+    }
+
+    // The crowd gone, the till started again connects and lists its operators.
+    crowd.clear();
+    ASSERT_TRUE(waitUntil([&] { return hub.connectionCount() == 0; }));
+    share::resetProgramEnd();
+    rec->sink.clear();
+    DM->settingsWindowOpened = false;
+    DM->DataModuleCreate();
+    EXPECT_TRUE(DM->isDatabaseOpen()) << rec->sink.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(rec->sink.shown.isEmpty());
+    Tfrmlogin login;
+    login.Timer1Timer();
+    EXPECT_EQ(login.windowTitle(), Tfrmlogin::kConnectedCaption);
+    EXPECT_EQ(login.UserCmb->count(), 1);
+    EXPECT_TRUE(login.SureBtn->isEnabled());
+}
+
+// A connection that ends after its echo (the server gone without a word)
+// is no longer called connected by the login.
+TEST_F(ClientTest, TheLoginSaysConnectedOnlyWhileTheConnectionStands)
+{
+    connectTill();
+    Tfrmlogin login;
+    login.Timer1Timer();
+    EXPECT_EQ(login.windowTitle(), Tfrmlogin::kConnectedCaption);
+    peer->closeConnections();
+    ASSERT_TRUE(waitUntil([] { return !DM->isSocketConnected(); }));
+    QCoreApplication::processEvents();
+    login.Timer1Timer();
+    EXPECT_EQ(login.windowTitle(), Tfrmlogin::kWaitingCaption);
+    EXPECT_FALSE(login.SureBtn->isEnabled());
+    EXPECT_TRUE(rec->sink.shown.isEmpty()) << rec->sink.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ClientTest, FailedLookupDeletesOnlyAFileReadAtStartUp)

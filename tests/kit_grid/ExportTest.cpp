@@ -2,12 +2,14 @@
 // and the export command around it (messages, save dialog, opening).
 #include "GridTestUtil.h"
 #include "support/EnglishText.h"
+#include "support/FakeDesktop.h"
 #include "support/FileTraps.h"
 
 #include "client/core/kit/excel/ExcelExport.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/AppPaths.h"
+#include "common/DesktopOpen.h"
 #include "common/MessageBox.h"
 
 #include <QAbstractButton>
@@ -258,6 +260,48 @@ TEST_F(CommandFixture, ExportsAsksAndOpens)
     EXPECT_EQ(opened, QStringList{written});
     EXPECT_EQ(grid.currentRow(), 3);
     EXPECT_TRUE(grid.view()->updatesEnabled());
+}
+
+// "是" to opening the workbook on the desktop's own: where no graphical
+// program takes workbooks (a text-mode browser only, or a web browser that
+// would only offer to save it) the operator is told, naming the file; a
+// spreadsheet program set for workbooks gets it and nothing is said.
+TEST_F(CommandFixture, OpeningTheWorkbookSaysWhenNothingGraphicalCanOpenIt)
+{
+    setFileOpener({}); // the desktop's programs
+    chosen = out.filePath(QStringLiteral("会员资料"));
+    const QString written = out.filePath(QStringLiteral("会员资料.xlsx"));
+    const QString sheetType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    for (const bool spreadsheet : {false, true}) {
+        SCOPED_TRACE(spreadsheet ? "a spreadsheet program" : "lynx and firefox only");
+        rec.sink.clear();
+        rec.sink.answers = {MsgResult::Yes};
+        kvtest::FakeDesktop desktop;
+        desktop.addTextBrowser();
+        desktop.addGraphicalBrowser(false);
+        if (spreadsheet) {
+            desktop.addProgram(QStringLiteral("et"), "exit 0");
+            desktop.addEntry(QStringLiteral("et.desktop"), QStringLiteral("et %f"), false, {sheetType});
+            desktop.setDefault(sheetType, QStringLiteral("et.desktop"));
+        }
+        kvtest::ErrorOutputCapture errors;
+        EXPECT_TRUE(ExportGridToExcel(nullptr, &grid, QStringLiteral("表格内没有要导出的会员数据！"), QStringLiteral("会员资料")));
+        if (spreadsheet) {
+            ASSERT_TRUE(kvtest::waitUntil([&] { return !desktop.runs(QStringLiteral("et")).isEmpty(); }));
+            EXPECT_EQ(desktop.runs(QStringLiteral("et")), QStringList{written});
+            ASSERT_TRUE(kvtest::waitUntil(kvtest::openersEnded));
+            EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("数据导出成功！现在要打开查看吗？")});
+        } else {
+            EXPECT_EQ(rec.sink.texts(), (QStringList{QStringLiteral("数据导出成功！现在要打开查看吗？"),
+                                                     noGraphicalProgramText(written)}));
+            ASSERT_EQ(rec.sink.shown.size(), 2);
+            EXPECT_EQ(rec.sink.shown.at(1).icon, MsgIcon::Warning);
+            EXPECT_FALSE(kvtest::looksEnglish(rec.sink.shown.at(1).text)) << rec.sink.shown.at(1).text.toStdString();
+        }
+        EXPECT_TRUE(desktop.runs(QStringLiteral("lynx")).isEmpty());
+        EXPECT_TRUE(desktop.runs(QStringLiteral("firefox")).isEmpty());
+        EXPECT_EQ(errors.text(), QByteArray());
+    }
 }
 
 TEST_F(CommandFixture, TheSaveDialogAsksBeforeAWorkbookIsReplaced)

@@ -4,13 +4,13 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "common/AppPaths.h"
+#include "common/DesktopOpen.h"
 #include "common/FileErrors.h"
 #include "common/FileFilters.h"
 #include "common/MessageBox.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,7 +19,6 @@
 #include <QMetaType>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <xlsxwriter.h>
 
@@ -374,7 +373,7 @@ bool ExportGridToExcel(QWidget *parent, DataGrid *grid, const QString &emptyMess
         if (openerSlot())
             openerSlot()(fileName);
         else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+            openFileWithDesktop(parent, fileName);
     }
     return true;
 }
