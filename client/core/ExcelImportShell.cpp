@@ -1,17 +1,17 @@
 #include "client/core/ExcelImportShell.h"
 
 #include "client/core/kit/excel/Workbook.h"
+#include "common/DesktopOpen.h"
 #include "common/FileFilters.h"
 #include "common/MessageBox.h"
 #include "common/WaitCursor.h"
 
-#include <QDesktopServices>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
-#include <QUrl>
 
 namespace kv::client {
 
@@ -63,9 +63,14 @@ bool loadWorkbook(QWidget *parent, const QString &path, kv::Workbook *book)
     return false;
 }
 
-bool openWithDesktop(const QString &path, const FileOpener &opener)
+bool openWithDesktop(QWidget *parent, const QString &path, const FileOpener &opener)
 {
-    return opener ? opener(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!opener)
+        return kv::openFileWithDesktop(parent, path);
+    if (opener(path))
+        return true;
+    kv::warn(parent, kv::noGraphicalProgramText(QFileInfo(path).absoluteFilePath()));
+    return false;
 }
 
 } // namespace kv::client

@@ -51,7 +51,8 @@ void showChosenWorkbook(QLineEdit *pathBox, QLabel *hint, QProgressBar *progress
 bool loadWorkbook(QWidget *parent, const QString &path, kv::Workbook *book);
 
 // Hands `path` to the program the desktop opens it with, or to `opener`
-// when it is set; false when that failed.
-bool openWithDesktop(const QString &path, const FileOpener &opener);
+// when it is set; false when that failed, which has then been said in our
+// words (no graphical program for it on this computer).
+bool openWithDesktop(QWidget *parent, const QString &path, const FileOpener &opener);
 
 } // namespace kv::client

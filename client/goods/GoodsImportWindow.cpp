@@ -185,9 +185,5 @@ void Tfrmspzl_in_excel::BtnOpenClick()
     const QString file = kv::paths::shipped(kTemplateFile);
     if (!QFileInfo::exists(file))
         return;
-    kv::WaitCursor wait;
-    const bool ok = kv::client::openWithDesktop(file, openerSlot());
-    wait.restore();
-    if (!ok)
-        kv::error(this, QStringLiteral("无法打开文件“%1”，请确认本机已安装能打开EXCEL文件的程序！").arg(file));
+    kv::client::openWithDesktop(this, file, openerSlot());
 }

@@ -123,8 +123,11 @@ void Tfrmhygl_in_excel::BitBtn1Click()
 void Tfrmhygl_in_excel::BtnOpenClick()
 {
     const QString path = templatePath();
-    if (!QFileInfo::exists(path) || !kv::client::openWithDesktop(path, {}))
+    if (!QFileInfo::exists(path)) {
         kv::error(this, QStringLiteral("无法打开文件“") + kTemplateName + QStringLiteral("”！"));
+        return;
+    }
+    kv::client::openWithDesktop(this, path, {});
 }
 
 void Tfrmhygl_in_excel::BtnokClick()

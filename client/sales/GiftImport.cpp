@@ -112,11 +112,10 @@ void Tfrmlpset_in_excel::chooseFile(const QString &path)
 
 void Tfrmlpset_in_excel::BtnOpenClick()
 {
-    kv::WaitCursor wait;
     const QString path = templateFileName();
     if (!QFileInfo::exists(path))
         return; // a missing example opens nothing
-    kv::client::openWithDesktop(path, g_opener);
+    kv::client::openWithDesktop(this, path, g_opener);
 }
 
 void Tfrmlpset_in_excel::reject()

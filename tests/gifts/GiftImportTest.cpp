@@ -7,6 +7,9 @@
 #include "client/core/kit/excel/Workbook.h"
 #include "client/sales/GiftImport.h"
 #include "client/sales/GiftStore.h"
+#include "common/DesktopOpen.h"
+#include "common/MessageBox.h"
+#include "support/FakeDesktop.h"
 #include "support/Outcomes.h"
 
 #include <QFile>
@@ -285,6 +288,19 @@ TEST_F(GiftImportTest, ShippedExampleOpensAndImports)
     w.BtnOpenClick();
     Tfrmlpset_in_excel::setFileOpener({});
     EXPECT_EQ(opened, path);
+    // The example workbook, the goods' and the members' alike, where the
+    // only programs are web browsers: said, naming the file, and nothing
+    // is started.
+    {
+        kv::ScopedMessageRecorder rec;
+        kvtest::FakeDesktop desktop;
+        desktop.addTextBrowser();
+        desktop.addGraphicalBrowser(false);
+        w.BtnOpenClick();
+        EXPECT_EQ(rec.sink.texts(), QStringList{kv::noGraphicalProgramText(path)});
+        EXPECT_TRUE(desktop.runs(QStringLiteral("lynx")).isEmpty());
+        EXPECT_TRUE(desktop.runs(QStringLiteral("firefox")).isEmpty());
+    }
     // The example is a workbook the import takes as it is (.xls).
     EXPECT_EQ(import(path), QString());
     EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 2);
