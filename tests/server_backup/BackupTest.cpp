@@ -7,9 +7,7 @@
 #include "server/BackupWindow.h"
 #include "server/ServerApp.h"
 #include "support/EnglishText.h"
-#include "support/FigureText.h"
 #include "support/FileTraps.h"
-#include "support/Shots.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -316,22 +314,12 @@ TEST_F(BackupDb, BackupWindowBacksUpAndRecordsFolderTimeAndBound)
     w.BackPathEdt->setText(folder);
     w.Edttime->setText(QStringLiteral("59"));
     // Every text of the window stays whole while the progress bar shows.
-    bool barShown = false;
-    QStringList cut;
-    QTimer look;
-    look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (barShown || !w.ProgressBar1->isVisible())
-            return;
-        barShown = true;
-        cut = kvtest::cutTexts(&w);
-        kvtest::grab(&w, QStringLiteral("backup-window-while-backing-up"));
-    });
-    look.start();
-    w.BackBtn->click();
-    look.stop();
-    EXPECT_TRUE(barShown);
-    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    {
+        const kvbt::WhileBusy busy(&w, w.ProgressBar1, QStringLiteral("backup-window-while-backing-up"));
+        w.BackBtn->click();
+        EXPECT_TRUE(busy.barShown());
+        EXPECT_EQ(busy.cut(), "");
+    }
     const QString file = backupFilePath(folder, QDate::currentDate());
     ASSERT_EQ(rec.sink.texts(),
               (QStringList{QStringLiteral("确实要开始备份数据吗？"),

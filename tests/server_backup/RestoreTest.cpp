@@ -14,8 +14,6 @@
 #include "server/ServerSettings.h"
 #include "common/InstallSettings.h"
 #include "common/Schema.h"
-#include "support/FigureText.h"
-#include "support/Shots.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -400,22 +398,12 @@ TEST_F(RestoreTest, WindowRestoresStopsListeningAndAsksToEnd)
     w.RestorePathEdt->setText(file);
     w.Edttime->setText(QStringLiteral("50"));
     // Every text of the window stays whole while the progress bar shows.
-    bool barShown = false;
-    QStringList cut;
-    QTimer look;
-    look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        if (barShown || !w.ProgressBar1->isVisible())
-            return;
-        barShown = true;
-        cut = kvtest::cutTexts(&w);
-        kvtest::grab(&w, QStringLiteral("restore-window-while-restoring"));
-    });
-    look.start();
-    w.BackBtn->click();
-    look.stop();
-    EXPECT_TRUE(barShown);
-    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    {
+        const kvbt::WhileBusy busy(&w, w.ProgressBar1, QStringLiteral("restore-window-while-restoring"));
+        w.BackBtn->click();
+        EXPECT_TRUE(busy.barShown());
+        EXPECT_EQ(busy.cut(), "");
+    }
     EXPECT_EQ(rec.sink.texts(), (QStringList{kQuestionStart + safetyDumpPath(QDate::currentDate()),
                                              QStringLiteral("数据恢复成功，请重新登陆软件！")}));
     EXPECT_TRUE(w.restored());
