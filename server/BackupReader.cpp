@@ -213,6 +213,23 @@ bool numberFits(const QByteArray &text, const ShopColumn &c)
     bool negative = false;
     if (i < n && (text[i] == '-' || text[i] == '+'))
         negative = text[i++] == '-';
+    // The common case first: without an exponent and with fewer whole
+    // digits than the column's largest value has, no rounding carries a
+    // number beyond it.
+    {
+        qsizetype at = i;
+        while (at < n && text[at] == '0')
+            ++at;
+        qsizetype whole = 0;
+        while (at + whole < n && isDigit(text[at + whole]))
+            ++whole;
+        const qsizetype end = at + whole;
+        const bool plain = end == n || (text[end] == '.' && text.indexOf('e', end) < 0 && text.indexOf('E', end) < 0);
+        const qsizetype limit = c.number == ShopColumn::Number::Decimal ? c.precision - c.scale
+                                                                         : (negative ? c.smallest : c.largest).size();
+        if (plain && !(negative && c.isUnsigned) && whole < limit)
+            return true;
+    }
     QByteArray digits;
     qint64 shift = 0;   // the value is digits x 10^shift
     while (i < n && isDigit(text[i]))
@@ -457,6 +474,7 @@ struct BackupReader::Impl {
         QByteArray bytes;
     };
     QList<Cell> cells;
+    bool keepCells = false;   // the statement's table has a binary column
     qsizetype rowBound = 0;   // bytes of the large binary values of the row
     // The seed rows of the schema found so far.
     QList<bool> seedFound;
@@ -762,10 +780,12 @@ struct BackupReader::Impl {
             return false;
         if (lit == Lit::Null) {
             row += "NULL";
-            cells << Cell{Cell::Literal, QByteArrayLiteral("NULL")};
+            if (keepCells)
+                cells << Cell{Cell::Literal, QByteArrayLiteral("NULL")};
         } else if (lit == Lit::Number) {
             row += value;
-            cells << Cell{Cell::Literal, value};
+            if (keepCells)
+                cells << Cell{Cell::Literal, value};
         } else if (col->binary) {
             if (value.size() > kInlineBinaryBytes) {
                 // Bound, not written out: in hex it could outgrow the
@@ -778,7 +798,8 @@ struct BackupReader::Impl {
             cells << Cell{Cell::Binary, value};
         } else {
             appendTextLiteral(row, value);
-            cells << Cell{Cell::Text, value};
+            if (keepCells)
+                cells << Cell{Cell::Text, value};
         }
         return true;
     }
@@ -1067,9 +1088,11 @@ struct BackupReader::Impl {
         // The shop's columns that get a value, in the file's order.
         QList<const ShopColumn *> targets;
         QByteArray names;
+        keepCells = false;
         for (int i : columns) {
             const ShopColumn &c = t->columns.at(i);
             targets << (c.generated ? nullptr : &c);
+            keepCells = keepCells || (c.binary && !c.generated);
             if (c.generated)
                 continue;
             if (!names.isEmpty())
