@@ -610,9 +610,25 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
         dropScratch();
         return fail(err);
     }
-    // The tables' counters as the backup had them (the database keeps each
-    // above the largest number of its rows whatever it is given).
+    // The tables' counters as the backup had them, where they stand above
+    // the ones the rows gave (the database keeps each above the largest
+    // number of its rows whatever it is given).
+    QHash<QString, quint64> loadedCounters;
+    {
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q,
+                          QStringLiteral("select table_name, auto_increment from information_schema.tables "
+                                         "where table_schema=? and auto_increment is not null"),
+                          {scratch}, &err)) {
+            dropScratch();
+            return fail(err);
+        }
+        while (q.next())
+            loadedCounters.insert(q.value(0).toString(), q.value(1).toULongLong());
+    }
     for (auto it = counters.cbegin(); it != counters.cend(); ++it) {
+        if (it.value() <= loadedCounters.value(it.key()))
+            continue;
         if (!run(db,
                  QStringLiteral("alter table ") + ident(scratch) + QLatin1Char('.') + ident(it.key())
                      + QStringLiteral(" auto_increment = ") + QString::number(it.value()),
