@@ -543,7 +543,7 @@ QString batchRefusal(QSqlDatabase &db, const QString &scratch, const RowBatch &b
     return QStringLiteral("备份文件第%1行的数据不能写入数据表“%2”：").arg(line).arg(b.table->name) + error.text();
 }
 
-// Steps 2 to 6 of restoreDatabase on the open connection `db`.
+// Steps 2 to 5 of restoreDatabase on the open connection `db`.
 bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
                            std::atomic<qint64> *read, std::atomic_bool *stop, QString *error)
 {
