@@ -203,7 +203,124 @@ void appendHexLiteral(QByteArray &out, const QByteArray &bytes)
     out += '\'';
 }
 
+// Whether the number `text` (as isNumber() takes it), rounded to the
+// column's decimals as the database rounds it (half away from zero), lies
+// within what the column `c` holds.
+bool numberFits(const QByteArray &text, const ShopColumn &c)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    // The common case first: without an exponent and with fewer whole
+    // digits than the column's largest value has, no rounding carries a
+    // number beyond it.
+    {
+        qsizetype at = i;
+        while (at < n && text[at] == '0')
+            ++at;
+        qsizetype whole = 0;
+        while (at + whole < n && isDigit(text[at + whole]))
+            ++whole;
+        const qsizetype end = at + whole;
+        const bool plain = end == n || (text[end] == '.' && text.indexOf('e', end) < 0 && text.indexOf('E', end) < 0);
+        const qsizetype limit = c.number == ShopColumn::Number::Decimal ? c.precision - c.scale
+                                                                         : (negative ? c.smallest : c.largest).size();
+        if (plain && !(negative && c.isUnsigned) && whole < limit)
+            return true;
+    }
+    QByteArray digits;
+    qint64 shift = 0;   // the value is digits x 10^shift
+    while (i < n && isDigit(text[i]))
+        digits += text[i++];
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && isDigit(text[i])) {
+            digits += text[i++];
+            --shift;
+        }
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool down = false;
+        if (i < n && (text[i] == '-' || text[i] == '+'))
+            down = text[i++] == '-';
+        qint64 e = 0;
+        while (i < n && isDigit(text[i]))
+            e = qMin<qint64>(e * 10 + (text[i++] - '0'), 1000000);
+        shift += down ? -e : e;
+    }
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits[lead] == '0')
+        ++lead;
+    digits.remove(0, lead);
+    if (digits.isEmpty())
+        return true;   // zero
+    const int scale = c.number == ShopColumn::Number::Decimal ? c.scale : 0;
+    // The value rounded to `scale` decimals, times 10^scale.
+    QByteArray kept;
+    if (shift >= -scale) {
+        if (digits.size() + shift + scale > 80)
+            return false;   // far beyond any column
+        kept = digits + QByteArray(shift + scale, '0');
+    } else {
+        const qint64 cut = -scale - shift;
+        int roundDigit = 0;
+        if (cut <= digits.size()) {
+            kept = digits.left(digits.size() - cut);
+            roundDigit = digits.at(digits.size() - cut) - '0';
+        }
+        if (roundDigit >= 5) {
+            qsizetype j = kept.size() - 1;
+            while (j >= 0 && kept[j] == '9')
+                kept[j--] = '0';
+            if (j < 0)
+                kept.prepend('1');
+            else
+                kept[j] = char(kept[j] + 1);
+        }
+        lead = 0;
+        while (lead < kept.size() && kept[lead] == '0')
+            ++lead;
+        kept.remove(0, lead);
+        if (kept.isEmpty())
+            return true;   // rounds to zero
+    }
+    if (negative && c.isUnsigned)
+        return false;
+    if (c.number == ShopColumn::Number::Decimal)
+        return kept.size() - scale <= c.precision - c.scale;
+    const QByteArray &limit = negative ? c.smallest : c.largest;
+    if (kept.size() != limit.size())
+        return kept.size() < limit.size();
+    return kept <= limit;
+}
+
+// Characters of UTF-8 `bytes`.
+qint64 characters(const QByteArray &bytes)
+{
+    qint64 n = 0;
+    for (const char b : bytes)
+        if ((uchar(b) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
 } // namespace
+
+QString shownText(const QByteArray &text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString s = utf8.decode(text.left(60));
+    for (QChar &c : s)
+        if ((!c.isPrint() && !c.isSpace()) || c == QChar::ReplacementCharacter)
+            c = QLatin1Char('?');
+    s = s.simplified();
+    if (text.size() > 60)
+        s += QStringLiteral("…");
+    return s;
+}
 
 int ShopTable::column(const QString &name) const
 {
@@ -218,7 +335,9 @@ bool ShopSchema::read(const QSqlDatabase &db, const QString &database, QString *
     m_tables.clear();
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q,
-                      QStringLiteral("select c.table_name, c.column_name, c.data_type, c.is_generated "
+                      QStringLiteral("select c.table_name, c.column_name, c.data_type, c.is_generated, c.column_type, "
+                                     "c.character_maximum_length, c.character_octet_length, c.numeric_precision, "
+                                     "c.numeric_scale, c.extra "
                                      "from information_schema.columns c join information_schema.tables t "
                                      "on t.table_schema=c.table_schema and t.table_name=c.table_name "
                                      "where c.table_schema=? and t.table_type='BASE TABLE' "
@@ -236,9 +355,46 @@ bool ShopSchema::read(const QSqlDatabase &db, const QString &database, QString *
         c.name = q.value(1).toString();
         c.binary = binaryTypes.contains(q.value(2).toString().toLower());
         c.generated = q.value(3).toString().compare(QLatin1String("NEVER"), Qt::CaseInsensitive) != 0;
+        c.autoIncrement = q.value(9).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
+        setLimits(c, q.value(2).toString(), q.value(4).toString(), q.value(5).isNull() ? -1 : q.value(5).toLongLong(),
+                  q.value(6).isNull() ? -1 : q.value(6).toLongLong(), q.value(7).toInt(), q.value(8).toInt());
         t.columns << c;
     }
     return true;
+}
+
+void ShopSchema::setLimits(ShopColumn &c, const QString &dataType, const QString &columnType, qint64 maxChars,
+                           qint64 maxBytes, int precision, int scale)
+{
+    const QString type = dataType.toLower();
+    const bool isUnsigned = columnType.contains(QLatin1String("unsigned"), Qt::CaseInsensitive);
+    static const struct {
+        const char *type, *largest, *smallest, *unsignedLargest;
+    } integers[] = {{"tinyint", "127", "128", "255"},
+                    {"smallint", "32767", "32768", "65535"},
+                    {"mediumint", "8388607", "8388608", "16777215"},
+                    {"int", "2147483647", "2147483648", "4294967295"},
+                    {"bigint", "9223372036854775807", "9223372036854775808", "18446744073709551615"}};
+    for (const auto &i : integers) {
+        if (type == QLatin1String(i.type)) {
+            c.number = ShopColumn::Number::Integer;
+            c.isUnsigned = isUnsigned;
+            c.largest = isUnsigned ? i.unsignedLargest : i.largest;
+            c.smallest = isUnsigned ? "0" : i.smallest;
+            return;
+        }
+    }
+    if (type == QLatin1String("decimal")) {
+        c.number = ShopColumn::Number::Decimal;
+        c.precision = precision;
+        c.scale = scale;
+        c.isUnsigned = isUnsigned;
+    } else if (type == QLatin1String("char") || type == QLatin1String("varchar")) {
+        c.maxChars = maxChars;
+    } else if (type.endsWith(QLatin1String("text")) || type.endsWith(QLatin1String("blob"))
+               || type == QLatin1String("binary") || type == QLatin1String("varbinary")) {
+        c.maxBytes = maxBytes;
+    }
 }
 
 const ShopTable *ShopSchema::table(const QString &name) const
@@ -275,6 +431,21 @@ QByteArray RowBatch::statement(const QString &database) const
     return s;
 }
 
+QByteArray RowBatch::rowValues(int i) const
+{
+    const qsizetype from = i == 0 ? 0 : rowEnds.at(i - 1) + 1;   // past the ","
+    return values.mid(from, rowEnds.at(i) - from);
+}
+
+QByteArray RowBatch::rowStatement(const QString &database, int i) const
+{
+    RowBatch one;
+    one.table = table;
+    one.columns = columns;
+    one.values = rowValues(i);
+    return one.statement(database);
+}
+
 struct BackupReader::Impl {
     BackupReader *q;
     QIODevice *in;
@@ -289,12 +460,29 @@ struct BackupReader::Impl {
 
     // Tables defined so far: the shop's column of each of the file's columns.
     QHash<QString, QList<int>> defined;
+    QHash<QString, quint64> counters;
     RowBatch batch;
-    QByteArray value;   // a literal's bytes, reused
+    // The literal last read: its bytes (a number's text) and kind (Text: a
+    // quoted string; Binary: hex or _binary).
+    enum class Lit { Null, Number, Text, Binary };
+    QByteArray value;
+    Lit lit = Lit::Null;
     QByteArray row;     // the row being read, as our literals
-    QList<QByteArray> rowBlobs;
+    // The row's values in their order, for a row whose values are bound.
+    struct Cell {
+        enum Kind : char { Literal, Text, Binary } kind;
+        QByteArray bytes;
+    };
+    QList<Cell> cells;
+    bool keepCells = false;   // the statement's table has a binary column
+    qsizetype rowBound = 0;   // bytes of the large binary values of the row
+    // The seed rows of the schema found so far.
+    QList<bool> seedFound;
 
-    Impl(BackupReader *r, QIODevice *i, const ShopSchema &s, Sink k) : q(r), in(i), schema(s), sink(std::move(k)) {}
+    Impl(BackupReader *r, QIODevice *i, const ShopSchema &s, Sink k)
+        : q(r), in(i), schema(s), sink(std::move(k)), seedFound(s.seedRows().size(), false)
+    {
+    }
 
     // ---- input ---------------------------------------------------------
     bool fill()
@@ -355,20 +543,7 @@ struct BackupReader::Impl {
         return false;
     }
     bool refuseHere(const QString &why) { return refuse(line, why); }
-    // What stands in the file, for the operator: at most 60 bytes, ended
-    // on a whole character, anything unprintable as "?".
-    static QString shown(const QByteArray &text)
-    {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        QString s = utf8.decode(text.left(60));
-        for (QChar &c : s)
-            if ((!c.isPrint() && !c.isSpace()) || c == QChar::ReplacementCharacter)
-                c = QLatin1Char('?');
-        s = s.simplified();
-        if (text.size() > 60)
-            s += QStringLiteral("…");
-        return s;
-    }
+    static QString shown(const QByteArray &text) { return shownText(text); }
     bool notABackupStatement(qint64 at)
     {
         QByteArray rest;
@@ -537,17 +712,18 @@ struct BackupReader::Impl {
     }
 
     // One value of a row, for the shop's column `col` (null: a generated
-    // column, read and left out); appended to `out` as our literal.
-    bool rowValue(const ShopTable &t, const ShopColumn *col, QByteArray &out)
+    // column, read and left out); appended to `row` as our literal (a
+    // large binary value as "?") and to `cells`.
+    bool rowValue(const ShopTable &t, const ShopColumn *col)
     {
         skipBlanks();
         const qint64 at = line;
         const int c = peek();
-        bool bytes = false;   // the literal is in `value`
+        lit = Lit::Binary;
         if (c == '\'') {
             if (!quoted('\''))
                 return false;
-            bytes = true;
+            lit = Lit::Text;
         } else if (c == '_') {
             if (word().compare("_binary", Qt::CaseInsensitive) != 0)
                 return notConstant(at, t);
@@ -563,7 +739,6 @@ struct BackupReader::Impl {
             } else {
                 return notConstant(at, t);
             }
-            bytes = true;
         } else if ((c == 'x' || c == 'X') && peek(1) == '\'') {
             get(), get();
             const QByteArray d = hexRun();
@@ -571,7 +746,6 @@ struct BackupReader::Impl {
                 return refuse(at, QStringLiteral("十六进制常量写得不对。"));
             if (!hexDigits(d, at))
                 return false;
-            bytes = true;
         } else if (c == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
             get(), get();
             const QByteArray d = hexRun();
@@ -579,43 +753,87 @@ struct BackupReader::Impl {
                 return notConstant(at, t);
             if (!hexDigits(d, at))
                 return false;
-            bytes = true;
         } else if (isLetter(c)) {
             if (word().compare("NULL", Qt::CaseInsensitive) != 0)
                 return notConstant(at, t);
-            if (col)
-                out += "NULL";
-            return true;
+            lit = Lit::Null;
+            value.clear();
         } else if (isDigit(c) || c == '-' || c == '+' || c == '.') {
-            QByteArray n;
-            while (n.size() <= kMaxNumberBytes) {
+            value.clear();
+            while (value.size() <= kMaxNumberBytes) {
                 const int d = peek();
                 if (!(isDigit(d) || d == '.' || d == '-' || d == '+' || d == 'e' || d == 'E'))
                     break;
-                n += char(get());
+                value += char(get());
             }
-            if (!isNumber(n) || isWordChar(peek()))
+            if (!isNumber(value) || isWordChar(peek()))
                 return notConstant(at, t);
-            if (col)
-                out += n;
-            return true;
+            lit = Lit::Number;
         } else {
             return notConstant(at, t);
         }
-        if (!bytes || !col)
+        if (!col)
             return true;
-        if (col->binary && value.size() > kInlineBinaryBytes) {
-            // Bound, not written out: in hex it could outgrow the
-            // database server's largest statement.
-            out += '?';
-            rowBlobs << value;
+        if ((lit == Lit::Text || lit == Lit::Binary) && !col->binary && !isUtf8(value))
+            return refuse(at, QStringLiteral("数据表“%1”的字段“%2”中有不是UTF-8编码的文字。").arg(t.name, col->name));
+        if (!fits(t, *col, at))
+            return false;
+        if (lit == Lit::Null) {
+            row += "NULL";
+            if (keepCells)
+                cells << Cell{Cell::Literal, QByteArrayLiteral("NULL")};
+        } else if (lit == Lit::Number) {
+            row += value;
+            if (keepCells)
+                cells << Cell{Cell::Literal, value};
         } else if (col->binary) {
-            appendHexLiteral(out, value);
+            if (value.size() > kInlineBinaryBytes) {
+                // Bound, not written out: in hex it could outgrow the
+                // database server's largest statement.
+                row += '?';
+                rowBound += value.size();
+            } else {
+                appendHexLiteral(row, value);
+            }
+            cells << Cell{Cell::Binary, value};
         } else {
-            if (!isUtf8(value))
-                return refuse(at, QStringLiteral("数据表“%1”的字段“%2”中有不是UTF-8编码的文字。").arg(t.name, col->name));
-            appendTextLiteral(out, value);
+            appendTextLiteral(row, value);
+            if (keepCells)
+                cells << Cell{Cell::Text, value};
         }
+        return true;
+    }
+    // The literal just read (`value`, `lit`) is one the column `c` holds.
+    bool fits(const ShopTable &t, const ShopColumn &c, qint64 at)
+    {
+        if (lit == Lit::Null)
+            return true;
+        if (c.number != ShopColumn::Number::None) {
+            if ((lit == Lit::Text && !isNumber(value)) || lit == Lit::Binary)
+                return refuse(at, QStringLiteral("数据表“%1”的字段“%2”中应当是数字，这里却是“%3”。")
+                                      .arg(t.name, c.name, shown(value)));
+            if (!numberFits(value, c))
+                return refuse(at, QStringLiteral("数据表“%1”的字段“%2”保存不了数字%3，它超出了这个字段的范围。")
+                                      .arg(t.name, c.name, shown(value)));
+            return true;
+        }
+        if (c.maxChars >= 0) {
+            // The database drops blanks beyond the column's length.
+            const qint64 n = characters(value);
+            qsizetype blanks = 0;
+            while (blanks < value.size() && value.at(value.size() - 1 - blanks) == ' ')
+                ++blanks;
+            if (n - blanks > c.maxChars)
+                return refuse(at, QStringLiteral("数据表“%1”的字段“%2”最多能保存%3个字，这里的文字有%4个字。")
+                                      .arg(t.name, c.name)
+                                      .arg(c.maxChars)
+                                      .arg(n));
+        }
+        if (c.maxBytes >= 0 && value.size() > c.maxBytes)
+            return refuse(at, QStringLiteral("数据表“%1”的字段“%2”最多能保存%3字节，这里的内容有%4字节。")
+                                  .arg(t.name, c.name)
+                                  .arg(c.maxBytes)
+                                  .arg(value.size()));
         return true;
     }
     bool notConstant(qint64 at, const ShopTable &t)
@@ -683,8 +901,9 @@ struct BackupReader::Impl {
 
     // Passes over one part of a table definition (a column's type and
     // options, an index, the table's options) up to a "," or ")" outside
-    // parentheses, or the ";" after the definition (`toEnd`).
-    bool skipDefinitionPart(qint64 start, bool toEnd)
+    // parentheses, or the ";" after the definition (`toEnd`). With
+    // `counter`, the table's AUTO_INCREMENT option is read into it (digits).
+    bool skipDefinitionPart(qint64 start, bool toEnd, QByteArray *counter = nullptr)
     {
         int depth = 0;
         for (;;) {
@@ -714,6 +933,23 @@ struct BackupReader::Impl {
             }
             if (!toEnd && depth == 0 && (c == ',' || c == ')'))
                 return true;
+            if (counter && depth == 0 && isLetter(c)) {
+                const QByteArray w = word();
+                if (w.compare("AUTO_INCREMENT", Qt::CaseInsensitive) != 0)
+                    continue;
+                skipBlanks();
+                if (peek() == '=') {
+                    get();
+                    skipBlanks();
+                }
+                QByteArray digits;
+                while (isDigit(peek()) && digits.size() <= 40)
+                    digits += char(get());
+                if (digits.isEmpty() || isWordChar(peek()) || !counter->isEmpty())
+                    return notExpected(line);
+                *counter = digits;
+                continue;
+            }
             if (c == '(')
                 ++depth;
             else if (c == ')')
@@ -781,10 +1017,34 @@ struct BackupReader::Impl {
         }
         if (columns.isEmpty())
             return notExpected(at);
-        if (!skipDefinitionPart(start, true))
+        QByteArray counter;
+        if (!skipDefinitionPart(start, true, &counter))
             return false;
         get();   // the ';'
+        if (!counter.isEmpty() && !tableCounter(*t, counter, at))
+            return false;
         defined.insert(t->name, columns);
+        return true;
+    }
+
+    // The table's AUTO_INCREMENT counter `digits`, for its auto-increment
+    // column (a table without one has no use for it).
+    bool tableCounter(const ShopTable &t, QByteArray digits, qint64 at)
+    {
+        const auto column = std::find_if(t.columns.begin(), t.columns.end(),
+                                         [](const ShopColumn &c) { return c.autoIncrement; });
+        if (column == t.columns.end())
+            return true;
+        qsizetype lead = 0;
+        while (lead + 1 < digits.size() && digits.at(lead) == '0')
+            ++lead;
+        digits.remove(0, lead);
+        bool ok = false;
+        const quint64 n = digits.toULongLong(&ok);
+        if (!ok || (column->number == ShopColumn::Number::Integer && !numberFits(digits, *column)))
+            return refuse(at, QStringLiteral("数据表“%1”的自动编号%2超出了字段“%3”的范围。")
+                                  .arg(t.name, shown(digits), column->name));
+        counters.insert(t.name, n);
         return true;
     }
 
@@ -828,14 +1088,30 @@ struct BackupReader::Impl {
         // The shop's columns that get a value, in the file's order.
         QList<const ShopColumn *> targets;
         QByteArray names;
+        keepCells = false;
         for (int i : columns) {
             const ShopColumn &c = t->columns.at(i);
             targets << (c.generated ? nullptr : &c);
+            keepCells = keepCells || (c.binary && !c.generated);
             if (c.generated)
                 continue;
             if (!names.isEmpty())
                 names += ',';
             names += quotedName(c.name);
+        }
+        // The seed rows still looked for in this table: the value of which
+        // of the file's columns tells them (-1: any row).
+        QList<QPair<int, int>> seeds;   // (seed, column of the file)
+        for (int s = 0; s < seedFound.size(); ++s) {
+            const SeedRow &seed = schema.seedRows().at(s);
+            if (seedFound.at(s) || seed.table != t->name)
+                continue;
+            int at = -1;
+            for (int i = 0; i < columns.size() && !seed.column.isEmpty(); ++i)
+                if (targets.at(i) && targets.at(i)->name.compare(seed.column, Qt::CaseInsensitive) == 0)
+                    at = i;
+            if (at >= 0 || seed.column.isEmpty())
+                seeds << qMakePair(s, at);
         }
         if (batch.table != t || batch.columns != names) {
             if (!flush())
@@ -851,7 +1127,8 @@ struct BackupReader::Impl {
             if (!expectChar('('))
                 return false;
             row.clear();
-            rowBlobs.clear();
+            cells.clear();
+            rowBound = 0;
             row += '(';
             bool firstOut = true;
             for (int i = 0;; ++i) {
@@ -860,14 +1137,14 @@ struct BackupReader::Impl {
                 const ShopColumn *col = targets.at(i);
                 if (col && !firstOut)
                     row += ',';
-                if (!rowValue(*t, col, row))
+                if (!rowValue(*t, col))
                     return false;
                 if (col)
                     firstOut = false;
-                qsizetype bound = 0;
-                for (const QByteArray &b : rowBlobs)
-                    bound += b.size();
-                if (row.size() > kMaxRowTextBytes || bound > kMaxRowBoundBytes)
+                for (const auto &seed : std::as_const(seeds))
+                    if (seed.second == i && (lit == Lit::Text || lit == Lit::Binary) && isSeedValue(seed.first))
+                        seedFound[seed.first] = true;
+                if (row.size() > kMaxRowTextBytes || rowBound > kMaxRowBoundBytes)
                     return refuse(rowAt, QStringLiteral("数据表“%1”的一行数据太长，本店的数据库保存不了。").arg(t->name));
                 skipBlanks();
                 const int c = get();
@@ -880,15 +1157,36 @@ struct BackupReader::Impl {
                     return notExpected(line);
             }
             row += ')';
-            if (!rowBlobs.isEmpty()) {
-                // A row with a large picture goes alone, the picture bound.
+            for (const auto &seed : std::as_const(seeds))
+                if (seed.second < 0)
+                    seedFound[seed.first] = true;
+            if (rowBound > 0) {
+                // A row with a large picture goes alone, its every text and
+                // binary value bound: a prepared statement holds no literal.
                 if (!flush())
                     return false;
-                batch.values.swap(row);
-                batch.blobs.swap(rowBlobs);
+                batch.values = "(";
+                for (int i = 0; i < cells.size(); ++i) {
+                    const Cell &cell = cells.at(i);
+                    if (i)
+                        batch.values += ',';
+                    if (cell.kind == Cell::Literal) {
+                        batch.values += cell.bytes;
+                        continue;
+                    }
+                    batch.values += '?';
+                    // An empty value stays empty: a null one would be bound as NULL.
+                    if (cell.kind == Cell::Text)
+                        batch.binds << (cell.bytes.isEmpty() ? QStringLiteral("") : QString::fromUtf8(cell.bytes));
+                    else
+                        batch.binds << (cell.bytes.isEmpty() ? QByteArray("") : cell.bytes);
+                }
+                batch.values += ')';
                 batch.rows = 1;
                 batch.firstLine = rowAt;
                 batch.lastLine = line;
+                batch.rowEnds << batch.values.size();
+                batch.rowLines << rowAt;
                 if (!flush())
                     return false;
             } else {
@@ -899,6 +1197,8 @@ struct BackupReader::Impl {
                 batch.values += row;
                 ++batch.rows;
                 batch.lastLine = line;
+                batch.rowEnds << batch.values.size();
+                batch.rowLines << rowAt;
                 if (batch.values.size() >= kBatchBytes && !flush())
                     return false;
             }
@@ -911,6 +1211,17 @@ struct BackupReader::Impl {
         }
     }
 
+    // `value` is the value of the seed row `s` (blanks at its end aside,
+    // as the database compares).
+    bool isSeedValue(int s) const
+    {
+        const QByteArray want = schema.seedRows().at(s).value.toUtf8();
+        qsizetype n = value.size();
+        while (n > 0 && value.at(n - 1) == ' ')
+            --n;
+        return n == want.size() && std::memcmp(value.constData(), want.constData(), size_t(n)) == 0;
+    }
+
     bool flush()
     {
         if (batch.rows == 0)
@@ -921,7 +1232,9 @@ struct BackupReader::Impl {
             return false;
         }
         batch.values.clear();
-        batch.blobs.clear();
+        batch.binds.clear();
+        batch.rowEnds.clear();
+        batch.rowLines.clear();
         batch.rows = 0;
         return true;
     }
@@ -981,6 +1294,13 @@ struct BackupReader::Impl {
             q->m_reason = QStringLiteral("备份文件中缺少数据表：") + missing.join(QStringLiteral("、")) + QStringLiteral("。");
             return false;
         }
+        for (int s = 0; s < seedFound.size(); ++s) {
+            if (seedFound.at(s))
+                continue;
+            const SeedRow &seed = schema.seedRows().at(s);
+            q->m_reason = QStringLiteral("备份文件中缺少初始数据：数据表“%1”中没有%2。").arg(seed.table, seed.what);
+            return false;
+        }
         return true;
     }
 };
@@ -994,6 +1314,8 @@ BackupReader::~BackupReader() { delete d; }
 
 qint64 BackupReader::bytesRead() const { return d->total; }
 
+QHash<QString, quint64> BackupReader::counters() const { return d->counters; }
+
 bool BackupReader::run()
 {
     m_reason.clear();
@@ -1002,7 +1324,7 @@ bool BackupReader::run()
 }
 
 bool readBackupFile(const QString &file, const ShopSchema &schema, const BackupReader::Sink &sink, QString *why,
-                    const std::atomic_bool *stop, std::atomic<qint64> *bytesRead)
+                    const std::atomic_bool *stop, std::atomic<qint64> *bytesRead, QHash<QString, quint64> *counters)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -1016,6 +1338,8 @@ bool readBackupFile(const QString &file, const ShopSchema &schema, const BackupR
     const bool ok = reader.run();
     if (!ok && why)
         *why = reader.reason();
+    if (ok && counters)
+        *counters = reader.counters();
     return ok;
 }
 

@@ -19,15 +19,23 @@
 // The values of each INSERT are handed on as values of a statement of
 // ours: re-quoted by this reader (text as UTF-8 with our own escapes,
 // binary columns in hex), for the shop's own columns, named by the shop's
-// schema, in batches of about a megabyte (a row with a large picture
-// alone, the picture bound). The file is read in pieces,
-// never loaded whole.
+// schema, in batches of about a megabyte. A row with a large picture goes
+// alone with every text and binary value of it bound, so that no literal
+// ever stands in a statement that is prepared. The file is read in
+// pieces, never loaded whole.
+//
+// What the reader can tell from the file and the shop's columns is refused
+// with its line: a number the column's type cannot hold, a text longer
+// than its column, and, at the end, a shop's seed rows missing. The
+// tables' AUTO_INCREMENT counters of the file's table definitions are read
+// as integers (counters()).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
 #include <functional>
@@ -40,6 +48,20 @@ struct ShopColumn {
     QString name;
     bool binary = false;      // blob or binary: bytes, not text
     bool generated = false;   // computed by the database: a value given for it is left out
+    bool autoIncrement = false;
+
+    // What a value must be for the column to hold it (nothing is checked
+    // where these are left as they are).
+    enum class Number { None, Integer, Decimal };
+    Number number = Number::None;
+    // Integers: the largest value, and the magnitude of the smallest
+    // ("0" when unsigned), in digits.
+    QByteArray largest, smallest;
+    // Decimals: digits in all and after the point; unsigned.
+    int precision = 0, scale = 0;
+    bool isUnsigned = false;
+    qint64 maxChars = -1;   // char, varchar: characters
+    qint64 maxBytes = -1;   // the text and binary types: bytes
 };
 
 struct ShopTable {
@@ -47,6 +69,13 @@ struct ShopTable {
     QList<ShopColumn> columns;
     // Index of the column named `name` (any case), -1 when there is none.
     int column(const QString &name) const;
+};
+
+// A row every shop database holds: a row of `table` whose `column` is
+// `value` (any row of it when `column` is empty). `what` names it for the
+// operator ("操作员“系统管理员”").
+struct SeedRow {
+    QString table, column, value, what;
 };
 
 // The tables of a database made from the system's schema, with their columns.
@@ -60,9 +89,19 @@ public:
     void add(const ShopTable &t) { m_tables.insert(t.name, t); }
     // Drops every table not named in `names`.
     void keepOnly(const QStringList &names);
+    // The rows a backup of the shop must hold.
+    void setSeedRows(const QList<SeedRow> &rows) { m_seeds = rows; }
+    const QList<SeedRow> &seedRows() const { return m_seeds; }
+
+    // The limits of a column of the database's type `columnType` (as
+    // information_schema.columns.column_type gives it, with data_type,
+    // character_maximum_length and character_octet_length) set on `c`.
+    static void setLimits(ShopColumn &c, const QString &dataType, const QString &columnType, qint64 maxChars,
+                          qint64 maxBytes, int precision, int scale);
 
 private:
     QHash<QString, ShopTable> m_tables;
+    QList<SeedRow> m_seeds;
 };
 
 // Rows for one table, as the parts of an INSERT statement of ours.
@@ -70,14 +109,27 @@ struct RowBatch {
     const ShopTable *table = nullptr;
     QByteArray columns;   // `a`,`b`,...   (the shop's names)
     QByteArray values;    // (...),(...)   (literals quoted by the reader)
-    // Values of large binary columns, bound to the ?s of `values` in their
-    // order (a batch with them holds one row).
-    QList<QByteArray> blobs;
+    // Values bound to the ?s of `values` in their order: QString for text,
+    // QByteArray for binary columns. Only a batch of one row with a large
+    // picture has them, and then its every text and binary value is
+    // bound (`values` holds no quoted literal).
+    QVariantList binds;
     int rows = 0;
     qint64 firstLine = 0, lastLine = 0;   // lines of the file the rows stand on
+    // Where each row ends in `values`, and the line it begins on.
+    QList<qsizetype> rowEnds;
+    QList<qint64> rowLines;
     // The statement: INSERT INTO `<database>`.`<table>` (columns) VALUES values
     QByteArray statement(const QString &database) const;
+    // The values of the row `i`: (...)
+    QByteArray rowValues(int i) const;
+    // The statement of the row `i` alone.
+    QByteArray rowStatement(const QString &database, int i) const;
 };
+
+// What stands in a file, for the operator: at most 60 bytes, ended on a
+// whole character, anything unprintable as "?".
+QString shownText(const QByteArray &text);
 
 class BackupReader {
 public:
@@ -102,6 +154,9 @@ public:
     qint64 bytesRead() const;
     // A counter that follows bytesRead(), for another thread to read.
     void setProgress(std::atomic<qint64> *counter) { m_progress = counter; }
+    // The AUTO_INCREMENT counter of each table whose definition gave one
+    // (for a table with an auto-increment column).
+    QHash<QString, quint64> counters() const;
 
     // Batches are handed on once their values reach this many bytes.
     static constexpr int kBatchBytes = 1 << 20;
@@ -117,9 +172,10 @@ private:
 };
 
 // Reads `file` with BackupReader. `stop` and `bytesRead` (either may be
-// null) let another thread stop it and follow it. False with *why.
+// null) let another thread stop it and follow it; *counters (when given)
+// gets the tables' counters. False with *why.
 bool readBackupFile(const QString &file, const ShopSchema &schema, const BackupReader::Sink &sink,
                     QString *why = nullptr, const std::atomic_bool *stop = nullptr,
-                    std::atomic<qint64> *bytesRead = nullptr);
+                    std::atomic<qint64> *bytesRead = nullptr, QHash<QString, quint64> *counters = nullptr);
 
 } // namespace kvs

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -404,7 +405,145 @@ bool makeScratchTables(QSqlDatabase &db, const QString &scratch, QString *error)
     return upgradeDatabase(db, scratch, error);
 }
 
-// Steps 2 to 6 of restoreDatabase on the open connection `db`.
+// The rows every shop database holds: the walk-in customer, the
+// administrator and the settings row.
+QList<SeedRow> shopSeedRows()
+{
+    return {{QStringLiteral("hyxx"), QStringLiteral("hykh"), QStringLiteral("0000"),
+             QStringLiteral("无卡客户（会员卡号“0000”）")},
+            {QStringLiteral("operator"), QStringLiteral("czy"), QStringLiteral("系统管理员"),
+             QStringLiteral("操作员“系统管理员”")},
+            {QStringLiteral("baseset"), QString(), QString(), QStringLiteral("系统设置")}};
+}
+
+// Runs an INSERT of ours. Prepared only with `binds`, and then its text
+// holds no literal (RowBatch): nothing in it is taken for a placeholder.
+bool insertRows(QSqlDatabase &db, const QByteArray &sql, const QVariantList &binds, QSqlError *error)
+{
+    QSqlQuery q = kv::db::query(db);
+    const QString text = QString::fromUtf8(sql);
+    bool ok;
+    if (binds.isEmpty()) {
+        ok = q.exec(text);
+    } else {
+        ok = q.prepare(text);
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        ok = ok && q.exec();
+    }
+    if (!ok && error)
+        *error = kv::db::lastError(q);
+    return ok;
+}
+
+// The operator's name of a column of a unique key.
+QString keyCaption(const QString &table, const QString &column)
+{
+    static const struct {
+        const char *table, *column, *caption;
+    } captions[] = {
+        {"hyxx", "hykh", "会员卡号"},         {"operator", "czy", "操作员"},      {"hyzy", "hyzy", "会员职业"},
+        {"hyzjlx", "zjmc", "证件类型名称"},   {"hyxqah", "xqah", "兴趣爱好"},    {"kcxx", "bh", "商品编号"},
+        {"splb", "lb_name", "商品类别"},      {"jldw", "dwmc", "计量单位名称"},  {"ggdw", "ggmc", "商品规格名称"},
+        {"ghsxx", "ghsmc", "供货商名称"},     {"rkd", "rkid", "入库单号"},       {"thd", "thid", "退货单号"},
+        {"ghsyfkinfo", "fkid", "付款单号"},   {"ghsytkinfo", "tkid", "退款单号"}, {"ghsyfyt", "ghs", "供货商"},
+        {"sprkinfo", "spid", "商品编号"},     {"sprkinfo", "ghs", "供货商"},     {"xfxx", "xfid", "消费单号"},
+        {"szlx", "szxm", "收支项目"},
+    };
+    for (const auto &c : captions)
+        if (table == QLatin1String(c.table) && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c.caption);
+    if (column.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("编号");
+    return QString();
+}
+
+// The unique key of `b`'s table that the row `i` of `b` repeats, as the
+// operator reads it (会员卡号“7001”); empty when it cannot be told. The
+// row is written alone into a table of the same columns without keys and
+// met with the rows already written on each unique key.
+QString repeatedKey(QSqlDatabase &db, const QString &scratch, const RowBatch &b, int i)
+{
+    const QString table = b.table->name;
+    const QString rows = ident(scratch) + QLatin1Char('.') + ident(table);
+    const QString probe = ident(scratch) + QStringLiteral(".`kv_restore_row`");
+    if (!run(db,
+             QStringLiteral("create temporary table ") + probe + QStringLiteral(" as select ")
+                 + QString::fromUtf8(b.columns) + QStringLiteral(" from ") + rows + QStringLiteral(" limit 0"),
+             nullptr))
+        return QString();
+    QString out;
+    if (insertRows(db, "INSERT INTO " + probe.toUtf8() + " (" + b.columns + ") VALUES " + b.rowValues(i), b.binds,
+                   nullptr)) {
+        QSqlQuery keys = kv::db::query(db);
+        QMap<QString, QStringList> unique;
+        if (kv::db::exec(keys,
+                         QStringLiteral("select index_name, column_name from information_schema.statistics "
+                                        "where table_schema=? and table_name=? and non_unique=0 "
+                                        "order by index_name, seq_in_index"),
+                         {scratch, table}))
+            while (keys.next())
+                unique[keys.value(0).toString()] << keys.value(1).toString();
+        for (auto it = unique.cbegin(); it != unique.cend() && out.isEmpty(); ++it) {
+            QStringList on;
+            for (const QString &c : it.value())
+                on << QStringLiteral("s.") + ident(c) + QStringLiteral(" = d.") + ident(c);
+            QSqlQuery q = kv::db::query(db);
+            QStringList selected;
+            for (const QString &c : it.value())
+                selected << QStringLiteral("d.") + ident(c);
+            if (!kv::db::exec(q,
+                              QStringLiteral("select ") + selected.join(QStringLiteral(", ")) + QStringLiteral(" from ")
+                                  + probe + QStringLiteral(" d join ") + rows + QStringLiteral(" s on ")
+                                  + on.join(QStringLiteral(" and ")) + QStringLiteral(" limit 1"))
+                || !q.next())
+                continue;
+            QStringList named;
+            for (int k = 0; k < it.value().size(); ++k) {
+                const QString caption = keyCaption(table, it.value().at(k));
+                const QString value = QStringLiteral("“") + shownText(q.value(k).toString().toUtf8())
+                    + QStringLiteral("”");
+                named << (caption.isEmpty() ? QStringLiteral("字段“%1”的值").arg(it.value().at(k)) : caption) + value;
+            }
+            out = named.join(QStringLiteral("、"));
+        }
+    }
+    run(db, QStringLiteral("drop temporary table if exists ") + probe, nullptr);
+    return out;
+}
+
+// Why the rows of `b` could not be written into `scratch`, in our words
+// before the database's. The failed statement wrote none of its rows; a
+// batch of several is written again a row at a time to find the row and
+// its line. A row repeating a unique key is named by its column and value.
+QString batchRefusal(QSqlDatabase &db, const QString &scratch, const RowBatch &b, QSqlError error)
+{
+    int failed = b.rows == 1 ? 0 : -1;
+    for (int i = 0; b.rows > 1 && i < b.rows; ++i) {
+        if (!insertRows(db, b.rowStatement(scratch, i), {}, &error)) {
+            failed = i;
+            break;
+        }
+    }
+    if (failed < 0)
+        return (b.firstLine == b.lastLine
+                    ? QStringLiteral("备份文件第%1行的数据不能写入数据表“%3”：").arg(b.firstLine)
+                    : QStringLiteral("备份文件第%1行至第%2行的数据不能写入数据表“%3”：").arg(b.firstLine).arg(b.lastLine))
+                   .arg(b.table->name)
+            + error.text();
+    const qint64 line = b.rowLines.value(failed, b.firstLine);
+    if (kv::db::isDuplicateKey(error)) {
+        const QString repeated = repeatedKey(db, scratch, b, failed);
+        if (!repeated.isEmpty())
+            return QStringLiteral("备份文件第%1行：数据表“%2”中%3重复，这样的数据不能写入：")
+                       .arg(line)
+                       .arg(b.table->name, repeated)
+                + error.text();
+    }
+    return QStringLiteral("备份文件第%1行的数据不能写入数据表“%2”：").arg(line).arg(b.table->name) + error.text();
+}
+
+// Steps 2 to 5 of restoreDatabase on the open connection `db`.
 bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
                            std::atomic<qint64> *read, std::atomic_bool *stop, QString *error)
 {
@@ -438,8 +577,7 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
     auto dropScratch = [&] { run(db, QStringLiteral("drop database if exists ") + ident(scratch), nullptr); };
 
     // Left-overs of an earlier restore that was stopped go first.
-    if (!run(db, QStringLiteral("drop database if exists ") + ident(scratch), &err)
-        || !run(db, QStringLiteral("drop database if exists ") + ident(retired), &err) || !createDatabase(scratch))
+    if (!dropRestoreLeftovers(db, live, &err) || !createDatabase(scratch))
         return fail(QStringLiteral("无法建立恢复用的临时数据库：") + err);
     if (!makeScratchTables(db, scratch, &err)) {
         dropScratch();
@@ -450,6 +588,7 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
         dropScratch();
         return fail(err);
     }
+    schema.setSeedRows(shopSeedRows());
 
     // The values, through statements of ours. Strict: a value a column
     // cannot hold is refused, never cut; a 0 in a counter column stays 0.
@@ -460,50 +599,42 @@ bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QStr
         return fail(err);
     }
     const BackupReader::Sink sink = [&](const RowBatch &b, QString *why) {
-        QSqlQuery q = kv::db::query(db);
-        const QString sql = QString::fromUtf8(b.statement(scratch));
-        bool ok;
-        if (b.blobs.isEmpty()) {
-            ok = q.exec(sql);
-        } else {
-            ok = q.prepare(sql);
-            for (const QByteArray &blob : b.blobs)
-                q.addBindValue(blob);
-            ok = ok && q.exec();
-        }
-        if (!ok)
-            *why = (b.firstLine == b.lastLine
-                        ? QStringLiteral("备份文件第%1行的数据不能写入数据表“%3”：").arg(b.firstLine)
-                        : QStringLiteral("备份文件第%1行至第%2行的数据不能写入数据表“%3”：")
-                              .arg(b.firstLine)
-                              .arg(b.lastLine))
-                       .arg(b.table->name)
-                + kv::db::lastError(q).text();
-        return ok;
+        QSqlError error;
+        if (insertRows(db, b.statement(scratch), b.binds, &error))
+            return true;
+        *why = batchRefusal(db, scratch, b, error);
+        return false;
     };
-    if (!readBackupFile(file, schema, sink, &err, stop, read)) {
+    QHash<QString, quint64> counters;
+    if (!readBackupFile(file, schema, sink, &err, stop, read, &counters)) {
         dropScratch();
         return fail(err);
     }
-
-    // The seed rows must be there.
-    const struct {
-        const char *table, *where;
-    } seeds[] = {{"hyxx", "hykh='0000'"}, {"operator", "czy='系统管理员'"}, {"baseset", "1=1"}};
-    for (const auto &seed : seeds) {
-        const QVariant n = kv::db::scalar(db,
-                                          QStringLiteral("select count(*) from ") + ident(scratch)
-                                              + QLatin1Char('.') + ident(QLatin1String(seed.table))
-                                              + QStringLiteral(" where ") + QString::fromUtf8(seed.where),
-                                          {}, &err);
-        if (!n.isValid()) {
+    // The tables' counters as the backup had them, where they stand above
+    // the ones the rows gave (the database keeps each above the largest
+    // number of its rows whatever it is given).
+    QHash<QString, quint64> loadedCounters;
+    {
+        QSqlQuery q = kv::db::query(db);
+        if (!kv::db::exec(q,
+                          QStringLiteral("select table_name, auto_increment from information_schema.tables "
+                                         "where table_schema=? and auto_increment is not null"),
+                          {scratch}, &err)) {
             dropScratch();
             return fail(err);
         }
-        if (n.toInt() == 0) {
+        while (q.next())
+            loadedCounters.insert(q.value(0).toString(), q.value(1).toULongLong());
+    }
+    for (auto it = counters.cbegin(); it != counters.cend(); ++it) {
+        if (it.value() <= loadedCounters.value(it.key()))
+            continue;
+        if (!run(db,
+                 QStringLiteral("alter table ") + ident(scratch) + QLatin1Char('.') + ident(it.key())
+                     + QStringLiteral(" auto_increment = ") + QString::number(it.value()),
+                 &err)) {
             dropScratch();
-            return fail(QStringLiteral("备份文件中缺少初始数据（数据表 %1），为了数据安全不能恢复！")
-                            .arg(QLatin1String(seed.table)));
+            return fail(QStringLiteral("无法恢复数据表“%1”的自动编号：").arg(it.key()) + err);
         }
     }
 
@@ -587,10 +718,18 @@ bool checkBackupFile(const DbToolConfig &cfg, const QString &file, QString *why)
                 return false;
             }
             schema.keepOnly(names);
+            schema.setSeedRows(shopSeedRows());
             return readBackupFile(file, schema, {}, &reason, &stop);
         },
         ToolWatch(), nullptr, 0, &stop);
     return ok || fail(reason);
+}
+
+bool dropRestoreLeftovers(const QSqlDatabase &db, const QString &database, QString *error)
+{
+    QSqlDatabase d = db;
+    return run(d, QStringLiteral("drop database if exists ") + ident(restoreScratchName(database)), error)
+        && run(d, QStringLiteral("drop database if exists ") + ident(restoreRetiredName(database)), error);
 }
 
 bool restoreDatabase(const DbToolConfig &cfg, const QString &file, const ToolWatch &watch, QString *error)

@@ -88,10 +88,14 @@ bool dumpDatabase(const DbToolConfig &cfg, const QString &file, int scaleSecs, c
 // Names of the scratch databases of a restore of `database`.
 QString restoreScratchName(const QString &database);
 QString restoreRetiredName(const QString &database);
+// Drops the scratch databases a restore of `database` left (one that was
+// killed leaves a part of the shop's data there), through `db`.
+bool dropRestoreLeftovers(const QSqlDatabase &db, const QString &database, QString *error = nullptr);
 
 // Checks a backup file before anything of a restore runs: a complete dump
 // that BackupReader takes whole, its tables and columns those of the
-// database `cfg` names. Reads on a thread of its own, the event loop of
+// database `cfg` names, its values within their columns' types, the seed
+// rows in it. Reads on a thread of its own, the event loop of
 // the calling thread turning meanwhile. False with *why (our words).
 bool checkBackupFile(const DbToolConfig &cfg, const QString &file, QString *why = nullptr);
 
@@ -99,17 +103,19 @@ bool checkBackupFile(const DbToolConfig &cfg, const QString &file, QString *why 
 // the file is run: it is read as data (BackupReader).
 //  1. the file must be a complete dump; what the reader refuses stops
 //     the restore wherever it stands (checkBackupFile refuses it before
-//     anything is written);
+//     anything is written), among it a file without the seed rows
+//     (walk-in customer, administrator, the settings row);
 //  2. the scratch database (restoreScratchName) gets the shop's tables as
 //     the system makes them for a new database, with every upgrade;
-//  3. the file's values go into them through statements of ours;
-//  4. the scratch database must hold the seed rows (walk-in customer,
-//     administrator, the settings row);
-//  5. in one RENAME TABLE statement the live tables move to the retired
+//  3. the file's values go into them through statements of ours, and the
+//     tables' AUTO_INCREMENT counters as the file's definitions give them;
+//     a row the database refuses is named by its line (a repeated unique
+//     key by its column and value);
+//  4. in one RENAME TABLE statement the live tables move to the retired
 //     database and the scratch tables take their place;
-//  6. the retired and scratch databases are dropped.
-// Any failure before step 5 leaves the live database as it was; a failed
-// step 5 changes nothing either (the statement is atomic). The work runs
+//  5. the retired and scratch databases are dropped.
+// Any failure before step 4 leaves the live database as it was; a failed
+// step 4 changes nothing either (the statement is atomic). The work runs
 // on a thread of its own; watch.progress follows the bytes of the file
 // read. False with *error.
 bool restoreDatabase(const DbToolConfig &cfg, const QString &file, const ToolWatch &watch,

@@ -38,6 +38,9 @@ private:
     int m_capSecs = kToolSafetyCapSecs;
 };
 
+// `w` keeps its room in its layout while it is hidden: a progress bar
+// shown in a window of fixed size takes no room from the texts above it.
+void keepRoomWhenHidden(QWidget *w);
 // A click into the edit selects its whole text.
 void selectAllOnClick(QLineEdit *edit);
 // A seconds box: digits only (Backspace and Esc work as usual); left

@@ -58,6 +58,7 @@ Tfrmdatabackup::Tfrmdatabackup(const QSqlDatabase &db, QWidget *parent)
     ProgressBar1 = new QProgressBar(group);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setVisible(false);
+    keepRoomWhenHidden(ProgressBar1);
     grid->addWidget(ProgressBar1, 4, 0, 1, 4);
     grid->setColumnStretch(2, 1);
     lay->addWidget(group);

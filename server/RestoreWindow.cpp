@@ -64,6 +64,7 @@ Tfrmdatarestore::Tfrmdatarestore(const QSqlDatabase &db, ClientHub *hub, QWidget
     ProgressBar1 = new QProgressBar(group);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setVisible(false);
+    keepRoomWhenHidden(ProgressBar1);
     grid->addWidget(ProgressBar1, 5, 0, 1, 4);
     grid->setColumnStretch(2, 1);
     lay->addWidget(group);

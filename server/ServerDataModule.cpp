@@ -300,7 +300,7 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
         LocalDbMode = s.stage.trimmed().toInt() == 1;
         if (!openDatabase(LocalDbMode, DbServerHost, &err))
             return fail(failureText(QStringLiteral("连接数据库失败！"), err));
-        m_watch->start();
+        started();
         return true;
     }
 
@@ -316,8 +316,17 @@ bool TDM::DataModuleCreate(const std::function<void(const QString &)> &status)
     LocalDbMode = w.testedLocal();
     DbServerHost = w.testedHost();
     DsnText = w.testedDescription();
-    m_watch->start();
+    started();
     return true;
+}
+
+void TDM::started()
+{
+    // A restore that was killed left a part of the shop's data in its
+    // scratch database: gone before anyone works. Should that fail, the
+    // next restore drops it first all the same.
+    dropRestoreLeftovers(FDCon1(), kv::InstallSettings::get().databaseName);
+    m_watch->start();
 }
 
 void TDM::DataModuleDestroy()

@@ -54,6 +54,9 @@ public:
 private:
     bool fail(const QString &text);
     bool ensureDatabase(QString *error);
+    // The connection is open at the start: the restore's left-overs go,
+    // the instance is watched.
+    void started();
 
     MariaDbService *m_service = nullptr;
     DatabaseWatch *m_watch = nullptr;

@@ -197,8 +197,32 @@ TEST_F(ServerProcessTest, FirstStartSecondInstanceTillsAndCleanExit)
         EXPECT_EQ(kv::db::scalar(remote, QStringLiteral("select count(*) from hyxx where hykh='0000'")).toInt(), 1);
         // Rights on the shop database only.
         EXPECT_FALSE(kv::db::scalar(remote, QStringLiteral("select count(*) from mysql.user")).isValid());
+        // What a restore killed while it loaded leaves behind: its scratch
+        // databases, one with a part of the shop's rows.
+        QSqlQuery q = kv::db::query(remote);
+        for (const QString &sql : {QStringLiteral("create database %1_restore"), QStringLiteral("create database %1_retired"),
+                                   QStringLiteral("create table %1_restore.hyxx (hykh varchar(50), pic mediumblob)"),
+                                   QStringLiteral("insert into %1_restore.hyxx values ('7001', 'photo')")})
+            EXPECT_TRUE(kv::db::exec(q, sql.arg(install.databaseName))) << qPrintable(sql);
         remote.close();
     }
+    auto leftovers = [&] {
+        kv::db::ConnParams p;
+        p.port = dbPort;
+        p.user = install.remoteDbUser;
+        p.password = install.remoteDbPassword;
+        QString err;
+        QSqlDatabase remote = kv::db::openMySql(kRemoteConn, p, &err);
+        EXPECT_TRUE(remote.isOpen()) << qPrintable(err);
+        const QVariant n = kv::db::scalar(remote,
+                                          QStringLiteral("select count(*) from information_schema.schemata "
+                                                         "where schema_name in (?, ?)"),
+                                          {install.databaseName + QStringLiteral("_restore"),
+                                           install.databaseName + QStringLiteral("_retired")});
+        remote.close();
+        return n.isValid() ? n.toInt() : -1;
+    };
+    EXPECT_EQ(leftovers(), 2);
 
     // A till announces itself and gets its echo.
     QTcpSocket till;
@@ -242,6 +266,8 @@ TEST_F(ServerProcessTest, FirstStartSecondInstanceTillsAndCleanExit)
     ASSERT_TRUE(waitListening(*proc)) << qPrintable(output());
     const qint64 pid2 = dbPid();
     EXPECT_TRUE(pidAlive(pid2));
+    // The killed restore's left-overs went at this start.
+    EXPECT_EQ(leftovers(), 0);
     ::kill(pid_t(proc->processId()), SIGINT);
     ASSERT_TRUE(waitEnded(*proc));
     EXPECT_EQ(proc->exitCode(), 0);

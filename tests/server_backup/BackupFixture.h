@@ -6,6 +6,8 @@
 #include "common/MessageBox.h"
 #include "server/Backup.h"
 #include "server/BackupTool.h"
+#include "support/FigureText.h"
+#include "support/Shots.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -35,6 +37,33 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
         return false;
     return f.write(bytes) == bytes.size();
 }
+
+// Looks at a window of the database menu when its progress bar first
+// shows, while it exists: the labels not shown whole then (kvtest::cutTexts),
+// and a picture of it named `shot`.
+class WhileBusy {
+public:
+    WhileBusy(QWidget *window, const QWidget *bar, const QString &shot)
+    {
+        m_look.setInterval(10);
+        QObject::connect(&m_look, &QTimer::timeout, [this, window, bar, shot] {
+            if (m_barShown || !bar->isVisible())
+                return;
+            m_barShown = true;
+            m_cut = kvtest::cutTexts(window);
+            kvtest::grab(window, shot);
+        });
+        m_look.start();
+    }
+    bool barShown() const { return m_barShown; }
+    // The texts cut, one a line.
+    std::string cut() const { return m_cut.join(QLatin1Char('\n')).toStdString(); }
+
+private:
+    QTimer m_look;
+    bool m_barShown = false;
+    QStringList m_cut;
+};
 
 // Answers the next password dialog: types `text` and accepts it, or cancels
 // it. *seen gets the dialog's title, label and whether it masks the input.

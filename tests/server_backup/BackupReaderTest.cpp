@@ -10,21 +10,36 @@ using namespace kvs;
 
 namespace {
 
-// A shop with the tables `t` (a generated column among them) and `u`.
+// A column of `type` as information_schema gives it.
+ShopColumn typed(const char *name, const char *dataType, const char *columnType, qint64 chars = -1, qint64 bytes = -1,
+                 int precision = 0, int scale = 0)
+{
+    ShopColumn c;
+    c.name = QString::fromLatin1(name);
+    ShopSchema::setLimits(c, QString::fromLatin1(dataType), QString::fromLatin1(columnType), chars, bytes, precision,
+                          scale);
+    return c;
+}
+
+// A shop with the tables `t` (a generated column among them) and `u`, their
+// columns typed as the database has them.
 ShopSchema shop()
 {
     ShopSchema s;
     ShopTable t;
     t.name = QStringLiteral("t");
-    t.columns = {{QStringLiteral("id")},
-                 {QStringLiteral("name")},
-                 {QStringLiteral("pic"), true, false},
-                 {QStringLiteral("name_other"), false, true},
-                 {QStringLiteral("amount")}};
+    t.columns = {typed("id", "int", "int(11)"), typed("name", "varchar", "varchar(50)", 50, 150),
+                 typed("pic", "mediumblob", "mediumblob", 16777215, 16777215),
+                 typed("name_other", "varchar", "varchar(50)", 50, 150),
+                 typed("amount", "decimal", "decimal(19,4)", -1, -1, 19, 4)};
+    t.columns[0].autoIncrement = true;
+    t.columns[2].binary = true;
+    t.columns[3].generated = true;
     s.add(t);
     ShopTable u;
     u.name = QStringLiteral("u");
-    u.columns = {{QStringLiteral("id")}, {QStringLiteral("note")}};
+    u.columns = {typed("id", "smallint", "smallint(5) unsigned"),
+                 typed("note", "mediumtext", "mediumtext", 16777215, 16777215)};
     s.add(u);
     return s;
 }
@@ -48,23 +63,25 @@ struct Result {
     QString reason;
     QList<RowBatch> batches;
     qint64 bytes = 0;
+    QHash<QString, quint64> counters;
 };
 
-// Reads `text` against the shop (kept for the batches' tables).
-Result readText(const QByteArray &text)
+// Reads `text` against `schema`, or the shop (kept for the batches' tables).
+Result readText(const QByteArray &text, const ShopSchema *schema = nullptr)
 {
-    static const ShopSchema schema = shop();
+    static const ShopSchema kept = shop();
     QBuffer in;
     in.setData(text);
     in.open(QIODevice::ReadOnly);
     Result r;
-    BackupReader reader(&in, schema, [&](const RowBatch &b, QString *) {
+    BackupReader reader(&in, schema ? *schema : kept, [&](const RowBatch &b, QString *) {
         r.batches << b;
         return true;
     });
     r.ok = reader.run();
     r.reason = reader.reason();
     r.bytes = reader.bytesRead();
+    r.counters = reader.counters();
     return r;
 }
 
@@ -101,13 +118,15 @@ TEST(BackupReader, ADumpsValuesComeOutAsOurOwnLiteralsForTheShopsColumns)
               QByteArray("(1,'O\\'Brien \\\\ \\n\\r\t\\Z\\0 \"q\" it\\'s 中文 \\\\% \\\\_ x',"
                          "X'00ff275c0a0d1a2280',-12.5000),"
                          "(2,NULL,X'ff00',922337203685477.5807),(3,'中',X'0041',1e3)"));
-    EXPECT_TRUE(t.blobs.isEmpty());
+    EXPECT_TRUE(t.binds.isEmpty());
     EXPECT_EQ(t.firstLine, 22);
     EXPECT_EQ(t.statement(QStringLiteral("kv_scratch")),
               "INSERT INTO `kv_scratch`.`t` (`id`,`name`,`pic`,`amount`) VALUES " + t.values);
     // A column list in another case and order takes the shop's names.
     EXPECT_EQ(r.batches[1].columns, QByteArray("`note`,`id`"));
     EXPECT_EQ(r.batches[1].values, QByteArray("('a',7)"));
+    // The counter of the table with an auto-increment column, read as a number.
+    EXPECT_EQ(r.counters, (QHash<QString, quint64>{{QStringLiteral("t"), 3}}));
 }
 
 TEST(BackupReader, AnOlderBackupWithoutAColumnAndTheToolsOtherFormsAreTaken)
@@ -223,7 +242,7 @@ TEST(BackupReader, ALargeFileIsReadInPiecesAndItsRowsGoInBatches)
     QByteArray picture(2 * 1024 * 1024, '\0');
     for (int i = 0; i < picture.size(); ++i)
         picture[i] = char(i * 7);
-    file += "INSERT INTO `t` VALUES (1,'a',0x" + picture.toHex() + ",NULL,0),(2,'b',NULL,NULL,0);\n";
+    file += "INSERT INTO `t` VALUES (1,'O\\'Neil 10:30',0x" + picture.toHex() + ",NULL,0),(2,'b',NULL,NULL,0);\n";
     const qint64 lastLine = file.count('\n') + 1;
 
     Result r = readText(file);
@@ -241,13 +260,24 @@ TEST(BackupReader, ALargeFileIsReadInPiecesAndItsRowsGoInBatches)
     }
     EXPECT_EQ(seen, rows);
     EXPECT_GT(r.batches.size(), 3);
-    // The picture's row alone, the picture bound; the next row in a batch of its own.
+    // The picture's row alone, its texts and the picture bound (a prepared
+    // statement holds no literal: "O\'Neil", "10:30" would be taken for
+    // placeholders there); the next row in a batch of its own.
     const RowBatch &big = r.batches[r.batches.size() - 2];
     EXPECT_EQ(big.rows, 1);
-    EXPECT_EQ(big.values, QByteArray("(1,'a',?,0)"));
-    ASSERT_EQ(big.blobs.size(), 1);
-    EXPECT_EQ(big.blobs[0], picture);
+    EXPECT_EQ(big.values, QByteArray("(1,?,?,0)"));
+    EXPECT_EQ(big.binds, (QVariantList{QStringLiteral("O'Neil 10:30"), picture}));
+    EXPECT_EQ(big.binds.value(0).metaType(), QMetaType::fromType<QString>());
+    EXPECT_EQ(big.binds.value(1).metaType(), QMetaType::fromType<QByteArray>());
     EXPECT_EQ(r.batches.last().values, QByteArray("(2,'b',NULL,0)"));
+    EXPECT_TRUE(r.batches.last().binds.isEmpty());
+    // An empty text beside the picture is bound empty, not as NULL.
+    const Result empty =
+        readText(kCreateT + kCreateU + "INSERT INTO `t` VALUES (1,'',0x" + picture.toHex() + ",NULL,0);\n");
+    ASSERT_EQ(empty.batches.size(), 1);
+    ASSERT_EQ(empty.batches[0].binds.size(), 2);
+    EXPECT_FALSE(empty.batches[0].binds[0].toString().isNull());
+    EXPECT_TRUE(empty.batches[0].binds[0].toString().isEmpty());
 
     r = readText(file + "INSERT INTO `u` VALUES (1,'x',3);\n");
     EXPECT_TRUE(r.reason.startsWith(QStringLiteral("第%1行：").arg(lastLine))) << r.reason.toStdString();
@@ -257,4 +287,126 @@ TEST(BackupReader, ALargeFileIsReadInPiecesAndItsRowsGoInBatches)
     EXPECT_EQ(r.reason, QStringLiteral("第17行：数据表“u”的一行数据太长，本店的数据库保存不了。"));
     r = readText(kCreateT + kCreateU + "INSERT INTO `u` VALUES (1,'" + QByteArray(17 * 1024 * 1024, 'x') + "');\n");
     EXPECT_EQ(r.reason, QStringLiteral("第17行：一个值超过了16MB，本店的数据库保存不了。"));
+}
+
+TEST(BackupReader, AValueItsColumnCannotHoldIsRefusedWithTheLineItStandsOn)
+{
+    // What the database would refuse only after the safety dump is told
+    // from the shop's column types: numbers as the database rounds them to
+    // the column's decimals, texts by characters (blanks beyond the length
+    // aside, the database drops them), text types by bytes.
+    const QByteArray head = kCreateT + kCreateU;   // 16 lines
+    const QString fifty(50, QChar(0x4E2D));
+    // The notes in a TEXT column.
+    ShopSchema schema = shop();
+    ShopTable u = *schema.table(QStringLiteral("u"));
+    u.columns[1] = typed("note", "text", "text", 65535, 65535);
+    schema.add(u);
+    const struct {
+        QByteArray text;
+        const char *refusal;   // part of it; null: taken
+    } cases[] = {
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,1e999);\n", "数据表“t”的字段“amount”保存不了数字1e999，它超出了这个字段的范围"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,99999999999999999999.0000);\n", "保存不了数字99999999999999999999.0000"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,999999999999999.99995);\n", "保存不了数字999999999999999.99995"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,999999999999999.99994);\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,-999999999999999.9999);\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,0.00001e19);\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,0.00001e20);\n", "保存不了数字0.00001e20"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,123e-999999);\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,'12.5');\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,'12,5');\n", "字段“amount”中应当是数字，这里却是“12,5”"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,'');\n", "字段“amount”中应当是数字"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,0x31);\n", "字段“amount”中应当是数字"},
+        {"INSERT INTO `t` VALUES (2147483647,'a',NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `t` VALUES (2147483647.4,'a',NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `t` VALUES (2147483647.5,'a',NULL,NULL,0);\n", "字段“id”保存不了数字2147483647.5"},
+        {"INSERT INTO `t` VALUES (2147483648,'a',NULL,NULL,0);\n", "字段“id”保存不了数字2147483648"},
+        {"INSERT INTO `t` VALUES (-2147483648,'a',NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `t` VALUES (-2147483649,'a',NULL,NULL,0);\n", "保存不了数字-2147483649"},
+        {"INSERT INTO `u` VALUES (65535,'x');\n", nullptr},
+        {"INSERT INTO `u` VALUES (65536,'x');\n", "字段“id”保存不了数字65536"},
+        {"INSERT INTO `u` VALUES (-1,'x');\n", "保存不了数字-1"},
+        {"INSERT INTO `u` VALUES (-0.4,'x');\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'" + fifty.toUtf8() + "',NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'" + fifty.toUtf8() + "   ',NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'" + fifty.toUtf8() + "x',NULL,NULL,0);\n",
+         "数据表“t”的字段“name”最多能保存50个字，这里的文字有51个字"},
+        {"INSERT INTO `t` VALUES (1,12345678901234567890123456789012345678901234567890,NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `u` VALUES (1,'" + QByteArray(65535, 'x') + "');\n", nullptr},
+        {"INSERT INTO `u` VALUES (1,'" + QByteArray(65536, 'x') + "');\n",
+         "数据表“u”的字段“note”最多能保存65535字节，这里的内容有65536字节"},
+    };
+    for (const auto &c : cases) {
+        const Result r = readText(head + c.text, &schema);
+        const std::string what = c.text.left(80).constData();
+        if (!c.refusal) {
+            EXPECT_TRUE(r.ok) << what << " => " << r.reason.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(r.ok) << what;
+        EXPECT_TRUE(r.reason.startsWith(QStringLiteral("第17行："))) << what << " => " << r.reason.toStdString();
+        EXPECT_TRUE(r.reason.contains(QString::fromUtf8(c.refusal))) << what << " => " << r.reason.toStdString();
+    }
+}
+
+TEST(BackupReader, TheTablesCountersAreReadAsNumbersTheirColumnsHold)
+{
+    const QByteArray createT = kCreateT.left(kCreateT.indexOf(") ENGINE"));
+    const struct {
+        QByteArray options;   // of the definition of `t`
+        qint64 counter;       // -1: none; 0: refused
+        const char *refusal;
+    } cases[] = {
+        {") ENGINE=InnoDB AUTO_INCREMENT=2147483647 DEFAULT CHARSET=utf8mb3;\n", 2147483647, nullptr},
+        {") ENGINE=InnoDB AUTO_INCREMENT = 0012 DEFAULT CHARSET=utf8mb3;\n", 12, nullptr},
+        {") ENGINE=InnoDB COMMENT='AUTO_INCREMENT=9';\n", -1, nullptr},
+        {") ENGINE=InnoDB AUTO_INCREMENT=2147483648;\n", 0, "数据表“t”的自动编号2147483648超出了字段“id”的范围"},
+        {") ENGINE=InnoDB AUTO_INCREMENT=99999999999999999999999;\n", 0, "超出了字段“id”的范围"},
+        {") ENGINE=InnoDB AUTO_INCREMENT=-1;\n", 0, "不是备份程序写出的样子"},
+        {") ENGINE=InnoDB AUTO_INCREMENT=3x;\n", 0, "不是备份程序写出的样子"},
+        {") ENGINE=InnoDB AUTO_INCREMENT=3 AUTO_INCREMENT=4;\n", 0, "不是备份程序写出的样子"},
+    };
+    for (const auto &c : cases) {
+        const Result r = readText(createT + c.options + kCreateU);
+        if (c.counter) {
+            ASSERT_TRUE(r.ok) << c.options.constData() << " => " << r.reason.toStdString();
+            EXPECT_EQ(r.counters.value(QStringLiteral("t"), quint64(-1)), quint64(c.counter)) << c.options.constData();
+        } else {
+            EXPECT_FALSE(r.ok) << c.options.constData();
+            EXPECT_TRUE(r.reason.contains(QString::fromUtf8(c.refusal))) << c.options.constData() << " => "
+                                                                          << r.reason.toStdString();
+        }
+    }
+    // A table without an auto-increment column has no use for one.
+    const Result u = readText(kCreateT + "CREATE TABLE `u` (`id` int, `note` text) AUTO_INCREMENT=5;\n");
+    ASSERT_TRUE(u.ok) << u.reason.toStdString();
+    EXPECT_FALSE(u.counters.contains(QStringLiteral("u")));
+}
+
+TEST(BackupReader, ABackupWithoutTheShopsSeedRowsIsRefusedAtItsEnd)
+{
+    ShopSchema seeded = shop();
+    seeded.setSeedRows({{QStringLiteral("t"), QStringLiteral("name"), QStringLiteral("管理员"), QStringLiteral("操作员“管理员”")},
+                        {QStringLiteral("u"), QString(), QString(), QStringLiteral("系统设置")}});
+    const QByteArray head = kCreateT + kCreateU;
+    const struct {
+        QByteArray rows;
+        const char *refusal;   // null: taken
+    } cases[] = {
+        {"INSERT INTO `t` VALUES (1,'x',NULL,NULL,0),(2,'管理员  ',NULL,NULL,0);\nINSERT INTO `u` VALUES (1,'a');\n", nullptr},
+        {"INSERT INTO `t` (`NAME`,`id`) VALUES ('管理员',1);\nINSERT INTO `u` VALUES (1,'a');\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'x',NULL,NULL,0),(2,'管理员2',NULL,NULL,0);\nINSERT INTO `u` VALUES (1,'a');\n",
+         "备份文件中缺少初始数据：数据表“t”中没有操作员“管理员”。"},
+        {"INSERT INTO `t` (`id`) VALUES (1);\nINSERT INTO `u` VALUES (1,'a');\n",
+         "备份文件中缺少初始数据：数据表“t”中没有操作员“管理员”。"},
+        {"INSERT INTO `t` VALUES (1,'管理员',NULL,NULL,0);\n", "备份文件中缺少初始数据：数据表“u”中没有系统设置。"},
+    };
+    for (const auto &c : cases) {
+        const Result r = readText(head + c.rows, &seeded);
+        if (!c.refusal)
+            EXPECT_TRUE(r.ok) << c.rows.constData() << " => " << r.reason.toStdString();
+        else
+            EXPECT_EQ(r.reason, QString::fromUtf8(c.refusal)) << c.rows.constData();
+    }
 }

@@ -313,7 +313,13 @@ TEST_F(BackupDb, BackupWindowBacksUpAndRecordsFolderTimeAndBound)
 
     w.BackPathEdt->setText(folder);
     w.Edttime->setText(QStringLiteral("59"));
-    w.BackBtn->click();
+    // Every text of the window stays whole while the progress bar shows.
+    {
+        const kvbt::WhileBusy busy(&w, w.ProgressBar1, QStringLiteral("backup-window-while-backing-up"));
+        w.BackBtn->click();
+        EXPECT_TRUE(busy.barShown());
+        EXPECT_EQ(busy.cut(), "");
+    }
     const QString file = backupFilePath(folder, QDate::currentDate());
     ASSERT_EQ(rec.sink.texts(),
               (QStringList{QStringLiteral("确实要开始备份数据吗？"),

@@ -70,6 +70,24 @@ protected:
     {
         return kv::db::scalar(d, sql).toInt();
     }
+    // Every table of the remote shop database but the settings row (which
+    // a backup and a restore record themselves in) with its checksum, and
+    // each table's AUTO_INCREMENT counter.
+    QStringList remoteState()
+    {
+        QStringList out;
+        QSqlQuery q = kv::db::query(remote);
+        EXPECT_TRUE(kv::db::exec(q, QStringLiteral("select table_name, auto_increment from information_schema.tables "
+                                                   "where table_schema='kvmember30' and table_name<>'baseset' "
+                                                   "order by table_name")));
+        while (q.next()) {
+            QSqlQuery c = kv::db::query(remote);
+            EXPECT_TRUE(kv::db::exec(c, QStringLiteral("checksum table kvmember30.`%1` extended").arg(q.value(0).toString())));
+            out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ')
+                    + (c.next() ? c.value(1).toString() : QString());
+        }
+        return out;
+    }
     void run(QSqlDatabase &d, const QString &sql)
     {
         QSqlQuery q = kv::db::query(d);
@@ -94,6 +112,24 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
 
     run(remote, QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values ('R001', '远程会员', '可用')"));
     addMember(QStringLiteral("L001"), QStringLiteral("本机会员"));
+    // A member with a phone's photo, a quote in the name and colons after
+    // it; the counter above the members' numbers (the last one deleted).
+    QByteArray photo(1536 * 1024, '\0');
+    for (int i = 0; i < photo.size(); ++i)
+        photo[i] = char((i * 61) % 256);
+    {
+        QSqlQuery q = kv::db::query(remote);
+        QString err;
+        ASSERT_TRUE(kv::db::exec(q,
+                                 QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, bkrq, bz, pic) values (?, ?, ?, ?, ?, ?)"),
+                                 {QStringLiteral("R003"), QStringLiteral("O'Neil"), QStringLiteral("可用"),
+                                  QStringLiteral("2026-12-17 10:30:00"), QStringLiteral("meet at 10:30"), photo},
+                                 &err))
+            << err.toStdString();
+    }
+    run(remote, QStringLiteral("insert into hyxx (hykh, hyxm, hyzt) values ('R099', '已删除', '可用')"));
+    run(remote, QStringLiteral("delete from hyxx where hykh='R099'"));
+    const QStringList backedUp = remoteState();
 
     // The backup window of the server in remote mode.
     Tfrmdatabackup w(remote);
@@ -148,6 +184,11 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
     EXPECT_EQ(rec.sink.shown[1].text, QStringLiteral("数据恢复成功，请重新登陆软件！"));
     EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R001'")), 1);
     EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R002'")), 0);
+    // Every row, the photo byte for byte and every counter as backed up.
+    EXPECT_EQ(remoteState(), backedUp);
+    EXPECT_EQ(kv::db::scalar(remote, QStringLiteral("select pic from hyxx where hykh='R003'")).toByteArray(), photo);
+    EXPECT_EQ(kv::db::scalar(remote, QStringLiteral("select bz from hyxx where hykh='R003'")).toString(),
+              QStringLiteral("meet at 10:30"));
     EXPECT_TRUE(readBytes(r.safetyFile()).contains("'R002'"));
     EXPECT_EQ(fingerprint(), localBefore);
     EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hykh='L001'")), 1);
@@ -183,6 +224,8 @@ TEST_F(RemoteModeTest, UnderTheServersOwnAccountAFileStillOnlyBringsItsRows)
         "SET STATEMENT max_statement_time=0 FOR CREATE EVENT kv_e ON SCHEDULE EVERY 1 SECOND DO DELETE FROM hyxx;\n",
         "SET PASSWORD = PASSWORD('changed');\n",
         "CREATE TRIGGER kv_t BEFORE INSERT ON hyxx FOR EACH ROW SET NEW.bz = 'x';\n",
+        // A value no column holds: refused before anything runs.
+        "INSERT INTO `hyxx` (`hykh`, `knye`) VALUES ('R9', 1e999);\n",
     };
     int n = 0;
     for (const QByteArray &attack : attacks) {
@@ -195,6 +238,20 @@ TEST_F(RemoteModeTest, UnderTheServersOwnAccountAFileStillOnlyBringsItsRows)
             << attack.constData();
         EXPECT_TRUE(err.contains(QStringLiteral("第%1行：").arg(line))) << err.toStdString();
         EXPECT_EQ(shopObjects(), 0) << attack.constData();
+        EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R101'")), 1);
+    }
+
+    // A card number the backup has twice: refused by the database after
+    // the safety dump, in our words naming line, table, column and value.
+    {
+        const QString file = backupFolder() + QStringLiteral("VevIvo20240919.bak");
+        QByteArray crafted = dump;
+        crafted.insert(end, "INSERT INTO `hyxx` (`hykh`, `hyxm`) VALUES ('R101', '又一个');\n");
+        ASSERT_TRUE(kvbt::writeBytes(file, crafted));
+        EXPECT_EQ(restoreFromBackup(remote, rc, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
+                  RestoreStage::Restore);
+        EXPECT_TRUE(err.startsWith(QStringLiteral("备份文件第%1行：数据表“hyxx”中会员卡号“R101”重复，").arg(line)))
+            << err.toStdString();
         EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R101'")), 1);
     }
 

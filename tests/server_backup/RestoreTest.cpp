@@ -110,15 +110,26 @@ protected:
         return afterRows(from, "hyxx", extra, name, &line);
     }
     // A copy of the dump `from` that the reader takes but the database
-    // refuses: an amount no column holds. *line: where it stands.
+    // refuses: a card number twice, the second on *line.
     QString failingDump(const QString &from, const QString &name, int *line = nullptr)
     {
         int at = 0;
         const QString file = afterRows(
-            from, "hyxx", "INSERT INTO `hyxx` (`hykh`, `knye`) VALUES ('X1',99999999999999999999.0000);\n", name, &at);
+            from, "hyxx", "INSERT INTO `hyxx` (`hykh`, `hyxm`) VALUES ('X1','甲'),\n('X1','乙');\n", name, &at);
         if (line)
-            *line = at;
+            *line = at + 1;
         return file;
+    }
+    // The AUTO_INCREMENT counter of every table of the shop database.
+    QMap<QString, QString> counters()
+    {
+        QMap<QString, QString> out;
+        QSqlQuery q = kv::db::query(db);
+        EXPECT_TRUE(kv::db::exec(q, QStringLiteral("select table_name, auto_increment from information_schema.tables "
+                                                   "where table_schema='kvmember30' and auto_increment is not null")));
+        while (q.next())
+            out.insert(q.value(0).toString(), q.value(1).toString());
+        return out;
     }
     // A dump by the tool itself with `options` (its other usual forms).
     QString toolDump(const QStringList &options, const QString &name)
@@ -340,12 +351,12 @@ TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain
     ASSERT_EQ(sink.shown.size(), 2);
     EXPECT_EQ(sink.shown[0].text, kQuestionStart + safety);
     EXPECT_EQ(sink.shown[1].icon, kv::MsgIcon::Error);
-    // Our sentences first, naming the file's line and the table, then the database's own words.
+    // Our sentences first, naming the file's line, the table, the column
+    // and the value, then the database's own words.
     const QString text = sink.shown[1].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！\r\r备份文件第%1行的数据不能写入数据表“hyxx”：")
+    EXPECT_TRUE(text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！\r\r备份文件第%1行：数据表“hyxx”中会员卡号“X1”重复，")
                                     .arg(line)))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("knye"))) << text.toStdString();
     EXPECT_TRUE(text.contains(safety));
     EXPECT_FALSE(text.contains(QStringLiteral("成功")));
     EXPECT_FALSE(w.restored());
@@ -385,7 +396,13 @@ TEST_F(RestoreTest, WindowRestoresStopsListeningAndAsksToEnd)
     w.show();
     w.RestorePathEdt->setText(file);
     w.Edttime->setText(QStringLiteral("50"));
-    w.BackBtn->click();
+    // Every text of the window stays whole while the progress bar shows.
+    {
+        const kvbt::WhileBusy busy(&w, w.ProgressBar1, QStringLiteral("restore-window-while-restoring"));
+        w.BackBtn->click();
+        EXPECT_TRUE(busy.barShown());
+        EXPECT_EQ(busy.cut(), "");
+    }
     EXPECT_EQ(rec.sink.texts(), (QStringList{kQuestionStart + safetyDumpPath(QDate::currentDate()),
                                              QStringLiteral("数据恢复成功，请重新登陆软件！")}));
     EXPECT_TRUE(w.restored());
@@ -477,13 +494,30 @@ TEST_F(RestoreTest, RestoreThatFailsBeforeItsSwapLeavesEveryRowAsItWas)
          QStringLiteral("不完整")},
         {otherDb, RestoreStage::NotStarted, QStringLiteral("第1行：备份文件中不应有“USE”语句")},
         {createDb, RestoreStage::NotStarted, QStringLiteral("第1行：")},
-        // Taken by the reader, refused by the checks after the load.
-        {noWalkIn, RestoreStage::Restore, QStringLiteral("缺少初始数据")},
-        {failingDump(full, QStringLiteral("VevIvo20990206.bak")), RestoreStage::Restore, QStringLiteral("knye")},
+        {noWalkIn, RestoreStage::NotStarted,
+         QStringLiteral("备份文件中缺少初始数据：数据表“hyxx”中没有无卡客户（会员卡号“0000”）。")},
+        // Taken by the reader, refused by the database.
+        {failingDump(full, QStringLiteral("VevIvo20990206.bak")), RestoreStage::Restore,
+         QStringLiteral("会员卡号“X1”重复")},
     };
     const QMap<QString, QString> before = fingerprint();
     ASSERT_EQ(before.size(), count(QStringLiteral(
                                  "select count(*) from information_schema.tables where table_schema='kvmember30'")));
+    // A backup whose operators' table is empty: the window says so before
+    // its question.
+    {
+        QByteArray dump = fullDump;
+        const int rows = dump.indexOf("INSERT INTO `operator` VALUES");
+        ASSERT_GT(rows, 0);
+        dump.remove(rows, dump.indexOf(";\n", rows) + 2 - rows);
+        const QString noOperator = backupFolder() + QStringLiteral("VevIvo20990207.bak");
+        ASSERT_TRUE(writeBytes(noOperator, dump));
+        const auto w = clickRestore(noOperator);
+        EXPECT_EQ(rec.sink.texts(),
+                  QStringList{kRestoreBadFile
+                              + QStringLiteral("\r\r备份文件中缺少初始数据：数据表“operator”中没有操作员“系统管理员”。")});
+        EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+    }
     for (const auto &c : cases) {
         QString err;
         EXPECT_EQ(restoreFromBackup(db, cfg, c.file, 30, safetyDumpPath(QDate::currentDate()), {}, &err), c.stage)
@@ -595,13 +629,26 @@ TEST_F(RestoreTest, AGenuineBackupComesBackExactlyInEachOfTheToolsForms)
          {QStringLiteral("7501"), QStringLiteral("O'Brien \"张\" \\ 王"),
           QStringLiteral("第一行\r\n第二行\t制表\\n不是换行 '' \\' %_ 末尾\\"), QString(QChar(0x1A)) + QStringLiteral("x"),
           picture});
-    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, pic) values ('7502', 'Tom 王', '可用', ?)"), {large});
+    // A phone's photo beside a quote in an earlier field and colons after
+    // it: date-times, a note with a time in it.
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, bkrq, dqrq, bz, pic) values (?, ?, ?, ?, ?, ?, ?)"),
+         {QStringLiteral("7502"), QStringLiteral("O'Neil"), QStringLiteral("可用"),
+          QStringLiteral("2026-12-17 10:30:00"), QStringLiteral("2027-12-17 23:59:59"), QStringLiteral("meet at 10:30"),
+          large});
     exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, bz, pic) values ('7503', NULL, '停用', '', '')"));
+    // The counters above the rows' numbers, as after deleting the last ones.
+    addMember(QStringLiteral("7599"), QStringLiteral("已删除"));
+    exec(QStringLiteral("delete from hyxx where hykh='7599'"));
     exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, xfrq) values ('XF202402290001', '7501', "
                         "'123456789012.3456', '2024-02-29 12:00:00')"));
+    exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje) values ('XF202402290002', '7501', '1.0000')"));
+    exec(QStringLiteral("delete from xfxx where xfid='XF202402290002'"));
     forgetTheRestore();
     const QMap<QString, QString> before = fingerprint();
     const QStringList state = serverState();
+    const QMap<QString, QString> counted = counters();
+    ASSERT_GT(counted.value(QStringLiteral("hyxx")).toLongLong(),
+              scalar(QStringLiteral("select max(id) + 1 from hyxx")).toLongLong());
 
     const struct {
         const char *form;
@@ -620,7 +667,7 @@ TEST_F(RestoreTest, AGenuineBackupComesBackExactlyInEachOfTheToolsForms)
         files << toolDump(f.options, QStringLiteral("VevIvo2024090%1.bak").arg(n++));
     n = 0;
     for (const auto &f : forms) {
-        exec(QStringLiteral("update hyxx set hyxm='改过', pic=null where hykh in ('7501', '7502')"));
+        exec(QStringLiteral("update hyxx set hyxm='改过', bz=null, pic=null where hykh in ('7501', '7502')"));
         addMember(QStringLiteral("8501"), QStringLiteral("之后加入"));
         QString err;
         ASSERT_EQ(restoreFromBackup(db, cfg, files[n++], 30, safetyDumpPath(QDate::currentDate()), {}, &err),
@@ -630,9 +677,13 @@ TEST_F(RestoreTest, AGenuineBackupComesBackExactlyInEachOfTheToolsForms)
         EXPECT_EQ(differences(before), QString()) << f.form;
         EXPECT_EQ(scalar(QStringLiteral("select pic from hyxx where hykh='7501'")).toByteArray(), picture) << f.form;
         EXPECT_EQ(scalar(QStringLiteral("select pic from hyxx where hykh='7502'")).toByteArray(), large) << f.form;
-        EXPECT_EQ(scalar(QStringLiteral("select hyxm_other from hyxx where hykh='7502'")).toString(),
-                  QStringLiteral("Tom 王"))
+        EXPECT_EQ(scalar(QStringLiteral("select bz from hyxx where hykh='7502'")).toString(),
+                  QStringLiteral("meet at 10:30"))
             << f.form;
+        EXPECT_EQ(scalar(QStringLiteral("select hyxm_other from hyxx where hykh='7502'")).toString(),
+                  QStringLiteral("O'Neil"))
+            << f.form;
+        EXPECT_EQ(counters(), counted) << f.form;
         EXPECT_EQ(members(QStringLiteral("8501")), 0) << f.form;
         // The restore ends with the database as it was, the shop's rows aside.
         EXPECT_EQ(serverState(), state) << f.form;
@@ -684,6 +735,14 @@ TEST_F(RestoreTest, TheFilesTableDefinitionsNeverBecomeTheShops)
     replaceIn("hyxx", "ENGINE=InnoDB", "ENGINE=InnoDB DATA DIRECTORY='" + QFile::encodeName(elsewhere.path()) + "'");
     replaceIn("hyxx", "`hyxm` varchar(50)", "`hyxm` varchar(2000)");
     replaceIn("xfxx", "PRIMARY KEY", "UNIQUE KEY `kv_extra` (`hykh`),\n  PRIMARY KEY");
+    // A member counter below the members' numbers: the next member still gets a new one.
+    {
+        const int create = dump.indexOf("CREATE TABLE `hyxx` (");
+        const int at = dump.indexOf("AUTO_INCREMENT=", dump.indexOf(") ENGINE=", create));
+        const int end = dump.indexOf(' ', at);
+        ASSERT_TRUE(create > 0 && at > create && end > at);
+        dump.replace(at, end - at, "AUTO_INCREMENT=1");
+    }
     const QString file = backupFolder() + QStringLiteral("VevIvo20241101.bak");
     ASSERT_TRUE(writeBytes(file, dump));
     exec(QStringLiteral("update hyxx set hyxm='改过' where hykh='7701'"));
@@ -698,6 +757,10 @@ TEST_F(RestoreTest, TheFilesTableDefinitionsNeverBecomeTheShops)
     EXPECT_EQ(column(QStringLiteral("select distinct engine from information_schema.tables "
                                     "where table_schema='kvmember30'")),
               QStringList{QStringLiteral("InnoDB")});
+    EXPECT_EQ(scalar(QStringLiteral("select auto_increment from information_schema.tables "
+                                    "where table_schema='kvmember30' and table_name='hyxx'"))
+                  .toLongLong(),
+              scalar(QStringLiteral("select max(id) + 1 from hyxx")).toLongLong());
 }
 
 TEST_F(RestoreTest, AFileHoldingAnythingButABackupIsRefusedByItsLineBeforeAnythingRuns)
@@ -760,6 +823,12 @@ TEST_F(RestoreTest, AFileHoldingAnythingButABackupIsRefusedByItsLineBeforeAnythi
         {"SET `sql_mode` = 'NO_BACKSLASH_ESCAPES';\nSET @kv_a = 'a\\';\n" + del + ";\n-- ';\n", 0, "不应有“SET”语句"},
         {"/* a comment\n-- */ " + del + ";\n", 0, "不应有这样的内容"},
         {"/*!40101 SET NAMES gbk */;\n", 0, "不应有这样的内容"},
+        // Values the shop's columns cannot hold: told before the question,
+        // not by the database after the safety dump.
+        {"INSERT INTO `hyxx` (`hykh`, `knye`) VALUES ('X1',1e999);\n", 0,
+         "数据表“hyxx”的字段“knye”保存不了数字1e999"},
+        {"INSERT INTO `hyxx` (`hykh`, `hyxm`) VALUES ('X1','" + QString(51, QChar(0x5F20)).toUtf8() + "');\n", 0,
+         "数据表“hyxx”的字段“hyxm”最多能保存50个字，这里的文字有51个字"},
     };
     ClientHub hub;
     hub.setDatabase(db);

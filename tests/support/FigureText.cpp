@@ -50,10 +50,10 @@ bool tooSmall(QStringList &out, const QWidget *w, const QString &text)
     return true;
 }
 
-void checkLabel(QStringList &out, const QLabel *l)
+void checkLabel(QStringList &out, const QLabel *l, bool figuresOnly = true)
 {
     const QString text = l->text();
-    if (!holdsFigure(text) || !l->pixmap().isNull())
+    if (!l->pixmap().isNull() || (figuresOnly ? !holdsFigure(text) : text.isEmpty()))
         return;
     if (tooSmall(out, l, text))
         return;
@@ -156,22 +156,30 @@ bool holdsFigure(const QString &text)
     return text.contains(digit);
 }
 
-QStringList cutFigures(QWidget *window)
+namespace {
+
+// The visible widgets of `window` as drawn, once the window has taken in
+// what drawing changed (its layout, its size).
+QList<QWidget *> drawnWidgets(QWidget *window)
 {
-    QStringList out;
     if (!window || !window->isVisible())
-        return out;
-    // Measured as drawn, once the window has taken in what drawing changed
-    // (its layout, its size).
+        return {};
     for (int i = 0; i < 3; ++i) {
         window->grab();
         QCoreApplication::sendPostedEvents();
     }
     QList<QWidget *> widgets{window};
     widgets << window->findChildren<QWidget *>();
-    for (const QWidget *w : widgets) {
-        if (!w->isVisible() || w->window() != window)
-            continue;
+    widgets.removeIf([window](const QWidget *w) { return !w->isVisible() || w->window() != window; });
+    return widgets;
+}
+
+} // namespace
+
+QStringList cutFigures(QWidget *window)
+{
+    QStringList out;
+    for (const QWidget *w : drawnWidgets(window)) {
         if (auto *l = qobject_cast<const QLabel *>(w))
             checkLabel(out, l);
         else if (auto *e = qobject_cast<const QLineEdit *>(w))
@@ -179,6 +187,15 @@ QStringList cutFigures(QWidget *window)
         else if (auto *c = qobject_cast<const QComboBox *>(w))
             checkComboBox(out, c);
     }
+    return out;
+}
+
+QStringList cutTexts(QWidget *window)
+{
+    QStringList out;
+    for (const QWidget *w : drawnWidgets(window))
+        if (auto *l = qobject_cast<const QLabel *>(w))
+            checkLabel(out, l, false);
     return out;
 }
 

@@ -20,6 +20,11 @@ bool holdsFigure(const QString &text);
 // drop-downs are read.
 QStringList cutFigures(QWidget *window);
 
+// Every label of `window` whose text is not shown whole (a warning cut
+// in half when a progress bar takes room from it), named as cutFigures()
+// names them.
+QStringList cutTexts(QWidget *window);
+
 // The smallest text an operator still reads, in pixels.
 constexpr int kSmallestFigurePixels = 8;
 
