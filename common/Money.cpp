@@ -39,6 +39,11 @@ constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 
 } // namespace
 
+QString moneyLimitText()
+{
+    return QStringLiteral("-%1～%1").arg(kMoneyLimitUnits);
+}
+
 qint64 divRoundHalfEven(qint64 num, qint64 den)
 {
     if (den == 0)
@@ -217,6 +222,57 @@ Money Money::fromVariant(const QVariant &v)
     return parse(v.toString()).value_or(Money());
 }
 
+std::optional<Money> Money::fromStored(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString::fromLatin1(v.toByteArray());
+        if (const std::optional<Money> m = parse(text))
+            return m;
+        // A number Money cannot take; anything else reads as fromVariant reads it.
+        if (parseRaw(text, std::numeric_limits<i128>::max() / (Scale * 10)))
+            return std::nullopt;
+        return Money();
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::Long: {
+        const i128 units = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong
+            ? i128(v.toULongLong()) : i128(v.toLongLong());
+        const i128 raw = units * Scale;
+        if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+            return std::nullopt;
+        return fromRaw(qint64(raw));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::fabs(d) >= 922337203685477.5808)
+            return std::nullopt;
+        return fromDouble(d);
+    }
+    default:
+        return fromVariant(v);
+    }
+}
+
+std::optional<Money> Money::checkedSum(Money a, Money b)
+{
+    const i128 raw = i128(a.m_raw) + b.m_raw;
+    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return fromRaw(qint64(raw));
+}
+
+std::optional<Money> Money::checkedProduct(Money a, Money b)
+{
+    const i128 raw = divRound128(i128(a.m_raw) * b.m_raw, Scale);
+    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return fromRaw(qint64(raw));
+}
+
 QString Money::toDisplay() const
 {
     return formatFixed128(rounded(2).m_raw, 2);
@@ -310,7 +366,26 @@ WideAmount WideAmount::of(Money m)
     return w;
 }
 
+std::optional<Money> WideAmount::toMoney() const
+{
+    if (m_raw > std::numeric_limits<qint64>::max() || m_raw < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Money::fromRaw(qint64(m_raw));
+}
+
 bool WideAmount::isWhole() const { return m_raw % Money::Scale == 0; }
+
+QString WideAmount::wholeText() const { return formatFixed128(m_raw / Money::Scale * Money::Scale, 0); }
+
+WideAmount WideAmount::rounded(int decimals) const
+{
+    if (decimals >= 4)
+        return *this;
+    const i128 factor = kPow10[4 - (decimals < 0 ? 0 : decimals)];
+    WideAmount w;
+    w.m_raw = divRound128(m_raw, factor) * factor;
+    return w;
+}
 
 QString WideAmount::toDisplay() const
 {

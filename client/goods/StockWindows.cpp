@@ -464,7 +464,7 @@ bool Tfrmkctj_cbj::EdtCbjExit()
     const QString t = EdtCbj->text().trimmed();
     if (t.isEmpty() || isMoneyText(t))
         return true;
-    kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+    kv::error(this, kv::client::notMoneyText(t), QStringLiteral("提示"));
     EdtCbj->setFocus();
     return false;
 }

@@ -448,6 +448,15 @@ void Tfrmhygl::TBtnChongzhiClick()
         kv::warn(this, QStringLiteral("该会员卡已停用，不能充值！"));
         return;
     }
+    // A figure the top-up computes with, stored beyond the money type.
+    for (const char *f : {"knye", "sycs", "ljczje", "ljczcs", "hyjf"}) {
+        const QVariant v = DBGridEh1->currentValue(QLatin1String(f));
+        if (!kv::Money::fromStored(v)) {
+            kv::warn(this, kv::lookup::beyondLimitText(cur("hyxm"), QLatin1String(f), kv::WideAmount::fromVariant(v),
+                                                       QStringLiteral("不能充值")));
+            return;
+        }
+    }
     share::TopUpFromCountCardSale = share::TopUpFromSale = share::TopUpFromMenu = share::TopUpFromMainPanel = false;
     share::TopUpFromMemberList = true;
     kv::commands::openWindow(QStringLiteral("Tfrmhychongzhi"), this);

@@ -47,7 +47,7 @@ bool LineBoxes::priceExit()
 {
     const auto v = readMoneyBox(price->text());
     if (!v) {
-        refuse(price, kNotMoneyText);
+        refuse(price, kv::client::notMoneyText(price->text()));
         return false;
     }
     m_values.price = *v;
@@ -78,7 +78,7 @@ bool LineBoxes::discountExit()
 {
     const auto k = readMoneyBox(discount->text(), QStringLiteral("1"));
     if (!k) {
-        refuse(discount, kBadDiscountText);
+        refuse(discount, kv::client::notMoneyText(discount->text(), kBadDiscountText));
         return false;
     }
     m_values.discount = *k;
@@ -91,7 +91,7 @@ bool LineBoxes::unitPriceExit()
 {
     const auto u = readMoneyBox(unitPrice->text());
     if (!u) {
-        refuse(unitPrice, kNotMoneyText);
+        refuse(unitPrice, kv::client::notMoneyText(unitPrice->text()));
         return false;
     }
     m_values.unitPrice = *u;
@@ -104,7 +104,7 @@ bool LineBoxes::amountExit()
 {
     const auto t = readMoneyBox(amount->text());
     if (!t) {
-        refuse(amount, kNotMoneyText);
+        refuse(amount, kv::client::notMoneyText(amount->text()));
         return false;
     }
     m_values.amount = *t;

@@ -549,7 +549,7 @@ bool Tfrmshouru_zhichu::EdtjeExit()
 {
     const QString t = Edtje->text().trimmed();
     if (!t.isEmpty() && !kv::Money::parse(t)) {
-        kv::showMessage(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+        kv::showMessage(this, kv::client::notMoneyText(t), QStringLiteral("提示"), kv::MsgIcon::Error);
         Edtje->setFocus();
         return false;
     }
@@ -574,7 +574,7 @@ void Tfrmshouru_zhichu::BtnokClick()
     }
     const std::optional<kv::Money> amount = kv::Money::parse(amountText);
     if (!amount) {
-        kv::showMessage(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+        kv::showMessage(this, kv::client::notMoneyText(amountText), QStringLiteral("提示"), kv::MsgIcon::Error);
         Edtje->setFocus();
         return;
     }

@@ -177,7 +177,7 @@ void Tfrmhyxf_money_select::EdtshishouChange()
         return;
     const std::optional<Money> v = Money::parse(t);
     if (!v) {
-        kv::error(this, kInvalidDataText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(t, kInvalidDataText), QStringLiteral("提示"));
         Edtshishou->setFocus();
         return;
     }
@@ -194,7 +194,7 @@ void Tfrmhyxf_money_select::Button1Click()
     }
     const std::optional<Money> tendered = Money::parse(t);
     if (!tendered) {
-        kv::error(this, kInvalidDataText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(t, kInvalidDataText), QStringLiteral("提示"));
         Edtshishou->setFocus();
         return;
     }

@@ -580,7 +580,7 @@ void Tfrmhyxf::EdtxfjetojfChange()
     } else {
         const std::optional<Money> v = Money::parse(text);
         if (!v) {
-            kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+            kv::error(this, kv::client::notMoneyText(text), QStringLiteral("提示"));
             Edtxfjetojf->setFocus();
             return;
         }
@@ -600,7 +600,7 @@ bool Tfrmhyxf::EdtxfjetojfExit()
     else if (text != kNoPointsText) {
         const std::optional<Money> v = Money::parse(text);
         if (!v)
-            message = kRatioInvalid;
+            message = kv::client::notMoneyText(text, kRatioInvalid);
         else if (v->isZero())
             message = kRatioZero;
     }
@@ -616,7 +616,7 @@ bool Tfrmhyxf::EdtshishouExit()
     if (Edtshishou->text().trimmed().isEmpty())
         Edtshishou->setText(QStringLiteral("0"));
     if (!Money::parse(Edtshishou->text())) {
-        kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(Edtshishou->text()), QStringLiteral("提示"));
         Edtshishou->setFocus();
         return false;
     }

@@ -345,11 +345,16 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
 {
     QSqlQuery q = tx.query();
     bool found = false;
-    if (!tx.select(q, QStringLiteral("select hyjf from hyxx where hykh = ? for update"), {hykh}, &found))
+    if (!tx.select(q, QStringLiteral("select hyjf, hyxm from hyxx where hykh = ? for update"), {hykh}, &found))
         return tx.failed();
     if (!found)
         return kv::sales::refusedPosting(kExchangeMemberGoneText);
-    const Money points = moneyText(q.value(0));
+    const std::optional<Money> held = Money::fromStored(q.value(0));
+    if (!held)
+        return kv::sales::refusedPosting(kv::lookup::beyondLimitText(
+            q.value(1).toString(), QStringLiteral("hyjf"), kv::WideAmount::fromVariant(q.value(0)),
+            QStringLiteral("不能进行积分兑换")));
+    const Money points = *held;
 
     struct Line {
         qint64 id;

@@ -242,6 +242,10 @@ void Tfrmjf_to_lp::EdthykhKeyPress()
         return refuse(kExpiredExchangeText);
     if (Lblhyzt->text() != kUsable)
         return refuse(kUnusableExchangeText);
+    if (const QVariant points = m->value(QStringLiteral("hyjf")); !Money::fromStored(points))
+        return refuse(kv::lookup::beyondLimitText(Lblhyxm->text(), QStringLiteral("hyjf"),
+                                                  kv::WideAmount::fromVariant(points),
+                                                  QStringLiteral("不能进行积分兑换")));
     BtnAddSP->setFocus();
 }
 

@@ -39,7 +39,7 @@ std::optional<LineRefusal> priceCheck(const QString &text, Money lowest)
         return refusal(kPriceEmpty, "提醒", kv::MsgIcon::Information, LineBox::Price);
     const std::optional<Money> p = money(text);
     if (!p)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Price);
+        return refusal(kv::client::notMoneyText(text), "提示", kv::MsgIcon::Error, LineBox::Price);
     if (lowest > *p)
         return refusal(kPriceBelow, "提示", kv::MsgIcon::Warning, LineBox::Price);
     return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<LineRefusal> LineEdit::leaveAfterDiscount()
         return refusal(kAfterEmpty, "提醒", kv::MsgIcon::Information, LineBox::AfterDiscount);
     const std::optional<Money> H = money(afterDiscount);
     if (!H)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
+        return refusal(kv::client::notMoneyText(afterDiscount), "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
     if (keepLowest && lowest > *H)
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::AfterDiscount);
     const Money P = p();
@@ -137,7 +137,7 @@ std::optional<LineRefusal> LineEdit::leaveAmount()
         amount = QStringLiteral("0");
     const std::optional<Money> A = money(amount);
     if (!A)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Amount);
+        return refusal(kv::client::notMoneyText(amount), "提示", kv::MsgIcon::Error, LineBox::Amount);
     const qint64 n = q() > 0 ? q() : 1;
     const Money H = *A / units(n);
     // A typed amount may not take the price below the lowest price either.
@@ -202,12 +202,12 @@ std::optional<LineRefusal> LineEdit::checkDiscountAndAmounts() const
         return refusal(QStringLiteral("请输入折后单价！"), "提示", kv::MsgIcon::Information, LineBox::AfterDiscount);
     const std::optional<Money> H = money(afterDiscount);
     if (!H)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
+        return refusal(kv::client::notMoneyText(afterDiscount), "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
     if (keepLowest && lowest > *H)
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::AfterDiscount);
     const std::optional<Money> A = money(amount);
     if (!A)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Amount);
+        return refusal(kv::client::notMoneyText(amount), "提示", kv::MsgIcon::Error, LineBox::Amount);
     const qint64 n = q() > 0 ? q() : 1;
     if (keepLowest && lowest > *A / units(n))
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::Amount);

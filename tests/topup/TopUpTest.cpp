@@ -262,7 +262,7 @@ TEST_F(TopUpTest, TheCheckoutNamesTheDiscountCardFirstAndTheCountCardUseTheState
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceAndClearsTheForm)
+TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceSaysSoInPlaceOfSuccessAndClearsTheForm)
 {
     QFile blocker(home.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -278,9 +278,11 @@ TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceAndClearsTheForm)
     rec->sink.clear();
     w.BtnSaveClick();
     const QStringList shown = texts();
-    ASSERT_EQ(shown.size(), 3) << shown.join(QLatin1Char('|')).toStdString();
+    // The question, then the print error, which says the top-up is saved;
+    // no success after it.
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral("小票没有打印出来："))) << shown[1].toStdString();
-    EXPECT_EQ(shown[2], QStringLiteral("会员【金一】充值成功！"));
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("本次充值已经保存，不要再次充值。"))) << shown[1].toStdString();
     EXPECT_TRUE(w.memberCard().isEmpty());
     EXPECT_TRUE(w.Edtczje->text().isEmpty());
     rec->sink.clear();
