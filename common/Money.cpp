@@ -350,13 +350,33 @@ std::optional<WideAmount> WideAmount::parse(const QString &text)
 
 WideAmount WideAmount::fromVariant(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+    WideAmount w;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
         const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString::fromLatin1(v.toByteArray());
         if (const std::optional<Money> m = Money::parse(text))
             return of(*m);
         return parse(text).value_or(WideAmount());
     }
-    return of(Money::fromVariant(v));
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        w.m_raw = i128(v.toLongLong()) * Money::Scale;
+        return w;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        w.m_raw = i128(v.toULongLong()) * Money::Scale;
+        return w;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return w;
+        return parse(QString::number(d, 'f', QLocale::FloatingPointShortest)).value_or(WideAmount());
+    }
+    default:
+        return of(Money::fromVariant(v));
+    }
 }
 
 WideAmount WideAmount::of(Money m)
