@@ -159,9 +159,10 @@ bool usesCardKind(const QString &level)
     return !t.isEmpty() && t != QStringLiteral("不使用");
 }
 
+// Figures as stored, those beyond the money type included.
 QString whole(const QVariant &v)
 {
-    return kv::Money::fromVariant(v).rounded(0).toEdit();
+    return kv::WideAmount::fromVariant(v).rounded(0).toEdit();
 }
 
 } // namespace
@@ -200,8 +201,10 @@ std::unique_ptr<kv::report::Report> Tfrmhyxfhzinfo::billReport()
         kv::client::showDatabaseError(this, err);
         return nullptr;
     }
-    auto shortest = [](const QVariant &v) { return v.isNull() ? QString() : kv::Money::fromVariant(v).toEdit(); };
-    auto twoDecimals = [](const QVariant &v) { return v.isNull() ? QString() : kv::Money::fromVariant(v).toDisplay(); };
+    auto shortest = [](const QVariant &v) { return v.isNull() ? QString() : kv::WideAmount::fromVariant(v).toEdit(); };
+    auto twoDecimals = [](const QVariant &v) {
+        return v.isNull() ? QString() : kv::WideAmount::fromVariant(v).toDisplay();
+    };
     auto count = [](const QVariant &v) { return v.isNull() ? QString() : whole(v); };
     if (countCard) {
         rep->setMemo(QStringLiteral("Meo_jcklx"), curText("jcklx"));
