@@ -388,10 +388,8 @@ void Tfrmhyxf::EdtspidKeyPress()
     QString error;
     SaleGoods goods;
     const GoodsRead read = findEntryGoods(database(), text, &goods, &error);
-    if (read == GoodsRead::Failed) {
-        kv::client::showDatabaseError(this, error);
+    if (showGoodsReadProblem(this, read, error))
         return;
-    }
     const QString &spid = goods.spid;
     const qint64 stock = goods.kcsl;
     if (read == GoodsRead::NotFound) {
@@ -442,10 +440,8 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
     }
     QString error;
     SaleGoods goods;
-    if (readSaleGoods(database(), spid, &goods, &error) == GoodsRead::Failed) {
-        kv::client::showDatabaseError(parent, error);
+    if (showGoodsReadProblem(parent, readSaleGoods(database(), spid, &goods, &error), error))
         return false;
-    }
     const qint64 stock = goods.kcsl;
     if (stock <= 0) {
         kv::info(parent, kStockShortText);

@@ -596,6 +596,24 @@ TEST_F(TransferTest, RefusedTransfersChangeNothing)
     EXPECT_EQ(balance("A01"), m("100"));
     EXPECT_EQ(balance("B01"), m("20"));
     EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
+
+    // A balance the database holds beyond the money type, or one the
+    // transfer would take beyond it: refused naming the limit.
+    exec(QStringLiteral("update hyxx set hyzt = '可用', knye = '999999999999999' where hykh = 'B01'"));
+    const QString limit = QStringLiteral("超出本软件能计算的范围（-922337203685477～922337203685477），不能转帐！");
+    EXPECT_EQ(transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("1"), QStringLiteral("1"),
+                              QStringLiteral("店长"))
+                  .refusal()
+                  .text,
+              QStringLiteral("会员【乙】的卡内余额为999999999999999.00，超出了") + limit.mid(2));
+    exec(QStringLiteral("update hyxx set knye = '922337203685477' where hykh = 'B01'"));
+    EXPECT_EQ(transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("1"), QStringLiteral("1"),
+                              QStringLiteral("店长"))
+                  .refusal()
+                  .text,
+              QStringLiteral("转帐后会员【乙】的卡内余额将") + limit);
+    EXPECT_EQ(balance("A01"), m("100"));
+    EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
 }
 
 TEST_F(TransferTest, TheBalanceIsCheckedWhenBookedAndAFailedSecondUpdateUndoesTheFirst)

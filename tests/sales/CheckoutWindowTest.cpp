@@ -87,6 +87,13 @@ TEST_F(CheckoutWindowTest, EntryAddsOneUnitPerEnterWithinTheStock)
     enter(QStringLiteral("ZZZ"));
     EXPECT_EQ(texts(), QStringList{QStringLiteral("没有找到符合该条件的商品信息！")});
     EXPECT_TRUE(w->Edtspid->text().isEmpty());
+    // A price the database holds beyond the money type is never sold at 0.
+    addGoods(QStringLiteral("Z09"), QStringLiteral("古董"), "999999999999999", "0", {{QStringLiteral("甲"), 1}});
+    rec->sink.clear();
+    enter(QStringLiteral("Z09"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("商品“古董”的售价为999999999999999.00，超出了本软件能计算的范围"
+                                                  "（-922337203685477～922337203685477），不能消费！")});
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 3);
 
     // The ratio: 不积分 clears the points, 10 gives amount / 10.
     enter(QStringLiteral("B02"));
