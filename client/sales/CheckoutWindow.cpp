@@ -291,6 +291,10 @@ std::optional<Money> Tfrmhyxf::freshBalance(QWidget *parent)
     case ReadStatus::Found:
         break;
     }
+    if (const QString beyond = beyondLimitRefusal(m, {QStringLiteral("knye")}, kSaleRefusedEnd); !beyond.isEmpty()) {
+        kv::warn(parent, beyond);
+        return std::nullopt;
+    }
     if (storedValueMember())
         Lblknye->setText(m.knye.toDisplay());
     return m.knye;

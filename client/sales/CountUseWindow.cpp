@@ -249,10 +249,10 @@ void Tfrmhyxf_jck::showStoredMember()
 
 void Tfrmhyxf_jck::showMember(const MemberCard &m)
 {
-    Lblljczcs->setText(wholeText(m.ljczcs));
+    Lblljczcs->setText(m.stored(QStringLiteral("ljczcs")).wholeText());
     Lbljck->setText(m.jck);
     Lblhyzt->setText(m.hyzt);
-    Lblsycs->setText(m.sycs.toEdit());
+    Lblsycs->setText(m.stored(QStringLiteral("sycs")).toEdit());
     Lblxfcs->setText(wholeText(m.ljxfcs));
 }
 
