@@ -424,8 +424,12 @@ void Tfrmhyxf::EdtspidKeyPress()
         return;
     }
     // The goods entry always gives the member's discount.
-    const SaleLine line = lineFor(spid, goods.spmc, goods.sj, Money(), memberRate(), 1, *r, false);
-    if (!kv::client::showOutcome(this, m_scratch->append(billKey(), line)))
+    const std::optional<SaleLine> line = lineFor(spid, goods.spmc, goods.sj, Money(), memberRate(), 1, *r, false);
+    if (!line) {
+        kv::warn(this, lineBeyondLimitText(goods.spmc));
+        return;
+    }
+    if (!kv::client::showOutcome(this, m_scratch->append(billKey(), *line)))
         return;
     showTotal();
     reloadLines();
@@ -465,8 +469,13 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
         kv::warn(parent, kRatioInvalid);
         return false;
     }
-    const SaleLine line = lineFor(spid, goods.spmc, goods.sj, goods.zdsj, memberRate(), quantity, *r, keepLowest);
-    if (!kv::client::showOutcome(parent, m_scratch->append(billKey(), line)))
+    const std::optional<SaleLine> line =
+        lineFor(spid, goods.spmc, goods.sj, goods.zdsj, memberRate(), quantity, *r, keepLowest);
+    if (!line) {
+        kv::warn(parent, lineBeyondLimitText(goods.spmc));
+        return false;
+    }
+    if (!kv::client::showOutcome(parent, m_scratch->append(billKey(), *line)))
         return false;
     showTotal();
     reloadLines();
@@ -773,10 +782,12 @@ void Tfrmhyxf::BtnSaveClick()
         return;
     }
     // The settlement dialog takes over: the amount due, cash or the card.
-    Money total;
-    for (const ScratchLine &l : *lines)
-        total += l.line.hjje;
-    const Money due = amountDue(total);
+    const std::optional<Money> total = linesTotal(*lines, &error);
+    if (!total) {
+        kv::warn(this, error);
+        return;
+    }
+    const Money due = amountDue(*total);
     const std::optional<Money> balance = storedValueMember() ? freshBalance(this) : std::optional<Money>(Money());
     if (!balance)
         return;
@@ -803,9 +814,12 @@ bool Tfrmhyxf::postDirect()
         return false;
     // The bill's lines keep four decimals; the amount due is what the
     // operator sees and takes: their total to the cent.
-    Money total;
-    for (const ScratchLine &l : *lines)
-        total += l.line.hjje;
+    const std::optional<Money> sum = linesTotal(*lines, &error);
+    if (!sum) {
+        kv::warn(this, error);
+        return false;
+    }
+    const Money total = *sum;
     const Money due = amountDue(total);
     const Money received = *Money::parse(Edtshishou->text());
     if (due != received) {

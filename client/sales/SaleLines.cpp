@@ -20,6 +20,16 @@ LineRefusal refusal(const QString &text, const char *caption, kv::MsgIcon icon, 
 
 std::optional<Money> money(const QString &text) { return Money::parse(text.trimmed()); }
 
+// q x p x z, nullopt beyond the money type.
+std::optional<Money> lineAmount(qint64 q, Money p, Money z) { return productOverChecked(units(q), p, z, units(1)); }
+
+// A line amount beyond the money type, refused at the box left.
+LineRefusal beyondRefusal(LineBox box)
+{
+    return refusal(QStringLiteral("本行的合计金额超出了本软件能计算的范围（%1），请检查。").arg(kv::moneyLimitText()), "提示",
+                   kv::MsgIcon::Error, box);
+}
+
 // A whole number of units (the quantity column holds an INT).
 kv::client::WholeNumber wholeOf(const QString &text)
 {
@@ -47,8 +57,13 @@ std::optional<LineRefusal> priceCheck(const QString &text, Money lowest)
 
 } // namespace
 
-SaleLine lineFor(const QString &spid, const QString &spmc, Money p, Money m, Money d, qint64 q, const Ratio &r,
-                 bool keepLowest)
+QString lineBeyondLimitText(const QString &spmc)
+{
+    return QStringLiteral("商品“%1”的金额超出了本软件能计算的范围（%2），不能消费！").arg(spmc, kv::moneyLimitText());
+}
+
+std::optional<SaleLine> lineFor(const QString &spid, const QString &spmc, Money p, Money m, Money d, qint64 q,
+                                const Ratio &r, bool keepLowest)
 {
     SaleLine l;
     l.spid = spid;
@@ -60,7 +75,10 @@ SaleLine lineFor(const QString &spid, const QString &spmc, Money p, Money m, Mon
     const bool withheld = keepLowest && p * d < m;
     l.zk = withheld ? one : d;
     l.zhdj = withheld ? p : p * d;
-    l.hjje = Money::product(qty, p, l.zk);
+    const std::optional<Money> amount = lineAmount(q, p, l.zk);
+    if (!amount)
+        return std::nullopt;
+    l.hjje = *amount;
     l.sdjf = r.none ? Money() : productOver(qty, p, l.zk, r.value);
     return l;
 }
@@ -76,8 +94,11 @@ std::optional<LineRefusal> LineEdit::leavePrice()
     if (auto r = priceCheck(price, lowest))
         return r;
     const Money P = p();
+    const std::optional<Money> A = lineAmount(q(), P, z());
+    if (!A)
+        return beyondRefusal(LineBox::Price);
     afterDiscount = (P * z()).toEdit();
-    amount = Money::product(units(q()), P, z()).toEdit();
+    amount = A->toEdit();
     return std::nullopt;
 }
 
@@ -89,8 +110,11 @@ std::optional<LineRefusal> LineEdit::leaveQuantity()
     const std::optional<qint64> n = whole(quantity);
     if (!n || *n < 0)
         return refusal(wholeOf(quantity).refusal(kInvalidDataText), "提示", kv::MsgIcon::Error, LineBox::Quantity);
+    const std::optional<Money> A = lineAmount(*n, p(), z());
+    if (!A)
+        return beyondRefusal(LineBox::Quantity);
     quantity = QString::number(*n);
-    amount = Money::product(units(*n), p(), z()).toEdit();
+    amount = A->toEdit();
     return std::nullopt;
 }
 
@@ -106,9 +130,12 @@ std::optional<LineRefusal> LineEdit::leaveDiscount()
     const Money Z = z();
     if (keepLowest && lowest > p() * Z)
         return refusal(kDiscountBelow, "提示", kv::MsgIcon::Warning, LineBox::Discount);
+    const std::optional<Money> A = lineAmount(q(), p(), Z);
+    if (!A)
+        return beyondRefusal(LineBox::Discount);
     discount = Z.toEdit();
     afterDiscount = (p() * Z).toEdit();
-    amount = Money::product(units(q()), p(), Z).toEdit();
+    amount = A->toEdit();
     return std::nullopt;
 }
 
@@ -121,13 +148,16 @@ std::optional<LineRefusal> LineEdit::leaveAfterDiscount()
         return refusal(kv::client::notMoneyText(afterDiscount), "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
     if (keepLowest && lowest > *H)
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::AfterDiscount);
+    const std::optional<Money> A = lineAmount(q(), *H, units(1));
+    if (!A)
+        return beyondRefusal(LineBox::AfterDiscount);
     const Money P = p();
     if (P >= *H)
         discount = (P.isZero() ? units(1) : *H / P).toEdit();
     else
         discount = QStringLiteral("1");
     afterDiscount = H->toEdit();
-    amount = (units(q()) * *H).toEdit();
+    amount = A->toEdit();
     return std::nullopt;
 }
 

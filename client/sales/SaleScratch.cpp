@@ -87,15 +87,28 @@ std::optional<qint64> ScratchLines::quantityOf(const QString &spid, QString *err
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+std::optional<Money> linesTotal(const QList<ScratchLine> &lines, QString *refusal)
+{
+    Money t;
+    for (const ScratchLine &l : lines) {
+        const std::optional<Money> sum = Money::checkedSum(t, l.line.hjje);
+        if (!sum) {
+            if (refusal)
+                *refusal = QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（%1），不能消费！")
+                               .arg(kv::moneyLimitText());
+            return std::nullopt;
+        }
+        t = *sum;
+    }
+    return t;
+}
+
 std::optional<Money> ScratchLines::total(const QString &key, QString *error) const
 {
     const auto all = lines(key, error);
     if (!all)
         return std::nullopt;
-    Money t;
-    for (const ScratchLine &l : *all)
-        t += l.line.hjje;
-    return t;
+    return linesTotal(*all, error);
 }
 
 Outcome ScratchLines::update(qint64 rowid, const SaleLine &l, const QString &goneText)

@@ -24,6 +24,10 @@ struct ScratchLine {
     qint64 rowid = 0;
     SaleLine line;
 };
+// The total of the lines' amounts; nullopt with the refusal in *refusal
+// ("本单商品的合计金额超出了本软件能计算的范围（…），不能消费！") when it is
+// beyond the money type.
+std::optional<Money> linesTotal(const QList<ScratchLine> &lines, QString *refusal = nullptr);
 
 // What the operator is told was not written when a write below fails.
 inline const QString kScratchLinesNotSavedText = QStringLiteral("商品明细没有保存。");

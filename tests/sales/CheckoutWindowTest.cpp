@@ -117,6 +117,26 @@ TEST_F(CheckoutWindowTest, EntryAddsOneUnitPerEnterWithinTheStock)
     EXPECT_EQ(scratchCount(), 0) << "closing discards the lines";
 }
 
+// Lines whose total would pass the money type: the total is refused, never
+// shown or booked wrapped or clamped.
+TEST_F(CheckoutWindowTest, ABillWhoseTotalWouldPassTheMoneyTypeIsNeverBooked)
+{
+    addGoods(QStringLiteral("Y01"), QStringLiteral("玉器"), "900000000000000", "0", {{QStringLiteral("甲"), 2}});
+    open(QStringLiteral("0000"));
+    enter(QStringLiteral("Y01"));
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("900000000000000.00"));
+    rec->sink.clear();
+    enter(QStringLiteral("Y01"));
+    const QString beyond =
+        QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能消费！");
+    EXPECT_EQ(texts(), QStringList{beyond});
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("900000000000000.00"));
+    rec->sink.clear();
+    w->BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{beyond});
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 0);
+}
+
 TEST_F(CheckoutWindowTest, ANewDateTakesTheLinesAlongAndTheSaleBooksThem)
 {
     open(QStringLiteral("0000"));
