@@ -303,30 +303,38 @@ Money Money::operator*(Money o) const
     return fromRaw(clampTo64(divRound128(i128(m_raw) * o.m_raw, Scale)));
 }
 
-Money Money::product(Money a, Money b, Money c)
+std::optional<Money> Money::checkedProduct(Money a, Money b, Money c)
 {
     // a*b*c / Scale^2, rounded once. a*b fits 128 bits; split it as
-    // q*Scale^2 + r (|r| < Scale^2) so that multiplying by c cannot overflow
-    // for any amount a shop meets; a result past the range clamps.
+    // q*Scale^2 + r (|r| < Scale^2) so that multiplying by c cannot overflow.
     const i128 scale2 = i128(Scale) * Scale;
     const i128 ab = i128(a.m_raw) * b.m_raw;
     const i128 q = ab / scale2;
     const i128 r = ab % scale2;
     const i128 cr = c.m_raw;
     const i128 limit = i128(std::numeric_limits<qint64>::max());
-    const bool negative = (ab < 0) != (cr < 0);
-    const i128 clamped = negative ? i128(std::numeric_limits<qint64>::min()) : limit;
     const i128 absQ = q < 0 ? -q : q;
     const i128 absC = cr < 0 ? -cr : cr;
     if (absQ != 0 && absC > (limit + 1) / absQ)
-        return fromRaw(qint64(clamped));
+        return std::nullopt;
     const i128 t = r * cr;                 // |t| < Scale^2 * 2^63: fits
     i128 result = q * cr + t / scale2;     // whole part of the quotient
     const i128 v = t % scale2;             // remainder, sign of t
     const i128 twice = (v < 0 ? -v : v) * 2;
     if (twice > scale2 || (twice == scale2 && (result % 2) != 0))
         result += v < 0 ? -1 : 1;
-    return fromRaw(clampTo64(result));
+    if (result > limit || result < i128(std::numeric_limits<qint64>::min()))
+        return std::nullopt;
+    return fromRaw(qint64(result));
+}
+
+Money Money::product(Money a, Money b, Money c)
+{
+    // A result past the range clamps.
+    if (const std::optional<Money> m = checkedProduct(a, b, c))
+        return *m;
+    const bool negative = ((a.m_raw < 0) != (b.m_raw < 0)) != (c.m_raw < 0);
+    return fromRaw(negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
 }
 
 Money Money::operator/(Money o) const

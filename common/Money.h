@@ -43,6 +43,7 @@ public:
     // A sum or product beyond Money's range: nullopt, never a clamped value.
     static std::optional<Money> checkedSum(Money a, Money b);
     static std::optional<Money> checkedProduct(Money a, Money b);
+    static std::optional<Money> checkedProduct(Money a, Money b, Money c);
 
     constexpr qint64 raw() const { return m_raw; }
     double toDouble() const { return double(m_raw) / Scale; }

@@ -246,6 +246,11 @@ QString tooLargeNumberText(qint64 max)
     return QStringLiteral("输入的数字太大！不能超过%1，请检查。").arg(max);
 }
 
+QString lineAmountBeyondLimitText()
+{
+    return QStringLiteral("本行的合计金额超出了本软件能计算的范围（%1），请检查。").arg(kv::moneyLimitText());
+}
+
 QString notMoneyText(const QString &typed, const QString &notMoneyText)
 {
     if (readFigure(typed, kDecimalFigure).outOfRange())

@@ -43,6 +43,12 @@ void LineBoxes::refuse(QLineEdit *box, const QString &text, MsgIcon icon, const 
     box->selectAll();
 }
 
+bool LineBoxes::refuseBeyond(QLineEdit *box)
+{
+    refuse(box, kv::client::lineAmountBeyondLimitText());
+    return false;
+}
+
 bool LineBoxes::priceExit()
 {
     const auto v = readMoneyBox(price->text());
@@ -50,9 +56,11 @@ bool LineBoxes::priceExit()
         refuse(price, kv::client::notMoneyText(price->text()));
         return false;
     }
-    m_values.price = *v;
-    if (recomputeOnPrice)
-        priceLeft(m_values);
+    LineValues next = m_values;
+    next.price = *v;
+    if (recomputeOnPrice && !priceLeft(next))
+        return refuseBeyond(price);
+    m_values = next;
     show();
     return true;
 }
@@ -68,8 +76,11 @@ bool LineBoxes::quantityExit()
         quantity->setFocus();
         return false;
     }
-    m_values.quantity = *q;
-    quantityLeft(m_values);
+    LineValues next = m_values;
+    next.quantity = *q;
+    if (!quantityLeft(next))
+        return refuseBeyond(quantity);
+    m_values = next;
     show();
     return true;
 }
@@ -81,8 +92,11 @@ bool LineBoxes::discountExit()
         refuse(discount, kv::client::notMoneyText(discount->text(), kBadDiscountText));
         return false;
     }
-    m_values.discount = *k;
-    discountLeft(m_values);
+    LineValues next = m_values;
+    next.discount = *k;
+    if (!discountLeft(next))
+        return refuseBeyond(discount);
+    m_values = next;
     show();
     return true;
 }
@@ -94,8 +108,11 @@ bool LineBoxes::unitPriceExit()
         refuse(unitPrice, kv::client::notMoneyText(unitPrice->text()));
         return false;
     }
-    m_values.unitPrice = *u;
-    unitPriceLeft(m_values);
+    LineValues next = m_values;
+    next.unitPrice = *u;
+    if (!unitPriceLeft(next))
+        return refuseBeyond(unitPrice);
+    m_values = next;
     show();
     return true;
 }
@@ -107,8 +124,11 @@ bool LineBoxes::amountExit()
         refuse(amount, kv::client::notMoneyText(amount->text()));
         return false;
     }
-    m_values.amount = *t;
-    amountLeft(m_values);
+    LineValues next = m_values;
+    next.amount = *t;
+    if (!amountLeft(next))
+        return refuseBeyond(amount);
+    m_values = next;
     show();
     return true;
 }

@@ -21,13 +21,12 @@ LineRefusal refusal(const QString &text, const char *caption, kv::MsgIcon icon, 
 std::optional<Money> money(const QString &text) { return Money::parse(text.trimmed()); }
 
 // q x p x z, nullopt beyond the money type.
-std::optional<Money> lineAmount(qint64 q, Money p, Money z) { return productOverChecked(units(q), p, z, units(1)); }
+std::optional<Money> lineAmount(qint64 q, Money p, Money z) { return Money::checkedProduct(units(q), p, z); }
 
 // A line amount beyond the money type, refused at the box left.
 LineRefusal beyondRefusal(LineBox box)
 {
-    return refusal(QStringLiteral("本行的合计金额超出了本软件能计算的范围（%1），请检查。").arg(kv::moneyLimitText()), "提示",
-                   kv::MsgIcon::Error, box);
+    return refusal(kv::client::lineAmountBeyondLimitText(), "提示", kv::MsgIcon::Error, box);
 }
 
 // A whole number of units (the quantity column holds an INT).
