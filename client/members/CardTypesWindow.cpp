@@ -318,7 +318,7 @@ QLineEdit *numberEdit(QWidget *parent, const char *name, bool point)
     return e;
 }
 
-QString shortText(const QVariant &v) { return kv::Money::fromVariant(v).toEdit(); }
+QString shortText(const QVariant &v) { return kv::WideAmount::fromVariant(v).toEdit(); }
 
 } // namespace
 

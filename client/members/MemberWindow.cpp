@@ -341,11 +341,12 @@ void Tfrmhygl::TBtnDeleteClick()
         kv::warn(this, kWalkInNotDeletedText);
         return;
     }
-    if (!DBGridEh1->currentMoney(QStringLiteral("knye")).isZero()) {
+    // As stored, beyond the money type too.
+    if (!kv::WideAmount::fromVariant(DBGridEh1->currentValue(QStringLiteral("knye"))).isZero()) {
         kv::warn(this, kMemberHasBalanceText);
         return;
     }
-    if (!DBGridEh1->currentMoney(QStringLiteral("sycs")).isZero()) {
+    if (!kv::WideAmount::fromVariant(DBGridEh1->currentValue(QStringLiteral("sycs"))).isZero()) {
         kv::warn(this, kMemberHasUsesText);
         return;
     }
