@@ -258,7 +258,16 @@ TEST_F(StockInWindowTest, CompleteChecksSupplierAndLines)
         QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能保存！");
     for (auto command : {&SlipEntryWindow::BtnPartClick, &SlipEntryWindow::BtnSureClick}) {
         rec->sink.clear();
+        bool opened = false; // a window computing with the total
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                opened = true;
+                m->close();
+            }
+        });
         (w.*command)();
+        QApplication::processEvents();
+        EXPECT_FALSE(opened);
         EXPECT_EQ(texts(), QStringList{beyond});
     }
     EXPECT_EQ(count("select count(*) from rkd"), 0);
