@@ -9,6 +9,7 @@
 #include "client/goods/GoodsEditor.h"
 #include "client/goods/GoodsWindow.h"
 #include "support/GridCells.h"
+#include "support/Shots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,6 +221,7 @@ TEST_F(GoodsWindowTest, TheEditorGetsTheSelectedCategoryAndTheRowAndTheRights)
         auto *e = qobject_cast<Tfrmspzl_add *>(m);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->Edtsj->text(), QStringLiteral("999999999999999"));
+        kvtest::grab(e, "goods-editor-price-beyond-money-type");
         rec->sink.clear();
         e->BtnSaveClick();
         EXPECT_EQ(texts(), QStringList{QStringLiteral(

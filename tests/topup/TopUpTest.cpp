@@ -181,6 +181,7 @@ TEST_F(TopUpTest, FiguresBeyondTheMoneyTypeAreRefusedNamingTheLimit)
         kv::MsgResult show(QWidget *parent, const kv::MsgRecord &msg) override
         {
             shown = balance->text();
+            grab(balance->window(), "topup-member-beyond-money-type");
             return RecordingMessageSink::show(parent, msg);
         }
     } sink;
