@@ -214,8 +214,10 @@ void Tfrmspzl::openEditor(bool add)
             // saves such a price only once it is one the program computes with.
             const QPair<QLineEdit *, const char *> prices[] = {
                 {editor->Edtjj, "jj"}, {editor->Edtsj, "sj"}, {editor->Edtzdsj, "zdsj"}};
-            for (const auto &p : prices)
-                p.first->setText(kv::WideAmount::fromVariant(DBGridEh1->currentValue(QLatin1String(p.second))).toEdit());
+            for (const auto &p : prices) {
+                const QVariant stored = DBGridEh1->currentValue(QLatin1String(p.second));
+                p.first->setText(kv::WideAmount::fromVariant(stored).toEdit());
+            }
         }
         connect(editor, &Tfrmspzl_add::goodsSaved, this, [this](const QString &bh) {
             reloadList();

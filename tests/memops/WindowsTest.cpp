@@ -280,8 +280,8 @@ TEST_F(WindowsTest, PointsHistoryListsNewestFirstWithItsFootersAndForgetsItsSort
 TEST_F(WindowsTest, AccountSummaryShowsShortestFiguresWithTheirUnits)
 {
     // Spending the database holds beyond the money type shows as stored.
-    exec(QStringLiteral("update hyxx set ljczcs = 3, ljczje = 300, knye = 12.5, ljxfje = 999999999999999.8, ljxfcs = 4, "
-                        "zhxfsj = '2024-05-06' where hykh = '1001'"));
+    exec(QStringLiteral("update hyxx set ljczcs = 3, ljczje = 300, knye = 12.5, ljxfje = 999999999999999.8, "
+                        "ljxfcs = 4, zhxfsj = '2024-05-06' where hykh = '1001'"));
     listMembers(QStringLiteral("1001"));
     inModal([&](QWidget *m) {
         EXPECT_EQ(labelText(m, "Lblhykh"), QStringLiteral("1001"));

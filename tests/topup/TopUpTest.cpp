@@ -160,7 +160,8 @@ TEST_F(TopUpTest, FiguresBeyondTheMoneyTypeAreRefusedNamingTheLimit)
         {"sycs = '0'", "w1", true, "1000000000", QStringLiteral("充入的次数") + limit},
     };
     for (const Case &k : cases) {
-        exec(QStringLiteral("update hyxx set knye = '100', ljczje = '0', ljczcs = '0', sycs = '0' where hykh in ('g1', 'w1')"));
+        exec(QStringLiteral("update hyxx set knye = '100', ljczje = '0', ljczcs = '0', sycs = '0' "
+                            "where hykh in ('g1', 'w1')"));
         exec(QStringLiteral("update hyxx set %1 where hykh = ?").arg(QLatin1String(k.set)), {QLatin1String(k.hykh)});
         const auto r = topUp(QLatin1String(k.hykh), k.count, k.amount, "20");
         ASSERT_TRUE(r.isRefused()) << k.set;
