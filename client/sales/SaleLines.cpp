@@ -75,10 +75,11 @@ std::optional<SaleLine> lineFor(const QString &spid, const QString &spmc, Money 
     l.zk = withheld ? one : d;
     l.zhdj = withheld ? p : p * d;
     const std::optional<Money> amount = lineAmount(q, p, l.zk);
-    if (!amount)
+    const std::optional<Money> points = r.none ? Money() : productOverChecked(qty, p, l.zk, r.value);
+    if (!amount || !points)
         return std::nullopt;
     l.hjje = *amount;
-    l.sdjf = r.none ? Money() : productOver(qty, p, l.zk, r.value);
+    l.sdjf = *points;
     return l;
 }
 

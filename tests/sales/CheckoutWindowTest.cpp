@@ -117,11 +117,12 @@ TEST_F(CheckoutWindowTest, EntryAddsOneUnitPerEnterWithinTheStock)
     EXPECT_EQ(scratchCount(), 0) << "closing discards the lines";
 }
 
-// Lines whose total would pass the money type: the total is refused, never
-// shown or booked wrapped or clamped.
+// A line that would take the bill's total past the money type is refused,
+// and a bill whose lines add up past it (a scratch file written otherwise)
+// is never booked: no total is shown or booked wrapped or clamped.
 TEST_F(CheckoutWindowTest, ABillWhoseTotalWouldPassTheMoneyTypeIsNeverBooked)
 {
-    addGoods(QStringLiteral("Y01"), QStringLiteral("玉器"), "900000000000000", "0", {{QStringLiteral("甲"), 2}});
+    addGoods(QStringLiteral("Y01"), QStringLiteral("玉器"), "900000000000000", "0", {{QStringLiteral("甲"), 3}});
     open(QStringLiteral("0000"));
     enter(QStringLiteral("Y01"));
     EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("900000000000000.00"));
@@ -130,7 +131,14 @@ TEST_F(CheckoutWindowTest, ABillWhoseTotalWouldPassTheMoneyTypeIsNeverBooked)
     const QString beyond =
         QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能消费！");
     EXPECT_EQ(texts(), QStringList{beyond});
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 1);
     EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("900000000000000.00"));
+
+    QSqlQuery q(DM->FDCon2);
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into tempxfsp (xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf) "
+                                      "select xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf from tempxfsp")));
+    w->reloadLines();
+    ASSERT_EQ(w->DBGridEh1->rowCount(), 2);
     rec->sink.clear();
     w->BtnSaveClick();
     EXPECT_EQ(texts(), QStringList{beyond});
