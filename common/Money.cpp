@@ -422,4 +422,10 @@ QString WideAmount::toDisplay() const
 
 QString WideAmount::toEdit() const { return trimZeros(formatFixed128(m_raw, 4)); }
 
+QString WideAmount::toFixed(int decimals) const
+{
+    decimals = decimals < 0 ? 0 : decimals > 4 ? 4 : decimals;
+    return formatFixed128(rounded(decimals).m_raw, decimals);
+}
+
 } // namespace kv

@@ -114,6 +114,8 @@ public:
     QString toDisplay() const;
     // Up to four decimals, no trailing zeros.
     QString toEdit() const;
+    // Exactly `decimals` (0..4) decimals, half to even.
+    QString toFixed(int decimals) const;
 
     WideAmount &operator+=(WideAmount o) { m_raw += o.m_raw; return *this; }
     WideAmount &operator-=(WideAmount o) { m_raw -= o.m_raw; return *this; }
