@@ -343,7 +343,8 @@ TEST(ReportPrepare, TwoPassesKnowPageCountAndTotalsOnEveryPage)
         b.setData(big);
         const PreparedReport pb = b.prepare();
         const QStringList texts = pb.pageTexts(pb.pageCount() - 1);
-        EXPECT_TRUE(texts.contains(QStringLiteral("合计：1000000000000002.20"))) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("合计：1000000000000002.20")))
+            << texts.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("999999999999999.00")));
     }
     EXPECT_TRUE(last.contains(QStringLiteral("  共打印记录数：100")));
