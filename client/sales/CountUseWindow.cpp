@@ -164,7 +164,8 @@ bool Tfrmhyxf_jck::EdtjfcsExit()
         return false;
     }
     if (!Money::parse(t)) {
-        kv::warn(this, QStringLiteral("输入的消费次数标准不合法！请检查。"), QStringLiteral("提醒"));
+        kv::warn(this, kv::client::notMoneyText(t, QStringLiteral("输入的消费次数标准不合法！请检查。")),
+                 QStringLiteral("提醒"));
         Edtjfcs->setFocus();
         return false;
     }
