@@ -39,6 +39,11 @@ constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 
 } // namespace
 
+QString moneyLimitText()
+{
+    return QStringLiteral("-%1～%1").arg(kMoneyLimitUnits);
+}
+
 qint64 divRoundHalfEven(qint64 num, qint64 den)
 {
     if (den == 0)
@@ -217,6 +222,57 @@ Money Money::fromVariant(const QVariant &v)
     return parse(v.toString()).value_or(Money());
 }
 
+std::optional<Money> Money::fromStored(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString::fromLatin1(v.toByteArray());
+        if (const std::optional<Money> m = parse(text))
+            return m;
+        // A number Money cannot take; anything else reads as fromVariant reads it.
+        if (parseRaw(text, std::numeric_limits<i128>::max() / (Scale * 10)))
+            return std::nullopt;
+        return Money();
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::Long: {
+        const i128 units = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong
+            ? i128(v.toULongLong()) : i128(v.toLongLong());
+        const i128 raw = units * Scale;
+        if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+            return std::nullopt;
+        return fromRaw(qint64(raw));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::fabs(d) >= 922337203685477.5808)
+            return std::nullopt;
+        return fromDouble(d);
+    }
+    default:
+        return fromVariant(v);
+    }
+}
+
+std::optional<Money> Money::checkedSum(Money a, Money b)
+{
+    const i128 raw = i128(a.m_raw) + b.m_raw;
+    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return fromRaw(qint64(raw));
+}
+
+std::optional<Money> Money::checkedProduct(Money a, Money b)
+{
+    const i128 raw = divRound128(i128(a.m_raw) * b.m_raw, Scale);
+    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return fromRaw(qint64(raw));
+}
+
 QString Money::toDisplay() const
 {
     return formatFixed128(rounded(2).m_raw, 2);
@@ -247,30 +303,38 @@ Money Money::operator*(Money o) const
     return fromRaw(clampTo64(divRound128(i128(m_raw) * o.m_raw, Scale)));
 }
 
-Money Money::product(Money a, Money b, Money c)
+std::optional<Money> Money::checkedProduct(Money a, Money b, Money c)
 {
     // a*b*c / Scale^2, rounded once. a*b fits 128 bits; split it as
-    // q*Scale^2 + r (|r| < Scale^2) so that multiplying by c cannot overflow
-    // for any amount a shop meets; a result past the range clamps.
+    // q*Scale^2 + r (|r| < Scale^2) so that multiplying by c cannot overflow.
     const i128 scale2 = i128(Scale) * Scale;
     const i128 ab = i128(a.m_raw) * b.m_raw;
     const i128 q = ab / scale2;
     const i128 r = ab % scale2;
     const i128 cr = c.m_raw;
     const i128 limit = i128(std::numeric_limits<qint64>::max());
-    const bool negative = (ab < 0) != (cr < 0);
-    const i128 clamped = negative ? i128(std::numeric_limits<qint64>::min()) : limit;
     const i128 absQ = q < 0 ? -q : q;
     const i128 absC = cr < 0 ? -cr : cr;
     if (absQ != 0 && absC > (limit + 1) / absQ)
-        return fromRaw(qint64(clamped));
+        return std::nullopt;
     const i128 t = r * cr;                 // |t| < Scale^2 * 2^63: fits
     i128 result = q * cr + t / scale2;     // whole part of the quotient
     const i128 v = t % scale2;             // remainder, sign of t
     const i128 twice = (v < 0 ? -v : v) * 2;
     if (twice > scale2 || (twice == scale2 && (result % 2) != 0))
         result += v < 0 ? -1 : 1;
-    return fromRaw(clampTo64(result));
+    if (result > limit || result < i128(std::numeric_limits<qint64>::min()))
+        return std::nullopt;
+    return fromRaw(qint64(result));
+}
+
+Money Money::product(Money a, Money b, Money c)
+{
+    // A result past the range clamps.
+    if (const std::optional<Money> m = checkedProduct(a, b, c))
+        return *m;
+    const bool negative = ((a.m_raw < 0) != (b.m_raw < 0)) != (c.m_raw < 0);
+    return fromRaw(negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
 }
 
 Money Money::operator/(Money o) const
@@ -294,13 +358,33 @@ std::optional<WideAmount> WideAmount::parse(const QString &text)
 
 WideAmount WideAmount::fromVariant(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+    WideAmount w;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
         const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString::fromLatin1(v.toByteArray());
         if (const std::optional<Money> m = Money::parse(text))
             return of(*m);
         return parse(text).value_or(WideAmount());
     }
-    return of(Money::fromVariant(v));
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        w.m_raw = i128(v.toLongLong()) * Money::Scale;
+        return w;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        w.m_raw = i128(v.toULongLong()) * Money::Scale;
+        return w;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return w;
+        return parse(QString::number(d, 'f', QLocale::FloatingPointShortest)).value_or(WideAmount());
+    }
+    default:
+        return of(Money::fromVariant(v));
+    }
 }
 
 WideAmount WideAmount::of(Money m)
@@ -310,7 +394,26 @@ WideAmount WideAmount::of(Money m)
     return w;
 }
 
+std::optional<Money> WideAmount::toMoney() const
+{
+    if (m_raw > std::numeric_limits<qint64>::max() || m_raw < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Money::fromRaw(qint64(m_raw));
+}
+
 bool WideAmount::isWhole() const { return m_raw % Money::Scale == 0; }
+
+QString WideAmount::wholeText() const { return formatFixed128(m_raw / Money::Scale * Money::Scale, 0); }
+
+WideAmount WideAmount::rounded(int decimals) const
+{
+    if (decimals >= 4)
+        return *this;
+    const i128 factor = kPow10[4 - (decimals < 0 ? 0 : decimals)];
+    WideAmount w;
+    w.m_raw = divRound128(m_raw, factor) * factor;
+    return w;
+}
 
 QString WideAmount::toDisplay() const
 {
@@ -318,5 +421,11 @@ QString WideAmount::toDisplay() const
 }
 
 QString WideAmount::toEdit() const { return trimZeros(formatFixed128(m_raw, 4)); }
+
+QString WideAmount::toFixed(int decimals) const
+{
+    decimals = decimals < 0 ? 0 : decimals > 4 ? 4 : decimals;
+    return formatFixed128(rounded(decimals).m_raw, decimals);
+}
 
 } // namespace kv

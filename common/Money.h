@@ -11,6 +11,12 @@
 
 namespace kv {
 
+// The largest amount, in whole units, that the program computes with, of
+// either sign: what Money holds (a stored DECIMAL(19,4) holds more).
+inline constexpr qint64 kMoneyLimitUnits = 922337203685477LL;
+// "-922337203685477～922337203685477", for the messages that name the limit.
+QString moneyLimitText();
+
 class Money {
 public:
     static constexpr qint64 Scale = 10000;
@@ -25,7 +31,19 @@ public:
     // More than four decimals are rounded half to even. nullopt when not a number.
     static std::optional<Money> parse(const QString &text);
     // Reads a database value: a HighPrecision text, a number or NULL (0).
+    // A stored figure beyond Money's range reads as 0 here: where such a
+    // figure may stand, read it with fromStored() (to compute) or
+    // WideAmount (to show).
     static Money fromVariant(const QVariant &v);
+    // Reads a database value as fromVariant() does, but nullopt for a
+    // figure beyond Money's range (a DECIMAL(19,4) holds up to
+    // 999999999999999.9999), which must be neither computed with nor shown
+    // as 0.
+    static std::optional<Money> fromStored(const QVariant &v);
+    // A sum or product beyond Money's range: nullopt, never a clamped value.
+    static std::optional<Money> checkedSum(Money a, Money b);
+    static std::optional<Money> checkedProduct(Money a, Money b);
+    static std::optional<Money> checkedProduct(Money a, Money b, Money c);
 
     constexpr qint64 raw() const { return m_raw; }
     double toDouble() const { return double(m_raw) / Scale; }
@@ -76,6 +94,8 @@ private:
 class WideAmount {
 public:
     WideAmount() = default;
+    // Every Money is a WideAmount.
+    WideAmount(Money m) : m_raw(m.raw()) {}
     // A DECIMAL text of up to 30 whole digits; more decimals are rounded
     // half to even. nullopt when not a number.
     static std::optional<WideAmount> parse(const QString &text);
@@ -83,16 +103,29 @@ public:
     // range included (NULL and texts that are no number: 0).
     static WideAmount fromVariant(const QVariant &v);
     static WideAmount of(Money m);
+    // The amount as Money, nullopt when it is beyond Money's range.
+    std::optional<Money> toMoney() const;
 
     bool isWhole() const;
+    bool isZero() const { return m_raw == 0; }
+    // The whole units (toward zero), for counters shown as integers.
+    QString wholeText() const;
     // "2469135755555642.20": two decimals, half to even.
     QString toDisplay() const;
     // Up to four decimals, no trailing zeros.
     QString toEdit() const;
+    // Exactly `decimals` (0..4) decimals, half to even.
+    QString toFixed(int decimals) const;
 
     WideAmount &operator+=(WideAmount o) { m_raw += o.m_raw; return *this; }
+    WideAmount &operator-=(WideAmount o) { m_raw -= o.m_raw; return *this; }
+    WideAmount operator+(WideAmount o) const { return WideAmount(*this) += o; }
+    WideAmount operator-(WideAmount o) const { return WideAmount(*this) -= o; }
+    // Rounded to `decimals` (0..4), half to even.
+    WideAmount rounded(int decimals) const;
     friend bool operator==(WideAmount a, WideAmount b) { return a.m_raw == b.m_raw; }
     friend bool operator<(WideAmount a, WideAmount b) { return a.m_raw < b.m_raw; }
+    friend bool operator!=(WideAmount a, WideAmount b) { return a.m_raw != b.m_raw; }
 
 private:
     __int128 m_raw = 0;

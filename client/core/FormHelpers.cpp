@@ -1,5 +1,6 @@
 #include "client/core/FormHelpers.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/share.h"
 #include "common/AboutWindow.h"
 
@@ -242,6 +243,18 @@ WholeNumber readWholeNumber(const QString &text, qint64 max, bool negative)
 QString tooLargeNumberText(qint64 max)
 {
     return QStringLiteral("输入的数字太大！不能超过%1，请检查。").arg(max);
+}
+
+QString lineAmountBeyondLimitText()
+{
+    return QStringLiteral("本行的合计金额超出了本软件能计算的范围（%1），请检查。").arg(kv::moneyLimitText());
+}
+
+QString notMoneyText(const QString &typed, const QString &notMoneyText)
+{
+    if (readFigure(typed, kDecimalFigure).outOfRange())
+        return QStringLiteral("输入的数字超出了本软件能计算的范围（%1），请检查。").arg(kv::moneyLimitText());
+    return notMoneyText;
 }
 
 bool focusOnClosingButton(const QWidget *window)

@@ -50,6 +50,14 @@ bool isEnterKey(const QKeyEvent *event);
 
 // The message of a box whose text is no amount of money.
 inline const QString kNotMoneyText = QStringLiteral("输入的不是货币型数据！请检查。");
+// The message refusing the text of an amount box that Money cannot read:
+// for a number beyond what the program computes with
+// "输入的数字超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。",
+// else `notMoneyText` (the box's own).
+QString notMoneyText(const QString &typed, const QString &notMoneyText = kNotMoneyText);
+// The message of a goods line box whose line amount would pass what the
+// program computes with: "本行的合计金额超出了本软件能计算的范围（…），请检查。"
+QString lineAmountBeyondLimitText();
 
 // --- whole-number boxes --------------------------------------------------------
 // What a whole-number box holds: nothing, a whole number within the box's

@@ -1,5 +1,7 @@
 #include "client/core/MemberLookup.h"
 
+#include <QHash>
+#include <QStringList>
 #include <QTime>
 
 namespace kv::lookup {
@@ -64,6 +66,42 @@ bool cardInUse(const QString &level)
 {
     const QString t = level.trimmed();
     return !t.isEmpty() && t != kNotUsed;
+}
+
+
+QString memberFigureCaption(const QString &column)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("knye"), QStringLiteral("卡内余额")},
+        {QStringLiteral("sycs"), QStringLiteral("剩余次数")},
+        {QStringLiteral("hyjf"), QStringLiteral("会员积分")},
+        {QStringLiteral("ljxfje"), QStringLiteral("累计消费金额")},
+        {QStringLiteral("ljxfcs"), QStringLiteral("累计消费次数")},
+        {QStringLiteral("ljczje"), QStringLiteral("累计充值金额")},
+        {QStringLiteral("ljczcs"), QStringLiteral("累计充值次数")},
+        {QStringLiteral("ljxfdhxj"), QStringLiteral("计入返现的累计消费")}};
+    return captions.value(column, column);
+}
+
+QString memberFigureText(const QString &column, const kv::WideAmount &value)
+{
+    static const QStringList money = {QStringLiteral("knye"), QStringLiteral("ljxfje"), QStringLiteral("ljczje"),
+                                      QStringLiteral("ljxfdhxj")};
+    return money.contains(column) ? value.toDisplay() : value.toEdit();
+}
+
+QString beyondLimitText(const QString &name, const QString &column, const kv::WideAmount &value,
+                        const QString &refused)
+{
+    return QStringLiteral("会员【%1】的%2为%3，超出了本软件能计算的范围（%4），%5！")
+        .arg(name, memberFigureCaption(column), memberFigureText(column, value), kv::moneyLimitText(), refused);
+}
+
+QString resultBeyondLimitText(const QString &doing, const QString &name, const QString &column,
+                              const QString &refused)
+{
+    return QStringLiteral("%1后会员【%2】的%3将超出本软件能计算的范围（%4），%5！")
+        .arg(doing, name, memberFigureCaption(column), kv::moneyLimitText(), refused);
 }
 
 } // namespace kv::lookup

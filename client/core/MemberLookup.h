@@ -5,6 +5,8 @@
 //
 // What the operator types reaches SQL only as bound values; in the
 // "contains" patterns the operator's own % and _ match themselves.
+#include "common/Money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -36,5 +38,22 @@ QDate labelDate(const QString &text);
 bool expiredFromDay(const QVariant &dqrq, const QDateTime &now = QDateTime::currentDateTime());
 // A card kind is in use: the label is neither empty nor "不使用".
 bool cardInUse(const QString &level);
+
+// --- figures beyond what the program computes with -------------------------------
+// The caption of a member figure column ("卡内余额" for knye).
+QString memberFigureCaption(const QString &column);
+// A member figure as shown: money with two decimals, points and uses in
+// their shortest form.
+QString memberFigureText(const QString &column, const kv::WideAmount &value);
+// The refusal of a command that would compute with a member figure stored
+// beyond the money type: "会员【<name>】的<caption>为<value>，超出了本软件能
+// 计算的范围（-922337203685477～922337203685477），<refused>！".
+QString beyondLimitText(const QString &name, const QString &column, const kv::WideAmount &value,
+                        const QString &refused);
+// The refusal of a command whose result would take a member figure beyond
+// the money type: "<doing>后会员【<name>】的<caption>将超出本软件能计算的
+// 范围（…），<refused>！".
+QString resultBeyondLimitText(const QString &doing, const QString &name, const QString &column,
+                              const QString &refused);
 
 } // namespace kv::lookup

@@ -97,7 +97,7 @@ bool moneyBoxExit(QLineEdit *edit, const QString &neutral)
         return true;
     }
     if (!isMoneyText(t)) {
-        showMessage(edit->window(), kNotMoneyText, QStringLiteral("提示"), MsgIcon::Error);
+        showMessage(edit->window(), kv::client::notMoneyText(t), QStringLiteral("提示"), MsgIcon::Error);
         edit->setFocus();
         return false;
     }

@@ -129,7 +129,7 @@ Outcome checkGoodsInput(const QSqlDatabase &db, const GoodsInput &in, GoodsRecor
     for (const MoneyBox &m : money) {
         const QString t = m.text->trimmed();
         if (!t.isEmpty() && !isMoneyText(t))
-            return Outcome::refused(kNotMoneyText, MsgIcon::Error, QLatin1String(m.name));
+            return Outcome::refused(kv::client::notMoneyText(t), MsgIcon::Error, QLatin1String(m.name));
         *m.value = t.isEmpty() ? Money() : *Money::parse(t);
     }
     struct CountBox { const QString *text; int *value; const char *name; };

@@ -206,10 +206,19 @@ void Tfrmspzl::openEditor(bool add)
         if (!editor)
             return;
         editor->setAddMode(add);
-        if (add)
+        if (add) {
             editor->Edtlb->setEditText(category);
-        else
+        } else {
             editor->setGoods(r, category);
+            // The prices as stored, beyond the money type too: the editor
+            // saves such a price only once it is one the program computes with.
+            const QPair<QLineEdit *, const char *> prices[] = {
+                {editor->Edtjj, "jj"}, {editor->Edtsj, "sj"}, {editor->Edtzdsj, "zdsj"}};
+            for (const auto &p : prices) {
+                const QVariant stored = DBGridEh1->currentValue(QLatin1String(p.second));
+                p.first->setText(kv::WideAmount::fromVariant(stored).toEdit());
+            }
+        }
         connect(editor, &Tfrmspzl_add::goodsSaved, this, [this](const QString &bh) {
             reloadList();
             DBGridEh1->locate(QStringLiteral("bh"), bh);

@@ -408,7 +408,7 @@ void Tfrmkctj::BtnEditCbjClick()
     dlg.Lblbarcode->setText(DBGridEh1->currentText(QStringLiteral("sptm")));
     dlg.Lblspgg->setText(DBGridEh1->currentText(QStringLiteral("spgg")));
     dlg.Lbldw->setText(DBGridEh1->currentText(QStringLiteral("dw")));
-    dlg.Lblcbj->setText(DBGridEh1->currentMoney(QStringLiteral("cbj")).toDisplay());
+    dlg.Lblcbj->setText(kv::WideAmount::fromVariant(DBGridEh1->currentValue(QStringLiteral("cbj"))).toDisplay());
     dlg.exec();
 }
 
@@ -464,7 +464,7 @@ bool Tfrmkctj_cbj::EdtCbjExit()
     const QString t = EdtCbj->text().trimmed();
     if (t.isEmpty() || isMoneyText(t))
         return true;
-    kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+    kv::error(this, kv::client::notMoneyText(t), QStringLiteral("提示"));
     EdtCbj->setFocus();
     return false;
 }

@@ -124,10 +124,11 @@ QString text(const QSqlRecord &r, const char *name)
     const QVariant v = field(r, name);
     return v.isNull() ? QString() : v.toString();
 }
-QString wholeNumber(const QVariant &v)
-{
-    return QString::number(Money::fromVariant(v).raw() / Money::Scale);
-}
+// Figures as the database holds them, those beyond the money type
+// included (never shown as 0).
+QString wholeNumber(const QVariant &v) { return kv::WideAmount::fromVariant(v).wholeText(); }
+QString twoDecimals(const QVariant &v) { return kv::WideAmount::fromVariant(v).toDisplay(); }
+QString shortest(const QVariant &v) { return kv::WideAmount::fromVariant(v).toEdit(); }
 } // namespace
 
 MemberLabels labelsOf(const QSqlRecord &m)
@@ -139,10 +140,10 @@ MemberLabels labelsOf(const QSqlRecord &m)
     l.czk = text(m, "czk");
     l.jck = text(m, "jck");
     l.hyzt = text(m, "hyzt");
-    l.knye = Money::fromVariant(field(m, "knye")).toDisplay();
-    l.ljxfje = Money::fromVariant(field(m, "ljxfje")).toDisplay();
+    l.knye = twoDecimals(field(m, "knye"));
+    l.ljxfje = twoDecimals(field(m, "ljxfje"));
     l.ljxfcs = wholeNumber(field(m, "ljxfcs"));
-    l.hyjf = Money::fromVariant(field(m, "hyjf")).toEdit();
+    l.hyjf = shortest(field(m, "hyjf"));
     l.kycs = wholeNumber(field(m, "sycs"));
     l.dqrq = dateLabel(field(m, "dqrq"));
     l.hyzy = text(m, "hyzy");
@@ -179,7 +180,7 @@ bool memberRowRed(const QString &hyzt, const QVariant &dqrq, const QDateTime &no
     return hyzt != kStateUsable || expiredFromDay(dqrq, now);
 }
 
-bool billRowRed(const QVariant &xfje) { return Money::fromVariant(xfje) < Money(); }
+bool billRowRed(const QVariant &xfje) { return kv::WideAmount::fromVariant(xfje) < kv::WideAmount(); }
 
 QString billsSql() { return QStringLiteral("select * from xfxx where hykh = ? order by id desc"); }
 

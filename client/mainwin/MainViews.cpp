@@ -786,6 +786,12 @@ void TMainViews::BtndhspClick()
         kv::warn(this, QStringLiteral("该会员不可用，不能进行积分兑换！"));
         return;
     }
+    if (const QString beyond =
+            kv::sales::beyondLimitRefusal(m, {QStringLiteral("hyjf")}, QStringLiteral("不能进行积分兑换"));
+        !beyond.isEmpty()) {
+        kv::warn(this, beyond);
+        return;
+    }
     share::ExchangeFromMainPanel = true;
     const QString bkrq = Lblbkrq->text(), dqrq = Lbldqrq->text();
     kv::commands::openWindow(QStringLiteral("Tfrmjf_to_lp"), this, [&](QDialog *w) {
@@ -798,12 +804,12 @@ void TMainViews::BtndhspClick()
             {"Lblhyzt", m.hyzt},
             {"Lblbkrq", bkrq},
             {"Lbldqrq", dqrq},
-            {"Lblhyjf", m.hyjf.toEdit()},
-            {"Lblljxfje", m.ljxfje.toDisplay()},
-            {"Lblljxfcs", kv::sales::wholeText(m.ljxfcs)},
-            {"Lblknye", m.knye.toDisplay()},
-            {"Lblljczje", m.ljczje.toDisplay()},
-            {"Lblljczcs", kv::sales::wholeText(m.ljczcs)}};
+            {"Lblhyjf", m.stored(QStringLiteral("hyjf")).toEdit()},
+            {"Lblljxfje", m.stored(QStringLiteral("ljxfje")).toDisplay()},
+            {"Lblljxfcs", m.stored(QStringLiteral("ljxfcs")).wholeText()},
+            {"Lblknye", m.stored(QStringLiteral("knye")).toDisplay()},
+            {"Lblljczje", m.stored(QStringLiteral("ljczje")).toDisplay()},
+            {"Lblljczcs", m.stored(QStringLiteral("ljczcs")).wholeText()}};
         for (const auto &t : texts)
             setWindowLabel(w, t.first, t.second);
     });

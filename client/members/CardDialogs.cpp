@@ -365,7 +365,7 @@ bool Tfrmhyhk_bk::EdtgbfExit()
         return true;
     }
     if (!kv::Money::parse(t)) {
-        kv::error(this, kv::client::kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(t), QStringLiteral("提示"));
         Edtgbf->setFocus();
         return false;
     }

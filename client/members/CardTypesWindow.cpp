@@ -318,7 +318,7 @@ QLineEdit *numberEdit(QWidget *parent, const char *name, bool point)
     return e;
 }
 
-QString shortText(const QVariant &v) { return kv::Money::fromVariant(v).toEdit(); }
+QString shortText(const QVariant &v) { return kv::WideAmount::fromVariant(v).toEdit(); }
 
 } // namespace
 
@@ -456,7 +456,8 @@ bool TfrmLevelEditor::EdtzhekouExit()
     }
     const std::optional<kv::Money> m = kv::Money::parse(Edtzhekou->text());
     if (!m) {
-        kv::showMessage(this, QStringLiteral("输入的数据不合法！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+        kv::showMessage(this, kv::client::notMoneyText(Edtzhekou->text(), QStringLiteral("输入的数据不合法！请检查。")),
+                        QStringLiteral("提示"), kv::MsgIcon::Error);
         Edtzhekou->setFocus();
         return false;
     }
@@ -481,7 +482,8 @@ bool TfrmLevelEditor::AmountExit(QLineEdit *e)
 {
     if (e->text().isEmpty() || kv::Money::parse(e->text()))
         return true;
-    kv::showMessage(this, QStringLiteral("输入的数据不合法！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+    kv::showMessage(this, kv::client::notMoneyText(e->text(), QStringLiteral("输入的数据不合法！请检查。")),
+                    QStringLiteral("提示"), kv::MsgIcon::Error);
     e->setFocus();
     return false;
 }

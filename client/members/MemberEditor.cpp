@@ -567,9 +567,10 @@ bool Tfrmhygl_add::EdtknyeExit()
         Edtknye->setText(QStringLiteral("0"));
         return true;
     }
-    if (kv::Money::parse(Edtknye->text()))
+    // The balance as stored stands unchanged, beyond the money type too.
+    if (kv::Money::parse(Edtknye->text()) || kv::WideAmount::parse(Edtknye->text()) == m_member.knye)
         return true;
-    kv::showMessage(this, kv::client::kNotMoneyText, QStringLiteral("提示"), kv::MsgIcon::Error);
+    kv::showMessage(this, kv::client::notMoneyText(Edtknye->text()), QStringLiteral("提示"), kv::MsgIcon::Error);
     Edtknye->setFocus();
     return false;
 }
@@ -582,7 +583,8 @@ bool Tfrmhygl_add::EdtgbfExit()
     }
     if (Edtgbf->text().trimmed().isEmpty() || kv::Money::parse(Edtgbf->text()))
         return true;
-    kv::showMessage(this, QStringLiteral("输入的数据不合法！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+    kv::showMessage(this, kv::client::notMoneyText(Edtgbf->text(), QStringLiteral("输入的数据不合法！请检查。")),
+                    QStringLiteral("提示"), kv::MsgIcon::Error);
     Edtgbf->setFocus();
     return false;
 }
@@ -686,8 +688,8 @@ void Tfrmhygl_add::showStoredFigures(const MemberFigures &stored)
     // one the window opened with; the boxes nobody else changed keep what
     // the operator typed.
     const struct {
-        kv::Money *shown;
-        kv::Money now;
+        kv::WideAmount *shown;
+        kv::WideAmount now;
         QLineEdit *box;
     } figures[] = {{&m_member.hyjf, stored.hyjf, Edthyjf},
                    {&m_member.knye, stored.knye, Edtknye},

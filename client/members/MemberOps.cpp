@@ -128,7 +128,7 @@ QString zeroSuccessText(const CounterInfo &c, bool all)
     return QStringLiteral("当前选中会员") + noun + QStringLiteral("清零成功！");
 }
 
-QString zeroPointsRemark(const QString &hykh, const QString &hyxm, Money points)
+QString zeroPointsRemark(const QString &hykh, const QString &hyxm, const kv::WideAmount &points)
 {
     return QStringLiteral("会员《") + hykh + QStringLiteral("，") + hyxm + QStringLiteral("》积分清零，扣减【")
         + points.toEdit() + QStringLiteral("】个积分");
@@ -159,16 +159,20 @@ kv::db::Outcome zeroCounter(const QSqlDatabase &db, Counter c, const QStringList
                 if (!tx.exec(q, QStringLiteral("select hykh, hyxm, hyjf from hyxx where hykh in (%1) for update").arg(in),
                              binds))
                     return tx.failed();
-                QHash<QString, QPair<QString, Money>> held;
+                // As stored, beyond the money type included (the ledger
+                // takes exactly what the member held).
+                QHash<QString, QPair<QString, kv::WideAmount>> held;
                 while (q.next())
-                    held.insert(q.value(0).toString(), {q.value(1).toString(), Money::fromVariant(q.value(2))});
+                    held.insert(q.value(0).toString(),
+                                {q.value(1).toString(), kv::WideAmount::fromVariant(q.value(2))});
                 QVariantList rows;
                 int n = 0;
                 for (const QString &k : chunk) {
                     const auto it = held.constFind(k);
                     if (it == held.constEnd())
                         continue;
-                    rows << kv::nowText() << QStringLiteral("减少积分") << (-it->second).toSqlVariant() << k
+                    rows << kv::nowText() << QStringLiteral("减少积分")
+                         << (kv::WideAmount() - it->second).toEdit() << k
                          << operatorName << zeroPointsRemark(k, it->first, it->second);
                     ++n;
                 }
@@ -289,7 +293,7 @@ kv::db::Result<QString> changeCard(kv::db::Tx &tx, const CardChange &in, const Q
     if (!in.fee.trimmed().isEmpty())
         fee = Money::parse(in.fee);
     if (!fee)
-        return kv::db::Outcome::refused(kv::client::kNotMoneyText, MsgIcon::Error, QStringLiteral("Edtgbf"));
+        return kv::db::Outcome::refused(kv::client::notMoneyText(in.fee), MsgIcon::Error, QStringLiteral("Edtgbf"));
     QSqlQuery q = tx.query();
     bool found = false;
     if (!tx.select(q, QStringLiteral("select id, hyxm, hyzt from hyxx where hykh = ? for update"), {in.oldNo}, &found))
@@ -377,6 +381,13 @@ kv::db::Outcome transferBalance(const QSqlDatabase &db, const QString &giver, co
         }
         const PickedMember g = rows.value(giver);
         const PickedMember v = rows.value(receiver);
+        // Both balances are within the money type (pickRefusal); the
+        // receiver's stays within it.
+        if (!Money::checkedSum(v.knye.toMoney().value_or(Money()), amount))
+            return kv::db::Outcome::refused(refusal(
+                kv::lookup::resultBeyondLimitText(QStringLiteral("转帐"), v.hyxm, QStringLiteral("knye"),
+                                                  QStringLiteral("不能转帐")),
+                MsgIcon::Warning, focus));
         int taken = 0;
         if (!tx.exec(QStringLiteral("update hyxx set knye = knye - ? where hykh = ? and knye >= ?"),
                      {amount.toSqlVariant(), giver, amount.toSqlVariant()}, &taken))

@@ -56,7 +56,7 @@ kv::db::Outcome zeroCounter(const QSqlDatabase &db, Counter c, const QStringList
                             int batch = 500);
 
 // The points-log remark of a zeroing.
-QString zeroPointsRemark(const QString &hykh, const QString &hyxm, Money points);
+QString zeroPointsRemark(const QString &hykh, const QString &hyxm, const kv::WideAmount &points);
 
 // --- card state and loss -----------------------------------------------------------
 // The states the state window offers, in order.

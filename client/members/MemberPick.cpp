@@ -43,6 +43,25 @@ Refusal warnRefusal(const char *text, MsgIcon icon = MsgIcon::Warning)
 {
     return makeRefusal(text, icon);
 }
+
+// A figure the opener computes with, stored beyond the money type.
+std::optional<Refusal> beyondRefusal(const PickedMember &m, std::initializer_list<const char *> columns,
+                                     const char *refused)
+{
+    const QList<QPair<const char *, const kv::WideAmount *>> figures = {
+        {"hyjf", &m.hyjf}, {"sycs", &m.sycs}, {"ljczcs", &m.ljczcs}, {"knye", &m.knye},
+        {"ljxfje", &m.ljxfje}, {"ljczje", &m.ljczje}, {"ljxfcs", &m.ljxfcs}};
+    for (const char *c : columns) {
+        for (const auto &f : figures) {
+            if (qstrcmp(f.first, c) != 0 || f.second->toMoney())
+                continue;
+            Refusal r = warnRefusal("");
+            r.text = kv::lookup::beyondLimitText(m.hyxm, QLatin1String(c), *f.second, QString::fromUtf8(refused));
+            return r;
+        }
+    }
+    return std::nullopt;
+}
 } // namespace
 
 std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
@@ -56,7 +75,7 @@ std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
             return warnRefusal("该会员已到期，不能进行积分兑换！");
         if (m.hyzt != kStateUsable)
             return warnRefusal("该会员不可用，不能进行积分兑换！");
-        return std::nullopt;
+        return beyondRefusal(m, {"hyjf"}, "不能进行积分兑换");
     case PickOpener::Status:
         if (walkIn)
             return warnRefusal("“无卡客户”是系统默认客户，不能设置会员的状态！");
@@ -76,7 +95,7 @@ std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
             return warnRefusal("该会员卡已停用，不能充值！");
         if (kv::lookup::cardInUse(m.zkk))
             return warnRefusal("“折扣卡”不能充值！");
-        return std::nullopt;
+        return beyondRefusal(m, {"knye", "sycs", "ljczje", "ljczcs", "hyjf"}, "不能充值");
     case PickOpener::Transfer:
     case PickOpener::TransferTarget:
         if (walkIn)
@@ -87,7 +106,7 @@ std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
             return warnRefusal("该会员已挂失，不能转帐！");
         if (m.hyzt == kStateStopped)
             return warnRefusal("该会员已停用，不能转帐！");
-        return std::nullopt;
+        return beyondRefusal(m, {"knye"}, "不能转帐");
     case PickOpener::None: break;
     }
     return std::nullopt;
@@ -104,9 +123,9 @@ QList<QPair<QString, QString>> pickTexts(PickOpener opener, const PickedMember &
                 P(QStringLiteral("Lblhyxb"), m.hyxb), P(QStringLiteral("Lblhyzt"), m.hyzt),
                 P(QStringLiteral("Lblbkrq"), bkrqDate), P(QStringLiteral("Lbldqrq"), dqrqDate),
                 P(QStringLiteral("Lblhyjf"), m.hyjf.toEdit()), P(QStringLiteral("Lblljxfje"), m.ljxfje.toDisplay()),
-                P(QStringLiteral("Lblljxfcs"), QString::number(m.ljxfcs.rounded(0).raw() / Money::Scale)),
+                P(QStringLiteral("Lblljxfcs"), m.ljxfcs.rounded(0).wholeText()),
                 P(QStringLiteral("Lblknye"), m.knye.toDisplay()), P(QStringLiteral("Lblljczje"), m.ljczje.toDisplay()),
-                P(QStringLiteral("Lblljczcs"), QString::number(m.ljczcs.rounded(0).raw() / Money::Scale))};
+                P(QStringLiteral("Lblljczcs"), m.ljczcs.rounded(0).wholeText())};
     case PickOpener::Status:
     case PickOpener::CardChange:
         return {P(QStringLiteral("Lblhykh"), m.hykh), P(QStringLiteral("Lblhyname"), m.hyxm),
@@ -167,7 +186,7 @@ void writePickTexts(QWidget *window, PickOpener opener, const PickedMember &m)
 QList<QPair<QString, QString>> billInfoTexts(const PickedMember &m)
 {
     using P = QPair<QString, QString>;
-    auto whole = [](Money v) { return QString::number(v.rounded(0).raw() / Money::Scale); };
+    auto whole = [](const kv::WideAmount &v) { return v.rounded(0).wholeText(); };
     return {P(QStringLiteral("Lblhykh"), m.hykh),
             P(QStringLiteral("Lblhyname"), m.hyxm),
             P(QStringLiteral("Lblsex"), m.hyxb),
@@ -190,7 +209,7 @@ template <typename Get> PickedMember picked(Get get)
 {
     PickedMember pm;
     auto t = [&](const char *f) { const QVariant v = get(f); return v.isNull() ? QString() : v.toString(); };
-    auto m = [&](const char *f) { return Money::fromVariant(get(f)); };
+    auto m = [&](const char *f) { return kv::WideAmount::fromVariant(get(f)); };
     pm.hykh = t("hykh");
     pm.hyxm = t("hyxm");
     pm.hyxb = t("hyxb");

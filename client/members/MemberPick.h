@@ -33,7 +33,9 @@ void setPickOpener(PickOpener opener);
 struct PickedMember {
     QString hykh, hyxm, hyxb, hyzt, zkk, czk, jck;
     QVariant bkrq, dqrq;
-    Money hyjf, sycs, ljczcs, knye, ljxfje, ljczje, ljxfcs;
+    // As stored, beyond the money type included: shown as they are, and
+    // refused (pickRefusal) where the opener computes with them.
+    kv::WideAmount hyjf, sycs, ljczcs, knye, ljxfje, ljczje, ljxfcs;
     QString zhxfsj;
 };
 

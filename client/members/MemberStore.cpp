@@ -87,29 +87,32 @@ QVariant dateValue(const QDate &d)
 
 QString numberError(const QString &text)
 {
-    return QStringLiteral("“%1”不是有效的数字！").arg(text);
+    return kv::client::notMoneyText(text, QStringLiteral("“%1”不是有效的数字！").arg(text));
 }
 
-// Reads a typed amount; an empty text counts as 0.
-std::optional<Money> readAmount(const QString &text)
+// Reads a typed amount; an empty text counts as 0. A number beyond the
+// money type is read as typed: it may stand unchanged in the box (the
+// member's figure as stored), and is refused where it would be written.
+std::optional<kv::WideAmount> readAmount(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        return Money();
-    return Money::parse(t);
+        return kv::WideAmount();
+    return kv::WideAmount::parse(t);
 }
 
 struct Amounts {
-    Money hyjf, knye, sycs;
+    kv::WideAmount hyjf, knye, sycs;
+    QString hyjfText, knyeText, sycsText; // as typed
 };
 
 std::optional<Amounts> readAmounts(const MemberInput &in, QString *error)
 {
-    Amounts a;
-    const std::pair<const QString *, Money *> items[] = {
+    Amounts a{{}, {}, {}, in.hyjf, in.knye, in.sycs};
+    const std::pair<const QString *, kv::WideAmount *> items[] = {
         {&in.hyjf, &a.hyjf}, {&in.knye, &a.knye}, {&in.sycs, &a.sycs}};
     for (const auto &it : items) {
-        const std::optional<Money> m = readAmount(*it.first);
+        const std::optional<kv::WideAmount> m = readAmount(*it.first);
         if (!m) {
             *error = numberError(it.first->trimmed());
             return std::nullopt;
@@ -117,6 +120,16 @@ std::optional<Amounts> readAmounts(const MemberInput &in, QString *error)
         *it.second = *m;
     }
     return a;
+}
+
+// A typed figure to be written: refused (naming the limit) beyond what the
+// program computes with.
+std::optional<Money> writable(const kv::WideAmount &typed, const QString &text, QString *error)
+{
+    const std::optional<Money> m = typed.toMoney();
+    if (!m)
+        *error = numberError(text.trimmed());
+    return m;
 }
 
 // What both saves read from the input before their unit: the checks, the
@@ -248,6 +261,12 @@ kv::db::Result<qint64> addMember(const QSqlDatabase &db, const MemberInput &in, 
     if (kv::db::Outcome o = prepareSave(db, in, &prepared); !o.ok())
         return o;
     const Amounts &amounts = prepared.amounts;
+    QString error;
+    const std::optional<Money> hyjf = writable(amounts.hyjf, amounts.hyjfText, &error);
+    const std::optional<Money> knye = hyjf ? writable(amounts.knye, amounts.knyeText, &error) : std::nullopt;
+    const std::optional<Money> sycs = knye ? writable(amounts.sycs, amounts.sycsText, &error) : std::nullopt;
+    if (!sycs)
+        return badInput(error);
     const QString &birthday = prepared.birthday;
     const QString hykh = in.hykh.trimmed();
     const QString hyxm = in.hyxm.trimmed();
@@ -256,7 +275,7 @@ kv::db::Result<qint64> addMember(const QSqlDatabase &db, const MemberInput &in, 
     if (!feeText.isEmpty()) {
         const std::optional<Money> f = Money::parse(feeText);
         if (!f)
-            return badInput(QStringLiteral("输入的数据不合法！请检查。"));
+            return badInput(kv::client::notMoneyText(feeText, QStringLiteral("输入的数据不合法！请检查。")));
         fee = *f;
     }
     const Refusal duplicate = makeRefusal("会员卡号重复，请检查！", MsgIcon::Error, "Edthykh");
@@ -265,7 +284,7 @@ kv::db::Result<qint64> addMember(const QSqlDatabase &db, const MemberInput &in, 
         hykh, hyxm, in.pyjm.trimmed(), in.hyzt.trimmed(), dateValue(in.bkrq),
         in.hasExpiry ? dateValue(in.dqrq) : QVariant(),
         in.zkk.trimmed(), in.czk.trimmed(), in.jck.trimmed(),
-        amounts.hyjf.toSqlVariant(), amounts.knye.toSqlVariant(), amounts.sycs.toSqlVariant(),
+        hyjf->toSqlVariant(), knye->toSqlVariant(), sycs->toSqlVariant(),
         hashMemberPassword(in.password.trimmed()),
         in.hyxb.trimmed(), in.birthType.trimmed(),
         birthday.isEmpty() ? QVariant() : QVariant(birthday),
@@ -321,7 +340,7 @@ QString movedFigureText(MemberFigure figure, const QString &stored)
         .arg(QString::fromUtf8(name), quoted ? QStringLiteral("“") + stored + QStringLiteral("”") : stored);
 }
 
-QString movedFigureText(MemberFigure figure, Money stored)
+QString movedFigureText(MemberFigure figure, const kv::WideAmount &stored)
 {
     return movedFigureText(figure, figure == MemberFigure::Balance ? stored.toDisplay() : stored.toEdit());
 }
@@ -360,8 +379,8 @@ kv::db::Result<std::optional<MemberFigures>> editMember(const QSqlDatabase &db, 
         if (!found)
             return kv::db::Outcome::refused(kMemberGoneText, MsgIcon::Warning);
         const QString storedPass = cur.value(1).toString();
-        MemberFigures stored{Money::fromVariant(cur.value(2)), Money::fromVariant(cur.value(3)),
-                             Money::fromVariant(cur.value(4))};
+        MemberFigures stored{kv::WideAmount::fromVariant(cur.value(2)), kv::WideAmount::fromVariant(cur.value(3)),
+                             kv::WideAmount::fromVariant(cur.value(4))};
         stored.hykh = cur.value(0).toString();
         stored.hyzt = cur.value(5).toString();
         stored.zkk = cur.value(6).toString();
@@ -383,7 +402,8 @@ kv::db::Result<std::optional<MemberFigures>> editMember(const QSqlDatabase &db, 
             return Watched{f, !known || typed.trimmed() != shown.trimmed(), known && now != shown,
                            movedFigureText(f, now), focus};
         };
-        const auto figure = [](MemberFigure f, Money typed, Money shown, Money now, const char *focus) {
+        const auto figure = [](MemberFigure f, const kv::WideAmount &typed, const kv::WideAmount &shown,
+                               const kv::WideAmount &now, const char *focus) {
             return Watched{f, typed != shown, now != shown, movedFigureText(f, now), focus};
         };
         const Watched watched[] = {
@@ -441,12 +461,25 @@ kv::db::Result<std::optional<MemberFigures>> editMember(const QSqlDatabase &db, 
             set("czk", in.czk.trimmed());
         if (changed(MemberFigure::CountLevel))
             set("jck", in.jck.trimmed());
-        if (changed(MemberFigure::Points))
-            set("hyjf", amounts.hyjf.toSqlVariant());
-        if (changed(MemberFigure::Balance))
-            set("knye", amounts.knye.toSqlVariant());
-        if (changed(MemberFigure::Uses))
-            set("sycs", amounts.sycs.toSqlVariant());
+        // A figure written is one the program computes with.
+        const struct {
+            MemberFigure figure;
+            const char *column;
+            const kv::WideAmount &typed;
+            const QString &text;
+            const char *focus;
+        } figures[] = {{MemberFigure::Points, "hyjf", amounts.hyjf, amounts.hyjfText, "Edthyjf"},
+                       {MemberFigure::Balance, "knye", amounts.knye, amounts.knyeText, "Edtknye"},
+                       {MemberFigure::Uses, "sycs", amounts.sycs, amounts.sycsText, "Edtsycs"}};
+        for (const auto &f : figures) {
+            if (!changed(f.figure))
+                continue;
+            QString error;
+            const std::optional<Money> m = writable(f.typed, f.text, &error);
+            if (!m)
+                return kv::db::Outcome::refused(error, MsgIcon::Error, QLatin1String(f.focus), QStringLiteral("错误"));
+            set(f.column, m->toSqlVariant());
+        }
         if (!in.passwordUnchanged)
             set("hypass", hashMemberPassword(in.password.trimmed()));
         else if (!storedPass.isEmpty() && !isHashedPassword(storedPass))
@@ -545,9 +578,9 @@ std::optional<StoredMember> readMember(const QSqlDatabase &db, const QString &hy
     m.zkk = s("zkk");
     m.czk = s("czk");
     m.jck = s("jck");
-    m.hyjf = Money::fromVariant(q.value(QStringLiteral("hyjf")));
-    m.knye = Money::fromVariant(q.value(QStringLiteral("knye")));
-    m.sycs = Money::fromVariant(q.value(QStringLiteral("sycs")));
+    m.hyjf = kv::WideAmount::fromVariant(q.value(QStringLiteral("hyjf")));
+    m.knye = kv::WideAmount::fromVariant(q.value(QStringLiteral("knye")));
+    m.sycs = kv::WideAmount::fromVariant(q.value(QStringLiteral("sycs")));
     m.hasPassword = !s("hypass").isEmpty();
     m.hyxb = s("hyxb");
     m.hyzy = s("hyzy");
@@ -626,10 +659,11 @@ kv::db::Outcome deleteMember(const QSqlDatabase &db, const QString &hykh)
         const qint64 id = q.value(0).toLongLong();
         if (q.value(1).toString() == kWalkInName || hykh == QLatin1String("0000"))
             return kv::db::Outcome::refused(kWalkInNotDeletedText, MsgIcon::Warning);
-        // A balance or uses left (or owed) stay with the member.
-        if (!Money::fromVariant(q.value(2)).isZero())
+        // A balance or uses left (or owed) stay with the member, those
+        // beyond the money type too.
+        if (!kv::WideAmount::fromVariant(q.value(2)).isZero())
             return kv::db::Outcome::refused(kMemberHasBalanceText, MsgIcon::Warning);
-        if (!Money::fromVariant(q.value(3)).isZero())
+        if (!kv::WideAmount::fromVariant(q.value(3)).isZero())
             return kv::db::Outcome::refused(kMemberHasUsesText, MsgIcon::Warning);
         return tx.exec(QStringLiteral("delete from hyxx where id = ?"), {id}) ? kv::db::Outcome::done() : tx.failed();
     });

@@ -47,7 +47,10 @@ struct MemberInput {
 struct EditedMember {
     qint64 id = 0;
     QString hykh;             // the card number shown
-    Money hyjf, knye, sycs;   // the values shown when the window opened
+    // The values shown when the window opened, as stored (beyond the money
+    // type included: such a value is written only once the operator
+    // changed it to one the program computes with).
+    kv::WideAmount hyjf, knye, sycs;
     QString hyzt;             // the state shown when the window opened (null: unknown)
     QString zkk, czk, jck;    // the card levels shown (null: unknown)
 };
@@ -67,7 +70,7 @@ std::optional<QString> birthdayText(const QString &kind, const QString &month, c
 // What other tills change in the member row, as it holds them: points,
 // stored value and uses, the card number, the state and the card levels.
 struct MemberFigures {
-    Money hyjf, knye, sycs;
+    kv::WideAmount hyjf, knye, sycs;
     QString hykh, hyzt, zkk, czk, jck;
 };
 
@@ -100,7 +103,7 @@ kv::db::Result<std::optional<MemberFigures>> editMember(const QSqlDatabase &db, 
 // The refusal of an edit whose `figure` another till changed to `stored`
 // after the window was opened.
 enum class MemberFigure { CardNumber, State, DiscountLevel, StoredValueLevel, CountLevel, Points, Balance, Uses };
-QString movedFigureText(MemberFigure figure, Money stored);
+QString movedFigureText(MemberFigure figure, const kv::WideAmount &stored);
 QString movedFigureText(MemberFigure figure, const QString &stored);
 
 // Rewrites card number `oldNo` as `newNo` in chongzhi, hyjfinfo, jifen,
@@ -124,7 +127,7 @@ struct StoredMember {
     QString hykh, hyxm, pyjm, hyzt;
     QVariant bkrq, dqrq;
     QString zkk, czk, jck;
-    Money hyjf, knye, sycs;
+    kv::WideAmount hyjf, knye, sycs; // as stored, beyond the money type included
     bool hasPassword = false;
     QString hyxb, hyzy, zjlx, xqah, lxdz, bz, jsr, birthType, birthday, mobile, zjhm, email;
     QByteArray photo; // the stored JPEG; empty: no photo

@@ -341,11 +341,12 @@ void Tfrmhygl::TBtnDeleteClick()
         kv::warn(this, kWalkInNotDeletedText);
         return;
     }
-    if (!DBGridEh1->currentMoney(QStringLiteral("knye")).isZero()) {
+    // As stored, beyond the money type too.
+    if (!kv::WideAmount::fromVariant(DBGridEh1->currentValue(QStringLiteral("knye"))).isZero()) {
         kv::warn(this, kMemberHasBalanceText);
         return;
     }
-    if (!DBGridEh1->currentMoney(QStringLiteral("sycs")).isZero()) {
+    if (!kv::WideAmount::fromVariant(DBGridEh1->currentValue(QStringLiteral("sycs"))).isZero()) {
         kv::warn(this, kMemberHasUsesText);
         return;
     }
@@ -447,6 +448,15 @@ void Tfrmhygl::TBtnChongzhiClick()
     if (cur("hyzt") == kStateStopped) {
         kv::warn(this, QStringLiteral("该会员卡已停用，不能充值！"));
         return;
+    }
+    // A figure the top-up computes with, stored beyond the money type.
+    for (const char *f : {"knye", "sycs", "ljczje", "ljczcs", "hyjf"}) {
+        const QVariant v = DBGridEh1->currentValue(QLatin1String(f));
+        if (!kv::Money::fromStored(v)) {
+            kv::warn(this, kv::lookup::beyondLimitText(cur("hyxm"), QLatin1String(f), kv::WideAmount::fromVariant(v),
+                                                       QStringLiteral("不能充值")));
+            return;
+        }
     }
     share::TopUpFromCountCardSale = share::TopUpFromSale = share::TopUpFromMenu = share::TopUpFromMainPanel = false;
     share::TopUpFromMemberList = true;

@@ -241,6 +241,11 @@ void Tfrminputpass::openTransfer()
         kv::warn(this, QStringLiteral("该会员资料已不存在！"));
         return;
     }
+    if (!g.member.knye.toMoney()) {
+        kv::warn(this, kv::lookup::beyondLimitText(g.member.hyxm, QStringLiteral("knye"), g.member.knye,
+                                                   QStringLiteral("不能转帐")));
+        return;
+    }
     Tfrmhyzz w(this);
     w.Lblhykh_1->setText(Lblhykh->text());
     w.Lblhyname_1->setText(Lblhyname->text());
@@ -419,7 +424,7 @@ bool Tfrmhyzz::EdtzrjeExit()
 {
     const QString t = Edtzrje->text().trimmed();
     if (!t.isEmpty() && !Money::parse(t)) {
-        kv::error(this, kv::client::kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(t), QStringLiteral("提示"));
         Edtzrje->setFocus();
         return false;
     }
@@ -446,7 +451,7 @@ void Tfrmhyzz::BtnokClick()
     }
     const std::optional<Money> amount = Money::parse(text);
     if (!amount) {
-        kv::error(this, kv::client::kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(text), QStringLiteral("提示"));
         Edtzrje->setFocus();
         return;
     }

@@ -444,7 +444,7 @@ void Tfrmrksp_select::pick()
     Tfrmrksp_select_add dlg(this);
     dlg.setGoods(goodsOfRow(DBGridEh1, QStringLiteral("bh")));
     dlg.setGoodsInfo({DBGridEh1->currentText(QStringLiteral("kcsx")), DBGridEh1->currentText(QStringLiteral("kcsl")),
-                      DBGridEh1->currentMoney(QStringLiteral("zjjj")).toDisplay(),
+                      WideAmount::fromVariant(DBGridEh1->currentValue(QStringLiteral("zjjj"))).toDisplay(),
                       DBGridEh1->currentText(QStringLiteral("zjjhrq"))});
     dlg.setValues(startValues(DBGridEh1->currentMoney(QStringLiteral("jj"))));
     if (dlg.exec() == QDialog::Accepted)

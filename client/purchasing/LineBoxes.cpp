@@ -43,16 +43,24 @@ void LineBoxes::refuse(QLineEdit *box, const QString &text, MsgIcon icon, const 
     box->selectAll();
 }
 
+bool LineBoxes::refuseBeyond(QLineEdit *box)
+{
+    refuse(box, kv::client::lineAmountBeyondLimitText());
+    return false;
+}
+
 bool LineBoxes::priceExit()
 {
     const auto v = readMoneyBox(price->text());
     if (!v) {
-        refuse(price, kNotMoneyText);
+        refuse(price, kv::client::notMoneyText(price->text()));
         return false;
     }
-    m_values.price = *v;
-    if (recomputeOnPrice)
-        priceLeft(m_values);
+    LineValues next = m_values;
+    next.price = *v;
+    if (recomputeOnPrice && !priceLeft(next))
+        return refuseBeyond(price);
+    m_values = next;
     show();
     return true;
 }
@@ -68,8 +76,11 @@ bool LineBoxes::quantityExit()
         quantity->setFocus();
         return false;
     }
-    m_values.quantity = *q;
-    quantityLeft(m_values);
+    LineValues next = m_values;
+    next.quantity = *q;
+    if (!quantityLeft(next))
+        return refuseBeyond(quantity);
+    m_values = next;
     show();
     return true;
 }
@@ -78,11 +89,14 @@ bool LineBoxes::discountExit()
 {
     const auto k = readMoneyBox(discount->text(), QStringLiteral("1"));
     if (!k) {
-        refuse(discount, kBadDiscountText);
+        refuse(discount, kv::client::notMoneyText(discount->text(), kBadDiscountText));
         return false;
     }
-    m_values.discount = *k;
-    discountLeft(m_values);
+    LineValues next = m_values;
+    next.discount = *k;
+    if (!discountLeft(next))
+        return refuseBeyond(discount);
+    m_values = next;
     show();
     return true;
 }
@@ -91,11 +105,14 @@ bool LineBoxes::unitPriceExit()
 {
     const auto u = readMoneyBox(unitPrice->text());
     if (!u) {
-        refuse(unitPrice, kNotMoneyText);
+        refuse(unitPrice, kv::client::notMoneyText(unitPrice->text()));
         return false;
     }
-    m_values.unitPrice = *u;
-    unitPriceLeft(m_values);
+    LineValues next = m_values;
+    next.unitPrice = *u;
+    if (!unitPriceLeft(next))
+        return refuseBeyond(unitPrice);
+    m_values = next;
     show();
     return true;
 }
@@ -104,11 +121,14 @@ bool LineBoxes::amountExit()
 {
     const auto t = readMoneyBox(amount->text());
     if (!t) {
-        refuse(amount, kNotMoneyText);
+        refuse(amount, kv::client::notMoneyText(amount->text()));
         return false;
     }
-    m_values.amount = *t;
-    amountLeft(m_values);
+    LineValues next = m_values;
+    next.amount = *t;
+    if (!amountLeft(next))
+        return refuseBeyond(amount);
+    m_values = next;
     show();
     return true;
 }

@@ -51,6 +51,9 @@ public:
                 const QString &caption = QStringLiteral("提示"));
 
 private:
+    // Refuses the box whose value would take the line amount beyond what the
+    // program computes with; false.
+    bool refuseBeyond(QLineEdit *box);
     void show();
     QWidget *m_parent;
     LineValues m_values;

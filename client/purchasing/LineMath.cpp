@@ -6,41 +6,61 @@ namespace {
 const Money kOne = Money::fromInt(1);
 } // namespace
 
-void priceLeft(LineValues &v)
+bool priceLeft(LineValues &v)
 {
-    v.unitPrice = v.price * v.discount;
-    v.amount = Money::product(Money::fromInt(v.quantity), v.price, v.discount);
+    const std::optional<Money> unit = Money::checkedProduct(v.price, v.discount);
+    const std::optional<Money> amount = Money::checkedProduct(Money::fromInt(v.quantity), v.price, v.discount);
+    if (!unit || !amount)
+        return false;
+    v.unitPrice = *unit;
+    v.amount = *amount;
+    return true;
 }
 
-void quantityLeft(LineValues &v)
+bool quantityLeft(LineValues &v)
 {
-    v.amount = Money::product(Money::fromInt(v.quantity), v.price, v.discount);
+    const std::optional<Money> amount = Money::checkedProduct(Money::fromInt(v.quantity), v.price, v.discount);
+    if (!amount)
+        return false;
+    v.amount = *amount;
+    return true;
 }
 
-void discountLeft(LineValues &v)
+bool discountLeft(LineValues &v)
 {
-    if (v.discount > kOne)
-        v.discount = kOne;
-    priceLeft(v);
+    LineValues next = v;
+    if (next.discount > kOne)
+        next.discount = kOne;
+    if (!priceLeft(next))
+        return false;
+    v = next;
+    return true;
 }
 
-void unitPriceLeft(LineValues &v)
+bool unitPriceLeft(LineValues &v)
 {
+    const std::optional<Money> amount = Money::checkedProduct(v.unitPrice, Money::fromInt(v.quantity));
+    if (!amount)
+        return false;
     if (v.price >= v.unitPrice)
         v.discount = v.price.isZero() ? kOne : v.unitPrice / v.price;
     else
         v.discount = kOne;
-    v.amount = v.unitPrice * v.quantity;
+    v.amount = *amount;
+    return true;
 }
 
-void amountLeft(LineValues &v)
+bool amountLeft(LineValues &v)
 {
     const qint64 q = v.quantity > 0 ? v.quantity : 1;
     v.unitPrice = v.amount / Money::fromInt(q);
-    if (v.amount >= v.price * q || v.price.isZero())
+    // A full price beyond the money type is above any amount typed.
+    const std::optional<Money> full = Money::checkedProduct(v.price, Money::fromInt(q));
+    if ((full && v.amount >= *full) || v.price.isZero())
         v.discount = kOne;
     else
         v.discount = v.unitPrice / v.price;
+    return true;
 }
 
 std::optional<Money> readMoneyBox(const QString &text, const QString &blank)

@@ -22,12 +22,13 @@ struct LineValues {
     Money amount;                         // T
 };
 
-// The recomputations, one per box left.
-void priceLeft(LineValues &v);     // U := P x K; T := Q x P x K
-void quantityLeft(LineValues &v);  // T := Q x P x K (U untouched)
-void discountLeft(LineValues &v);  // K above 1 becomes 1; U := P x K; T := Q x P x K
-void unitPriceLeft(LineValues &v); // K := U / P (1 when P is 0 or U > P); T := Q x U
-void amountLeft(LineValues &v);    // U := T / Q; K := 1 when T >= Q x P, else U / P (1 when P is 0)
+// The recomputations, one per box left. False, `v` unchanged, when a
+// figure would pass what the program computes with.
+bool priceLeft(LineValues &v);     // U := P x K; T := Q x P x K
+bool quantityLeft(LineValues &v);  // T := Q x P x K (U untouched)
+bool discountLeft(LineValues &v);  // K above 1 becomes 1; U := P x K; T := Q x P x K
+bool unitPriceLeft(LineValues &v); // K := U / P (1 when P is 0 or U > P); T := Q x U
+bool amountLeft(LineValues &v);    // U := T / Q; K := 1 when T >= Q x P, else U / P (1 when P is 0)
 
 // Reading a box. Blank gives the box's neutral value; nullopt when the text
 // is no value of the box's kind.

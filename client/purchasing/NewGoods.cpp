@@ -181,7 +181,7 @@ bool Tfrmcgrk_new_add::moneyExit(QLineEdit *box)
         box->setText(QStringLiteral("0"));
     if (readMoneyBox(box->text()))
         return true;
-    showMessage(this, kNotMoneyText, QStringLiteral("提示"), MsgIcon::Error);
+    showMessage(this, kv::client::notMoneyText(box->text()), QStringLiteral("提示"), MsgIcon::Error);
     box->setFocus();
     return false;
 }

@@ -26,9 +26,12 @@ Result<OpenedPosting> openPosting(Tx &tx, const PostingStart &s)
     if (!lines)
         return tx.failed();
     p.value.lines = std::move(*lines);
-    p.value.total = linesTotal(p.value.lines);
     if (p.value.lines.isEmpty())
         return Outcome::refused(s.noLinesText);
+    const std::optional<Money> total = linesTotal(p.value.lines);
+    if (!total)
+        return Outcome::refused(slipTotalBeyondLimitText(), MsgIcon::Warning);
+    p.value.total = *total;
     if (s.way != kPayNow && s.part > p.value.total)
         return Outcome::refused(s.partTooLargeText, MsgIcon::Warning, QString(), QStringLiteral("错误"));
     return p;

@@ -81,7 +81,7 @@ std::optional<StockInGoodsInfo> readStockInGoodsInfo(const QSqlDatabase &db, con
     if (q.next()) {
         info.kcsx = q.value(0).toString();
         info.kcsl = q.value(1).toString();
-        info.zjjj = Money::fromVariant(q.value(2)).toDisplay();
+        info.zjjj = WideAmount::fromVariant(q.value(2)).toDisplay();
         info.zjjhrq = q.value(3).toString();
     }
     return info;
@@ -129,7 +129,8 @@ std::optional<Money> slipTotal(const QSqlDatabase &db, const SlipKind &k, bool l
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, lines ? slipLinesTotalSql(k) : slipMoneyTotalSql(k), {number}, error))
         return std::nullopt;
-    return q.next() ? Money::fromVariant(q.value(0)) : Money();
+    // A total beyond the money type: none.
+    return q.next() ? Money::fromStored(q.value(0)) : Money();
 }
 
 } // namespace kv::purchasing

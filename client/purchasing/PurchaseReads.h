@@ -48,7 +48,8 @@ QString returnPickSql(const QString &supplier, const std::optional<PickerSearch>
                       QVariantList *binds);
 
 // A slip's amount for its print: the sum of its lines (`lines`) or of its
-// money records.
+// money records; nullopt when it cannot be read (with *error) or is beyond
+// the money type.
 std::optional<Money> slipTotal(const QSqlDatabase &db, const SlipKind &k, bool lines, const QString &number,
                                QSqlError *error = nullptr);
 

@@ -100,7 +100,7 @@ bool PartAmountDialog::EdtbenciExit()
         Edtbenci->setText(QStringLiteral("0"));
     const auto paid = readMoneyBox(Edtbenci->text());
     if (!paid) {
-        showMessage(this, kNotMoneyText, QStringLiteral("提示"), MsgIcon::Error);
+        showMessage(this, kv::client::notMoneyText(Edtbenci->text()), QStringLiteral("提示"), MsgIcon::Error);
         Edtbenci->setFocus();
         return false;
     }
@@ -243,7 +243,7 @@ bool SettleDialog::EdtAmountExit()
         EdtAmount->setText(QStringLiteral("0.00"));
     const auto a = amount();
     if (!a) {
-        showMessage(this, kNotMoneyText, QStringLiteral("提示"), MsgIcon::Error);
+        showMessage(this, kv::client::notMoneyText(EdtAmount->text()), QStringLiteral("提示"), MsgIcon::Error);
         EdtAmount->setFocus();
         return false;
     }

@@ -267,6 +267,14 @@ void SlipEntryWindow::afterLinesChanged()
 
 Money SlipEntryWindow::total() const { return DBGridEh1->sum(QStringLiteral("zje")); }
 
+bool SlipEntryWindow::totalWithinLimit()
+{
+    if (DBGridEh1->shownSum(QStringLiteral("zje")).toMoney())
+        return true;
+    showMessage(this, slipTotalBeyondLimitText(), QStringLiteral("提示"), MsgIcon::Warning);
+    return false;
+}
+
 Money SlipEntryWindow::part() const { return Money::parse(LblPart->text()).value_or(Money()); }
 
 void SlipEntryWindow::CmbgysExit() { ui::supplierBoxLeft(Cmbgys, !m_stockIn); }
@@ -394,6 +402,8 @@ void SlipEntryWindow::BtnPartClick()
                     MsgIcon::Information);
         return;
     }
+    if (!totalWithinLimit())
+        return;
     QSqlError err;
     const auto payable = pendingTotal(database(), m_kind.lines, m_number, m_till, &err);
     if (!payable) {
@@ -435,6 +445,8 @@ bool SlipEntryWindow::checkSlip(bool skipLines, bool forPrint)
         BtnAddSP->setFocus();
         return false;
     }
+    if (!totalWithinLimit())
+        return false;
     if (total() < part()) {
         showMessage(this, texts("部分付款金额不能大于总应付金额！", "部分退款金额不能大于总应退金额！"), QStringLiteral("错误"),
                     MsgIcon::Warning);

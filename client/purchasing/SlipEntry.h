@@ -75,6 +75,8 @@ protected:
     void drawNumbers();
     void afterLinesChanged();
     Money total() const;
+    // The lines' total is one the program computes with; else refused (shown).
+    bool totalWithinLimit();
     Money part() const;
     QString texts(const char *stockIn, const char *ret) const;
 

@@ -2,6 +2,7 @@
 
 #include "common/Db.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -102,12 +103,18 @@ QStringList goodsNumbers(const QList<SlipLine> &lines)
     return spids;
 }
 
-Money linesTotal(const QList<SlipLine> &lines)
+std::optional<Money> linesTotal(const QList<SlipLine> &lines)
 {
-    Money total;
+    std::optional<Money> total = Money();
     for (const SlipLine &l : lines)
-        total += l.values.amount;
+        if (!(total = Money::checkedSum(*total, l.values.amount)))
+            return std::nullopt;
     return total;
+}
+
+QString slipTotalBeyondLimitText()
+{
+    return QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（%1），不能保存！").arg(kv::moneyLimitText());
 }
 
 std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,
@@ -118,7 +125,10 @@ std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, co
                       {pendingKey(slipNo, till)}, error)
         || !q.next())
         return std::nullopt;
-    return Money::fromVariant(q.value(0));
+    const std::optional<Money> total = Money::fromStored(q.value(0));
+    if (!total && error)
+        *error = QSqlError(QString(), slipTotalBeyondLimitText());
+    return total;
 }
 
 std::optional<qint64> pendingQuantity(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,

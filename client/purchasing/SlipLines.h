@@ -43,9 +43,12 @@ std::optional<QList<SlipLine>> readPendingLines(const QSqlDatabase &db, const Li
 // the read failed (its error in the unit).
 std::optional<QList<SlipLine>> lockPendingLines(kv::db::Tx &tx, const LineTable &t, const QString &slipNo,
                                                 const QString &till);
-// The goods numbers of the lines, in their order, and the sum of their amounts.
+// The goods numbers of the lines, in their order, and the sum of their
+// amounts (nullopt when it is beyond the money type).
 QStringList goodsNumbers(const QList<SlipLine> &lines);
-Money linesTotal(const QList<SlipLine> &lines);
+std::optional<Money> linesTotal(const QList<SlipLine> &lines);
+// "本单商品的合计金额超出了本软件能计算的范围（…），不能保存！"
+QString slipTotalBeyondLimitText();
 // Sum of zje and of sl (of one goods item when `spid` is given) over the
 // pending lines of the slip; nullopt (with *error) on a failed read.
 std::optional<Money> pendingTotal(const QSqlDatabase &db, const LineTable &t, const QString &slipNo,

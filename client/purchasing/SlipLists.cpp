@@ -658,10 +658,10 @@ Memos SlipListWindow::singleMemos() const
     v.note = DBGridEh1->currentText(QStringLiteral("bz"));
     if (m_manage)
         v.operatorName = DBGridEh1->currentText(QStringLiteral("czy"));
-    v.capitalsOf = total.value_or(Money());
-    v.due = DBGridEh1->currentMoney(QLatin1String(m_kind.due));
-    v.settled = DBGridEh1->currentMoney(QLatin1String(m_kind.settled));
-    v.open = DBGridEh1->currentMoney(QLatin1String(m_kind.open));
+    v.capitalsOf = total;
+    v.due = WideAmount::fromVariant(DBGridEh1->currentValue(QLatin1String(m_kind.due)));
+    v.settled = WideAmount::fromVariant(DBGridEh1->currentValue(QLatin1String(m_kind.settled)));
+    v.open = WideAmount::fromVariant(DBGridEh1->currentValue(QLatin1String(m_kind.open)));
     return slipMemos(m_kind, t("Meo_Rkdh", "Meo_Thdh", "Meo_Rkdh", "Meo_thid"), v);
 }
 

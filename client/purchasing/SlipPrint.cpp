@@ -26,8 +26,7 @@ QString companyName(const QSqlDatabase &db)
 
 Memos slipMemos(const SlipKind &k, const QString &numberMemo, const SlipMemoValues &v)
 {
-    const QString capitals =
-        v.capitalsOf.isZero() ? QStringLiteral("零元整") : kv::ConvertAmountToCapitals(v.capitalsOf.abs());
+    const QString capitals = v.capitalsOf ? kv::ConvertAmountToCapitals(v.capitalsOf->abs()) : QString();
     Memos m{{QStringLiteral("Meo_Name"), v.company},
             {QStringLiteral("Meo_Ghs"), v.supplier.trimmed()},
             {numberMemo, v.number},

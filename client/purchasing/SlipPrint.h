@@ -28,8 +28,11 @@ QString companyName(const QSqlDatabase &db);
 struct SlipMemoValues {
     QString company, supplier, number, way, note;
     QString operatorName;  // not printed when null
-    Money capitalsOf;      // the amount written in Chinese capitals
-    Money due, settled, open;
+    // The amount written in Chinese capitals; none (nothing written) when it
+    // could not be read or is beyond the money type.
+    std::optional<Money> capitalsOf;
+    // As stored, beyond the money type included.
+    WideAmount due, settled, open;
 };
 // The objects of a slip template: Meo_Name, Meo_Ghs, the number object
 // (`numberMemo`), Meo_Hj, Meo_Bz, the way object, Meo_czy, and the three

@@ -15,7 +15,7 @@ bool readPurchaseBill(const QSqlDatabase &db, const QString &bill, PurchaseBill 
         return false;
     if (total.next()) {
         out->stockIn = total.value(0).toString() == QStringLiteral("rk");
-        out->total = kv::Money::fromVariant(total.value(1));
+        out->total = kv::Money::fromStored(total.value(1));
     }
     QSqlQuery lines = kv::db::query(db);
     if (!kv::db::exec(lines,
@@ -38,9 +38,9 @@ bool readPurchaseBill(const QSqlDatabase &db, const QString &bill, PurchaseBill 
         out->payWay = head.value(2).toString();
         out->note = head.value(3).toString();
         out->operatorName = head.value(4).toString();
-        out->due = kv::Money::fromVariant(head.value(5));
-        out->paid = kv::Money::fromVariant(head.value(6));
-        out->owed = kv::Money::fromVariant(head.value(7));
+        out->due = kv::WideAmount::fromVariant(head.value(5));
+        out->paid = kv::WideAmount::fromVariant(head.value(6));
+        out->owed = kv::WideAmount::fromVariant(head.value(7));
     }
     return true;
 }

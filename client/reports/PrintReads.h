@@ -15,8 +15,10 @@ struct PurchaseBill {
     bool stockIn = false;  // a stock-in slip (else a purchase return)
     bool hasHead = false;  // its slip row is there
     QString slipNo, supplier, payWay, note, operatorName;
-    Money due, paid, owed; // to pay (refund), paid (refunded), left
-    Money total;           // the sum of its lines
+    // To pay (refund), paid (refunded), left, as stored.
+    WideAmount due, paid, owed;
+    // The sum of its lines; none beyond the money type.
+    std::optional<Money> total;
     // spid, spmc, sptm, spgg, dw, jhj, dj, sl, zk, zhdj, zje, bj, in slip order.
     kv::report::MemoryDataSource lines;
 };

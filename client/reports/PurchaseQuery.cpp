@@ -228,8 +228,8 @@ std::unique_ptr<kv::report::Report> Tfrmsprkinfo::billReport()
     rep->setMemo(QStringLiteral("Meo_Ghs"), bill.supplier);
     rep->setMemo(stockIn ? QStringLiteral("Meo_Rkdh") : QStringLiteral("Meo_Thdh"), bill.slipNo);
     rep->setMemo(stockIn ? QStringLiteral("Meo_fkfs") : QStringLiteral("Meo_tkfs"), bill.payWay);
-    rep->setMemo(QStringLiteral("Meo_Hj"),
-                 bill.total.isZero() ? QStringLiteral("零元整") : kv::ConvertAmountToCapitals(bill.total.abs()));
+    // No amount in capitals for a total beyond the money type.
+    rep->setMemo(QStringLiteral("Meo_Hj"), bill.total ? kv::ConvertAmountToCapitals(bill.total->abs()) : QString());
     rep->setMemo(QStringLiteral("Meo_Bz"), bill.note);
     rep->setMemo(QStringLiteral("Meo_czy"), bill.operatorName);
     rep->setMemo(stockIn ? QStringLiteral("Meo_yfje") : QStringLiteral("Meo_ytje"), bill.due.toDisplay());

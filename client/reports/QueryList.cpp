@@ -20,7 +20,7 @@ QString footerValue(const QVariant &v, ColumnKind kind)
 {
     if (kind == ColumnKind::Money || kind == ColumnKind::Int || kind == ColumnKind::Decimal)
         return GridModel::displayText(v.isNull() ? QVariant(QStringLiteral("0")) : v, kind);
-    return GridModel::displayText(Money::fromVariant(v).toSql(), ColumnKind::Decimal);
+    return GridModel::displayText(WideAmount::fromVariant(v).toEdit(), ColumnKind::Decimal);
 }
 } // namespace
 
@@ -262,7 +262,7 @@ void QueryList::setFooters()
             if (total == 0 && m_def.blankSumsWhenEmpty)
                 text.clear();
             else
-                text = footerValue((fromSql ? m_pager->total(f.field) : m_grid->sum(f.field)).toSql(), kind);
+                text = footerValue((fromSql ? m_pager->total(f.field) : m_grid->shownSum(f.field)).toEdit(), kind);
             break;
         }
         default: text = f.label; break;

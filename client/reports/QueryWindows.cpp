@@ -159,9 +159,10 @@ bool usesCardKind(const QString &level)
     return !t.isEmpty() && t != QStringLiteral("不使用");
 }
 
+// Figures as stored, those beyond the money type included.
 QString whole(const QVariant &v)
 {
-    return kv::Money::fromVariant(v).rounded(0).toEdit();
+    return kv::WideAmount::fromVariant(v).rounded(0).toEdit();
 }
 
 } // namespace
@@ -200,8 +201,10 @@ std::unique_ptr<kv::report::Report> Tfrmhyxfhzinfo::billReport()
         kv::client::showDatabaseError(this, err);
         return nullptr;
     }
-    auto shortest = [](const QVariant &v) { return v.isNull() ? QString() : kv::Money::fromVariant(v).toEdit(); };
-    auto twoDecimals = [](const QVariant &v) { return v.isNull() ? QString() : kv::Money::fromVariant(v).toDisplay(); };
+    auto shortest = [](const QVariant &v) { return v.isNull() ? QString() : kv::WideAmount::fromVariant(v).toEdit(); };
+    auto twoDecimals = [](const QVariant &v) {
+        return v.isNull() ? QString() : kv::WideAmount::fromVariant(v).toDisplay();
+    };
     auto count = [](const QVariant &v) { return v.isNull() ? QString() : whole(v); };
     if (countCard) {
         rep->setMemo(QStringLiteral("Meo_jcklx"), curText("jcklx"));
@@ -549,7 +552,7 @@ bool Tfrmshouru_zhichu::EdtjeExit()
 {
     const QString t = Edtje->text().trimmed();
     if (!t.isEmpty() && !kv::Money::parse(t)) {
-        kv::showMessage(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+        kv::showMessage(this, kv::client::notMoneyText(t), QStringLiteral("提示"), kv::MsgIcon::Error);
         Edtje->setFocus();
         return false;
     }
@@ -574,7 +577,7 @@ void Tfrmshouru_zhichu::BtnokClick()
     }
     const std::optional<kv::Money> amount = kv::Money::parse(amountText);
     if (!amount) {
-        kv::showMessage(this, QStringLiteral("输入的不是货币型数据！请检查。"), QStringLiteral("提示"), kv::MsgIcon::Error);
+        kv::showMessage(this, kv::client::notMoneyText(amountText), QStringLiteral("提示"), kv::MsgIcon::Error);
         Edtje->setFocus();
         return;
     }

@@ -209,7 +209,7 @@ QList<QLabel *> StatisticsWindow::figureLabels() const
 
 void StatisticsWindow::showFigures()
 {
-    const Money values[] = {m_figures.xjxf, m_figures.czkxf, m_figures.hjxf, m_figures.hycz,
+    const WideAmount values[] = {m_figures.xjxf, m_figures.czkxf, m_figures.hjxf, m_figures.hycz,
                             m_figures.qtsr, m_figures.qtzc,  m_figures.shouru, m_figures.money};
     const QList<QLabel *> labels = figureLabels();
     for (int i = 0; i < labels.size(); ++i)

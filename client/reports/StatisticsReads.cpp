@@ -60,9 +60,9 @@ bool shiftFiguresOf(const kv::ReadResult &rows, ShiftFigures *out)
     *out = ShiftFigures();
     if (!rows.ok || rows.rows < 1 || rows.fields.size() < 6)
         return false;
-    Money v[6];
+    WideAmount v[6];
     for (int i = 0; i < 6; ++i)
-        v[i] = Money::fromVariant(rows.value(0, i)).rounded(2);
+        v[i] = WideAmount::fromVariant(rows.value(0, i)).rounded(2);
     out->xjxf = v[0];
     out->czkxf = v[1];
     out->hjxf = v[2];

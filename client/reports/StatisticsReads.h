@@ -11,16 +11,17 @@
 namespace kv::reports {
 
 // The eight figures as they are shown: the four read sums rounded to two
-// decimals, and the two derived from those rounded values.
+// decimals, and the two derived from those rounded values. Sums of a
+// period may pass the money type: they are kept as the database sums them.
 struct ShiftFigures {
-    Money xjxf;    // 现金消费 Σ xfxx.xj
-    Money czkxf;   // 储值卡消费 Σ xfxx.czk
-    Money hjxf;    // 合计消费 Σ (xj + czk)
-    Money hycz;    // 会员充值 Σ chongzhi.czje
-    Money qtsr;    // 其它收入 Σ szjl.srje
-    Money qtzc;    // 其它支出 Σ szjl.zcje
-    Money shouru;  // 营业收入 = 合计消费 + 会员充值 + 其它收入 - 其它支出
-    Money money;   // 实收现金 = 现金消费 + 会员充值 + 其它收入 - 其它支出
+    WideAmount xjxf;    // 现金消费 Σ xfxx.xj
+    WideAmount czkxf;   // 储值卡消费 Σ xfxx.czk
+    WideAmount hjxf;    // 合计消费 Σ (xj + czk)
+    WideAmount hycz;    // 会员充值 Σ chongzhi.czje
+    WideAmount qtsr;    // 其它收入 Σ szjl.srje
+    WideAmount qtzc;    // 其它支出 Σ szjl.zcje
+    WideAmount shouru;  // 营业收入 = 合计消费 + 会员充值 + 其它收入 - 其它支出
+    WideAmount money;   // 实收现金 = 现金消费 + 会员充值 + 其它收入 - 其它支出
 };
 
 // The figures of the records stamped from `from` to `to` (texts

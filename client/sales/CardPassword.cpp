@@ -32,10 +32,12 @@ void fillCheckoutLabels(QWidget *w, const MemberCard &m, Money rate, bool points
     setLabel(w, "Lblhyname", m.hyxm);
     setLabel(w, "Lblzkk", m.zkk);
     setLabel(w, "Lblczk", m.czk);
-    setLabel(w, "Lblknye", pointsForBalance ? m.hyjf.toEdit() : m.knye.toDisplay());
+    // As stored (the entry refuses figures beyond the money type before).
+    setLabel(w, "Lblknye", pointsForBalance ? m.stored(QStringLiteral("hyjf")).toEdit()
+                                            : m.stored(QStringLiteral("knye")).toDisplay());
     if (pointsForBalance)
         setLabel(w, "Lblye_jf", QStringLiteral("会员积分："));
-    setLabel(w, "Lblljxf", m.ljxfje.toDisplay());
+    setLabel(w, "Lblljxf", m.stored(QStringLiteral("ljxfje")).toDisplay());
     setLabel(w, "Lblxfcs", wholeText(m.ljxfcs));
     setLabel(w, "Lblhyzk", rate.toEdit());
     setLabel(w, "Lblxfdh", QString());
@@ -46,10 +48,10 @@ void fillCountUseLabels(QWidget *w, const MemberCard &m)
     setLabel(w, "Lblhykh", m.hykh);
     setLabel(w, "Lblhyname", m.hyxm);
     setLabel(w, "Lblsex", m.hyxb);
-    setLabel(w, "Lblljczcs", wholeText(m.ljczcs));
+    setLabel(w, "Lblljczcs", m.stored(QStringLiteral("ljczcs")).wholeText());
     setLabel(w, "Lbljck", m.jck);
     setLabel(w, "Lblhyzt", m.hyzt);
-    setLabel(w, "Lblsycs", m.sycs.toEdit());
+    setLabel(w, "Lblsycs", m.stored(QStringLiteral("sycs")).toEdit());
     setLabel(w, "Lblxfcs", wholeText(m.ljxfcs));
     setLabel(w, "Lblxfdh", QString());
 }

@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+#include <limits>
+
 namespace kv::sales {
 
 namespace {
@@ -33,18 +35,33 @@ QString levelSql(bool countCard)
 std::optional<Money> creditFrom(const QSqlQuery &q, bool found, bool countCard, const QString &level, Money amount,
                                 QString *refusal)
 {
+    const auto beyond = [&](const QString &what) {
+        if (refusal)
+            *refusal = QStringLiteral("%1超出了本软件能计算的范围（%2），%3！").arg(what, kv::moneyLimitText(), kTopUpRefusedEnd);
+        return std::nullopt;
+    };
     if (!countCard) {
-        const Money rate = found ? Money::fromVariant(q.value(0)) : Money();
-        return rate.isZero() ? amount : amount * rate;
+        const std::optional<Money> rate = found ? Money::fromStored(q.value(0)) : Money();
+        if (!rate)
+            return beyond(QStringLiteral("储值卡类型“%1”的优惠比例").arg(level));
+        if (rate->isZero())
+            return amount;
+        if (const std::optional<Money> credited = Money::checkedProduct(amount, *rate))
+            return credited;
+        return beyond(QStringLiteral("实际充入的金额"));
     }
-    const Money price = found ? Money::fromVariant(q.value(0)) : Money();
-    const Money uses = found ? Money::fromVariant(q.value(1)) : Money();
-    if (price <= Money() || uses <= Money()) {
+    const std::optional<Money> price = found ? Money::fromStored(q.value(0)) : Money();
+    const std::optional<Money> uses = found ? Money::fromStored(q.value(1)) : Money();
+    if (!price || !uses)
+        return beyond(QStringLiteral("计次卡类型“%1”的价格或次数").arg(level));
+    if (*price <= Money() || *uses <= Money()) {
         if (refusal)
             *refusal = QStringLiteral("计次卡类型“%1”的价格或次数不正确，不能充值！").arg(level);
         return std::nullopt;
     }
-    return productOver(uses, amount, units(1), price);
+    if (const std::optional<Money> credited = productOverChecked(*uses, amount, units(1), *price))
+        return credited;
+    return beyond(QStringLiteral("充入的次数"));
 }
 
 Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
@@ -75,6 +92,16 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
     r.value.credited = *credited;
     r.value.points = pointsFor(req.amount, req.ratio);
     const ToppedUp &t = r.value;
+    // What the member holds after it stays within what the program computes with.
+    if (const QString beyond = resultBeyondLimitRefusal(
+            before,
+            {{req.countCard ? "sycs" : "knye", req.countCard ? before.sycs : before.knye, t.credited},
+             {"ljczje", before.ljczje, req.amount},
+             {"ljczcs", before.ljczcs, units(1)},
+             {"hyjf", before.hyjf, t.points}},
+            QStringLiteral("本次充值"), kTopUpRefusedEnd);
+        !beyond.isEmpty())
+        return refusedWith<ToppedUp>(beyond, before);
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     int changed = 0;
     if (!tx.exec(QStringLiteral("update hyxx set %1 = %1 + ?, ljczje = ljczje + ?, ljczcs = ljczcs + 1, hyjf = hyjf + ? "
@@ -110,6 +137,8 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
         return refusedWith<CountUsed>(QStringLiteral("该会员卡不可用，不能消费！"), m);
     if (m.expired(req.now))
         return refusedWith<CountUsed>(QStringLiteral("该会员卡已过期，不能再消费！"), m);
+    if (const QString beyond = beyondLimitRefusal(m, countUseFigureColumns(), kSaleRefusedEnd); !beyond.isEmpty())
+        return refusedWith<CountUsed>(beyond, m);
     if (m.sycs < units(1) && m.sycs < req.uses)
         return refusedWith<CountUsed>(kUsesUsedUpText, m);
     if (req.uses > m.sycs)
@@ -123,6 +152,13 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
     u.xfid = number.value;
     u.before = m;
     u.points = pointsForUses(req.uses, req.perUse);
+    // Points beyond the money type (a product that does not fit) count as beyond as well.
+    const std::optional<Money> earned = Money::checkedProduct(req.uses, req.perUse);
+    if (const QString beyond = resultBeyondLimitRefusal(
+            m, {{"hyjf", m.hyjf, earned.value_or(Money::fromRaw(std::numeric_limits<qint64>::max()))}},
+            QStringLiteral("本次消费"), kSaleRefusedEnd);
+        !beyond.isEmpty())
+        return refusedWith<CountUsed>(beyond, m);
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     // The uses are kept in the amount column (xfje); no cash, no card part.
     if (!tx.exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf, xfrq, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
@@ -154,7 +190,7 @@ QString topUpRefusal(const MemberCard &m, bool discountFirst)
         return QStringLiteral("该会员卡已停用，不能充值！");
     if (m.discountCard())
         return QStringLiteral("“折扣卡”不能充值！");
-    return QString();
+    return beyondLimitRefusal(m, topUpFigureColumns(), kTopUpRefusedEnd);
 }
 
 std::optional<Money> creditedValue(const QSqlDatabase &db, bool countCard, const QString &level, Money amount,

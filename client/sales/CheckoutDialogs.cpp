@@ -177,7 +177,7 @@ void Tfrmhyxf_money_select::EdtshishouChange()
         return;
     const std::optional<Money> v = Money::parse(t);
     if (!v) {
-        kv::error(this, kInvalidDataText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(t, kInvalidDataText), QStringLiteral("提示"));
         Edtshishou->setFocus();
         return;
     }
@@ -194,7 +194,7 @@ void Tfrmhyxf_money_select::Button1Click()
     }
     const std::optional<Money> tendered = Money::parse(t);
     if (!tendered) {
-        kv::error(this, kInvalidDataText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(t, kInvalidDataText), QStringLiteral("提示"));
         Edtshishou->setFocus();
         return;
     }
@@ -585,10 +585,8 @@ bool Tfrmhyxf_edit::loadGoods()
     QString error;
     SaleGoods goods;
     const GoodsRead read = readSaleGoods(database(), m_line.spid, &goods, &error);
-    if (read == GoodsRead::Failed) {
-        kv::client::showDatabaseError(parentWidget(), error);
+    if (showGoodsReadProblem(parentWidget(), read, error))
         return false;
-    }
     if (read == GoodsRead::Found) {
         Lblbarcode->setText(goods.sptm);
         Lblspgg->setText(goods.spgg);
@@ -695,10 +693,8 @@ void Tfrmhyxf_edit::BtnokClick()
         return;
     }
     SaleGoods goods;
-    if (readSaleGoods(database(), m_line.spid, &goods, &error) == GoodsRead::Failed) {
-        kv::client::showDatabaseError(this, error);
+    if (showGoodsReadProblem(this, readSaleGoods(database(), m_line.spid, &goods, &error), error))
         return;
-    }
     const qint64 stock = goods.kcsl;
     Lblkcsl->setText(QString::number(stock));
     if (const auto r = lineStockRefusal(e.q(), m_line.sl, *onScratch, stock)) {

@@ -291,6 +291,10 @@ std::optional<Money> Tfrmhyxf::freshBalance(QWidget *parent)
     case ReadStatus::Found:
         break;
     }
+    if (const QString beyond = beyondLimitRefusal(m, {QStringLiteral("knye")}, kSaleRefusedEnd); !beyond.isEmpty()) {
+        kv::warn(parent, beyond);
+        return std::nullopt;
+    }
     if (storedValueMember())
         Lblknye->setText(m.knye.toDisplay());
     return m.knye;
@@ -388,10 +392,8 @@ void Tfrmhyxf::EdtspidKeyPress()
     QString error;
     SaleGoods goods;
     const GoodsRead read = findEntryGoods(database(), text, &goods, &error);
-    if (read == GoodsRead::Failed) {
-        kv::client::showDatabaseError(this, error);
+    if (showGoodsReadProblem(this, read, error))
         return;
-    }
     const QString &spid = goods.spid;
     const qint64 stock = goods.kcsl;
     if (read == GoodsRead::NotFound) {
@@ -422,8 +424,12 @@ void Tfrmhyxf::EdtspidKeyPress()
         return;
     }
     // The goods entry always gives the member's discount.
-    const SaleLine line = lineFor(spid, goods.spmc, goods.sj, Money(), memberRate(), 1, *r, false);
-    if (!kv::client::showOutcome(this, m_scratch->append(billKey(), line)))
+    const std::optional<SaleLine> line = lineFor(spid, goods.spmc, goods.sj, Money(), memberRate(), 1, *r, false);
+    if (!line) {
+        kv::warn(this, lineBeyondLimitText(goods.spmc));
+        return;
+    }
+    if (!kv::client::showOutcome(this, m_scratch->append(billKey(), *line)))
         return;
     showTotal();
     reloadLines();
@@ -442,10 +448,8 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
     }
     QString error;
     SaleGoods goods;
-    if (readSaleGoods(database(), spid, &goods, &error) == GoodsRead::Failed) {
-        kv::client::showDatabaseError(parent, error);
+    if (showGoodsReadProblem(parent, readSaleGoods(database(), spid, &goods, &error), error))
         return false;
-    }
     const qint64 stock = goods.kcsl;
     if (stock <= 0) {
         kv::info(parent, kStockShortText);
@@ -465,8 +469,13 @@ bool Tfrmhyxf::addGoods(QWidget *parent, const QString &spid, qint64 quantity, b
         kv::warn(parent, kRatioInvalid);
         return false;
     }
-    const SaleLine line = lineFor(spid, goods.spmc, goods.sj, goods.zdsj, memberRate(), quantity, *r, keepLowest);
-    if (!kv::client::showOutcome(parent, m_scratch->append(billKey(), line)))
+    const std::optional<SaleLine> line =
+        lineFor(spid, goods.spmc, goods.sj, goods.zdsj, memberRate(), quantity, *r, keepLowest);
+    if (!line) {
+        kv::warn(parent, lineBeyondLimitText(goods.spmc));
+        return false;
+    }
+    if (!kv::client::showOutcome(parent, m_scratch->append(billKey(), *line)))
         return false;
     showTotal();
     reloadLines();
@@ -580,7 +589,7 @@ void Tfrmhyxf::EdtxfjetojfChange()
     } else {
         const std::optional<Money> v = Money::parse(text);
         if (!v) {
-            kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+            kv::error(this, kv::client::notMoneyText(text), QStringLiteral("提示"));
             Edtxfjetojf->setFocus();
             return;
         }
@@ -600,7 +609,7 @@ bool Tfrmhyxf::EdtxfjetojfExit()
     else if (text != kNoPointsText) {
         const std::optional<Money> v = Money::parse(text);
         if (!v)
-            message = kRatioInvalid;
+            message = kv::client::notMoneyText(text, kRatioInvalid);
         else if (v->isZero())
             message = kRatioZero;
     }
@@ -616,7 +625,7 @@ bool Tfrmhyxf::EdtshishouExit()
     if (Edtshishou->text().trimmed().isEmpty())
         Edtshishou->setText(QStringLiteral("0"));
     if (!Money::parse(Edtshishou->text())) {
-        kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(Edtshishou->text()), QStringLiteral("提示"));
         Edtshishou->setFocus();
         return false;
     }
@@ -773,10 +782,12 @@ void Tfrmhyxf::BtnSaveClick()
         return;
     }
     // The settlement dialog takes over: the amount due, cash or the card.
-    Money total;
-    for (const ScratchLine &l : *lines)
-        total += l.line.hjje;
-    const Money due = amountDue(total);
+    const std::optional<Money> total = linesTotal(*lines, &error);
+    if (!total) {
+        kv::warn(this, error);
+        return;
+    }
+    const Money due = amountDue(*total);
     const std::optional<Money> balance = storedValueMember() ? freshBalance(this) : std::optional<Money>(Money());
     if (!balance)
         return;
@@ -803,9 +814,12 @@ bool Tfrmhyxf::postDirect()
         return false;
     // The bill's lines keep four decimals; the amount due is what the
     // operator sees and takes: their total to the cent.
-    Money total;
-    for (const ScratchLine &l : *lines)
-        total += l.line.hjje;
+    const std::optional<Money> sum = linesTotal(*lines, &error);
+    if (!sum) {
+        kv::warn(this, error);
+        return false;
+    }
+    const Money total = *sum;
     const Money due = amountDue(total);
     const Money received = *Money::parse(Edtshishou->text());
     if (due != received) {

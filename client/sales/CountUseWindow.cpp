@@ -164,7 +164,8 @@ bool Tfrmhyxf_jck::EdtjfcsExit()
         return false;
     }
     if (!Money::parse(t)) {
-        kv::warn(this, QStringLiteral("输入的消费次数标准不合法！请检查。"), QStringLiteral("提醒"));
+        kv::warn(this, kv::client::notMoneyText(t, QStringLiteral("输入的消费次数标准不合法！请检查。")),
+                 QStringLiteral("提醒"));
         Edtjfcs->setFocus();
         return false;
     }
@@ -249,10 +250,10 @@ void Tfrmhyxf_jck::showStoredMember()
 
 void Tfrmhyxf_jck::showMember(const MemberCard &m)
 {
-    Lblljczcs->setText(wholeText(m.ljczcs));
+    Lblljczcs->setText(m.stored(QStringLiteral("ljczcs")).wholeText());
     Lbljck->setText(m.jck);
     Lblhyzt->setText(m.hyzt);
-    Lblsycs->setText(m.sycs.toEdit());
+    Lblsycs->setText(m.stored(QStringLiteral("sycs")).toEdit());
     Lblxfcs->setText(wholeText(m.ljxfcs));
 }
 

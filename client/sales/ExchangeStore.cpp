@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <limits>
+
 namespace kv::gifts {
 
 namespace {
@@ -271,6 +273,23 @@ namespace {
 const QString kNotInteger = QStringLiteral("输入的不是整数！请检查。");
 const QString kZero = QStringLiteral("商品兑换数量不能为0！");
 const QString kOverPoints = QStringLiteral("兑换的积分超过该会员的当前剩余积分！不能兑换。");
+
+// The points of `qty` gifts; beyond the money type, more than any member holds.
+Money neededPoints(Money unitPoints, qint64 qty)
+{
+    return Money::checkedProduct(unitPoints, Money::fromInt(qty))
+        .value_or(Money::fromRaw(std::numeric_limits<qint64>::max()));
+}
+
+// The points of a whole exchange: beyond the money type, more than any member holds.
+Money pointsSum(std::initializer_list<Money> parts)
+{
+    std::optional<Money> sum = Money();
+    for (Money p : parts)
+        if (!(sum = Money::checkedSum(*sum, p)))
+            return Money::fromRaw(std::numeric_limits<qint64>::max());
+    return *sum;
+}
 } // namespace
 
 std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints, const QuantityFigures &f)
@@ -282,11 +301,11 @@ std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints
         return refusal(kZero, MsgIcon::Information, kFocusQuantity);
     if (*qty > f.available)
         return refusal(kStockShortText, MsgIcon::Information, kFocusQuantity);
-    const Money needed = unitPoints * *qty;
+    const Money needed = neededPoints(unitPoints, *qty);
     if (f.memberPoints < needed)
         return refusal(QStringLiteral("会员积分不足，不能兑换该数量的商品！"), MsgIcon::Warning, QString(),
                        QStringLiteral("提醒"));
-    if (f.memberPoints < f.pickedPoints + f.exchangePoints + needed)
+    if (f.memberPoints < pointsSum({f.pickedPoints, f.exchangePoints, needed}))
         return refusal(kOverPoints, MsgIcon::Warning, kFocusQuantity);
     return std::nullopt;
 }
@@ -302,8 +321,8 @@ std::optional<Refusal> checkEditQuantity(const QString &qtyText, Money unitPoint
         return refusal(kZero, MsgIcon::Information, kFocusQuantity);
     if (*qty > f.available)
         return refusal(kStockShortText, MsgIcon::Information, kFocusQuantity);
-    const Money needed = unitPoints * *qty;
-    if (f.memberPoints < f.pickedPoints + f.exchangePoints + needed - f.oldPoints)
+    const Money needed = neededPoints(unitPoints, *qty);
+    if (f.memberPoints < pointsSum({f.pickedPoints, f.exchangePoints, needed, -f.oldPoints}))
         return refusal(kOverPoints, MsgIcon::Warning, kFocusQuantity);
     if (f.otherUnits + *qty > f.available)
         return refusal(QStringLiteral("本次兑换数量与已兑换数量之和不能大于当前库存数量！"), MsgIcon::Information,
@@ -345,11 +364,16 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
 {
     QSqlQuery q = tx.query();
     bool found = false;
-    if (!tx.select(q, QStringLiteral("select hyjf from hyxx where hykh = ? for update"), {hykh}, &found))
+    if (!tx.select(q, QStringLiteral("select hyjf, hyxm from hyxx where hykh = ? for update"), {hykh}, &found))
         return tx.failed();
     if (!found)
         return kv::sales::refusedPosting(kExchangeMemberGoneText);
-    const Money points = moneyText(q.value(0));
+    const std::optional<Money> held = Money::fromStored(q.value(0));
+    if (!held)
+        return kv::sales::refusedPosting(kv::lookup::beyondLimitText(
+            q.value(1).toString(), QStringLiteral("hyjf"), kv::WideAmount::fromVariant(q.value(0)),
+            QStringLiteral("不能进行积分兑换")));
+    const Money points = *held;
 
     struct Line {
         qint64 id;

@@ -166,7 +166,8 @@ void Tfrmjf_to_lp::showEvent(QShowEvent *event)
 void Tfrmjf_to_lp::showMember(const QSqlRecord &m)
 {
     auto text = [&](const char *f) { return m.value(QLatin1String(f)).toString(); };
-    auto money = [&](const char *f) { return Money::fromVariant(m.value(QLatin1String(f))); };
+    // As stored, beyond the money type included.
+    auto money = [&](const char *f) { return kv::WideAmount::fromVariant(m.value(QLatin1String(f))); };
     auto whole = [&](const char *f) { return QString::number(intValue(m.value(QLatin1String(f)))); };
     Lblhykh->setText(text("hykh"));
     Lblhyxm->setText(text("hyxm"));
@@ -242,6 +243,10 @@ void Tfrmjf_to_lp::EdthykhKeyPress()
         return refuse(kExpiredExchangeText);
     if (Lblhyzt->text() != kUsable)
         return refuse(kUnusableExchangeText);
+    if (const QVariant points = m->value(QStringLiteral("hyjf")); !Money::fromStored(points))
+        return refuse(kv::lookup::beyondLimitText(Lblhyxm->text(), QStringLiteral("hyjf"),
+                                                  kv::WideAmount::fromVariant(points),
+                                                  QStringLiteral("不能进行积分兑换")));
     BtnAddSP->setFocus();
 }
 

@@ -313,7 +313,7 @@ void Tfrmhyth::EdtxfjetojfChange()
     if (t != kNoPointsBackText) {
         const std::optional<Money> v = Money::parse(t);
         if (!v || *v < Money()) {
-            kv::error(this, kv::sales::kNotMoneyText, QStringLiteral("提示"));
+            kv::error(this, kv::client::notMoneyText(t), QStringLiteral("提示"));
             Edtxfjetojf->setFocus();
             return;
         }
@@ -336,7 +336,7 @@ void Tfrmhyth::EdtshituiExit()
         return;
     }
     if (!amountOf(Edtshitui->text())) {
-        kv::error(this, kv::sales::kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(Edtshitui->text()), QStringLiteral("提示"));
         Edtshitui->setFocus();
     }
 }
@@ -439,7 +439,7 @@ void Tfrmhyth::BtnSaveClick()
     const std::optional<Money> refund = amountOf(Edtshitui->text().trimmed().isEmpty() ? QStringLiteral("0")
                                                                                          : Edtshitui->text());
     if (!refund) {
-        kv::error(this, kv::sales::kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(Edtshitui->text()), QStringLiteral("提示"));
         Edtshitui->setFocus();
         return;
     }
@@ -724,7 +724,8 @@ bool Tfrmhyth_edit::checkBox(QLineEdit *e)
         const bool valid = r.whole ? wholeNumber(t, kMaxReturnQuantity).has_value() : amountOf(t).has_value();
         if (!valid) {
             const QString text = QString::fromUtf8(r.invalidText);
-            showRefusal(this, refusal(r.whole ? kv::client::readWholeNumber(t, kMaxReturnQuantity).refusal(text) : text,
+            showRefusal(this, refusal(r.whole ? kv::client::readWholeNumber(t, kMaxReturnQuantity).refusal(text)
+                                              : kv::client::notMoneyText(t, text),
                                       kv::MsgIcon::Error, e->objectName()));
             return false;
         }

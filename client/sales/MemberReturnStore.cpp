@@ -233,12 +233,18 @@ using kv::db::Tx;
 
 Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const ReturnInput &in, const ReturnHook &hook)
 {
+    kv::sales::MemberCard held;
+    switch (kv::sales::lockMemberCard(tx, in.hykh, &held)) {
+    case kv::sales::ReadStatus::Failed: return tx.failed();
+    case kv::sales::ReadStatus::NotFound: return kv::sales::refusedPosting(kReturnMemberGoneText);
+    case kv::sales::ReadStatus::Found: break;
+    }
+    const QString refused = QStringLiteral("不能退货");
+    if (const QString beyond = kv::sales::beyondLimitRefusal(held, kv::sales::saleFigureColumns(), refused);
+        !beyond.isEmpty())
+        return kv::sales::refusedPosting(beyond);
     QSqlQuery q = tx.query();
     bool found = false;
-    if (!tx.select(q, QStringLiteral("select hykh from hyxx where hykh = ? for update"), {in.hykh}, &found))
-        return tx.failed();
-    if (!found)
-        return kv::sales::refusedPosting(kReturnMemberGoneText);
     struct Goods {
         QVariant lbid;
         QString spmc, sptm, spgg, dw;
@@ -292,6 +298,15 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
         p.points += l.sdjf;
         p.due += l.hjje;
     }
+    // The member's figures after the return stay within what the program computes with.
+    if (const QString beyond = kv::sales::resultBeyondLimitRefusal(
+            held,
+            {{"hyjf", held.hyjf, -p.points},
+             {"ljxfje", held.ljxfje, -in.refund},
+             {"knye", held.knye, in.toCard ? in.refund : Money()}},
+            QStringLiteral("本次退货"), refused);
+        !beyond.isEmpty())
+        return kv::sales::refusedPosting(beyond);
     const Money refund = -in.refund;
     if (!tx.exec(q,
                  QStringLiteral("insert into xfxx (xfid, hykh, ysje, xfje, sdjf, xfrq, czy, bz, xj, czk, jf_bl) "

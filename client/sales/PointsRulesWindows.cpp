@@ -243,7 +243,7 @@ bool PointsRuleDialog::EdtjfExit()
         return true;
     const QString text = Edtjf->text().trimmed();
     if (!text.isEmpty() && !kv::Money::parse(text)) {
-        kv::error(this, kv::sales::kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(text), QStringLiteral("提示"));
         Edtjf->setFocus();
         return false;
     }
@@ -263,7 +263,7 @@ void PointsRuleDialog::BtnSaveClick()
     // the checks of leaving it run again here.
     const std::optional<kv::Money> value = kv::Money::parse(text);
     if (!value) {
-        kv::error(this, kv::sales::kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(text), QStringLiteral("提示"));
         Edtjf->setFocus();
         return;
     }

@@ -70,6 +70,11 @@ EntryOutcome startSale(QWidget *owner, const QString &hykh)
         return refuse(owner, QStringLiteral("该会员卡不可用，不能消费！"));
     if (m->expired())
         return refuse(owner, QStringLiteral("该会员卡已过期，不能再消费！"));
+    // A figure the sale computes with must be one the program can hold.
+    if (const QString beyond = beyondLimitRefusal(
+            *m, m->countCard() ? countUseFigureColumns() : saleFigureColumns(), kSaleRefusedEnd);
+        !beyond.isEmpty())
+        return refuse(owner, beyond);
     // The remaining uses as stored (fractions count), not a rounded label.
     if (m->countCard() && m->sycs < units(1))
         return refuse(owner, kUsesUsedUpText);
@@ -106,6 +111,9 @@ EntryOutcome startReturn(QWidget *owner, const QString &hykh, bool billsListed)
         return refuse(owner, QStringLiteral("该会员卡已过期，不能再退货！"));
     if (m->countCard())
         return refuse(owner, QStringLiteral("计次卡不能退货！"));
+    if (const QString beyond = beyondLimitRefusal(*m, saleFigureColumns(), QStringLiteral("不能退货"));
+        !beyond.isEmpty())
+        return refuse(owner, beyond);
     if (!billsListed) {
         kv::info(owner, QStringLiteral("没有可修改的消费记录！"), QStringLiteral("提醒"));
         return EntryOutcome::Refused;
@@ -146,6 +154,8 @@ EntryOutcome startTopUpFromMainPanel(QWidget *owner, const QString &hykh)
         return refuse(owner, QStringLiteral("该会员卡已挂失，不能充值！"));
     if (m.hyzt == kStateStopped)
         return refuse(owner, QStringLiteral("该会员卡已停用，不能充值！"));
+    if (const QString beyond = beyondLimitRefusal(m, topUpFigureColumns(), kTopUpRefusedEnd); !beyond.isEmpty())
+        return refuse(owner, beyond);
     share::TopUpFromMainPanel = true;
     share::TopUpFromCountCardSale = share::TopUpFromSale = share::TopUpFromMenu = share::TopUpFromMemberList = false;
     return opened(kv::commands::openWindow(QStringLiteral("Tfrmhychongzhi"), owner, [&](QDialog *w) {

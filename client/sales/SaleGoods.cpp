@@ -1,11 +1,39 @@
 #include "client/sales/SaleGoods.h"
 
+#include "client/core/DbErrors.h"
 #include "client/core/MemberLookup.h"
 #include "common/Db.h"
+#include "common/MessageBox.h"
 
 #include <QSqlQuery>
 
 namespace kv::sales {
+
+namespace {
+// A price of the goods read into `price`; false with the refusal in *error
+// for one beyond the money type.
+bool readPrice(const QVariant &stored, const QString &spmc, const char *caption, Money *price, QString *error)
+{
+    if (const std::optional<Money> m = Money::fromStored(stored)) {
+        *price = *m;
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("商品“%1”的%2为%3，超出了本软件能计算的范围（%4），不能消费！")
+                     .arg(spmc, QString::fromUtf8(caption), kv::WideAmount::fromVariant(stored).toDisplay(),
+                          kv::moneyLimitText());
+    return false;
+}
+} // namespace
+
+bool showGoodsReadProblem(QWidget *parent, GoodsRead read, const QString &error)
+{
+    if (read == GoodsRead::Failed)
+        kv::client::showDatabaseError(parent, error);
+    else if (read == GoodsRead::Beyond)
+        kv::warn(parent, error);
+    return read == GoodsRead::Failed || read == GoodsRead::Beyond;
+}
 
 GoodsRead readSaleGoods(const QSqlDatabase &db, const QString &spid, SaleGoods *goods, QString *error)
 {
@@ -17,8 +45,9 @@ GoodsRead readSaleGoods(const QSqlDatabase &db, const QString &spid, SaleGoods *
         return GoodsRead::NotFound;
     goods->spid = spid;
     goods->spmc = q.value(0).toString();
-    goods->sj = Money::fromVariant(q.value(1));
-    goods->zdsj = Money::fromVariant(q.value(2));
+    if (!readPrice(q.value(1), goods->spmc, "售价", &goods->sj, error)
+        || !readPrice(q.value(2), goods->spmc, "最低售价", &goods->zdsj, error))
+        return GoodsRead::Beyond;
     goods->kcsl = q.value(3).toLongLong();
     goods->sptm = q.value(4).toString();
     goods->spgg = q.value(5).toString();
@@ -38,7 +67,8 @@ GoodsRead findEntryGoods(const QSqlDatabase &db, const QString &text, SaleGoods 
         if (q.next()) {
             goods->spid = q.value(0).toString();
             goods->spmc = q.value(1).toString();
-            goods->sj = Money::fromVariant(q.value(2));
+            if (!readPrice(q.value(2), goods->spmc, "售价", &goods->sj, error))
+                return GoodsRead::Beyond;
             goods->kcsl = q.value(3).toLongLong();
             return GoodsRead::Found;
         }

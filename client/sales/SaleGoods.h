@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantList>
 
+class QWidget;
+
 namespace kv::sales {
 
 struct SaleGoods {
@@ -15,7 +17,13 @@ struct SaleGoods {
     Money sj, zdsj;    // price, lowest price
     qint64 kcsl = 0;   // stock
 };
-enum class GoodsRead { Found, NotFound, Failed };
+// Beyond: a price the database holds beyond the money type, which a sale
+// must not compute with (the refusal, naming the limit, in *error).
+enum class GoodsRead { Found, NotFound, Failed, Beyond };
+
+// Shows a failed read (our sentence, then the driver's text) or a refused
+// price; true when it showed one.
+bool showGoodsReadProblem(QWidget *parent, GoodsRead read, const QString &error);
 
 // The goods row of `spid`: name, price, lowest price, stock, barcode and
 // size.

@@ -20,6 +20,15 @@ LineRefusal refusal(const QString &text, const char *caption, kv::MsgIcon icon, 
 
 std::optional<Money> money(const QString &text) { return Money::parse(text.trimmed()); }
 
+// q x p x z, nullopt beyond the money type.
+std::optional<Money> lineAmount(qint64 q, Money p, Money z) { return Money::checkedProduct(units(q), p, z); }
+
+// A line amount beyond the money type, refused at the box left.
+LineRefusal beyondRefusal(LineBox box)
+{
+    return refusal(kv::client::lineAmountBeyondLimitText(), "提示", kv::MsgIcon::Error, box);
+}
+
 // A whole number of units (the quantity column holds an INT).
 kv::client::WholeNumber wholeOf(const QString &text)
 {
@@ -39,7 +48,7 @@ std::optional<LineRefusal> priceCheck(const QString &text, Money lowest)
         return refusal(kPriceEmpty, "提醒", kv::MsgIcon::Information, LineBox::Price);
     const std::optional<Money> p = money(text);
     if (!p)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Price);
+        return refusal(kv::client::notMoneyText(text), "提示", kv::MsgIcon::Error, LineBox::Price);
     if (lowest > *p)
         return refusal(kPriceBelow, "提示", kv::MsgIcon::Warning, LineBox::Price);
     return std::nullopt;
@@ -47,8 +56,13 @@ std::optional<LineRefusal> priceCheck(const QString &text, Money lowest)
 
 } // namespace
 
-SaleLine lineFor(const QString &spid, const QString &spmc, Money p, Money m, Money d, qint64 q, const Ratio &r,
-                 bool keepLowest)
+QString lineBeyondLimitText(const QString &spmc)
+{
+    return QStringLiteral("商品“%1”的金额超出了本软件能计算的范围（%2），不能消费！").arg(spmc, kv::moneyLimitText());
+}
+
+std::optional<SaleLine> lineFor(const QString &spid, const QString &spmc, Money p, Money m, Money d, qint64 q,
+                                const Ratio &r, bool keepLowest)
 {
     SaleLine l;
     l.spid = spid;
@@ -60,8 +74,12 @@ SaleLine lineFor(const QString &spid, const QString &spmc, Money p, Money m, Mon
     const bool withheld = keepLowest && p * d < m;
     l.zk = withheld ? one : d;
     l.zhdj = withheld ? p : p * d;
-    l.hjje = Money::product(qty, p, l.zk);
-    l.sdjf = r.none ? Money() : productOver(qty, p, l.zk, r.value);
+    const std::optional<Money> amount = lineAmount(q, p, l.zk);
+    const std::optional<Money> points = r.none ? Money() : productOverChecked(qty, p, l.zk, r.value);
+    if (!amount || !points)
+        return std::nullopt;
+    l.hjje = *amount;
+    l.sdjf = *points;
     return l;
 }
 
@@ -76,8 +94,11 @@ std::optional<LineRefusal> LineEdit::leavePrice()
     if (auto r = priceCheck(price, lowest))
         return r;
     const Money P = p();
+    const std::optional<Money> A = lineAmount(q(), P, z());
+    if (!A)
+        return beyondRefusal(LineBox::Price);
     afterDiscount = (P * z()).toEdit();
-    amount = Money::product(units(q()), P, z()).toEdit();
+    amount = A->toEdit();
     return std::nullopt;
 }
 
@@ -89,8 +110,11 @@ std::optional<LineRefusal> LineEdit::leaveQuantity()
     const std::optional<qint64> n = whole(quantity);
     if (!n || *n < 0)
         return refusal(wholeOf(quantity).refusal(kInvalidDataText), "提示", kv::MsgIcon::Error, LineBox::Quantity);
+    const std::optional<Money> A = lineAmount(*n, p(), z());
+    if (!A)
+        return beyondRefusal(LineBox::Quantity);
     quantity = QString::number(*n);
-    amount = Money::product(units(*n), p(), z()).toEdit();
+    amount = A->toEdit();
     return std::nullopt;
 }
 
@@ -106,9 +130,12 @@ std::optional<LineRefusal> LineEdit::leaveDiscount()
     const Money Z = z();
     if (keepLowest && lowest > p() * Z)
         return refusal(kDiscountBelow, "提示", kv::MsgIcon::Warning, LineBox::Discount);
+    const std::optional<Money> A = lineAmount(q(), p(), Z);
+    if (!A)
+        return beyondRefusal(LineBox::Discount);
     discount = Z.toEdit();
     afterDiscount = (p() * Z).toEdit();
-    amount = Money::product(units(q()), p(), Z).toEdit();
+    amount = A->toEdit();
     return std::nullopt;
 }
 
@@ -118,16 +145,19 @@ std::optional<LineRefusal> LineEdit::leaveAfterDiscount()
         return refusal(kAfterEmpty, "提醒", kv::MsgIcon::Information, LineBox::AfterDiscount);
     const std::optional<Money> H = money(afterDiscount);
     if (!H)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
+        return refusal(kv::client::notMoneyText(afterDiscount), "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
     if (keepLowest && lowest > *H)
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::AfterDiscount);
+    const std::optional<Money> A = lineAmount(q(), *H, units(1));
+    if (!A)
+        return beyondRefusal(LineBox::AfterDiscount);
     const Money P = p();
     if (P >= *H)
         discount = (P.isZero() ? units(1) : *H / P).toEdit();
     else
         discount = QStringLiteral("1");
     afterDiscount = H->toEdit();
-    amount = (units(q()) * *H).toEdit();
+    amount = A->toEdit();
     return std::nullopt;
 }
 
@@ -137,7 +167,7 @@ std::optional<LineRefusal> LineEdit::leaveAmount()
         amount = QStringLiteral("0");
     const std::optional<Money> A = money(amount);
     if (!A)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Amount);
+        return refusal(kv::client::notMoneyText(amount), "提示", kv::MsgIcon::Error, LineBox::Amount);
     const qint64 n = q() > 0 ? q() : 1;
     const Money H = *A / units(n);
     // A typed amount may not take the price below the lowest price either.
@@ -202,12 +232,12 @@ std::optional<LineRefusal> LineEdit::checkDiscountAndAmounts() const
         return refusal(QStringLiteral("请输入折后单价！"), "提示", kv::MsgIcon::Information, LineBox::AfterDiscount);
     const std::optional<Money> H = money(afterDiscount);
     if (!H)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
+        return refusal(kv::client::notMoneyText(afterDiscount), "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
     if (keepLowest && lowest > *H)
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::AfterDiscount);
     const std::optional<Money> A = money(amount);
     if (!A)
-        return refusal(kNotMoneyText, "提示", kv::MsgIcon::Error, LineBox::Amount);
+        return refusal(kv::client::notMoneyText(amount), "提示", kv::MsgIcon::Error, LineBox::Amount);
     const qint64 n = q() > 0 ? q() : 1;
     if (keepLowest && lowest > *A / units(n))
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::Amount);

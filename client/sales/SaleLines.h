@@ -24,8 +24,12 @@ struct SaleLine {
 // `q`, points ratio `r`. With `keepLowest` (baseset.DownZdsj) a discount
 // that would take the price below the lowest price is withheld (zk 1, full
 // price). The checkout's own goods entry passes keepLowest false.
-SaleLine lineFor(const QString &spid, const QString &spmc, Money p, Money m, Money d, qint64 q, const Ratio &r,
-                 bool keepLowest);
+// nullopt when the line's amount would be beyond the money type
+// (lineBeyondLimitText()).
+std::optional<SaleLine> lineFor(const QString &spid, const QString &spmc, Money p, Money m, Money d, qint64 q,
+                                const Ratio &r, bool keepLowest);
+// "商品“<spmc>”的金额超出了本软件能计算的范围（…），不能消费！"
+QString lineBeyondLimitText(const QString &spmc);
 // The points of a line amount (the line editor, a change of the ratio).
 inline Money linePoints(Money amount, const Ratio &r) { return pointsFor(amount, r); }
 

@@ -96,6 +96,8 @@ Outcome lockMember(Tx &tx, const SaleRequest &req, LockedMember *locked)
         return refusedPosting(QStringLiteral("该会员卡不可用，不能消费！"));
     if (m.expired(req.now))
         return refusedPosting(QStringLiteral("该会员卡已过期，不能再消费！"));
+    if (const QString beyond = beyondLimitRefusal(m, saleFigureColumns(), kSaleRefusedEnd); !beyond.isEmpty())
+        return refusedPosting(beyond);
     return Outcome::done();
 }
 
@@ -243,7 +245,8 @@ void cashBack(const LockedMember &locked, Money amount, PostedSale *sale, Member
     if (!m.storedValueCard() || locked.rule.kind != 1)
         return;
     const Money step = locked.rule.step;
-    const Money spending = m.ljxfje + amount;
+    // The spending beyond the money type is refused before any cash back.
+    const Money spending = Money::checkedSum(m.ljxfje, amount).value_or(Money());
     // A step of 0 or less gives no cash back.
     if (step <= Money() || spending <= Money())
         return;
@@ -275,6 +278,19 @@ Outcome upgrade(Tx &tx, const MemberCard &m, PostedSale *sale, MemberChange *cha
     if (level != m.zkk)
         change->level = level;
     return Outcome::done();
+}
+
+// The member's figures after the sale stay within what the program
+// computes with.
+Outcome checkMemberResult(const MemberCard &m, const SaleRequest &req, const PostedSale &sale,
+                          const MemberChange &change)
+{
+    const QString beyond = resultBeyondLimitRefusal(m,
+                                                    {{"hyjf", m.hyjf, sale.points},
+                                                     {"ljxfje", m.ljxfje, req.amount},
+                                                     {"knye", m.knye, change.cashBack - sale.split.card}},
+                                                    QStringLiteral("本次消费"), kSaleRefusedEnd);
+    return beyond.isEmpty() ? Outcome::done() : refusedPosting(beyond);
 }
 
 // The member row, changed once: points, visits, spending, last visit and
@@ -364,6 +380,8 @@ Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
     if (Outcome o = insertLines(tx, req, sale, when, categories); !o.ok())
         return o;
     cashBack(locked, req.amount, &sale, &change);
+    if (Outcome o = checkMemberResult(m, req, sale, change); !o.ok())
+        return o;
     if (Outcome o = upgrade(tx, m, &sale, &change); !o.ok())
         return o;
     if (Outcome o = bookMember(tx, req, sale, change); !o.ok())

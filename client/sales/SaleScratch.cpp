@@ -58,8 +58,52 @@ Outcome ScratchLines::rekey(const QString &oldKey, const QString &newKey)
                           QStringLiteral("update tempxfsp set xfid_bak = ? where xfid_bak = ?"), {newKey, oldKey});
 }
 
+std::optional<Money> linesTotal(const QList<ScratchLine> &lines, QString *refusal)
+{
+    std::optional<Money> amount = Money(), points = Money();
+    for (const ScratchLine &l : lines) {
+        amount = Money::checkedSum(*amount, l.line.hjje);
+        points = Money::checkedSum(*points, l.line.sdjf);
+        if (!amount || !points) {
+            if (refusal)
+                *refusal = QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（%1），不能消费！")
+                               .arg(kv::moneyLimitText());
+            return std::nullopt;
+        }
+    }
+    return amount;
+}
+
+namespace {
+// The bill `key` with `line` in place of the line `rowid` (appended for
+// 0): refused when its total is beyond the money type; a failed read names
+// `notWritten`.
+Outcome withinLimit(const ScratchLines &scratch, const QString &key, qint64 rowid, const SaleLine &line,
+                    const QString &notWritten)
+{
+    QString error;
+    std::optional<QList<ScratchLine>> all = scratch.lines(key, &error);
+    if (!all)
+        return Outcome::failedText(error, notWritten);
+    bool replaced = false;
+    for (ScratchLine &l : *all) {
+        if (l.rowid == rowid && rowid != 0) {
+            l.line = line;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        all->append(ScratchLine{rowid, line});
+    if (!linesTotal(*all, &error))
+        return Outcome::refused(error, MsgIcon::Warning);
+    return Outcome::done();
+}
+} // namespace
+
 Outcome ScratchLines::append(const QString &key, const SaleLine &l)
 {
+    if (Outcome o = withinLimit(*this, key, 0, l, kScratchLinesNotSavedText); !o.ok())
+        return o;
     return writeStatement(m_db, kScratchLinesNotSavedText,
                           QStringLiteral("insert into tempxfsp (xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz) "
                                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -87,19 +131,24 @@ std::optional<qint64> ScratchLines::quantityOf(const QString &spid, QString *err
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+
 std::optional<Money> ScratchLines::total(const QString &key, QString *error) const
 {
     const auto all = lines(key, error);
     if (!all)
         return std::nullopt;
-    Money t;
-    for (const ScratchLine &l : *all)
-        t += l.line.hjje;
-    return t;
+    return linesTotal(*all, error);
 }
 
 Outcome ScratchLines::update(qint64 rowid, const SaleLine &l, const QString &goneText)
 {
+    QSqlQuery q(m_db);
+    QString error;
+    if (!kv::db::exec(q, QStringLiteral("select xfid_bak from tempxfsp where rowid = ?"), {rowid}, &error))
+        return Outcome::failedText(error, kScratchLineNotChangedText);
+    if (q.next())
+        if (Outcome o = withinLimit(*this, q.value(0).toString(), rowid, l, kScratchLineNotChangedText); !o.ok())
+            return o;
     return writeStatement(m_db, kScratchLineNotChangedText,
                           QStringLiteral("update tempxfsp set dj = ?, sl = ?, zk = ?, zhdj = ?, hjje = ?, sdjf = ?, "
                                          "mxbz = ? where rowid = ?"),

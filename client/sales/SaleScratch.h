@@ -24,6 +24,10 @@ struct ScratchLine {
     qint64 rowid = 0;
     SaleLine line;
 };
+// The total of the lines' amounts; nullopt with the refusal in *refusal
+// ("本单商品的合计金额超出了本软件能计算的范围（…），不能消费！") when it, or
+// the total of their points, is beyond the money type.
+std::optional<Money> linesTotal(const QList<ScratchLine> &lines, QString *refusal = nullptr);
 
 // What the operator is told was not written when a write below fails.
 inline const QString kScratchLinesNotSavedText = QStringLiteral("商品明细没有保存。");
@@ -49,6 +53,8 @@ public:
     kv::db::Outcome clearKey(const QString &key);
     // Gives the lines of one bill another key (a new bill number).
     kv::db::Outcome rekey(const QString &oldKey, const QString &newKey);
+    // A line that would take the bill's total amount or points beyond the
+    // money type is refused (linesTotal()), as by update().
     kv::db::Outcome append(const QString &key, const SaleLine &line);
     // Lines of a bill in the order they were entered.
     std::optional<QList<ScratchLine>> lines(const QString &key, QString *error = nullptr) const;

@@ -7,6 +7,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <iterator>
+#include <limits>
+
 namespace kv::sales {
 
 namespace {
@@ -18,7 +21,7 @@ std::function<void(const QString &)> &panelHook()
 
 using i128 = __int128;
 
-qint64 divRoundHalfEven128(i128 num, i128 den)
+i128 divRoundHalfEven128(i128 num, i128 den)
 {
     if (den < 0) {
         num = -num;
@@ -34,7 +37,7 @@ qint64 divRoundHalfEven128(i128 num, i128 den)
     const i128 twice = r * 2;
     if (twice > den || (twice == den && (q % 2 != 0)))
         q += 1;
-    return qint64(q);
+    return q;
 }
 } // namespace
 
@@ -65,12 +68,69 @@ QString memberCardColumns(const QString &alias)
     return named.join(QStringLiteral(", "));
 }
 
+namespace {
+const char *const kFigureColumns[] = {"knye", "sycs", "hyjf", "ljxfje", "ljxfcs", "ljczje", "ljczcs", "ljxfdhxj"};
+} // namespace
+
+QStringList saleFigureColumns()
+{
+    return {QStringLiteral("knye"), QStringLiteral("hyjf"), QStringLiteral("ljxfje"), QStringLiteral("ljxfdhxj")};
+}
+
+QStringList countUseFigureColumns() { return {QStringLiteral("sycs"), QStringLiteral("hyjf")}; }
+
+QStringList topUpFigureColumns()
+{
+    return {QStringLiteral("knye"), QStringLiteral("sycs"), QStringLiteral("ljczje"), QStringLiteral("ljczcs"),
+            QStringLiteral("hyjf")};
+}
+
+kv::WideAmount MemberCard::stored(const QString &column) const
+{
+    for (const auto &b : beyond)
+        if (b.first == column)
+            return b.second;
+    const Money *fields[] = {&knye, &sycs, &hyjf, &ljxfje, &ljxfcs, &ljczje, &ljczcs, &ljxfdhxj};
+    for (int i = 0; i < int(std::size(kFigureColumns)); ++i)
+        if (column == QLatin1String(kFigureColumns[i]))
+            return kv::WideAmount::of(*fields[i]);
+    return kv::WideAmount();
+}
+
+QString beyondLimitRefusal(const MemberCard &m, const QStringList &columns, const QString &refused)
+{
+    for (const QString &c : columns) {
+        for (const auto &b : m.beyond) {
+            if (b.first != c)
+                continue;
+            return kv::lookup::beyondLimitText(m.hyxm, c, b.second, refused);
+        }
+    }
+    return QString();
+}
+
+QString resultBeyondLimitRefusal(const MemberCard &m, std::initializer_list<FigureChange> changes,
+                                 const QString &doing, const QString &refused)
+{
+    for (const FigureChange &c : changes)
+        if (!Money::checkedSum(c.now, c.added))
+            return kv::lookup::resultBeyondLimitText(doing, m.hyxm, QLatin1String(c.column), refused);
+    return QString();
+}
+
 void memberCardFrom(const QSqlQuery &q, MemberCard *card, int first)
 {
     if (!card)
         return;
+    card->beyond.clear();
     auto t = [&](int i) { return q.value(first + i).toString(); };
-    auto m = [&](int i) { return Money::fromVariant(q.value(first + i)); };
+    auto m = [&](int i) {
+        const QVariant v = q.value(first + i);
+        if (const std::optional<Money> read = Money::fromStored(v))
+            return *read;
+        card->beyond.append({QLatin1String(kFigureColumns[i - 9]), kv::WideAmount::fromVariant(v)});
+        return Money();
+    };
     card->hykh = t(0);
     card->hyxm = t(1);
     card->hyxb = t(2);
@@ -138,7 +198,20 @@ Money productOver(Money a, Money b, Money c, Money d)
     // value = a*b*c / (S^2 * d/S) ; raw = a*b*c / (S * d)
     const i128 num = i128(a.raw()) * b.raw() * c.raw();
     const i128 den = i128(Money::Scale) * d.raw();
-    return Money::fromRaw(divRoundHalfEven128(num, den));
+    return Money::fromRaw(qint64(divRoundHalfEven128(num, den)));
+}
+
+std::optional<Money> productOverChecked(Money a, Money b, Money c, Money d)
+{
+    if (d.isZero())
+        return Money();
+    i128 ab = 0, num = 0;
+    if (__builtin_mul_overflow(i128(a.raw()), i128(b.raw()), &ab) || __builtin_mul_overflow(ab, i128(c.raw()), &num))
+        return std::nullopt;
+    const i128 q = divRoundHalfEven128(num, i128(Money::Scale) * d.raw());
+    if (q > std::numeric_limits<qint64>::max() || q < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Money::fromRaw(qint64(q));
 }
 
 Money amountDue(Money total)

@@ -34,6 +34,9 @@ using kv::client::tillName;
 inline const QString kInvalidDataText = QStringLiteral("输入的数据不合法！请检查。");
 inline const QString kStockShortText = QStringLiteral("该商品库存数量不足，请另选！");
 inline const QString kUsesUsedUpText = QStringLiteral("该会员卡的可用次数已用完，不能再消费！");
+// How the refusals of a figure beyond what the program computes with end.
+inline const QString kSaleRefusedEnd = QStringLiteral("不能消费");
+inline const QString kTopUpRefusedEnd = QStringLiteral("不能充值");
 
 // The shop database of the sales windows: the data module's connection.
 QSqlDatabase database();
@@ -47,6 +50,11 @@ struct MemberCard {
     QVariant dqrq;
     Money knye, sycs, hyjf, ljxfje, ljxfcs, ljczje, ljczcs, ljxfdhxj;
     bool zdsj = false;
+    // The figures stored beyond what the program computes with (their
+    // Money fields above hold 0), by column, as the database holds them.
+    QList<QPair<QString, kv::WideAmount>> beyond;
+    // The figure of `column` as stored, those beyond the money type included.
+    kv::WideAmount stored(const QString &column) const;
     bool isWalkIn() const { return hyxm == kWalkInName; }
     bool discountCard() const { return kv::lookup::cardInUse(zkk); }
     bool storedValueCard() const { return kv::lookup::cardInUse(czk); }
@@ -55,6 +63,29 @@ struct MemberCard {
     // date and its first moment has passed.
     bool expired(const QDateTime &now = QDateTime::currentDateTime()) const;
 };
+// The refusal of a command that computes with the member's figures of
+// `columns` when one of them is stored beyond what the program computes
+// with: "会员【…】的卡内余额为…，超出了本软件能计算的范围（…），<refused>！";
+// empty when none is.
+QString beyondLimitRefusal(const MemberCard &m, const QStringList &columns, const QString &refused);
+// A change a posting makes to a member figure: `added` to what the member
+// holds now.
+struct FigureChange {
+    const char *column;
+    Money now, added;
+};
+// The refusal of a posting whose result would take one of the member's
+// figures beyond what the program computes with (the first in order):
+// "<doing>后会员【…】的<caption>将超出本软件能计算的范围（…），<refused>！";
+// empty when none would.
+QString resultBeyondLimitRefusal(const MemberCard &m, std::initializer_list<FigureChange> changes,
+                                 const QString &doing, const QString &refused);
+// The columns a command on a stored-value or discount card computes with
+// (balance, points, spending), a count-card use, and a top-up.
+QStringList saleFigureColumns();
+QStringList countUseFigureColumns();
+QStringList topUpFigureColumns();
+
 enum class ReadStatus { Found, NotFound, Failed };
 // Reads the member `hykh`.
 ReadStatus readMemberCard(const QSqlDatabase &db, const QString &hykh, MemberCard *card, QString *error = nullptr);
@@ -74,6 +105,8 @@ std::optional<Money> discountRate(const QSqlDatabase &db, const QString &zkk, QS
 // --- arithmetic -----------------------------------------------------------------
 // a x b x c / d rounded once to four decimals (half to even); 0 when d is 0.
 Money productOver(Money a, Money b, Money c, Money d);
+// The same, nullopt when the result is beyond the money type.
+std::optional<Money> productOverChecked(Money a, Money b, Money c, Money d);
 // A whole number as a fixed-point value.
 inline Money units(qint64 n) { return Money::fromInt(n); }
 // The integer part of a value (toward zero) as text ("3" for 3.0000).

@@ -272,10 +272,11 @@ bool Tfrmhychongzhi::loadMember(const QString &hykh)
     Lblhyzt->setText(m.hyzt);
     Lblczk_type->setText(m.czk);
     Lbljck_type->setText(m.jck);
-    Lblknye->setText(m.knye.toDisplay());
-    Lblczze->setText(m.ljczje.toDisplay());
-    Lblczcs->setText(m.ljczcs.toEdit());
-    Lblsycs->setText(m.sycs.toEdit());
+    // As stored, a figure beyond the money type included (the save refuses it).
+    Lblknye->setText(m.stored(QStringLiteral("knye")).toDisplay());
+    Lblczze->setText(m.stored(QStringLiteral("ljczje")).toDisplay());
+    Lblczcs->setText(m.stored(QStringLiteral("ljczcs")).toEdit());
+    Lblsycs->setText(m.stored(QStringLiteral("sycs")).toEdit());
     fillLevelTexts();
     return true;
 }
@@ -320,7 +321,7 @@ bool Tfrmhychongzhi::EdtczjeExit()
 {
     const QString t = Edtczje->text().trimmed();
     if (!t.isEmpty() && (!Money::parse(t) || *Money::parse(t) < Money())) {
-        kv::error(this, kNotMoneyText, QStringLiteral("提示"));
+        kv::error(this, kv::client::notMoneyText(t), QStringLiteral("提示"));
         Edtczje->setFocus();
         return false;
     }
@@ -333,7 +334,7 @@ bool Tfrmhychongzhi::EdtczjetojfExit()
     if (t.isEmpty()) {
         kv::warn(this, kRatioEmpty, QStringLiteral("提醒"));
     } else if (t != kNoPointsText && !Money::parse(t)) {
-        kv::warn(this, QStringLiteral("输入的消费积分标准不合法！请检查。"));
+        kv::warn(this, kv::client::notMoneyText(t, QStringLiteral("输入的消费积分标准不合法！请检查。")));
     } else if (t != kNoPointsText && Money::parse(t)->isZero()) {
         kv::warn(this, QStringLiteral("消费积分标准不能为零！"), QStringLiteral("提醒"));
     } else {
@@ -456,14 +457,23 @@ void Tfrmhychongzhi::BtnSaveClick()
     }
     const std::optional<Ratio> ratio = parseRatio(ruleText);
     if (!ratio) {
-        kv::warn(this, QStringLiteral("输入的消费积分标准不合法！请检查。"));
+        kv::warn(this, kv::client::notMoneyText(ruleText, QStringLiteral("输入的消费积分标准不合法！请检查。")));
         Edtczjetojf->setFocus();
         return;
     }
     const bool count = Rad_Jck->isChecked();
-    if (count && Edtsjcz->text().trimmed().isEmpty()) {
-        kv::warn(this, QStringLiteral("计次卡类型“%1”的价格或次数不正确，不能充值！").arg(Lbljck_type->text()));
-        return;
+    if (Edtsjcz->text().trimmed().isEmpty()) {
+        // No credited value: a count level without a price or uses, or a
+        // value beyond what the program computes with.
+        QString refusal, error;
+        if (!creditedValue(database(), count, count ? Lbljck_type->text() : Lblczk_type->text(),
+                           *Money::parse(amountText), &refusal, &error)) {
+            if (refusal.isEmpty())
+                kv::client::showDatabaseError(this, error);
+            else
+                kv::warn(this, refusal);
+            return;
+        }
     }
     if (kv::showMessage(this, QStringLiteral("会员【%1】充值金额〖%2〗元，确认吗？").arg(Lblhyname->text(), amountText),
                         QStringLiteral("会员充值提示"), kv::MsgIcon::Question, kv::MsgButtons::YesNo)
@@ -490,6 +500,7 @@ void Tfrmhychongzhi::BtnSaveClick()
         kv::members::refreshMemberLists();
     memberChanged(req.hykh);
     const QString name = Lblhyname->text();
+    bool printed = true;
     if (CheckBox1->isChecked()) {
         SalesSettings s;
         readSalesSettings(database(), &s);
@@ -516,9 +527,11 @@ void Tfrmhychongzhi::BtnSaveClick()
         rep.setMemo(QStringLiteral("Meo_bcczje"), req.amount.toDisplay());
         rep.setMemo(QStringLiteral("Meo_end1"), s.end1);
         rep.setMemo(QStringLiteral("Meo_end2"), s.end2);
-        printAfterCommit(this, rep, s.printName, QStringLiteral("本次充值已经保存，不要再次充值。"));
+        printed = printAfterCommit(this, rep, s.printName, QStringLiteral("本次充值已经保存，不要再次充值。"));
     }
-    kv::info(this, QStringLiteral("会员【%1】充值成功！").arg(name));
+    // A receipt that failed has said that the top-up is saved.
+    if (printed)
+        kv::info(this, QStringLiteral("会员【%1】充值成功！").arg(name));
     // Always cleared, so that a second save cannot top up twice.
     BtnclearhyxxClick();
 }

@@ -1,4 +1,4 @@
-// Whole-number boxes: what is read, and which message refuses what.
+// Whole-number and amount boxes: what is read, and which message refuses what.
 #include "client/core/FormHelpers.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,27 @@ TEST(WholeNumberBoxes, TellsATooLargeNumberFromNoNumber)
     // A box of its own range says its own largest number.
     EXPECT_EQ(kv::client::readWholeNumber(QStringLiteral("100000"), 99999).refusal(notWhole),
               QStringLiteral("输入的数字太大！不能超过99999，请检查。"));
+}
+
+// An amount box whose text Money cannot read: a number beyond what the
+// program computes with is refused naming the limit, anything else with the
+// box's own message.
+TEST(AmountBoxes, TellANumberBeyondTheLimitFromNoNumber)
+{
+    const QString beyond =
+        QStringLiteral("输入的数字超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。");
+    const QString own = QStringLiteral("输入的数据不合法！请检查。");
+    struct Case {
+        const char *text;
+        bool beyond;
+    } cases[] = {
+        {"922337203685478", true}, {"1000000000000000", true}, {"-999999999999999.99", true},
+        {"99999999999999999999999999999999999", true}, {"1,000,000,000,000,000", true}, {"5E+18", true},
+        {"12a", false}, {"1.2.3", false}, {"abc", false}, {"--1", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kv::client::notMoneyText(QString::fromLatin1(c.text), own), c.beyond ? beyond : own) << c.text;
+    EXPECT_EQ(kv::client::notMoneyText(QStringLiteral("x")), kv::client::kNotMoneyText);
 }
 
 } // namespace

@@ -218,6 +218,46 @@ TEST(Money, FromVariant)
         EXPECT_EQ(Money::fromVariant(c.v).raw(), c.raw) << c.v.toString().toStdString();
 }
 
+// A stored figure beyond Money's range is told apart (to be shown as
+// stored and never computed with), never read as 0; sums and products say
+// when they would leave the range instead of clamping.
+TEST(Money, FromStoredTellsAFigureBeyondTheRangeApart)
+{
+    struct Case {
+        QVariant v;
+        std::optional<qint64> raw;
+    } const cases[] = {
+        {QVariant(QStringLiteral("922337203685477.5807")), kMax},
+        {QVariant(QStringLiteral("-922337203685477.5808")), std::numeric_limits<qint64>::min()},
+        {QVariant(QStringLiteral("922337203685477.5808")), std::nullopt},
+        {QVariant(QStringLiteral("999999999999999.0000")), std::nullopt},
+        {QVariant(QStringLiteral("-999999999999999.9999")), std::nullopt},
+        {QVariant(QByteArray("999999999999999")), std::nullopt},
+        {QVariant(qlonglong(922337203685478)), std::nullopt},
+        {QVariant(qlonglong(-7)), -70000},
+        {QVariant(1e15), std::nullopt},
+        {QVariant(QStringLiteral("12.5")), 125000},
+        {QVariant(), 0},
+        {QVariant(QMetaType::fromType<QString>()), 0},
+        {QVariant(QStringLiteral("not a number")), 0},
+    };
+    for (const Case &c : cases) {
+        const std::optional<Money> m = Money::fromStored(c.v);
+        ASSERT_EQ(m.has_value(), c.raw.has_value()) << c.v.toString().toStdString();
+        if (m)
+            EXPECT_EQ(m->raw(), *c.raw) << c.v.toString().toStdString();
+        else
+            EXPECT_FALSE(kv::WideAmount::fromVariant(c.v).toMoney()) << c.v.toString().toStdString();
+    }
+    const Money max = Money::fromRaw(kMax);
+    EXPECT_EQ(Money::checkedSum(max, Money::fromRaw(-1)), Money::fromRaw(kMax - 1));
+    EXPECT_FALSE(Money::checkedSum(max, Money::fromRaw(1)));
+    EXPECT_FALSE(Money::checkedSum(-max, Money::fromRaw(-2)));
+    EXPECT_EQ(Money::checkedProduct(Money::fromInt(2), Money::fromRaw(5)), Money::fromRaw(10));
+    EXPECT_FALSE(Money::checkedProduct(Money::fromInt(900000000000000), *Money::parse(QStringLiteral("1.1"))));
+    EXPECT_EQ(kv::moneyLimitText(), QStringLiteral("-922337203685477～922337203685477"));
+}
+
 TEST(Money, FromDouble)
 {
     struct Case {
@@ -278,6 +318,14 @@ TEST(WideAmount, ReadsShowsAndSumsWhatMoneyCannotHold)
     sum += kv::WideAmount::of(Money::fromRaw(9999));
     EXPECT_EQ(sum.toDisplay(), QStringLiteral("2469135755555642198.53"));
     EXPECT_TRUE(kv::WideAmount::of(Money::fromInt(1)) < sum);
+    // Whole units and rounding of figures beyond Money, and the way back.
+    const kv::WideAmount uses = *kv::WideAmount::parse(QStringLiteral("999999999999999.5"));
+    EXPECT_EQ(uses.wholeText(), QStringLiteral("999999999999999"));
+    EXPECT_EQ(uses.rounded(0).wholeText(), QStringLiteral("1000000000000000"));
+    EXPECT_EQ((kv::WideAmount() - uses).wholeText(), QStringLiteral("-999999999999999"));
+    EXPECT_EQ(kv::WideAmount::of(Money::fromRaw(-15000)).wholeText(), QStringLiteral("-1"));
+    EXPECT_FALSE(uses.toMoney());
+    EXPECT_EQ(kv::WideAmount::of(Money::fromRaw(kMax)).toMoney(), Money::fromRaw(kMax));
     // Money itself still refuses what it cannot hold.
     EXPECT_FALSE(Money::parse(QStringLiteral("2469135755555642197.53")));
 }

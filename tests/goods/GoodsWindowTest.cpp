@@ -9,6 +9,7 @@
 #include "client/goods/GoodsEditor.h"
 #include "client/goods/GoodsWindow.h"
 #include "support/GridCells.h"
+#include "support/Shots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -211,6 +212,25 @@ TEST_F(GoodsWindowTest, TheEditorGetsTheSelectedCategoryAndTheRowAndTheRights)
     });
     w.TBtnModifyClick();
     EXPECT_EQ(w.DBGridEh1->currentText(QStringLiteral("spmc")), QStringLiteral("百事可乐"));
+    // A price the database holds beyond the money type shows as stored, and
+    // is saved only once it is one the program computes with.
+    exec(QStringLiteral("update kcxx set sj = '999999999999999' where bh = '001'"));
+    w.reloadList();
+    w.DBGridEh1->locate(QStringLiteral("bh"), QStringLiteral("001"));
+    kvtest::onNextModal([&](QWidget *m) {
+        auto *e = qobject_cast<Tfrmspzl_add *>(m);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->Edtsj->text(), QStringLiteral("999999999999999"));
+        kvtest::grab(e, "goods-editor-price-beyond-money-type");
+        rec->sink.clear();
+        e->BtnSaveClick();
+        EXPECT_EQ(texts(), QStringList{QStringLiteral(
+                               "输入的数字超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。")});
+        e->reject();
+    });
+    w.TBtnModifyClick();
+    EXPECT_EQ(value(QStringLiteral("select sj from kcxx where bh = '001'")).toString(),
+              QStringLiteral("999999999999999.0000"));
 
     // Rights are read at the click.
     loginWithoutRights();

@@ -103,6 +103,11 @@ TEST(ReportFormat, NumbersFollowTheDisplayFormat)
         {QVariant(), "0.00", ""},
         {QStringLiteral("0001"), "", "0001"}, // card numbers stay text
         {QVariant(12.5), "", "12.5"},
+        // Beyond the money type: as stored, never 0 or its text unformatted.
+        {QStringLiteral("999999999999999.5000"), "0.00", "999999999999999.50"},
+        {QStringLiteral("-999999999999999.5000"), "#,##0.00", "-999,999,999,999,999.50"},
+        {QStringLiteral("123456.5"), "#,##0", "123,456"},
+        {QVariant(qlonglong(1000000000000000000)), "0", "1000000000000000000"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatValue(c.value, QString::fromLatin1(c.format)), QString::fromUtf8(c.expected))
@@ -341,6 +346,18 @@ TEST(ReportPrepare, TwoPassesKnowPageCountAndTotalsOnEveryPage)
     EXPECT_TRUE(last.contains(QStringLiteral("第 %1 页 / 共 %1 页").arg(total)));
     // Sum of 1.1 + 2.1 + ... + 100.1 = 5050 + 10 = 5060.00, exact.
     EXPECT_TRUE(last.contains(QStringLiteral("合计：5060.00")));
+    // A sum past the money type as the figures add up, never without them.
+    {
+        MemoryDataSource big = goodsRows(2);
+        big.addRow({QStringLiteral("SP9999"), QStringLiteral("大件"), QStringLiteral("999999999999999.0000")});
+        Report b(listTemplate());
+        b.setData(big);
+        const PreparedReport pb = b.prepare();
+        const QStringList texts = pb.pageTexts(pb.pageCount() - 1);
+        EXPECT_TRUE(texts.contains(QStringLiteral("合计：1000000000000002.20")))
+            << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("999999999999999.00")));
+    }
     EXPECT_TRUE(last.contains(QStringLiteral("  共打印记录数：100")));
     // Every row printed once, in order, with its money format.
     QStringList all;

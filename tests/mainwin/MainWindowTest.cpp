@@ -267,3 +267,56 @@ TEST_F(MainWindowTest, KeysActOnlyWhileTheMainWindowIsActive)
     press(Qt::Key_F9);
     EXPECT_TRUE(w->Views->consumptionViewShown());
 }
+
+// A member whose balance, spending and points the database holds beyond
+// the money type (DECIMAL(19,4) holds up to 999999999999999.9999, the money
+// type 922337203685477): the member panel and the member list's totals show
+// them as stored, and the commands that would compute with them refuse,
+// naming the limit, and open nothing.
+TEST_F(MainWindowTest, FiguresBeyondTheMoneyTypeAreShownAsStoredAndRefusedWhereComputedWith)
+{
+    exec(QStringLiteral("insert into hyczk (czkjb, yhl) values ('金卡', '0')"));
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, pyjm, hyzt, bkrq, zkk, czk, jck, knye, ljxfje, hyjf, sycs, "
+                        "ljxfcs, ljczje) values ('B1', '上海浦东新区某某餐饮管理有限公司', 'SHPD', '可用', "
+                        "'2024-01-02 00:00:00', '不使用', '金卡', '不使用', '999999999999999.0000', "
+                        "'999999999999999.0000', '999999999999999.5000', '0', 3, '12.5000')"));
+    QStringList opened;
+    kv::commands::setOpenHook([&](const QString &cls) { opened << cls; });
+    TMainViews *v = w->Views;
+    v->Edthykh->setText(QStringLiteral("B1"));
+    v->EdthykhKeyPress();
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(v->Lblknye->text(), QStringLiteral("999999999999999.00"));
+    EXPECT_EQ(v->Lblljxfje->text(), QStringLiteral("999999999999999.00"));
+    EXPECT_EQ(v->Lblhyjf->text(), QStringLiteral("999999999999999.5"));
+    EXPECT_EQ(v->Lblljxfcs->text(), QStringLiteral("3"));
+    grab(w.get(), "main-member-beyond-money-type");
+
+    const QString limit = QStringLiteral("超出了本软件能计算的范围（-922337203685477～922337203685477），");
+    const QString name = QStringLiteral("会员【上海浦东新区某某餐饮管理有限公司】");
+    rec->sink.clear();
+    v->BtnaddxfClick();
+    EXPECT_EQ(texts(), QStringList{name + QStringLiteral("的卡内余额为999999999999999.00，") + limit
+                                   + QStringLiteral("不能消费！")});
+    rec->sink.clear();
+    v->BtndhspClick();
+    EXPECT_EQ(texts(), QStringList{name + QStringLiteral("的会员积分为999999999999999.5，") + limit
+                                   + QStringLiteral("不能进行积分兑换！")});
+
+    v->BtnhyglClick();
+    kv::DataGrid *g = v->DBGridEh3;
+    int row = -1;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->text(r, QStringLiteral("hykh")) == QStringLiteral("B1"))
+            row = r;
+    ASSERT_GE(row, 0);
+    g->setCurrentRow(row);
+    EXPECT_EQ(g->footerText(QStringLiteral("knye")), QStringLiteral("999999999999999.00"));
+    EXPECT_EQ(g->footerText(QStringLiteral("ljxfje")), QStringLiteral("999999999999999.00"));
+    rec->sink.clear();
+    v->BtnchongzhiClick();
+    EXPECT_EQ(texts(), QStringList{name + QStringLiteral("的卡内余额为999999999999999.00，") + limit
+                                   + QStringLiteral("不能充值！")});
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(',')).toStdString();
+    grab(w.get(), "main-member-view-beyond-money-type");
+}

@@ -48,6 +48,12 @@ protected:
 
 TEST_F(MemberViewPagingTest, FirstPageWithTheCountOfEveryMemberAndTheSearch)
 {
+    // One balance beyond the money type: the total over every member is
+    // shown as the database sums it.
+    exec(QStringLiteral("update hyxx set knye = '999999999999999.0000' where hykh = 'P00001'"));
+    kv::WideAmount balances = *kv::WideAmount::parse(QStringLiteral("999999999999999"));
+    for (int i = 2; i <= kMembers; ++i)
+        balances += manyMembersBalance(i);
     v->BtnhyglClick();
     kv::DataGrid *g = v->DBGridEh3;
     EXPECT_TRUE(v->memberListOpen());
@@ -55,6 +61,7 @@ TEST_F(MemberViewPagingTest, FirstPageWithTheCountOfEveryMemberAndTheSearch)
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QStringLiteral("统计中…"));
     ASSERT_TRUE(waitUntilRead(g));
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QString::number(kMembers + 1));
+    EXPECT_EQ(g->footerText(QStringLiteral("knye")), balances.toDisplay());
     grab(v.get(), "main-member-view-paged");
 
     // A search whose rows fit in a page is counted at once.

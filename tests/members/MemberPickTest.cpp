@@ -20,8 +20,8 @@ PickedMember member(const char *state = "可用", const char *zkk = "不使用",
     m.czk = QString::fromUtf8(czk);
     m.jck = QStringLiteral("不使用");
     m.bkrq = QDate(2024, 1, 2);
-    m.knye = *Money::parse("12.5");
-    m.hyjf = *Money::parse("12.5");
+    m.knye = *kv::WideAmount::parse(QStringLiteral("12.5"));
+    m.hyjf = *kv::WideAmount::parse(QStringLiteral("12.5"));
     return m;
 }
 
@@ -33,6 +33,15 @@ TEST(MemberPick, RefusalsPerOpener)
     expiredToday.dqrq = QDate::currentDate();
     PickedMember future = member();
     future.dqrq = QDate::currentDate().addDays(1);
+    // Figures stored beyond the money type: refused where the opener
+    // computes with them, naming the limit; shown as stored elsewhere.
+    const kv::WideAmount beyond = *kv::WideAmount::parse(QStringLiteral("999999999999999"));
+    PickedMember richBalance = member();
+    richBalance.knye = beyond;
+    PickedMember richPoints = member();
+    richPoints.hyjf = beyond;
+    PickedMember richTopUps = member();
+    richTopUps.ljczje = beyond;
     struct C {
         PickOpener opener;
         PickedMember m;
@@ -42,6 +51,22 @@ TEST(MemberPick, RefusalsPerOpener)
         {PickOpener::Exchange, expiredToday, "该会员已到期，不能进行积分兑换！"},
         {PickOpener::Exchange, member("停用"), "该会员不可用，不能进行积分兑换！"},
         {PickOpener::Exchange, future, nullptr},
+        {PickOpener::Exchange, richPoints,
+         "会员【王五】的会员积分为999999999999999，超出了本软件能计算的范围（-922337203685477～922337203685477），"
+         "不能进行积分兑换！"},
+        {PickOpener::Exchange, richBalance, nullptr},
+        {PickOpener::Status, richBalance, nullptr},
+        {PickOpener::CardChange, richPoints, nullptr},
+        {PickOpener::TopUp, richBalance,
+         "会员【王五】的卡内余额为999999999999999.00，超出了本软件能计算的范围（-922337203685477～922337203685477），"
+         "不能充值！"},
+        {PickOpener::TopUp, richTopUps,
+         "会员【王五】的累计充值金额为999999999999999.00，超出了本软件能计算的范围（-922337203685477～"
+         "922337203685477），不能充值！"},
+        {PickOpener::Transfer, richBalance,
+         "会员【王五】的卡内余额为999999999999999.00，超出了本软件能计算的范围（-922337203685477～922337203685477），"
+         "不能转帐！"},
+        {PickOpener::TransferTarget, richPoints, nullptr},
         {PickOpener::Status, walkIn, "“无卡客户”是系统默认客户，不能设置会员的状态！"},
         {PickOpener::Status, member("停用"), nullptr},
         {PickOpener::CardChange, walkIn, "“无卡客户”是系统默认客户，不能换卡或补卡！"},
@@ -86,6 +111,18 @@ TEST(MemberPick, TextsAndFlags)
     EXPECT_EQ(find("Lbldqrq"), QString());
     EXPECT_EQ(find("Lblknye"), QStringLiteral("12.50"));
     EXPECT_EQ(find("Lblhyjf"), QStringLiteral("12.5"));
+    PickedMember rich = member();
+    rich.knye = *kv::WideAmount::parse(QStringLiteral("999999999999999"));
+    rich.sycs = *kv::WideAmount::parse(QStringLiteral("999999999999999.5"));
+    for (const auto &p : pickTexts(PickOpener::Status, rich)) {
+        if (p.first == QLatin1String("Lblknye"))
+            EXPECT_EQ(p.second, QStringLiteral("999999999999999.00"));
+        if (p.first == QLatin1String("Lblsycs"))
+            EXPECT_EQ(p.second, QStringLiteral("999999999999999.5"));
+    }
+    for (const auto &p : billInfoTexts(rich))
+        if (p.first == QLatin1String("Lblknye"))
+            EXPECT_EQ(p.second, QStringLiteral("999999999999999元"));
     EXPECT_EQ(pickFocusControl(PickOpener::Status), QStringLiteral("Cmbzhuangtai"));
 
     setPickOpener(PickOpener::TransferTarget);

@@ -579,6 +579,49 @@ TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChange
     EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
 }
 
+// A balance the database holds beyond the money type: the editor's box
+// shows it as stored, an edit that leaves it as shown keeps it, one that
+// changes it writes only a figure the program computes with and refuses
+// one beyond, naming the limit.
+TEST_F(MemberStoreTest, AFigureBeyondTheMoneyTypeStaysUntilChangedToOneWithinIt)
+{
+    MemberInput in = validInput();
+    const qint64 id = add(in);
+    exec("update hyxx set knye = '999999999999999.0000', hyjf = '999999999999999.5000' where hykh = '100001'");
+    const std::optional<StoredMember> stored = readMember(db, in.hykh);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->knye.toEdit(), QStringLiteral("999999999999999"));
+    EXPECT_EQ(stored->hyjf.toEdit(), QStringLiteral("999999999999999.5"));
+    EditedMember m{id, in.hykh, stored->hyjf, stored->knye, stored->sycs};
+    MemberInput edit = in;
+    edit.hyxm = QStringLiteral("张三丰");
+    edit.knye = stored->knye.toEdit();
+    edit.hyjf = stored->hyjf.toEdit();
+    ASSERT_TRUE(editMember(db, m, edit).ok());
+    EXPECT_EQ(value("select knye from hyxx where id = ?", {id}).toString(), QStringLiteral("999999999999999.0000"));
+    EXPECT_EQ(value("select hyjf from hyxx where id = ?", {id}).toString(), QStringLiteral("999999999999999.5000"));
+    EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
+
+    edit.knye = QStringLiteral("1000000000000000");
+    const auto beyond = editMember(db, m, edit);
+    ASSERT_TRUE(beyond.isRefused());
+    EXPECT_EQ(beyond.refusal().text,
+              QStringLiteral("输入的数字超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。"));
+    EXPECT_EQ(beyond.refusal().focus, QStringLiteral("Edtknye"));
+    edit.knye = QStringLiteral("100");
+    ASSERT_TRUE(editMember(db, m, edit).ok());
+    EXPECT_EQ(value("select knye from hyxx where id = ?", {id}).toString(), QStringLiteral("100.0000"));
+    EXPECT_EQ(value("select hyjf from hyxx where id = ?", {id}).toString(), QStringLiteral("999999999999999.5000"));
+
+    MemberInput added = validInput(QStringLiteral("100002"));
+    added.hyjf = QStringLiteral("922337203685478");
+    const auto refused = addMember(db, added, QStringLiteral("系统管理员"));
+    ASSERT_TRUE(refused.isRefused());
+    EXPECT_EQ(refused.refusal().text,
+              QStringLiteral("输入的数字超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。"));
+    EXPECT_EQ(value("select count(*) from hyxx where hykh = '100002'").toInt(), 0);
+}
+
 TEST_F(MemberStoreTest, EditNeverTypesOverAPostingBookedMeanwhileAtAnotherTill)
 {
     // A stored-value member (balance 100, points 5) and a count-card member
@@ -792,6 +835,8 @@ TEST_F(MemberStoreTest, DeletionRefusesWalkInAndHeldValuesAndKeepsHistory)
     uses.sycs = QStringLiteral("2");
     add(uses);
     add(validInput(QStringLiteral("P1")));
+    add(validInput(QStringLiteral("B1")));
+    exec("update hyxx set knye = '999999999999999' where hykh = 'B1'"); // beyond the money type
     exec("insert into chongzhi (hykh) values ('P1')");
     exec("insert into xfxx (xfid, hykh) values ('XF9', 'P1')");
 
@@ -799,6 +844,7 @@ TEST_F(MemberStoreTest, DeletionRefusesWalkInAndHeldValuesAndKeepsHistory)
         const char *hykh, *text;
     } refused[] = {{"0000", "“无卡客户”是系统默认客户，不能删除！"},
                    {"R1", "该会员卡内还有余额，不能删除！"},
+                   {"B1", "该会员卡内还有余额，不能删除！"},
                    {"U1", "该会员还有剩余次数，不能删除！"},
                    {"nobody", "该会员资料已不存在！"}};
     for (const auto &c : refused) {
@@ -810,7 +856,7 @@ TEST_F(MemberStoreTest, DeletionRefusesWalkInAndHeldValuesAndKeepsHistory)
     }
     const Outcome deleted = deleteMember(db, QStringLiteral("P1"));
     EXPECT_TRUE(deleted.ok()) << told(deleted);
-    EXPECT_EQ(value("select count(*) from hyxx where hykh in ('0000', 'R1', 'U1', 'P1')").toInt(), 3);
+    EXPECT_EQ(value("select count(*) from hyxx where hykh in ('0000', 'R1', 'U1', 'P1', 'B1')").toInt(), 4);
     EXPECT_EQ(value("select count(*) from chongzhi where hykh = 'P1'").toInt(), 1);
     EXPECT_EQ(value("select count(*) from xfxx where hykh = 'P1'").toInt(), 1);
 }

@@ -306,13 +306,17 @@ TEST_F(StoreTest, PointsZeroingLogsThePointsHeldAtTheMomentForEveryMember)
     add({QStringLiteral("1001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("120")});
     add({QStringLiteral("1002"), QStringLiteral("李四"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("0")});
     add({QStringLiteral("1003"), QStringLiteral("王五"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("12.5")});
+    // Points the database holds beyond the money type: logged as held.
+    add({QStringLiteral("1004"), QStringLiteral("赵六"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("0")});
+    exec(QStringLiteral("update hyxx set hyjf = '999999999999999.5' where hykh = '1004'"));
     // Another till adds points after the list was read: the log explains the drop.
     QSqlDatabase other = openSecond();
     QSqlQuery u = kv::db::query(other);
     ASSERT_TRUE(kv::db::exec(u, QStringLiteral("update hyxx set hyjf = hyjf + 30 where hykh = '1001'")));
     const Outcome zeroed = zeroCounter(
         db, Counter::Points,
-        {QStringLiteral("1003"), QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("9999")},
+        {QStringLiteral("1003"), QStringLiteral("1001"), QStringLiteral("1002"), QStringLiteral("9999"),
+         QStringLiteral("1004")},
         QStringLiteral("店长"), 2);
     ASSERT_TRUE(zeroed.ok()) << shown(zeroed);
     QSqlQuery q = kv::db::query(db);
@@ -321,12 +325,13 @@ TEST_F(StoreTest, PointsZeroingLogsThePointsHeldAtTheMomentForEveryMember)
         const char *hykh, *jf, *remark;
     } expected[] = {{"1003", "-12.5", "会员《1003，王五》积分清零，扣减【12.5】个积分"},
                     {"1001", "-150", "会员《1001，张三》积分清零，扣减【150】个积分"},
-                    {"1002", "0", "会员《1002，李四》积分清零，扣减【0】个积分"}};
+                    {"1002", "0", "会员《1002，李四》积分清零，扣减【0】个积分"},
+                    {"1004", "-999999999999999.5", "会员《1004，赵六》积分清零，扣减【999999999999999.5】个积分"}};
     for (const auto &e : expected) {
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), QLatin1String(e.hykh));
         EXPECT_EQ(q.value(1).toString(), QStringLiteral("减少积分"));
-        EXPECT_EQ(Money::fromVariant(q.value(2)), m(e.jf));
+        EXPECT_EQ(kv::WideAmount::fromVariant(q.value(2)).toEdit(), QLatin1String(e.jf));
         EXPECT_EQ(q.value(3).toString(), QStringLiteral("店长"));
         EXPECT_EQ(q.value(4).toString(), QString::fromUtf8(e.remark));
         EXPECT_EQ(q.value(5).toString().size(), 19);
@@ -590,6 +595,24 @@ TEST_F(TransferTest, RefusedTransfersChangeNothing)
               QStringLiteral("该会员已停用，不能转帐！"));
     EXPECT_EQ(balance("A01"), m("100"));
     EXPECT_EQ(balance("B01"), m("20"));
+    EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
+
+    // A balance the database holds beyond the money type, or one the
+    // transfer would take beyond it: refused naming the limit.
+    exec(QStringLiteral("update hyxx set hyzt = '可用', knye = '999999999999999' where hykh = 'B01'"));
+    const QString limit = QStringLiteral("超出本软件能计算的范围（-922337203685477～922337203685477），不能转帐！");
+    EXPECT_EQ(transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("1"), QStringLiteral("1"),
+                              QStringLiteral("店长"))
+                  .refusal()
+                  .text,
+              QStringLiteral("会员【乙】的卡内余额为999999999999999.00，超出了") + limit.mid(2));
+    exec(QStringLiteral("update hyxx set knye = '922337203685477' where hykh = 'B01'"));
+    EXPECT_EQ(transferBalance(db, QStringLiteral("A01"), QStringLiteral("B01"), m("1"), QStringLiteral("1"),
+                              QStringLiteral("店长"))
+                  .refusal()
+                  .text,
+              QStringLiteral("转帐后会员【乙】的卡内余额将") + limit);
+    EXPECT_EQ(balance("A01"), m("100"));
     EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
 }
 

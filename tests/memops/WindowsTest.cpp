@@ -279,8 +279,9 @@ TEST_F(WindowsTest, PointsHistoryListsNewestFirstWithItsFootersAndForgetsItsSort
 
 TEST_F(WindowsTest, AccountSummaryShowsShortestFiguresWithTheirUnits)
 {
-    exec(QStringLiteral("update hyxx set ljczcs = 3, ljczje = 300, knye = 12.5, ljxfje = 88.8, ljxfcs = 4, "
-                        "zhxfsj = '2024-05-06' where hykh = '1001'"));
+    // Spending the database holds beyond the money type shows as stored.
+    exec(QStringLiteral("update hyxx set ljczcs = 3, ljczje = 300, knye = 12.5, ljxfje = 999999999999999.8, "
+                        "ljxfcs = 4, zhxfsj = '2024-05-06' where hykh = '1001'"));
     listMembers(QStringLiteral("1001"));
     inModal([&](QWidget *m) {
         EXPECT_EQ(labelText(m, "Lblhykh"), QStringLiteral("1001"));
@@ -288,7 +289,7 @@ TEST_F(WindowsTest, AccountSummaryShowsShortestFiguresWithTheirUnits)
         EXPECT_EQ(labelText(m, "Lblljczcs"), QStringLiteral("3次"));
         EXPECT_EQ(labelText(m, "Lblljczje"), QStringLiteral("300元"));
         EXPECT_EQ(labelText(m, "Lblknye"), QStringLiteral("12.5元"));
-        EXPECT_EQ(labelText(m, "Lblljxfje"), QStringLiteral("88.8元"));
+        EXPECT_EQ(labelText(m, "Lblljxfje"), QStringLiteral("999999999999999.8元"));
         EXPECT_EQ(labelText(m, "Lblhyjf"), QStringLiteral("12.5分"));
         EXPECT_EQ(labelText(m, "Lblzhxfsj"), QStringLiteral("2024-05-06"));
         grab(m, "bill-info");

@@ -96,6 +96,31 @@ TEST(LineMath, BoxesRefuseWhatIsNoValueOfTheirKind)
     EXPECT_EQ(*readQuantityBox(QStringLiteral("007")), 7);
 }
 
+// A box whose value would take the line amount beyond the money type
+// recomputes nothing (never a clamped or wrapped amount).
+TEST(LineMath, AnAmountBeyondTheMoneyTypeIsNoRecomputation)
+{
+    const LineCase base{"P 900000000000000, Q 1", "900000000000000", 1, "1", "900000000000000", "900000000000000",
+                        Box::Price, "", "", "", "", 1};
+    LineValues v = start(base);
+    v.quantity = 2;
+    EXPECT_FALSE(quantityLeft(v));
+    v = start(base);
+    v.price = M("1000000000000");
+    EXPECT_TRUE(priceLeft(v));
+    v.unitPrice = M("900000000000000");
+    v.quantity = 2;
+    EXPECT_FALSE(unitPriceLeft(v));
+    EXPECT_EQ(v.unitPrice, M("900000000000000")) << "left as it was";
+    v = start(base);
+    v.quantity = 2;
+    v.amount = M("10");
+    EXPECT_TRUE(amountLeft(v)) << "a full price beyond the money type is above the amount";
+    EXPECT_EQ(v.unitPrice, M("5"));
+    EXPECT_EQ(kv::client::lineAmountBeyondLimitText(),
+              QStringLiteral("本行的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。"));
+}
+
 TEST(CostPrice, MovingAverageOfAStockIn)
 {
     struct Case {

@@ -107,6 +107,11 @@ TEST_F(SlipListTest, ManagementDeletesAfterItsChecksAndSearchesByLines)
     EXPECT_EQ(w.DBGridEh2->rowCount(), 2);
     EXPECT_EQ(memo(w.singleMemos(), "Meo_Hj"), QStringLiteral("陆佰元整"));
     EXPECT_EQ(memo(w.singleMemos(), "Meo_czy"), op);
+    // Lines whose sum the database holds beyond the money type: no amount in
+    // capitals rather than a wrong one.
+    exec("update rkinfo set zje = zje + 900000000000000 where rkid = 'RK201810010001'");
+    EXPECT_EQ(memo(w.singleMemos(), "Meo_Hj"), QString());
+    exec("update rkinfo set zje = zje - 900000000000000 where rkid = 'RK201810010001'");
 
     // A purchase return of the goods blocks the delete before any question.
     exec("insert into spzhd (bj, djh, spid, sl) values ('tk', 'TH201810090001', '001', -1)");

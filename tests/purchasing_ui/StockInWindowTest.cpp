@@ -246,6 +246,31 @@ TEST_F(StockInWindowTest, CompleteChecksSupplierAndLines)
     rec->sink.clear();
     w.BtnPrintSPClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("没有要打印的入库明细数据！")});
+
+    // Lines whose total would pass the money type: neither a part payment
+    // nor the save computes with it.
+    addGoods(QStringLiteral("001"), QStringLiteral("玉器"));
+    pend(kStockInLines, today(),
+         {line(QStringLiteral("001"), 1, "900000000000000"), line(QStringLiteral("001"), 1, "900000000000000")});
+    w.loadLines();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 2);
+    const QString beyond =
+        QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能保存！");
+    for (auto command : {&SlipEntryWindow::BtnPartClick, &SlipEntryWindow::BtnSureClick}) {
+        rec->sink.clear();
+        bool opened = false; // a window computing with the total
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                opened = true;
+                m->close();
+            }
+        });
+        (w.*command)();
+        QApplication::processEvents();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(texts(), QStringList{beyond});
+    }
+    EXPECT_EQ(count("select count(*) from rkd"), 0);
 }
 
 TEST_F(StockInWindowTest, DateChangeMovesTheLinesAndOpeningDropsStaleOnes)

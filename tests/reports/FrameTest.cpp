@@ -301,6 +301,25 @@ TEST_F(FrameTest, PagesLoadOnScrollAndFootersCoverTheWholeCondition)
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
 }
 
+// Top-ups whose sum the database holds beyond the money type: the footers
+// show it as summed, whether the sums come from their own statement (a
+// list read in pages) or from the rows (every row read).
+TEST_F(FrameTest, SumsBeyondTheMoneyTypeAreShownAsTheDatabaseSumsThem)
+{
+    for (int i = 0; i < 2; ++i)
+        topUp(QStringLiteral("2026-04-01 10:00:0%1").arg(i), QStringLiteral("1001"), QStringLiteral("900000000000000"),
+              QVariant(), QStringLiteral("900000000000000"));
+    kv::GridPager::setPageSize(2);
+    win->TBtnRefreshClick();
+    kv::DataGrid *g = win->DBGridEh1;
+    ASSERT_TRUE(win->list()->waitForTotals());
+    EXPECT_FALSE(win->list()->isComplete());
+    EXPECT_EQ(footer(g, "czje"), QStringLiteral("1800000000003499.99"));
+    EXPECT_EQ(footer(g, "sjczje"), QStringLiteral("1800000000002109.99"));
+    ASSERT_TRUE(win->list()->loadAll());
+    EXPECT_EQ(footer(g, "czje"), QStringLiteral("1800000000003499.99"));
+}
+
 TEST_F(FrameTest, ExportAndPrintTakeEveryRow)
 {
     for (int i = 0; i < 4; ++i)

@@ -139,6 +139,14 @@ TEST_F(PurchaseTest, BillReprintShowsItsTotalInCapitals)
     rep = w->billReport();
     ASSERT_TRUE(rep);
     EXPECT_EQ(rep->memoText(QStringLiteral("Meo_Hj")), QStringLiteral("零元整"));
+    // Lines adding up beyond the money type: no amount in capitals rather
+    // than a wrong one; the amounts as stored.
+    exec(QStringLiteral("update spzhd set zje = 999999999999999 where djh = 'RK202603010001'"));
+    exec(QStringLiteral("update rkd set yfje = '999999999999999' where rkid = 'RK202603010001'"));
+    rep = w->billReport();
+    ASSERT_TRUE(rep);
+    EXPECT_EQ(rep->memoText(QStringLiteral("Meo_Hj")), QString());
+    EXPECT_EQ(rep->memoText(QStringLiteral("Meo_yfje")), QStringLiteral("999999999999999.00"));
 
     rec->sink.clear();
     w->Rdo2Click();

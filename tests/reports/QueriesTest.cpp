@@ -159,6 +159,16 @@ TEST_F(QueriesTest, ReprintFillsTheBillFormOfTheMembersCardKind)
         ASSERT_TRUE(rep) << c.bill;
         EXPECT_EQ(rep->memoText(QLatin1String(c.memo)), QString::fromUtf8(c.expected)) << c.bill << " " << c.memo;
     }
+    // The member's figures as stored, beyond the money type too.
+    exec(QStringLiteral("update hyxx set knye = '999999999999999.5', hyjf = '999999999999999' "
+                        "where hykh = (select hykh from xfxx where xfid = 'XF202603020001')"));
+    ASSERT_TRUE(g->locate(QStringLiteral("xfid"), QStringLiteral("XF202603020001")));
+    if (auto rep = w->billReport()) {
+        EXPECT_EQ(rep->memoText(QStringLiteral("Meo_ye_cs")), QStringLiteral("999999999999999.50"));
+        EXPECT_EQ(rep->memoText(QStringLiteral("Meo_hyjf")), QStringLiteral("999999999999999"));
+    } else {
+        ADD_FAILURE() << "no bill form";
+    }
     // The bill form prints the bill's lines.
     ASSERT_TRUE(g->locate(QStringLiteral("xfid"), QStringLiteral("XF202603010001")));
     w->cgrkmanage_printClick();

@@ -149,6 +149,15 @@ TEST_F(StatisticsTest, DerivedFiguresAddTheShownValues)
     EXPECT_TRUE(o.isRefused()) << o.error().text().toStdString();
     ASSERT_TRUE(readShiftFigures(db, at("00:00:00"), at("23:59:59"), QString(), &f, &err));
     EXPECT_EQ(f.qtsr.toDisplay(), QStringLiteral("0.01"));
+
+    // Sums of a period beyond the money type are shown as the database sums
+    // them, and so are the figures derived from them.
+    income(at("12:00:00"), QStringLiteral("转让"), QStringLiteral("收入"), QStringLiteral("900000000000000"), QVariant());
+    income(at("12:00:01"), QStringLiteral("转让"), QStringLiteral("收入"), QStringLiteral("900000000000000"), QVariant());
+    ASSERT_TRUE(readShiftFigures(db, at("00:00:00"), at("23:59:59"), QString(), &f, &err)) << err.toStdString();
+    EXPECT_EQ(f.qtsr.toDisplay(), QStringLiteral("1800000000000000.01"));
+    EXPECT_EQ(f.shouru.toDisplay(), QStringLiteral("1800000000000000.01"));
+    EXPECT_EQ(f.money.toDisplay(), QStringLiteral("1800000000000000.01"));
 }
 
 TEST_F(StatisticsTest, ShiftPrintsGridsAndTheReceipt)

@@ -87,6 +87,13 @@ TEST_F(CheckoutWindowTest, EntryAddsOneUnitPerEnterWithinTheStock)
     enter(QStringLiteral("ZZZ"));
     EXPECT_EQ(texts(), QStringList{QStringLiteral("没有找到符合该条件的商品信息！")});
     EXPECT_TRUE(w->Edtspid->text().isEmpty());
+    // A price the database holds beyond the money type is never sold at 0.
+    addGoods(QStringLiteral("Z09"), QStringLiteral("古董"), "999999999999999", "0", {{QStringLiteral("甲"), 1}});
+    rec->sink.clear();
+    enter(QStringLiteral("Z09"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("商品“古董”的售价为999999999999999.00，超出了本软件能计算的范围"
+                                                  "（-922337203685477～922337203685477），不能消费！")});
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 3);
 
     // The ratio: 不积分 clears the points, 10 gives amount / 10.
     enter(QStringLiteral("B02"));
@@ -108,6 +115,34 @@ TEST_F(CheckoutWindowTest, EntryAddsOneUnitPerEnterWithinTheStock)
     enter(QStringLiteral("A01"));
     w->reject();
     EXPECT_EQ(scratchCount(), 0) << "closing discards the lines";
+}
+
+// A line that would take the bill's total past the money type is refused,
+// and a bill whose lines add up past it (a scratch file written otherwise)
+// is never booked: no total is shown or booked wrapped or clamped.
+TEST_F(CheckoutWindowTest, ABillWhoseTotalWouldPassTheMoneyTypeIsNeverBooked)
+{
+    addGoods(QStringLiteral("Y01"), QStringLiteral("玉器"), "900000000000000", "0", {{QStringLiteral("甲"), 3}});
+    open(QStringLiteral("0000"));
+    enter(QStringLiteral("Y01"));
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("900000000000000.00"));
+    rec->sink.clear();
+    enter(QStringLiteral("Y01"));
+    const QString beyond =
+        QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能消费！");
+    EXPECT_EQ(texts(), QStringList{beyond});
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("900000000000000.00"));
+
+    QSqlQuery q(DM->FDCon2);
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into tempxfsp (xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf) "
+                                      "select xfid_bak, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf from tempxfsp")));
+    w->reloadLines();
+    ASSERT_EQ(w->DBGridEh1->rowCount(), 2);
+    rec->sink.clear();
+    w->BtnSaveClick();
+    EXPECT_EQ(texts(), QStringList{beyond});
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 0);
 }
 
 TEST_F(CheckoutWindowTest, ANewDateTakesTheLinesAlongAndTheSaleBooksThem)

@@ -130,6 +130,11 @@ TEST_F(EntryTest, ExchangeTopUpAndReturnRefusals)
     EXPECT_EQ(ret("d1"), QStringLiteral("→Tfrmhyth"));
     EXPECT_EQ(ret("c2"), QStringLiteral("计次卡不能退货！"));
     EXPECT_EQ(ret("s2"), QStringLiteral("没有可修改的消费记录！"));
+    // Points the database holds beyond the money type: the return, which
+    // takes points back, refuses naming the limit.
+    exec(QStringLiteral("update hyxx set hyjf = '-999999999999999' where hykh = 'd1'"));
+    EXPECT_EQ(ret("d1"), QStringLiteral("会员【会员d1】的会员积分为-999999999999999，超出了本软件能计算的范围"
+                                        "（-922337203685477～922337203685477），不能退货！"));
 }
 
 TEST_F(EntryTest, ATopUpChangesThePanelOnlyWhenItsOwnCardIsShown)

@@ -33,8 +33,10 @@ TEST(SaleLines, LineRuleTable)
         {"8.4915", "0", "1", 1, "3", false, "1", "8.4915", "8.4915", "2.8305"},
     };
     for (const Case &c : cases) {
-        const auto l = kv::sales::lineFor(QStringLiteral("1"), QStringLiteral("x"), M(c.p), M(c.m), M(c.d), c.q, ratio(c.r),
-                                          c.keepLowest);
+        const auto line = kv::sales::lineFor(QStringLiteral("1"), QStringLiteral("x"), M(c.p), M(c.m), M(c.d), c.q,
+                                             ratio(c.r), c.keepLowest);
+        ASSERT_TRUE(line) << c.p;
+        const kv::sales::SaleLine &l = *line;
         EXPECT_EQ(l.zk, M(c.zk)) << c.p << " " << c.d;
         EXPECT_EQ(l.zhdj, M(c.zhdj)) << c.p << " " << c.d;
         EXPECT_EQ(l.hjje, M(c.hjje)) << c.p << " " << c.d;
@@ -42,6 +44,11 @@ TEST(SaleLines, LineRuleTable)
         EXPECT_EQ(l.dj, M(c.p));
         EXPECT_EQ(l.sl, c.q);
     }
+    // An amount beyond the money type is no line (never a clamped one).
+    EXPECT_FALSE(kv::sales::lineFor(QStringLiteral("1"), QStringLiteral("x"), M("900000000000000"), Money(), M("1"), 2,
+                                    ratio("10"), false));
+    EXPECT_EQ(kv::sales::lineBeyondLimitText(QStringLiteral("古董")),
+              QStringLiteral("商品“古董”的金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能消费！"));
     EXPECT_FALSE(kv::sales::parseRatio(QStringLiteral("0")));
     EXPECT_FALSE(kv::sales::parseRatio(QStringLiteral("abc")));
     EXPECT_TRUE(kv::sales::parseRatio(QStringLiteral(" 不积分 "))->none);
@@ -81,6 +88,16 @@ TEST(SaleLines, EditorBoxesTable)
         {"price 7 below 8, setting off", editor("10", "1", "1"), LineBox::Price, "7", "销售单价不能低于最低售价", "1", "10", "10"},
         {"price empty", editor("10", "1", "1"), LineBox::Price, "", "销售单价不能为空！", "1", "10", "10"},
         {"price letters", editor("10", "1", "1"), LineBox::Price, "1a", "输入的不是货币型数据！请检查。", "1", "10", "10"},
+        // Beyond the money type: the box names the limit; an amount that
+        // would pass it is refused at the box that would take it there.
+        {"price beyond the money type", editor("10", "1", "1"), LineBox::Price, "1000000000000000",
+         "输入的数字超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。", "", "", ""},
+        {"price times quantity beyond it", editor("10", "2", "1"), LineBox::Price, "900000000000000",
+         "本行的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。", "", "", ""},
+        {"quantity times price beyond it", editor("900000000000000", "1", "1"), LineBox::Quantity, "2",
+         "本行的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。", "", "", ""},
+        {"after-discount times quantity beyond it", editor("10", "2", "1"), LineBox::AfterDiscount, "900000000000000",
+         "本行的合计金额超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。", "", "", ""},
         {"quantity 0 becomes 1", editor("10", "2", "1"), LineBox::Quantity, "0", "", "1", "10", "10"},
         {"after-discount 7, setting on", editor("10", "1", "1", true), LineBox::AfterDiscount, "7", "折后单价不能低于最低售价", "1", "10", "10"},
     };

@@ -279,6 +279,41 @@ TEST_F(SalePostingTest, RefusalsInsideTheTransaction)
     EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='4001'")), M("20"));
 }
 
+// A member figure the sale computes with that the database holds beyond
+// the money type, or that the sale would take beyond it: refused naming the
+// limit, nothing booked.
+TEST_F(SalePostingTest, FiguresBeyondTheMoneyTypeAreRefusedNamingTheLimit)
+{
+    const QString limit = QStringLiteral("超出了本软件能计算的范围（-922337203685477～922337203685477），不能消费！");
+    struct Case {
+        const char *hykh, *knye, *ljxfje, *hyjf, *points;
+        QString refusal;
+    } cases[] = {
+        {"5001", "999999999999999", "0", "0", "0", QStringLiteral("会员【储值5001】的卡内余额为999999999999999.00，") + limit},
+        {"5002", "100", "999999999999999.9999", "0", "0",
+         QStringLiteral("会员【储值5002】的累计消费金额为1000000000000000.00，") + limit},
+        {"5003", "100", "922337203685470", "0", "0", QStringLiteral("本次消费后会员【储值5003】的累计消费金额将超出") + limit.mid(3)},
+        {"5004", "100", "0", "922337203685477", "1", QStringLiteral("本次消费后会员【储值5004】的会员积分将超出") + limit.mid(3)},
+    };
+    for (const Case &c : cases) {
+        Card card;
+        card.hykh = QString::fromLatin1(c.hykh);
+        card.hyxm = QStringLiteral("储值") + card.hykh;
+        card.czk = QStringLiteral("金卡");
+        card.knye = c.knye;
+        card.ljxfje = c.ljxfje;
+        card.hyjf = c.hyjf;
+        addCard(card);
+        const SaleResult r = post(request(card.hykh, "50", {line("A01", 1, "50", c.points)}));
+        ASSERT_TRUE(r.isRefused()) << c.hykh;
+        EXPECT_EQ(r.refusal().text, c.refusal) << c.hykh;
+    }
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfxx")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh='A01'")).toInt(), 50);
+    EXPECT_EQ(one(QStringLiteral("select knye from hyxx where hykh='5001'")).toString(),
+              QStringLiteral("999999999999999.0000"));
+}
+
 // The day's last number is taken: the sale is refused with the day-full
 // text, even right after another statement of the same connection failed
 // on a unique key, and a refusal is not run again.

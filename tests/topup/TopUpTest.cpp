@@ -131,6 +131,76 @@ TEST_F(TopUpTest, RefusedInsideThePosting)
     EXPECT_EQ(one(QStringLiteral("select count(*) from chongzhi")).toInt(), 1);
 }
 
+// A member figure the top-up computes with that the database holds beyond
+// the money type, a credited value or a result beyond it: refused naming the
+// limit, nothing booked; the form shows such a member as stored before it
+// refuses, and its amount box names the limit for a number beyond it.
+TEST_F(TopUpTest, FiguresBeyondTheMoneyTypeAreRefusedNamingTheLimit)
+{
+    exec(QStringLiteral("insert into hyjck (jckjb, ljxf, cs, yhsm) values ('万次卡', '0.0001', '10000', '')"));
+    Card c;
+    c.hykh = QStringLiteral("w1");
+    c.hyxm = QStringLiteral("万一");
+    c.jck = QStringLiteral("万次卡");
+    addCard(c);
+    const QString limit = QStringLiteral("超出了本软件能计算的范围（-922337203685477～922337203685477），不能充值！");
+    struct Case {
+        const char *set;  // the member's figures before
+        const char *hykh;
+        bool count;
+        const char *amount;
+        QString refusal;
+    } cases[] = {
+        {"knye = '999999999999999'", "g1", false, "1", QStringLiteral("会员【金一】的卡内余额为999999999999999.00，") + limit},
+        {"ljczje = '-999999999999999'", "g1", false, "1",
+         QStringLiteral("会员【金一】的累计充值金额为-999999999999999.00，") + limit},
+        {"knye = '922337203685000'", "g1", false, "1000", QStringLiteral("本次充值后会员【金一】的卡内余额将超出") + limit.mid(3)},
+        {"ljczcs = '922337203685477'", "g1", false, "1", QStringLiteral("本次充值后会员【金一】的累计充值次数将超出") + limit.mid(3)},
+        {"knye = '0'", "g1", false, "900000000000000", QStringLiteral("实际充入的金额") + limit},
+        {"sycs = '0'", "w1", true, "1000000000", QStringLiteral("充入的次数") + limit},
+    };
+    for (const Case &k : cases) {
+        exec(QStringLiteral("update hyxx set knye = '100', ljczje = '0', ljczcs = '0', sycs = '0' "
+                            "where hykh in ('g1', 'w1')"));
+        exec(QStringLiteral("update hyxx set %1 where hykh = ?").arg(QLatin1String(k.set)), {QLatin1String(k.hykh)});
+        const auto r = topUp(QLatin1String(k.hykh), k.count, k.amount, "20");
+        ASSERT_TRUE(r.isRefused()) << k.set;
+        EXPECT_EQ(r.refusal().text, k.refusal) << k.set;
+    }
+    EXPECT_EQ(one(QStringLiteral("select count(*) from chongzhi")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("select count(*) from hyjfinfo")).toInt(), 0);
+
+    // The form: the member as stored, then the refusal, and the form cleared.
+    exec(QStringLiteral("update hyxx set knye = '999999999999999', ljczcs = '0' where hykh = 'g1'"));
+    share::TopUpFromMenu = true;
+    Tfrmhychongzhi w;
+    w.show();
+    // What the form shows while the refusal is up.
+    struct Sink : kv::RecordingMessageSink {
+        QLabel *balance = nullptr;
+        QString shown;
+        kv::MsgResult show(QWidget *parent, const kv::MsgRecord &msg) override
+        {
+            shown = balance->text();
+            grab(balance->window(), "topup-member-beyond-money-type");
+            return RecordingMessageSink::show(parent, msg);
+        }
+    } sink;
+    sink.balance = w.Lblknye;
+    kv::setMessageSink(&sink);
+    w.Edthykh->setText(QStringLiteral("g1"));
+    w.EdthykhKeyPress();
+    kv::setMessageSink(&rec->sink);
+    EXPECT_EQ(sink.shown, QStringLiteral("999999999999999.00"));
+    EXPECT_EQ(sink.texts(), QStringList{QStringLiteral("会员【金一】的卡内余额为999999999999999.00，") + limit});
+    EXPECT_TRUE(w.memberCard().isEmpty());
+    rec->sink.clear();
+    w.Edtczje->setText(QStringLiteral("1000000000000000"));
+    EXPECT_FALSE(w.EdtczjeExit());
+    EXPECT_EQ(texts(), QStringList{QStringLiteral(
+                           "输入的数字超出了本软件能计算的范围（-922337203685477～922337203685477），请检查。")});
+}
+
 TEST_F(TopUpTest, EveryOpenerAddsToTheStoredBalanceWhateverItShowed)
 {
     kv::members::MemberListHooks hooks;
@@ -262,7 +332,7 @@ TEST_F(TopUpTest, TheCheckoutNamesTheDiscountCardFirstAndTheCountCardUseTheState
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceAndClearsTheForm)
+TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceSaysSoInPlaceOfSuccessAndClearsTheForm)
 {
     QFile blocker(home.filePath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -278,9 +348,11 @@ TEST_F(TopUpTest, AReceiptThatCannotBePrintedKeepsTheTopUpOnceAndClearsTheForm)
     rec->sink.clear();
     w.BtnSaveClick();
     const QStringList shown = texts();
-    ASSERT_EQ(shown.size(), 3) << shown.join(QLatin1Char('|')).toStdString();
+    // The question, then the print error, which says the top-up is saved;
+    // no success after it.
+    ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown[1].startsWith(QStringLiteral("小票没有打印出来："))) << shown[1].toStdString();
-    EXPECT_EQ(shown[2], QStringLiteral("会员【金一】充值成功！"));
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("本次充值已经保存，不要再次充值。"))) << shown[1].toStdString();
     EXPECT_TRUE(w.memberCard().isEmpty());
     EXPECT_TRUE(w.Edtczje->text().isEmpty());
     rec->sink.clear();

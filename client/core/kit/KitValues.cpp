@@ -31,4 +31,16 @@ std::optional<Money> numberOf(const QVariant &v)
     return std::nullopt;
 }
 
+std::optional<WideAmount> wideNumberOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    const int type = v.typeId();
+    if (type == QMetaType::QString || type == QMetaType::QByteArray)
+        return WideAmount::parse(v.toString());
+    if (isNumericType(type) || type == QMetaType::Bool || v.metaType() == QMetaType::fromType<Money>())
+        return WideAmount::fromVariant(v);
+    return std::nullopt;
+}
+
 } // namespace kv

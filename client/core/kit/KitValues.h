@@ -18,5 +18,8 @@ bool isNumericType(int metaTypeId);
 // texts (DECIMAL read with HighPrecision) parsed exactly, kv::Money as it
 // is; nullopt for NULL and for anything that is no number (a date, a name).
 std::optional<Money> numberOf(const QVariant &v);
+// The same, a number beyond Money's range (a DECIMAL(19,4) past it, a sum
+// of such) included: for showing and summing, never for computing.
+std::optional<WideAmount> wideNumberOf(const QVariant &v);
 
 } // namespace kv

@@ -881,6 +881,15 @@ Money DataGrid::sum(const QString &field) const
     return total;
 }
 
+WideAmount DataGrid::shownSum(const QString &field) const
+{
+    const int f = m_model->fieldIndex(field);
+    WideAmount total;
+    for (int r = 0; f >= 0 && r < m_model->dataRowCount(); ++r)
+        total += WideAmount::fromVariant(m_model->cell(r, f));
+    return total;
+}
+
 QStringList DataGrid::summedFields() const
 {
     QStringList out;
@@ -927,14 +936,7 @@ void DataGrid::recomputeFooters()
                     break;
                 // The sum of the figures as shown, those past Money's range
                 // included.
-                WideAmount s;
-                if (paged) {
-                    s = WideAmount::of(m_pager->total(col.field));
-                } else {
-                    const int f = m_model->fieldIndex(col.field);
-                    for (int r = 0; f >= 0 && r < m_model->dataRowCount(); ++r)
-                        s += WideAmount::fromVariant(m_model->cell(r, f));
-                }
+                const WideAmount s = paged ? m_pager->total(col.field) : shownSum(col.field);
                 m_footerCache[c] = col.kind == ColumnKind::Money ? s.toDisplay() : s.toEdit();
                 break;
             }

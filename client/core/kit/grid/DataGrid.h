@@ -146,8 +146,11 @@ public:
     void clearFooters();
     // The footer text shown under the column of `field` (empty when none).
     QString footerText(const QString &field) const;
-    // Exact sum of a field over all rows.
+    // Exact sum of a field over all rows (lines the program computes with).
     Money sum(const QString &field) const;
+    // The sum as shown: every figure as stored, those beyond the money type
+    // included.
+    WideAmount shownSum(const QString &field) const;
 
     // ---- colours ----------------------------------------------------------
     // The rule gives a text colour for a record (an invalid colour: the default).

@@ -318,10 +318,10 @@ qint64 GridPager::totalRows() const
     return m_totalsPending ? -1 : m_total;
 }
 
-Money GridPager::total(const QString &field) const
+WideAmount GridPager::total(const QString &field) const
 {
     if (m_complete)
-        return m_grid->sum(field);
+        return m_grid->shownSum(field);
     return m_sums.value(field.toLower());
 }
 
@@ -395,7 +395,7 @@ void GridPager::takeTotals(int generation, const QStringList &fields, ReadResult
     m_total = r.value(0, 0).toLongLong();
     m_totalsKnown = true;
     for (int i = 0; i < fields.size() && i + 1 < r.fields.size(); ++i)
-        m_sums.insert(fields.at(i).toLower(), Money::fromVariant(r.value(0, i + 1)));
+        m_sums.insert(fields.at(i).toLower(), WideAmount::fromVariant(r.value(0, i + 1)));
     m_grid->recomputeFooters();
     Q_EMIT totalsRead();
 }

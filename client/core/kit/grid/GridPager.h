@@ -123,7 +123,8 @@ public:
     // count could not be read.
     qint64 totalRows() const;
     // The sum of `field` over the condition (the rows read, when they are all).
-    Money total(const QString &field) const;
+    // Those beyond the money type included.
+    WideAmount total(const QString &field) const;
     // The sum of `field` has been read (or every row is here).
     bool hasTotal(const QString &field) const
     {
@@ -221,7 +222,7 @@ private:
     std::function<QString(bool)> m_pageStatement;
     bool m_loading = false;
     qint64 m_total = 0;
-    QHash<QString, Money> m_sums; // by field, lower case
+    QHash<QString, WideAmount> m_sums; // by field, lower case
     int m_generation = 0;
     int m_wantRow = -1;
     int m_fetchTicket = 0;

@@ -29,27 +29,16 @@ namespace {
 
 // ---- values and formats ---------------------------------------------------
 
-QString moneyText(Money m, int decimals, bool grouping)
+// Beyond the money type too (a stored figure past it, a sum of such).
+QString moneyText(const WideAmount &m, int decimals, bool grouping)
 {
-    const Money r = m.rounded(decimals);
-    qint64 raw = r.raw();
-    const bool neg = raw < 0;
-    if (neg)
-        raw = -raw;
-    qint64 whole = raw / Money::Scale;
-    qint64 frac = raw % Money::Scale;
-    QString intPart = QString::number(whole);
+    QString s = m.toFixed(decimals);
     if (grouping) {
-        for (int i = intPart.size() - 3; i > 0; i -= 3)
-            intPart.insert(i, QLatin1Char(','));
+        const int first = s.startsWith(QLatin1Char('-')) ? 1 : 0;
+        const int point = s.indexOf(QLatin1Char('.'));
+        for (int i = (point < 0 ? s.size() : point) - 3; i > first; i -= 3)
+            s.insert(i, QLatin1Char(','));
     }
-    QString s = intPart;
-    if (decimals > 0) {
-        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
-        s += QLatin1Char('.') + f.left(decimals);
-    }
-    if (neg && r.raw() != 0)
-        s.prepend(QLatin1Char('-'));
     return s;
 }
 
@@ -537,13 +526,9 @@ struct Instance {
 
 } // namespace
 
-QString formatValue(const QVariant &value, const QString &format)
+namespace {
+QString formatNumber(const WideAmount &m, const QString &format)
 {
-    if (format.isEmpty())
-        return plainText(value);
-    const std::optional<Money> m = numberOf(value);
-    if (!m)
-        return plainText(value);
     // After the point: "0" is a digit always shown, "#" one shown only when
     // it is not a trailing zero ("0.00" -> 12.50, "0.##" -> 12.5).
     const int dot = format.indexOf(QLatin1Char('.'));
@@ -561,7 +546,7 @@ QString formatValue(const QVariant &value, const QString &format)
     const int decimals = qMin(required + optional, 4);
     required = qMin(required, decimals);
     const bool grouping = format.left(dot < 0 ? format.size() : dot).contains(QLatin1Char(','));
-    QString text = moneyText(*m, decimals, grouping);
+    QString text = moneyText(m, decimals, grouping);
     if (decimals > required) {
         const int point = text.indexOf(QLatin1Char('.'));
         int keep = text.size();
@@ -574,6 +559,17 @@ QString formatValue(const QVariant &value, const QString &format)
             text = QStringLiteral("0");
     }
     return text;
+}
+} // namespace
+
+QString formatValue(const QVariant &value, const QString &format)
+{
+    if (format.isEmpty())
+        return plainText(value);
+    const std::optional<WideAmount> m = wideNumberOf(value);
+    if (!m)
+        return plainText(value);
+    return formatNumber(*m, format);
 }
 
 bool isFigureText(const QString &text)
@@ -699,15 +695,16 @@ PreparedReport Report::prepare() const
         auto it = sumCache.constFind(key);
         if (it != sumCache.constEnd())
             return it.value();
-        Money total;
+        // Every figure as stored, those beyond the money type included.
+        WideAmount total;
         if (auto d = sourceFor(s.dataset)) {
             const int f = d->fieldIndex(s.text);
             if (f >= 0)
                 for (int r = 0; r < d->rowCount(); ++r)
-                    if (auto m = numberOf(d->value(r, f)))
+                    if (auto m = wideNumberOf(d->value(r, f)))
                         total += *m;
         }
-        const QString text = format.isEmpty() ? total.toEdit() : formatValue(QVariant::fromValue(total), format);
+        const QString text = format.isEmpty() ? total.toEdit() : formatNumber(total, format);
         sumCache.insert(key, text);
         return text;
     };
