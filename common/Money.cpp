@@ -224,37 +224,8 @@ Money Money::fromVariant(const QVariant &v)
 
 std::optional<Money> Money::fromStored(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-        const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString::fromLatin1(v.toByteArray());
-        if (const std::optional<Money> m = parse(text))
-            return m;
-        // A number Money cannot take; anything else reads as fromVariant reads it.
-        if (parseRaw(text, std::numeric_limits<i128>::max() / (Scale * 10)))
-            return std::nullopt;
-        return Money();
-    }
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-    case QMetaType::Long: {
-        const i128 units = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong
-            ? i128(v.toULongLong()) : i128(v.toLongLong());
-        const i128 raw = units * Scale;
-        if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
-            return std::nullopt;
-        return fromRaw(qint64(raw));
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && std::fabs(d) >= 922337203685477.5808)
-            return std::nullopt;
-        return fromDouble(d);
-    }
-    default:
-        return fromVariant(v);
-    }
+    // Read as wide as a stored figure can be, then narrowed.
+    return WideAmount::fromVariant(v).toMoney();
 }
 
 std::optional<Money> Money::checkedSum(Money a, Money b)

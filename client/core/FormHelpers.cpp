@@ -104,7 +104,6 @@ QLabel *makeBanner(QWidget *parent, bool link)
     return banner;
 }
 
-
 void selectAllOnClick(QLineEdit *edit) { edit->installEventFilter(new SelectAllFilter(edit)); }
 
 void noDefaultButtons(QWidget *window)

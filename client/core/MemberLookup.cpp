@@ -68,7 +68,6 @@ bool cardInUse(const QString &level)
     return !t.isEmpty() && t != kNotUsed;
 }
 
-
 QString memberFigureCaption(const QString &column)
 {
     static const QHash<QString, QString> captions = {
@@ -102,6 +101,31 @@ QString resultBeyondLimitText(const QString &doing, const QString &name, const Q
 {
     return QStringLiteral("%1后会员【%2】的%3将超出本软件能计算的范围（%4），%5！")
         .arg(doing, name, memberFigureCaption(column), kv::moneyLimitText(), refused);
+}
+
+QStringList saleFigureColumns()
+{
+    return {QStringLiteral("knye"), QStringLiteral("hyjf"), QStringLiteral("ljxfje"), QStringLiteral("ljxfdhxj")};
+}
+
+QStringList countUseFigureColumns() { return {QStringLiteral("sycs"), QStringLiteral("hyjf")}; }
+
+QStringList topUpFigureColumns()
+{
+    return {QStringLiteral("knye"), QStringLiteral("sycs"), QStringLiteral("ljczje"), QStringLiteral("ljczcs"),
+            QStringLiteral("hyjf")};
+}
+
+QString firstBeyondLimitText(const QString &name, const QStringList &columns,
+                             const std::function<kv::WideAmount(const QString &column)> &stored,
+                             const QString &refused)
+{
+    for (const QString &c : columns) {
+        const kv::WideAmount v = stored(c);
+        if (!v.toMoney())
+            return beyondLimitText(name, c, v, refused);
+    }
+    return QString();
 }
 
 } // namespace kv::lookup

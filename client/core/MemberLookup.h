@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace kv::lookup {
 
 // Fixed texts of member rows: the level of a card kind not in use, the
@@ -55,5 +57,16 @@ QString beyondLimitText(const QString &name, const QString &column, const kv::Wi
 // 范围（…），<refused>！".
 QString resultBeyondLimitText(const QString &doing, const QString &name, const QString &column,
                               const QString &refused);
+// The member figures a command computes with: a sale on a stored-value or
+// discount card (balance, points, spending), a count-card use, a top-up.
+QStringList saleFigureColumns();
+QStringList countUseFigureColumns();
+QStringList topUpFigureColumns();
+// The refusal (beyondLimitText) of a command that computes with the
+// member's figures of `columns`, for the first of them that `stored` reads
+// beyond the money type; empty when none is.
+QString firstBeyondLimitText(const QString &name, const QStringList &columns,
+                             const std::function<kv::WideAmount(const QString &column)> &stored,
+                             const QString &refused);
 
 } // namespace kv::lookup

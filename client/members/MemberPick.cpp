@@ -4,6 +4,7 @@
 #include "client/core/share.h"
 #include "common/Db.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -45,22 +46,23 @@ Refusal warnRefusal(const char *text, MsgIcon icon = MsgIcon::Warning)
 }
 
 // A figure the opener computes with, stored beyond the money type.
-std::optional<Refusal> beyondRefusal(const PickedMember &m, std::initializer_list<const char *> columns,
-                                     const char *refused)
+std::optional<Refusal> beyondRefusal(const PickedMember &m, const QStringList &columns, const char *refused)
 {
-    const QList<QPair<const char *, const kv::WideAmount *>> figures = {
-        {"hyjf", &m.hyjf}, {"sycs", &m.sycs}, {"ljczcs", &m.ljczcs}, {"knye", &m.knye},
-        {"ljxfje", &m.ljxfje}, {"ljczje", &m.ljczje}, {"ljxfcs", &m.ljxfcs}};
-    for (const char *c : columns) {
-        for (const auto &f : figures) {
-            if (qstrcmp(f.first, c) != 0 || f.second->toMoney())
-                continue;
-            Refusal r = warnRefusal("");
-            r.text = kv::lookup::beyondLimitText(m.hyxm, QLatin1String(c), *f.second, QString::fromUtf8(refused));
-            return r;
-        }
-    }
-    return std::nullopt;
+    const QHash<QString, const kv::WideAmount *> figures = {
+        {QStringLiteral("hyjf"), &m.hyjf},     {QStringLiteral("sycs"), &m.sycs},
+        {QStringLiteral("ljczcs"), &m.ljczcs}, {QStringLiteral("knye"), &m.knye},
+        {QStringLiteral("ljxfje"), &m.ljxfje}, {QStringLiteral("ljczje"), &m.ljczje},
+        {QStringLiteral("ljxfcs"), &m.ljxfcs}};
+    const QString text = kv::lookup::firstBeyondLimitText(
+        m.hyxm, columns, [&](const QString &c) {
+            const kv::WideAmount *f = figures.value(c);
+            return f ? *f : kv::WideAmount();
+        }, QString::fromUtf8(refused));
+    if (text.isEmpty())
+        return std::nullopt;
+    Refusal r = warnRefusal("");
+    r.text = text;
+    return r;
 }
 } // namespace
 
@@ -75,7 +77,7 @@ std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
             return warnRefusal("该会员已到期，不能进行积分兑换！");
         if (m.hyzt != kStateUsable)
             return warnRefusal("该会员不可用，不能进行积分兑换！");
-        return beyondRefusal(m, {"hyjf"}, "不能进行积分兑换");
+        return beyondRefusal(m, {QStringLiteral("hyjf")}, "不能进行积分兑换");
     case PickOpener::Status:
         if (walkIn)
             return warnRefusal("“无卡客户”是系统默认客户，不能设置会员的状态！");
@@ -95,7 +97,7 @@ std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
             return warnRefusal("该会员卡已停用，不能充值！");
         if (kv::lookup::cardInUse(m.zkk))
             return warnRefusal("“折扣卡”不能充值！");
-        return beyondRefusal(m, {"knye", "sycs", "ljczje", "ljczcs", "hyjf"}, "不能充值");
+        return beyondRefusal(m, kv::lookup::topUpFigureColumns(), "不能充值");
     case PickOpener::Transfer:
     case PickOpener::TransferTarget:
         if (walkIn)
@@ -106,7 +108,7 @@ std::optional<Refusal> pickRefusal(PickOpener opener, const PickedMember &m)
             return warnRefusal("该会员已挂失，不能转帐！");
         if (m.hyzt == kStateStopped)
             return warnRefusal("该会员已停用，不能转帐！");
-        return beyondRefusal(m, {"knye"}, "不能转帐");
+        return beyondRefusal(m, {QStringLiteral("knye")}, "不能转帐");
     case PickOpener::None: break;
     }
     return std::nullopt;

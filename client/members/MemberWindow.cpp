@@ -450,13 +450,13 @@ void Tfrmhygl::TBtnChongzhiClick()
         return;
     }
     // A figure the top-up computes with, stored beyond the money type.
-    for (const char *f : {"knye", "sycs", "ljczje", "ljczcs", "hyjf"}) {
-        const QVariant v = DBGridEh1->currentValue(QLatin1String(f));
-        if (!kv::Money::fromStored(v)) {
-            kv::warn(this, kv::lookup::beyondLimitText(cur("hyxm"), QLatin1String(f), kv::WideAmount::fromVariant(v),
-                                                       QStringLiteral("不能充值")));
-            return;
-        }
+    if (const QString beyond = kv::lookup::firstBeyondLimitText(
+            cur("hyxm"), kv::lookup::topUpFigureColumns(),
+            [this](const QString &c) { return kv::WideAmount::fromVariant(DBGridEh1->currentValue(c)); },
+            QStringLiteral("不能充值"));
+        !beyond.isEmpty()) {
+        kv::warn(this, beyond);
+        return;
     }
     share::TopUpFromCountCardSale = share::TopUpFromSale = share::TopUpFromMenu = share::TopUpFromMainPanel = false;
     share::TopUpFromMemberList = true;

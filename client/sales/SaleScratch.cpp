@@ -131,7 +131,6 @@ std::optional<qint64> ScratchLines::quantityOf(const QString &spid, QString *err
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-
 std::optional<Money> ScratchLines::total(const QString &key, QString *error) const
 {
     const auto all = lines(key, error);

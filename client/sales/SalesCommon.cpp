@@ -72,19 +72,6 @@ namespace {
 const char *const kFigureColumns[] = {"knye", "sycs", "hyjf", "ljxfje", "ljxfcs", "ljczje", "ljczcs", "ljxfdhxj"};
 } // namespace
 
-QStringList saleFigureColumns()
-{
-    return {QStringLiteral("knye"), QStringLiteral("hyjf"), QStringLiteral("ljxfje"), QStringLiteral("ljxfdhxj")};
-}
-
-QStringList countUseFigureColumns() { return {QStringLiteral("sycs"), QStringLiteral("hyjf")}; }
-
-QStringList topUpFigureColumns()
-{
-    return {QStringLiteral("knye"), QStringLiteral("sycs"), QStringLiteral("ljczje"), QStringLiteral("ljczcs"),
-            QStringLiteral("hyjf")};
-}
-
 kv::WideAmount MemberCard::stored(const QString &column) const
 {
     for (const auto &b : beyond)
@@ -99,14 +86,7 @@ kv::WideAmount MemberCard::stored(const QString &column) const
 
 QString beyondLimitRefusal(const MemberCard &m, const QStringList &columns, const QString &refused)
 {
-    for (const QString &c : columns) {
-        for (const auto &b : m.beyond) {
-            if (b.first != c)
-                continue;
-            return kv::lookup::beyondLimitText(m.hyxm, c, b.second, refused);
-        }
-    }
-    return QString();
+    return kv::lookup::firstBeyondLimitText(m.hyxm, columns, [&m](const QString &c) { return m.stored(c); }, refused);
 }
 
 QString resultBeyondLimitRefusal(const MemberCard &m, std::initializer_list<FigureChange> changes,
@@ -189,16 +169,6 @@ std::optional<Money> discountRate(const QSqlDatabase &db, const QString &zkk, QS
     if (!q.next() || q.value(0).isNull())
         return units(1);
     return Money::fromVariant(q.value(0));
-}
-
-Money productOver(Money a, Money b, Money c, Money d)
-{
-    if (d.isZero())
-        return Money();
-    // value = a*b*c / (S^2 * d/S) ; raw = a*b*c / (S * d)
-    const i128 num = i128(a.raw()) * b.raw() * c.raw();
-    const i128 den = i128(Money::Scale) * d.raw();
-    return Money::fromRaw(qint64(divRoundHalfEven128(num, den)));
 }
 
 std::optional<Money> productOverChecked(Money a, Money b, Money c, Money d)

@@ -80,11 +80,9 @@ struct FigureChange {
 // empty when none would.
 QString resultBeyondLimitRefusal(const MemberCard &m, std::initializer_list<FigureChange> changes,
                                  const QString &doing, const QString &refused);
-// The columns a command on a stored-value or discount card computes with
-// (balance, points, spending), a count-card use, and a top-up.
-QStringList saleFigureColumns();
-QStringList countUseFigureColumns();
-QStringList topUpFigureColumns();
+using kv::lookup::countUseFigureColumns;
+using kv::lookup::saleFigureColumns;
+using kv::lookup::topUpFigureColumns;
 
 enum class ReadStatus { Found, NotFound, Failed };
 // Reads the member `hykh`.
@@ -103,9 +101,8 @@ void memberCardFrom(const QSqlQuery &q, MemberCard *card, int first = 0);
 std::optional<Money> discountRate(const QSqlDatabase &db, const QString &zkk, QString *error = nullptr);
 
 // --- arithmetic -----------------------------------------------------------------
-// a x b x c / d rounded once to four decimals (half to even); 0 when d is 0.
-Money productOver(Money a, Money b, Money c, Money d);
-// The same, nullopt when the result is beyond the money type.
+// a x b x c / d rounded once to four decimals (half to even); 0 when d is
+// 0; nullopt when the result is beyond the money type.
 std::optional<Money> productOverChecked(Money a, Money b, Money c, Money d);
 // A whole number as a fixed-point value.
 inline Money units(qint64 n) { return Money::fromInt(n); }
