@@ -88,7 +88,7 @@ kv::sales::SaleRequest saleOf(const QSqlDatabase &db, const QString &hykh, const
         l.zk = Money::fromInt(1);
         l.sdjf = Money::fromInt(1);
         r.lines << l;
-        r.due += l.hjje;
+        r.due = *(r.due + l.hjje);
     }
     r.amount = r.due;
     r.payment = kv::sales::Payment::Direct;
@@ -143,7 +143,7 @@ QList<Money> figuresOf(QSqlDatabase &db, const QString &hykh, const QList<int> &
     kv::db::exec(q, QStringLiteral("select hyjf, ljxfcs, ljxfje, knye, ljxfdhxj from hyxx where hykh = ?"), {hykh});
     while (q.next())
         for (int i = 0; i < 5; ++i)
-            f << Money::fromVariant(q.value(i));
+            f << kvtest::storedMoney(q.value(i));
     for (int g : goods) {
         kv::db::exec(q,
                      QStringLiteral("select k.kcsl, s.rksl, s.xfsl from kcxx k join sprkinfo s on s.spid = k.bh "
@@ -151,7 +151,7 @@ QList<Money> figuresOf(QSqlDatabase &db, const QString &hykh, const QList<int> &
                      {QStringLiteral("G%1").arg(g, 5, 10, QLatin1Char('0'))});
         while (q.next())
             for (int i = 0; i < 3; ++i)
-                f << Money::fromVariant(q.value(i));
+                f << kvtest::storedMoney(q.value(i));
     }
     return f;
 }
@@ -220,7 +220,7 @@ bool floorSale(QSqlDatabase &db, const kv::sales::SaleRequest &req, const QHash<
     Money points;
     for (const kv::sales::SaleLine &l : req.lines) {
         units[l.spid] += l.sl;
-        points += l.sdjf;
+        points = *(points + l.sdjf);
     }
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QString goodsCase, goodsIn, rowCase, rowIn;
@@ -370,8 +370,8 @@ int main(int argc, char **argv)
         const QList<Money> after = figuresOf(db, member, goods);
         QList<Money> oursChange, floorChange;
         for (qsizetype k = 0; k < before.size() && k < after.size() && k < between.size(); ++k) {
-            oursChange << between[k] - before[k];
-            floorChange << after[k] - between[k];
+            oursChange << *(between[k] - before[k]);
+            floorChange << *(after[k] - between[k]);
         }
         const QStringList oursRows = billRows(db, r.value.xfid, member);
         sameWrites = !oursRows.isEmpty() && oursChange == floorChange && oursRows == billRows(db, floorReq.xfid, member);
@@ -442,8 +442,8 @@ int main(int argc, char **argv)
     print("scan to line (database time)", stats(ours), stats(floor));
 
     // --- 4 tills, same goods, same member ---------------------------------------------------
-    const Money knye0 = Money::fromVariant(value(db, QStringLiteral("select knye from hyxx where hykh='M000001'")));
-    const Money hyjf0 = Money::fromVariant(value(db, QStringLiteral("select hyjf from hyxx where hykh='M000001'")));
+    const Money knye0 = kvtest::storedMoney(value(db, QStringLiteral("select knye from hyxx where hykh='M000001'")));
+    const Money hyjf0 = kvtest::storedMoney(value(db, QStringLiteral("select hyjf from hyxx where hykh='M000001'")));
     const qint64 kcsl0 = value(db, QStringLiteral("select sum(kcsl) from kcxx where bh in ('G00001','G00002')")).toLongLong();
     const qint64 rksl0 =
         value(db, QStringLiteral("select sum(rksl) from sprkinfo where spid in ('G00001','G00002')")).toLongLong();
@@ -492,8 +492,8 @@ int main(int argc, char **argv)
         th->wait();
         delete th;
     }
-    const Money knye1 = Money::fromVariant(value(db, QStringLiteral("select knye from hyxx where hykh='M000001'")));
-    const Money hyjf1 = Money::fromVariant(value(db, QStringLiteral("select hyjf from hyxx where hykh='M000001'")));
+    const Money knye1 = kvtest::storedMoney(value(db, QStringLiteral("select knye from hyxx where hykh='M000001'")));
+    const Money hyjf1 = kvtest::storedMoney(value(db, QStringLiteral("select hyjf from hyxx where hykh='M000001'")));
     const qint64 kcsl1 = value(db, QStringLiteral("select sum(kcsl) from kcxx where bh in ('G00001','G00002')")).toLongLong();
     const qint64 rksl1 =
         value(db, QStringLiteral("select sum(rksl) from sprkinfo where spid in ('G00001','G00002')")).toLongLong();
@@ -502,7 +502,7 @@ int main(int argc, char **argv)
     const bool stockOk = kcsl0 - kcsl1 == units.load() && rksl0 - rksl1 == units.load();
     const bool pointsOk = hyjf1 - hyjf0 == Money::fromRaw(points.load());
     // The balance falls by the card parts and rises by 5.00 for every 1000 spent (the cash back).
-    const Money spending = Money::fromVariant(value(db, QStringLiteral("select ljxfje from hyxx where hykh='M000001'")));
+    const Money spending = kvtest::storedMoney(value(db, QStringLiteral("select ljxfje from hyxx where hykh='M000001'")));
     const qint64 paidBacks = spending.raw() / Money::fromInt(1000).raw(); // one 5.00 back per 1000 spent
     const bool balanceOk = knye0 - knye1 == Money::fromRaw(card.load()) - Money::fromInt(5) * paidBacks;
     const bool dayFull = taken.load() > numbersLeft;

@@ -62,11 +62,11 @@ QList<SlipLine> slipLines(QRandomGenerator &rnd, int goods)
         SlipLine l;
         l.spid = goodsNo(int(rnd.bounded(goods)));
         l.spmc = QStringLiteral("商品") + l.spid;
-        l.values.price = Money::fromInt(qint64(1 + rnd.bounded(50)));
+        l.values.price = Money::fromInt(int(1 + rnd.bounded(50)));
         l.values.quantity = 1 + rnd.bounded(10);
         l.values.discount = Money::fromInt(1);
         l.values.unitPrice = l.values.price;
-        l.values.amount = l.values.price * l.values.quantity;
+        l.values.amount = *(l.values.price * l.values.quantity);
         lines << l;
     }
     return lines;
@@ -190,7 +190,7 @@ int main(int argc, char **argv)
         constexpr int kTills = 4, kSlips = 25;
         const qint64 stockBefore = kv::db::scalar(db, QStringLiteral("select sum(kcsl) from kcxx")).toLongLong();
         const Money payableBefore =
-            Money::fromVariant(kv::db::scalar(db, QStringLiteral("select yfje from ghsyfyt where ghs = '丙'")));
+            kvtest::storedMoney(kv::db::scalar(db, QStringLiteral("select yfje from ghsyfyt where ghs = '丙'")));
         std::atomic<int> ready{0}, failures{0};
         std::atomic<qint64> booked{0};
         std::vector<std::thread> tills;
@@ -233,8 +233,8 @@ int main(int argc, char **argv)
         const double seconds = t.elapsed() / 1000.0;
         const qint64 stockAfter = kv::db::scalar(db, QStringLiteral("select sum(kcsl) from kcxx")).toLongLong();
         const Money payable =
-            Money::fromVariant(kv::db::scalar(db, QStringLiteral("select yfje from ghsyfyt where ghs = '丙'")));
-        const Money slipsTotal = Money::fromVariant(kv::db::scalar(
+            kvtest::storedMoney(kv::db::scalar(db, QStringLiteral("select yfje from ghsyfyt where ghs = '丙'")));
+        const Money slipsTotal = kvtest::storedMoney(kv::db::scalar(
             db, QStringLiteral("select sum(yfje) from rkd where rkid like 'RK20181010%'")));
         const int numbers =
             kv::db::scalar(db, QStringLiteral("select count(distinct rkid) from rkd where rkid like 'RK20181010%'")).toInt();
@@ -243,7 +243,7 @@ int main(int argc, char **argv)
         std::printf("four tills, %d slips each, at once: %.2f s, %d failed, %d slips booked, "
                     "stock +%lld (lines +%lld), supplier payable +%s (slips %s): %s\n",
                     kSlips, seconds, failures.load(), numbers, stockAfter - stockBefore, booked.load(),
-                    qPrintable((payable - payableBefore).toDisplay()), qPrintable(slipsTotal.toDisplay()),
+                    qPrintable((payable - payableBefore)->toDisplay()), qPrintable(slipsTotal.toDisplay()),
                     exact && failures.load() == 0 ? "no update lost" : "MISMATCH");
         rc = exact && failures.load() == 0 ? 0 : 2;
         db.close();

@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
+
 namespace kv::db {
 
 namespace {
@@ -75,14 +77,75 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-QVariant bindable(const QVariant &v)
+bool isMoney(const QVariant &v) { return v.metaType() == QMetaType::fromType<Money>(); }
+
+// The positions of the placeholders of `sql` (a MariaDB statement): every
+// '?' outside quoted texts, backquoted names and comments.
+QList<qsizetype> placeholders(const QString &sql)
 {
-    if (v.metaType() == QMetaType::fromType<Money>())
-        return v.value<Money>().toSqlVariant();
-    return v;
+    QList<qsizetype> at;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            // To the closing quote; a doubled quote stands for itself, and
+            // a backslash escapes the next character in a text.
+            for (++i; i < n; ++i) {
+                if (c != QLatin1Char('`') && sql.at(i) == QLatin1Char('\\')) {
+                    ++i;
+                } else if (sql.at(i) == c) {
+                    if (i + 1 < n && sql.at(i + 1) == c)
+                        ++i;
+                    else
+                        break;
+                }
+            }
+        } else if (c == QLatin1Char('#')
+                   || (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--")
+                       && (i + 2 >= n || sql.at(i + 2).isSpace()))) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('?')) {
+            at << i;
+        }
+    }
+    return at;
 }
 
 } // namespace
+
+QVariant bindable(const QVariant &v)
+{
+    if (isMoney(v))
+        return QVariant(v.value<Money>().toSql());
+    return v;
+}
+
+QString preparedText(const QSqlDriver *driver, const QString &sql, const QVariantList &binds)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::MySqlServer || std::none_of(binds.cbegin(), binds.cend(), isMoney))
+        return sql;
+    const QList<qsizetype> at = placeholders(sql);
+    if (at.size() != binds.size())
+        return sql;   // the driver refuses a statement whose values do not match
+    QString text = sql;
+    for (qsizetype k = at.size() - 1; k >= 0; --k)
+        if (isMoney(binds.at(k)))
+            text.replace(at.at(k), 1, QStringLiteral("CAST(? AS DECIMAL(19,4))"));
+    return text;
+}
+
+bool prepareBound(QSqlQuery &q, const QString &sql, const QVariantList &binds)
+{
+    if (!q.prepare(preparedText(q.driver(), sql, binds)))
+        return false;
+    for (const QVariant &v : binds)
+        q.addBindValue(bindable(v));
+    return true;
+}
 
 StatementCursor::StatementCursor()
 {
@@ -182,12 +245,9 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *
     if (binds.isEmpty()) {
         ok = q.exec(sql);
     } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : binds)
-                q.addBindValue(bindable(v));
+        ok = prepareBound(q, sql, binds);
+        if (ok)
             ok = q.exec();
-        }
     }
     if (!ok)
         setError(error, lastError(q).text());

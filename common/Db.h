@@ -4,6 +4,7 @@
 #include "common/Money.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -61,9 +62,22 @@ private:
     bool m_on = false;
 };
 
-// Prepares, binds (positional, in order) and executes. Money values must be
-// passed as Money::toSqlVariant(). The query reads DECIMAL as text
-// (HighPrecision). On failure returns false and sets *error to the driver's
+// Money values are bound as Money (Money::toSqlVariant()), never as text:
+// MariaDB reads a bound text in arithmetic or a comparison as a double, so
+// `knye + ?` would store the rounded double of the sum. A Money is bound as
+// its exact text and its placeholder read as DECIMAL(19,4) (on SQLite, which
+// keeps the text, as the text alone).
+//
+// The statement as it is prepared for `binds` on `driver`: on MariaDB each
+// placeholder bound to a Money becomes CAST(? AS DECIMAL(19,4)).
+QString preparedText(const QSqlDriver *driver, const QString &sql, const QVariantList &binds);
+// A value as the driver gets it: a Money as its exact text ("-12.3400").
+QVariant bindable(const QVariant &v);
+// Prepares `sql` on `q` (preparedText()) and binds `binds` in order.
+bool prepareBound(QSqlQuery &q, const QString &sql, const QVariantList &binds);
+
+// Prepares, binds (positional, in order: prepareBound()) and executes. The
+// query reads DECIMAL as text (HighPrecision). On failure returns false and sets *error to the driver's
 // text (lastError() of the query). On the window's thread the wait cursor
 // shows while the statement runs (it may wait for a row another till holds).
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);

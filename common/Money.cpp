@@ -26,13 +26,12 @@ i128 divRound128(i128 num, i128 den)
     return q;
 }
 
-qint64 clampTo64(i128 v)
+// `raw` as a Money: nullopt beyond the limit.
+std::optional<Money> narrowed(i128 raw)
 {
-    if (v > std::numeric_limits<qint64>::max())
-        return std::numeric_limits<qint64>::max();
-    if (v < std::numeric_limits<qint64>::min())
-        return std::numeric_limits<qint64>::min();
-    return qint64(v);
+    if (raw > Money::MaxRaw || raw < -Money::MaxRaw)
+        return std::nullopt;
+    return Money::fromRaw(qint64(raw));
 }
 
 constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
@@ -44,23 +43,18 @@ QString moneyLimitText()
     return QStringLiteral("-%1～%1").arg(kMoneyLimitUnits);
 }
 
-qint64 divRoundHalfEven(qint64 num, qint64 den)
+QString limitRefusalText(const QString &what, const QString &refused)
 {
-    if (den == 0)
-        return 0;
-    return clampTo64(divRound128(num, den));
+    return QStringLiteral("%1超出了本软件能计算的范围（%2），%3！").arg(what, moneyLimitText(), refused);
 }
 
-Money Money::fromDouble(double v)
+std::optional<Money> Money::fromDouble(double v)
 {
     if (!std::isfinite(v))
-        return Money();
+        return std::nullopt;
     // The shortest decimal text that reads back as `v`, so that 0.135 is
     // taken as the decimal 0.135 and not as its binary neighbour.
-    const QString text = QString::number(v, 'f', QLocale::FloatingPointShortest);
-    if (const auto m = parse(text))
-        return *m;
-    return fromRaw(v < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
+    return parse(QString::number(v, 'f', QLocale::FloatingPointShortest));
 }
 
 namespace {
@@ -182,13 +176,13 @@ QString trimZeros(QString text)
 
 std::optional<Money> Money::parse(const QString &input)
 {
-    const std::optional<i128> raw = parseRaw(input, i128(std::numeric_limits<qint64>::max()));
-    if (!raw || *raw > std::numeric_limits<qint64>::max() || *raw < std::numeric_limits<qint64>::min())
+    const std::optional<i128> raw = parseRaw(input, i128(kMoneyLimitUnits) + 1);
+    if (!raw)
         return std::nullopt;
-    return fromRaw(qint64(*raw));
+    return narrowed(*raw);
 }
 
-Money Money::fromVariant(const QVariant &v)
+std::optional<Money> Money::fromStored(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return Money();
@@ -198,51 +192,69 @@ Money Money::fromVariant(const QVariant &v)
     case QMetaType::SChar:
     case QMetaType::Long:
     case QMetaType::LongLong:
-        return fromRaw(clampTo64(i128(v.toLongLong()) * Scale));
+        return narrowed(i128(v.toLongLong()) * Scale);
     case QMetaType::UInt:
     case QMetaType::UShort:
     case QMetaType::UChar:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
-        return fromRaw(clampTo64(i128(v.toULongLong()) * Scale));
+        return narrowed(i128(v.toULongLong()) * Scale);
     case QMetaType::Double:
     case QMetaType::Float:
         return fromDouble(v.toDouble());
     case QMetaType::Bool:
         return fromInt(v.toBool() ? 1 : 0);
     case QMetaType::QString:
-        return parse(v.toString()).value_or(Money());
+        return parse(v.toString());
     case QMetaType::QByteArray:
-        return parse(QString::fromLatin1(v.toByteArray())).value_or(Money());
+        return parse(QString::fromLatin1(v.toByteArray()));
     default:
         break;
     }
     if (v.metaType() == QMetaType::fromType<Money>())
         return v.value<Money>();
-    return parse(v.toString()).value_or(Money());
+    return parse(v.toString());
 }
 
-std::optional<Money> Money::fromStored(const QVariant &v)
-{
-    // Read as wide as a stored figure can be, then narrowed.
-    return WideAmount::fromVariant(v).toMoney();
-}
+MaybeMoney operator+(Money a, Money b) { return narrowed(i128(a.raw()) + b.raw()); }
+MaybeMoney operator-(Money a, Money b) { return narrowed(i128(a.raw()) - b.raw()); }
+MaybeMoney operator*(Money a, Money b) { return narrowed(divRound128(i128(a.raw()) * b.raw(), Money::Scale)); }
+MaybeMoney operator*(Money a, qint64 n) { return narrowed(i128(a.raw()) * n); }
 
-std::optional<Money> Money::checkedSum(Money a, Money b)
+MaybeMoney operator/(Money a, Money b)
 {
-    const i128 raw = i128(a.m_raw) + b.m_raw;
-    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+    if (b.isZero())
         return std::nullopt;
-    return fromRaw(qint64(raw));
+    return narrowed(divRound128(i128(a.raw()) * Money::Scale, b.raw()));
 }
 
-std::optional<Money> Money::checkedProduct(Money a, Money b)
+namespace {
+template <class F>
+MaybeMoney both(const MaybeMoney &a, const MaybeMoney &b, F f)
 {
-    const i128 raw = divRound128(i128(a.m_raw) * b.m_raw, Scale);
-    if (raw > std::numeric_limits<qint64>::max() || raw < std::numeric_limits<qint64>::min())
+    if (!a || !b)
         return std::nullopt;
-    return fromRaw(qint64(raw));
+    return f(*a, *b);
 }
+} // namespace
+
+MaybeMoney operator+(const MaybeMoney &a, Money b) { return a ? *a + b : std::nullopt; }
+MaybeMoney operator+(Money a, const MaybeMoney &b) { return b ? a + *b : std::nullopt; }
+MaybeMoney operator+(const MaybeMoney &a, const MaybeMoney &b)
+{
+    return both(a, b, [](Money x, Money y) { return x + y; });
+}
+MaybeMoney operator-(const MaybeMoney &a, Money b) { return a ? *a - b : std::nullopt; }
+MaybeMoney operator-(Money a, const MaybeMoney &b) { return b ? a - *b : std::nullopt; }
+MaybeMoney operator-(const MaybeMoney &a, const MaybeMoney &b)
+{
+    return both(a, b, [](Money x, Money y) { return x - y; });
+}
+MaybeMoney operator*(const MaybeMoney &a, Money b) { return a ? *a * b : std::nullopt; }
+MaybeMoney operator*(Money a, const MaybeMoney &b) { return b ? a * *b : std::nullopt; }
+MaybeMoney operator*(const MaybeMoney &a, qint64 n) { return a ? *a * n : std::nullopt; }
+MaybeMoney operator/(const MaybeMoney &a, Money b) { return a ? *a / b : std::nullopt; }
+MaybeMoney operator/(Money a, const MaybeMoney &b) { return b ? a / *b : std::nullopt; }
 
 QString Money::toDisplay() const
 {
@@ -259,6 +271,8 @@ QString Money::toSql() const
     return formatFixed128(m_raw, 4);
 }
 
+QVariant Money::toSqlVariant() const { return QVariant::fromValue(*this); }
+
 Money Money::rounded(int decimals) const
 {
     if (decimals >= 4)
@@ -266,53 +280,64 @@ Money Money::rounded(int decimals) const
     if (decimals < 0)
         decimals = 0;
     const qint64 factor = kPow10[4 - decimals];
-    return fromRaw(clampTo64(divRound128(m_raw, factor) * factor));
+    // Within the limit, which is whole: the rounded value is too.
+    Money m;
+    m.m_raw = qint64(divRound128(m_raw, factor) * factor);
+    return m;
 }
 
-Money Money::operator*(Money o) const
-{
-    return fromRaw(clampTo64(divRound128(i128(m_raw) * o.m_raw, Scale)));
-}
+namespace {
 
-std::optional<Money> Money::checkedProduct(Money a, Money b, Money c)
+using u128 = unsigned __int128;
+
+// p × c ÷ den, rounded once (half to even), for |p| < 2^127, |c| < 2^63 and
+// 0 < |den| < 2^80; nullopt beyond the limit. p × c itself may pass 128
+// bits, so it is divided in parts whose rests are carried.
+std::optional<Money> mulDivRound(i128 p, i128 c, i128 den)
 {
-    // a*b*c / Scale^2, rounded once. a*b fits 128 bits; split it as
-    // q*Scale^2 + r (|r| < Scale^2) so that multiplying by c cannot overflow.
-    const i128 scale2 = i128(Scale) * Scale;
-    const i128 ab = i128(a.m_raw) * b.m_raw;
-    const i128 q = ab / scale2;
-    const i128 r = ab % scale2;
-    const i128 cr = c.m_raw;
-    const i128 limit = i128(std::numeric_limits<qint64>::max());
-    const i128 absQ = q < 0 ? -q : q;
-    const i128 absC = cr < 0 ? -cr : cr;
-    if (absQ != 0 && absC > (limit + 1) / absQ)
+    const bool negative = (p < 0) != (c < 0) != (den < 0);
+    const u128 P = p < 0 ? u128(-p) : u128(p);
+    const u128 C = c < 0 ? u128(-c) : u128(c);
+    const u128 D = den < 0 ? u128(-den) : u128(den);
+    const u128 limit = u128(Money::MaxRaw);
+    // P × C ÷ D = Q × C + R × C ÷ D, with P = Q × D + R.
+    const u128 Q = P / D, R = P % D;
+    if (Q != 0 && C > limit / Q)
+        return std::nullopt;   // Q × C alone is beyond the limit
+    // R × C with C = Ch × 2^32 + Cl: R × Ch × 2^32 + R × Cl, each part
+    // within 128 bits (R < 2^80, Ch < 2^31, Cl < 2^32).
+    const u128 Ch = C >> 32, Cl = C & 0xffffffffu;
+    const u128 X = R * Ch;
+    const u128 xq = X / D, xr = X % D;
+    const u128 Y = (xr << 32) + R * Cl;
+    const u128 yq = Y / D, yr = Y % D;
+    u128 whole = Q * C + (xq << 32) + yq;
+    if (yr * 2 > D || (yr * 2 == D && (whole & 1) != 0))
+        whole += 1;
+    if (whole > limit)
         return std::nullopt;
-    const i128 t = r * cr;                 // |t| < Scale^2 * 2^63: fits
-    i128 result = q * cr + t / scale2;     // whole part of the quotient
-    const i128 v = t % scale2;             // remainder, sign of t
-    const i128 twice = (v < 0 ? -v : v) * 2;
-    if (twice > scale2 || (twice == scale2 && (result % 2) != 0))
-        result += v < 0 ? -1 : 1;
-    if (result > limit || result < i128(std::numeric_limits<qint64>::min()))
+    return Money::fromRaw(negative ? -qint64(whole) : qint64(whole));
+}
+
+} // namespace
+
+std::optional<Money> Money::product(Money a, Money b, Money c)
+{
+    return mulDivRound(i128(a.m_raw) * b.m_raw, c.m_raw, i128(Scale) * Scale);
+}
+
+std::optional<Money> Money::quotient(__int128 raw, qint64 divisor)
+{
+    if (divisor == 0)
         return std::nullopt;
-    return fromRaw(qint64(result));
+    return narrowed(divRound128(raw, divisor));
 }
 
-Money Money::product(Money a, Money b, Money c)
+std::optional<Money> Money::productOver(Money a, Money b, Money c, Money d)
 {
-    // A result past the range clamps.
-    if (const std::optional<Money> m = checkedProduct(a, b, c))
-        return *m;
-    const bool negative = ((a.m_raw < 0) != (b.m_raw < 0)) != (c.m_raw < 0);
-    return fromRaw(negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
-}
-
-Money Money::operator/(Money o) const
-{
-    if (o.m_raw == 0)
-        return Money();
-    return fromRaw(clampTo64(divRound128(i128(m_raw) * Scale, o.m_raw)));
+    if (d.isZero())
+        return std::nullopt;
+    return mulDivRound(i128(a.m_raw) * b.m_raw, c.m_raw, i128(d.m_raw) * Scale);
 }
 
 // --- WideAmount ------------------------------------------------------------------
@@ -354,7 +379,7 @@ WideAmount WideAmount::fromVariant(const QVariant &v)
         return parse(QString::number(d, 'f', QLocale::FloatingPointShortest)).value_or(WideAmount());
     }
     default:
-        return of(Money::fromVariant(v));
+        return of(Money::fromStored(v).value_or(Money()));
     }
 }
 
@@ -365,12 +390,7 @@ WideAmount WideAmount::of(Money m)
     return w;
 }
 
-std::optional<Money> WideAmount::toMoney() const
-{
-    if (m_raw > std::numeric_limits<qint64>::max() || m_raw < std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return Money::fromRaw(qint64(m_raw));
-}
+std::optional<Money> WideAmount::toMoney() const { return narrowed(m_raw); }
 
 bool WideAmount::isWhole() const { return m_raw % Money::Scale == 0; }
 

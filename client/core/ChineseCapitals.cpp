@@ -33,7 +33,7 @@ QString ConvertAmountToCapitals(Money amount)
     const quint64 absRaw = raw < 0 ? quint64(0) - quint64(raw) : quint64(raw);
     if (absRaw >= quint64(kYuanLimit) * quint64(Money::Scale))
         return QString();
-    const qint64 fen = divRoundHalfEven(qint64(absRaw), kRawPerFen);
+    const qint64 fen = amount.abs().rounded(2).raw() / kRawPerFen;
     const qint64 yuan = fen / 100;
     const int rest = int(fen - yuan * 100);
     if (yuan >= kYuanLimit)

@@ -196,12 +196,15 @@ Figure readFigure(const QString &text, const FigureColumn &column)
             f.status = Figure::Status::OutOfRange;
             return f;
         }
-        f.status = Figure::Status::Ok;
-        f.value = Money::fromInt(v);
+        const std::optional<Money> m = Money::ofUnits(v);
+        f.status = m ? Figure::Status::Ok : Figure::Status::OutOfRange;
+        f.value = m.value_or(Money());
         return f;
     }
     if (const std::optional<Money> m = Money::parse(t)) {
-        if (*m < Money::fromInt(column.min) || *m > Money::fromInt(column.max)) {
+        // A bound beyond the money type bounds nothing Money holds.
+        const std::optional<Money> lo = Money::ofUnits(column.min), hi = Money::ofUnits(column.max);
+        if ((lo && *m < *lo) || (hi && *m > *hi)) {
             f.status = Figure::Status::OutOfRange;
             return f;
         }

@@ -103,6 +103,18 @@ QString resultBeyondLimitText(const QString &doing, const QString &name, const Q
         .arg(doing, name, memberFigureCaption(column), kv::moneyLimitText(), refused);
 }
 
+QString changeBeyondLimitText(const QString &doing, const QString &name, const QList<FigureChange> &changes,
+                              const QString &refused)
+{
+    for (const FigureChange &c : changes)
+        if (!c.stored.toMoney())
+            return beyondLimitText(name, c.column, c.stored, refused);
+    for (const FigureChange &c : changes)
+        if (!(*c.stored.toMoney() + c.added))
+            return resultBeyondLimitText(doing, name, c.column, refused);
+    return QString();
+}
+
 QStringList saleFigureColumns()
 {
     return {QStringLiteral("knye"), QStringLiteral("hyjf"), QStringLiteral("ljxfje"), QStringLiteral("ljxfdhxj")};

@@ -57,6 +57,18 @@ QString beyondLimitText(const QString &name, const QString &column, const kv::Wi
 // 范围（…），<refused>！".
 QString resultBeyondLimitText(const QString &doing, const QString &name, const QString &column,
                               const QString &refused);
+// A change a command makes to a member figure: `added` to the figure of
+// `column` as stored.
+struct FigureChange {
+    QString column;
+    kv::WideAmount stored;
+    kv::Money added;
+};
+// The refusal of a command that changes member `name`'s figures: the first
+// stored beyond the money type (beyondLimitText), else the first whose
+// result would be (resultBeyondLimitText); empty when none is.
+QString changeBeyondLimitText(const QString &doing, const QString &name, const QList<FigureChange> &changes,
+                              const QString &refused);
 // The member figures a command computes with: a sale on a stored-value or
 // discount card (balance, points, spending), a count-card use, a top-up.
 QStringList saleFigureColumns();

@@ -187,9 +187,10 @@ void Tfrmspzl::openEditor(bool add)
         r.spgg = DBGridEh1->currentText(QStringLiteral("spgg"));
         r.dw = DBGridEh1->currentText(QStringLiteral("dw"));
         r.bz = DBGridEh1->currentText(QStringLiteral("bz"));
-        r.jj = DBGridEh1->currentMoney(QStringLiteral("jj"));
-        r.sj = DBGridEh1->currentMoney(QStringLiteral("sj"));
-        r.zdsj = DBGridEh1->currentMoney(QStringLiteral("zdsj"));
+        // A price beyond the money type is shown below as stored.
+        r.jj = DBGridEh1->currentMoney(QStringLiteral("jj")).value_or(kv::Money());
+        r.sj = DBGridEh1->currentMoney(QStringLiteral("sj")).value_or(kv::Money());
+        r.zdsj = DBGridEh1->currentMoney(QStringLiteral("zdsj")).value_or(kv::Money());
         r.kcsx = DBGridEh1->currentValue(QStringLiteral("kcsx")).toInt();
         r.kcxx = DBGridEh1->currentValue(QStringLiteral("kcxx")).toInt();
         r.lbid = DBGridEh1->currentValue(QStringLiteral("lbid")).toInt();

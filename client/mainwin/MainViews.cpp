@@ -884,8 +884,8 @@ void TMainViews::pop_editxfClick()
         {QStringLiteral("Lblljxf"), Lblljxfje->text()},
         {QStringLiteral("Lblxfcs"), Lblljxfcs->text()},
         {QStringLiteral("Lblxfdh"), cur("xfid").toString()},
-        {QStringLiteral("Edtshishou"), kv::Money::fromVariant(cur("xfje")).toDisplay()},
-        {QStringLiteral("Edtyingshou"), kv::Money::fromVariant(cur("ysje")).toDisplay()},
+        {QStringLiteral("Edtshishou"), kv::WideAmount::fromVariant(cur("xfje")).toDisplay()},
+        {QStringLiteral("Edtyingshou"), kv::WideAmount::fromVariant(cur("ysje")).toDisplay()},
         {QStringLiteral("Edtmemo"), cur("bz").toString()},
         {QStringLiteral("Edtczy"), cur("czy").toString()},
         {QStringLiteral("Edtxfjetojf"), cur("jf_bl").toString()},
@@ -916,7 +916,7 @@ void TMainViews::pop_deletexfClick()
         kv::warn(this, kv::members::kCountCardBillText);
         return;
     }
-    if (DBGridEh1->currentMoney(QStringLiteral("xfje")) < kv::Money()) {
+    if (kv::WideAmount::fromVariant(DBGridEh1->currentValue(QStringLiteral("xfje"))) < kv::WideAmount()) {
         kv::warn(this, kv::members::kReturnBillText);
         return;
     }

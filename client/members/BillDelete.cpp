@@ -5,9 +5,13 @@
 #include "common/WriteUnit.h"
 #include "common/StrUtil.h"
 
-#include <QSqlError>
+#include <QHash>
 #include <QMap>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <tuple>
 
 namespace kv::members {
 
@@ -34,14 +38,20 @@ kv::db::Result<BillDeletion> deleteBill(kv::db::Tx &tx, const QString &xfid, con
     r.value.hykh = q.value(0).toString();
 
     // The card kind as the member holds it now.
-    if (!tx.select(q, QStringLiteral("select id, zkk, czk, jck from hyxx where hykh = ? for update"), {r.value.hykh},
-                   &found))
+    if (!tx.select(q,
+                   QStringLiteral("select id, zkk, czk, jck, hyxm, hyjf, ljxfje, knye, sycs from hyxx where hykh = ? "
+                                  "for update"),
+                   {r.value.hykh}, &found))
         return tx.failed();
     const bool member = found;
     const qint64 memberId = member ? q.value(0).toLongLong() : 0;
     const QString zkk = member ? q.value(1).toString() : QString();
     const QString czk = member ? q.value(2).toString() : QString();
     const QString jck = member ? q.value(3).toString() : QString();
+    const QString name = member ? q.value(4).toString() : QString();
+    QHash<QString, WideAmount> held;
+    for (int i = 5; member && i < 9; ++i)
+        held.insert(q.record().fieldName(i), WideAmount::fromVariant(q.value(i)));
 
     // The bill, locked: a second deletion waits here and then finds nothing.
     if (!tx.select(q, QStringLiteral("select id, hykh, xfje, sdjf, czk from xfxx where xfid = ? for update"), {xfid},
@@ -58,9 +68,18 @@ kv::db::Result<BillDeletion> deleteBill(kv::db::Tx &tx, const QString &xfid, con
         return moved;
     }
     const qint64 billId = q.value(0).toLongLong();
-    const Money xfje = Money::fromVariant(q.value(2));
-    const Money sdjf = Money::fromVariant(q.value(3));
-    const Money cardPart = Money::fromVariant(q.value(4));
+    const std::optional<Money> amount = Money::fromStored(q.value(2));
+    const std::optional<Money> points = Money::fromStored(q.value(3));
+    const std::optional<Money> card = Money::fromStored(q.value(4));
+    for (const auto &[figure, caption, at] : {std::tuple{amount, "消费金额", 2}, std::tuple{points, "积分", 3},
+                                              std::tuple{card, "储值卡支付金额", 4}})
+        if (!figure)
+            return kv::db::Outcome::refused(
+                kv::limitRefusalText(QStringLiteral("该消费单的%1为%2，").arg(QString::fromUtf8(caption),
+                                                                         WideAmount::fromVariant(q.value(at)).toEdit()),
+                                     QStringLiteral("不能删除")),
+                MsgIcon::Warning);
+    const Money xfje = *amount, sdjf = *points, cardPart = *card;
     if (xfje < Money())
         return kv::db::Outcome::refused(kReturnBillText, MsgIcon::Warning);
     if (kv::lookup::cardInUse(jck))
@@ -99,6 +118,18 @@ kv::db::Result<BillDeletion> deleteBill(kv::db::Tx &tx, const QString &xfid, con
     }
 
     if (member) {
+        // The member's figures after the deletion stay within what the program computes with.
+        QList<kv::lookup::FigureChange> changes{{QStringLiteral("hyjf"), held.value(QStringLiteral("hyjf")), -sdjf}};
+        if (kv::lookup::cardInUse(zkk) || kv::lookup::cardInUse(czk))
+            changes.append({QStringLiteral("ljxfje"), held.value(QStringLiteral("ljxfje")), -xfje});
+        if (!kv::lookup::cardInUse(zkk) && kv::lookup::cardInUse(czk))
+            changes.append({QStringLiteral("knye"), held.value(QStringLiteral("knye")), cardPart});
+        if (!kv::lookup::cardInUse(zkk) && !kv::lookup::cardInUse(czk))
+            changes.append({QStringLiteral("sycs"), held.value(QStringLiteral("sycs")), xfje});
+        const QString beyond = kv::lookup::changeBeyondLimitText(QStringLiteral("删除该消费单"), name, changes,
+                                                                 QStringLiteral("不能删除"));
+        if (!beyond.isEmpty())
+            return kv::db::Outcome::refused(beyond, MsgIcon::Warning);
         QString sql;
         QVariantList binds;
         if (kv::lookup::cardInUse(zkk)) {

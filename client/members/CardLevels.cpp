@@ -334,7 +334,8 @@ kv::db::Result<qint64> saveStoredLevel(kv::db::Tx &tx, const StoredLevelInput &i
                       storedLevelDescription(in)};
     if (in.kind == 0) {
         cols << QStringLiteral("yhl");
-        vals << (*num(in.amount) / Money::fromInt(100)).toSqlVariant();
+        // A hundredth of a figure is within the money type as the figure is.
+        vals << (*num(in.amount) / Money::fromInt(100))->toSqlVariant();
     } else {
         cols << QStringLiteral("ljxf") << QStringLiteral("yhje");
         vals << num(in.spending)->toSqlVariant() << num(in.cash)->toSqlVariant();

@@ -428,8 +428,7 @@ void TfrmLevelEditor::FormShow()
         Edtczkzl->setCurrentIndex(type);
         EdtczkzlChange();
         if (type == 0)
-            Edtckyh_money->setText(
-                (kv::Money::fromVariant(q->value(QStringLiteral("yhl"))) * qint64(100)).toEdit());
+            Edtckyh_money->setText((kv::WideAmount::fromVariant(q->value(QStringLiteral("yhl"))) * 100).toEdit());
         else {
             Edtxftoxj_money->setText(shortText(q->value(QStringLiteral("ljxf"))));
             Edtxftoxj_xianjin->setText(shortText(q->value(QStringLiteral("yhje"))));

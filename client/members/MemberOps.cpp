@@ -383,7 +383,7 @@ kv::db::Outcome transferBalance(const QSqlDatabase &db, const QString &giver, co
         const PickedMember v = rows.value(receiver);
         // Both balances are within the money type (pickRefusal); the
         // receiver's stays within it.
-        if (!Money::checkedSum(v.knye.toMoney().value_or(Money()), amount))
+        if (!(v.knye.toMoney().value_or(Money()) + amount))
             return kv::db::Outcome::refused(refusal(
                 kv::lookup::resultBeyondLimitText(QStringLiteral("转帐"), v.hyxm, QStringLiteral("knye"),
                                                   QStringLiteral("不能转帐")),

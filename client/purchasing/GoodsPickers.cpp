@@ -69,16 +69,17 @@ SlipLine goodsOfRow(const kv::DataGrid *g, const QString &idField)
     return l;
 }
 
-// The current picked line with its figures.
+// The current picked line with its figures (written by this program,
+// within the money type).
 SlipLine pickedLine(const kv::DataGrid *g)
 {
     SlipLine l = goodsOfRow(g, QStringLiteral("spid"));
     l.id = g->currentValue(QStringLiteral("id")).toLongLong();
-    l.values.price = g->currentMoney(QStringLiteral("jhj"));
+    l.values.price = g->currentMoney(QStringLiteral("jhj")).value_or(Money());
     l.values.quantity = g->currentValue(QStringLiteral("sl")).toLongLong();
-    l.values.discount = g->currentMoney(QStringLiteral("zk"));
-    l.values.unitPrice = g->currentMoney(QStringLiteral("zhdj"));
-    l.values.amount = g->currentMoney(QStringLiteral("zje"));
+    l.values.discount = g->currentMoney(QStringLiteral("zk")).value_or(Money());
+    l.values.unitPrice = g->currentMoney(QStringLiteral("zhdj")).value_or(Money());
+    l.values.amount = g->currentMoney(QStringLiteral("zje")).value_or(Money());
     return l;
 }
 
@@ -446,7 +447,8 @@ void Tfrmrksp_select::pick()
     dlg.setGoodsInfo({DBGridEh1->currentText(QStringLiteral("kcsx")), DBGridEh1->currentText(QStringLiteral("kcsl")),
                       WideAmount::fromVariant(DBGridEh1->currentValue(QStringLiteral("zjjj"))).toDisplay(),
                       DBGridEh1->currentText(QStringLiteral("zjjhrq"))});
-    dlg.setValues(startValues(DBGridEh1->currentMoney(QStringLiteral("jj"))));
+    // A suggested price beyond the money type starts at 0 for the operator to type.
+    dlg.setValues(startValues(DBGridEh1->currentMoney(QStringLiteral("jj")).value_or(Money())));
     if (dlg.exec() == QDialog::Accepted)
         loadPicked();
 }
@@ -544,7 +546,7 @@ void Tfrmthsp_select::pick()
     dlg.setGoods(goods);
     dlg.Lblkcxx->setText(DBGridEh1->currentText(QStringLiteral("kcxx")));
     dlg.setStockFigure(rksl - *picked - *onSlip);
-    dlg.setValues(startValues(DBGridEh1->currentMoney(QStringLiteral("cbj"))));
+    dlg.setValues(startValues(DBGridEh1->currentMoney(QStringLiteral("cbj")).value_or(Money())));
     if (dlg.exec() == QDialog::Accepted)
         loadPicked();
 }

@@ -8,8 +8,9 @@ const Money kOne = Money::fromInt(1);
 
 bool priceLeft(LineValues &v)
 {
-    const std::optional<Money> unit = Money::checkedProduct(v.price, v.discount);
-    const std::optional<Money> amount = Money::checkedProduct(Money::fromInt(v.quantity), v.price, v.discount);
+    const std::optional<Money> unit = v.price * v.discount;
+    const std::optional<Money> q = Money::ofUnits(v.quantity);
+    const std::optional<Money> amount = q ? Money::product(*q, v.price, v.discount) : std::nullopt;
     if (!unit || !amount)
         return false;
     v.unitPrice = *unit;
@@ -19,7 +20,8 @@ bool priceLeft(LineValues &v)
 
 bool quantityLeft(LineValues &v)
 {
-    const std::optional<Money> amount = Money::checkedProduct(Money::fromInt(v.quantity), v.price, v.discount);
+    const std::optional<Money> q = Money::ofUnits(v.quantity);
+    const std::optional<Money> amount = q ? Money::product(*q, v.price, v.discount) : std::nullopt;
     if (!amount)
         return false;
     v.amount = *amount;
@@ -39,13 +41,13 @@ bool discountLeft(LineValues &v)
 
 bool unitPriceLeft(LineValues &v)
 {
-    const std::optional<Money> amount = Money::checkedProduct(v.unitPrice, Money::fromInt(v.quantity));
-    if (!amount)
+    const std::optional<Money> amount = v.unitPrice * v.quantity;
+    // U <= P: the factor is at most 1.
+    const std::optional<Money> discount =
+        v.price >= v.unitPrice && !v.price.isZero() ? v.unitPrice / v.price : std::optional<Money>(kOne);
+    if (!amount || !discount)
         return false;
-    if (v.price >= v.unitPrice)
-        v.discount = v.price.isZero() ? kOne : v.unitPrice / v.price;
-    else
-        v.discount = kOne;
+    v.discount = *discount;
     v.amount = *amount;
     return true;
 }
@@ -53,13 +55,15 @@ bool unitPriceLeft(LineValues &v)
 bool amountLeft(LineValues &v)
 {
     const qint64 q = v.quantity > 0 ? v.quantity : 1;
-    v.unitPrice = v.amount / Money::fromInt(q);
+    const std::optional<Money> unit = v.amount / Money::ofUnits(q);
     // A full price beyond the money type is above any amount typed.
-    const std::optional<Money> full = Money::checkedProduct(v.price, Money::fromInt(q));
-    if ((full && v.amount >= *full) || v.price.isZero())
-        v.discount = kOne;
-    else
-        v.discount = v.unitPrice / v.price;
+    const std::optional<Money> full = v.price * q;
+    const bool whole = (full && v.amount >= *full) || v.price.isZero();
+    const std::optional<Money> discount = whole ? std::optional<Money>(kOne) : unit / v.price;
+    if (!unit || !discount)
+        return false;
+    v.unitPrice = *unit;
+    v.discount = *discount;
     return true;
 }
 

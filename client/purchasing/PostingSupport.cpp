@@ -56,7 +56,7 @@ std::optional<QHash<QString, GoodsRow>> lockGoods(Tx &tx, QStringList spids)
                  binds))
         return std::nullopt;
     while (q.next())
-        rows.insert(q.value(0).toString(), {q.value(1).toLongLong(), Money::fromVariant(q.value(2))});
+        rows.insert(q.value(0).toString(), {q.value(1).toLongLong(), Money::fromStored(q.value(2))});
     return rows;
 }
 
@@ -131,10 +131,20 @@ std::optional<LockedSlip> lockSlip(Tx &tx, const SlipKind &k, const QString &num
     s.found = true;
     s.supplier = q.value(0).toString();
     s.way = q.value(1).toString();
-    s.due = Money::fromVariant(q.value(2));
-    s.settled = Money::fromVariant(q.value(3));
-    s.open = Money::fromVariant(q.value(4));
+    Money *figures[] = {&s.due, &s.settled, &s.open};
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<Money> m = Money::fromStored(q.value(2 + i));
+        s.beyond = s.beyond || !m;
+        *figures[i] = m.value_or(Money());
+    }
     return s;
+}
+
+QString slipBeyondLimitText(const SlipKind &k, const QString &number, const QString &refused)
+{
+    return kv::limitRefusalText(
+        (&k == &kStockInKind ? QStringLiteral("入库单【%1】的金额") : QStringLiteral("退货单【%1】的金额")).arg(number),
+        refused);
 }
 
 QString slipGoneText(const SlipKind &k, const QString &number)
@@ -171,12 +181,16 @@ Result<SettledSlip> settle(Tx &tx, const Settlement &s)
         r.value.stored = SlipFigures{slip->way, slip->due, slip->settled, slip->open};
         return r;
     };
+    if (slip->beyond)
+        return Outcome::refused(slipBeyondLimitText(s.kind, s.slipNo, QStringLiteral("不能结算")), MsgIcon::Warning);
     if (slip->way != kOnAccount)
         return refuse(s.settledText);
     const Money limit = s.asShown ? shown(slip->open) : slip->open;
     if (s.amount > limit || s.amount < Money())
         return refuse(s.tooLargeText);
-    const bool settled = limit - s.amount == Money();
+    // 0 <= amount <= what is open (to the cent): the rest is within the money type.
+    const Money remaining = *(slip->open - s.amount);
+    const bool settled = limit == s.amount;
     const Result<QString> no = kv::bills::BumpTakenBillNumber(tx, s.moneyKind, s.moneyNo);
     if (!no.ok())
         return no;
@@ -189,8 +203,8 @@ Result<SettledSlip> settle(Tx &tx, const Settlement &s)
         || !tx.exec(QStringLiteral("insert into ghsyfyt (ghs, %1, %2, %3) values (?, ?, ?, ?) "
                                    "on duplicate key update %2 = %2 + ?, %3 = %3 - ?")
                         .arg(L(k.due), L(k.settled), L(k.open)),
-                    {slip->supplier, slip->due.toSqlVariant(), s.amount.toSqlVariant(),
-                     (slip->open - s.amount).toSqlVariant(), s.amount.toSqlVariant(), s.amount.toSqlVariant()})
+                    {slip->supplier, slip->due.toSqlVariant(), s.amount.toSqlVariant(), remaining.toSqlVariant(),
+                     s.amount.toSqlVariant(), s.amount.toSqlVariant()})
         || !tx.exec(QStringLiteral("update %1 set %2 = %2 + ?, %3 = %3 - ?, %4 = ? where %5 = ?")
                         .arg(L(k.header), L(k.settled), L(k.open), L(k.way), L(k.number)),
                     {s.amount.toSqlVariant(), s.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, s.slipNo}))
@@ -198,7 +212,7 @@ Result<SettledSlip> settle(Tx &tx, const Settlement &s)
     Result<SettledSlip> r;
     r.value.number = no.value;
     r.value.settled = settled;
-    r.value.remaining = slip->open - s.amount;
+    r.value.remaining = remaining;
     return r;
 }
 

@@ -44,7 +44,7 @@ Result<OpenedPosting> openPosting(Tx &tx, const PostingStart &s);
 // instead of deadlocking). nullopt when the read failed.
 struct GoodsRow {
     qint64 stock = 0;
-    Money cost;
+    std::optional<Money> cost;   // nullopt: stored beyond the money type
 };
 std::optional<QHash<QString, GoodsRow>> lockGoods(Tx &tx, QStringList spids);
 
@@ -72,11 +72,17 @@ struct LockedSlip {
     bool found = false;
     QString supplier, way;
     Money due, settled, open;
+    // An amount of the header is stored beyond the money type (the amounts
+    // above then hold 0): the slip is refused (slipBeyondLimitText).
+    bool beyond = false;
 };
 // nullopt on a failed read; found false when the slip is gone.
 std::optional<LockedSlip> lockSlip(Tx &tx, const SlipKind &k, const QString &number);
 // The refusal of a slip deleted meanwhile.
 QString slipGoneText(const SlipKind &k, const QString &number);
+// The refusal of a slip whose amounts are stored beyond the money type:
+// "入库单【…】的金额超出了本软件能计算的范围（…），<refused>！".
+QString slipBeyondLimitText(const SlipKind &k, const QString &number, const QString &refused);
 // Deletes a slip's posted lines, money records and header and takes its
 // amounts off the supplier's account (the end of a slip's deletion).
 bool removeSlip(Tx &tx, const SlipKind &k, const QString &number, const LockedSlip &slip);

@@ -95,6 +95,8 @@ Outcome deleteReturn(Tx &tx, const QString &slipNo)
         return tx.failed();
     if (!slip->found)
         return Outcome::refused(slipGoneText(kReturnKind, slipNo));
+    if (slip->beyond)
+        return Outcome::refused(slipBeyondLimitText(kReturnKind, slipNo, QStringLiteral("不能删除")), MsgIcon::Warning);
     const QString supplier = slip->supplier;
 
     QSqlQuery lq = tx.query();

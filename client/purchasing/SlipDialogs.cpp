@@ -74,7 +74,8 @@ void PartAmountDialog::setSlip(const QString &slipNo, Money payable, const QStri
     Lblyingfu->setText(moneyText(payable));
     Edtbenci->setText(agreed);
     const auto paid = Money::parse(agreed);
-    Lblweifu->setText(moneyText(paid && *paid > Money() ? m_payable - *paid : m_payable));
+    // The payable and a part paid are not negative: their difference is within the money type.
+    Lblweifu->setText(moneyText(paid && *paid > Money() ? *(m_payable - *paid) : m_payable));
 }
 
 QString PartAmountDialog::amountText() const { return Edtbenci->text().trimmed(); }
@@ -91,7 +92,7 @@ void PartAmountDialog::EdtbenciChange()
     if (t.isEmpty())
         return;
     if (const auto paid = readMoneyBox(t))
-        Lblweifu->setText(moneyText(m_payable - *paid));
+        Lblweifu->setText(moneyText(*(m_payable - *paid)));
 }
 
 bool PartAmountDialog::EdtbenciExit()
@@ -253,7 +254,8 @@ bool SettleDialog::EdtAmountExit()
         EdtAmount->setFocus();
         return false;
     }
-    LblRest->setText(moneyText(limit() - *a));
+    // The amount is at most what is open: the rest is not negative.
+    LblRest->setText(moneyText(*(limit() - *a)));
     return true;
 }
 
@@ -311,8 +313,8 @@ void SettleDialog::showStored(const SlipFigures &f)
         m_proposal = moneyText(f.open);
         EdtAmount->setText(m_proposal);
     }
-    if (const auto a = amount())
-        LblRest->setText(moneyText(limit() - *a));
+    if (const std::optional<Money> rest = limit() - amount())
+        LblRest->setText(moneyText(*rest));
     EdtAmount->setFocus();
     EdtAmount->selectAll();
 }

@@ -265,11 +265,11 @@ void SlipEntryWindow::afterLinesChanged()
     Cmbgys->setEnabled(true);
 }
 
-Money SlipEntryWindow::total() const { return DBGridEh1->sum(QStringLiteral("zje")); }
+std::optional<Money> SlipEntryWindow::total() const { return DBGridEh1->sum(QStringLiteral("zje")); }
 
 bool SlipEntryWindow::totalWithinLimit()
 {
-    if (DBGridEh1->shownSum(QStringLiteral("zje")).toMoney())
+    if (total())
         return true;
     showMessage(this, slipTotalBeyondLimitText(), QStringLiteral("提示"), MsgIcon::Warning);
     return false;
@@ -329,11 +329,12 @@ void SlipEntryWindow::BtnEdtSPClick()
     l.sptm = DBGridEh1->currentText(QStringLiteral("sptm"));
     l.spgg = DBGridEh1->currentText(QStringLiteral("spgg"));
     l.dw = DBGridEh1->currentText(QStringLiteral("dw"));
-    l.values.price = DBGridEh1->currentMoney(QLatin1String(m_kind.lines.price));
+    // The line's figures as this program wrote them, within the money type.
+    l.values.price = DBGridEh1->currentMoney(QLatin1String(m_kind.lines.price)).value_or(Money());
     l.values.quantity = DBGridEh1->currentValue(QStringLiteral("sl")).toLongLong();
-    l.values.discount = DBGridEh1->currentMoney(QStringLiteral("zk"));
-    l.values.unitPrice = DBGridEh1->currentMoney(QStringLiteral("zhdj"));
-    l.values.amount = DBGridEh1->currentMoney(QStringLiteral("zje"));
+    l.values.discount = DBGridEh1->currentMoney(QStringLiteral("zk")).value_or(Money());
+    l.values.unitPrice = DBGridEh1->currentMoney(QStringLiteral("zhdj")).value_or(Money());
+    l.values.amount = DBGridEh1->currentMoney(QStringLiteral("zje")).value_or(Money());
     QSqlError err;
     if (m_stockIn) {
         const auto info = readStockInGoodsInfo(database(), l.spid, &err);
@@ -447,7 +448,7 @@ bool SlipEntryWindow::checkSlip(bool skipLines, bool forPrint)
     }
     if (!totalWithinLimit())
         return false;
-    if (total() < part()) {
+    if (*total() < part()) {
         showMessage(this, texts("部分付款金额不能大于总应付金额！", "部分退款金额不能大于总应退金额！"), QStringLiteral("错误"),
                     MsgIcon::Warning);
         BtnPartClick();
@@ -508,9 +509,11 @@ Memos SlipEntryWindow::printMemos() const
     v.way = CmbWay->currentText();
     v.note = Edtbz->text();
     v.operatorName = share::LoginOperator.isNull() ? QStringLiteral("") : share::LoginOperator;
-    v.capitalsOf = total();
-    v.due = total();
-    const PaymentSplit split = splitPayment(CmbWay->currentText(), total(), part());
+    // Printed after checkSlip(): the total is within the money type.
+    const Money due = total().value_or(Money());
+    v.capitalsOf = due;
+    v.due = due;
+    const PaymentSplit split = splitPayment(CmbWay->currentText(), due, part());
     v.settled = split.paidNow;
     v.open = split.unpaid;
     return slipMemos(m_kind, m_stockIn ? QStringLiteral("Meo_Rkdh") : QStringLiteral("Meo_thdh"), v);

@@ -74,7 +74,8 @@ protected:
     bool post();
     void drawNumbers();
     void afterLinesChanged();
-    Money total() const;
+    // The sum of the lines; nullopt beyond the money type.
+    std::optional<Money> total() const;
     // The lines' total is one the program computes with; else refused (shown).
     bool totalWithinLimit();
     Money part() const;

@@ -69,11 +69,16 @@ SlipLine lineFromRecord(const QSqlQuery &q, const LineTable &t)
     l.sptm = q.value(r.indexOf(QStringLiteral("sptm"))).toString();
     l.spgg = q.value(r.indexOf(QStringLiteral("spgg"))).toString();
     l.dw = q.value(r.indexOf(QStringLiteral("dw"))).toString();
-    l.values.price = Money::fromVariant(q.value(r.indexOf(QLatin1String(t.price))));
-    l.values.discount = Money::fromVariant(q.value(r.indexOf(QStringLiteral("zk"))));
-    l.values.unitPrice = Money::fromVariant(q.value(r.indexOf(QStringLiteral("zhdj"))));
+    const auto figure = [&](const QString &column, Money *to) {
+        const std::optional<Money> m = Money::fromStored(q.value(r.indexOf(column)));
+        l.beyond = l.beyond || !m;
+        *to = m.value_or(Money());
+    };
+    figure(QLatin1String(t.price), &l.values.price);
+    figure(QStringLiteral("zk"), &l.values.discount);
+    figure(QStringLiteral("zhdj"), &l.values.unitPrice);
+    figure(QStringLiteral("zje"), &l.values.amount);
     l.values.quantity = q.value(r.indexOf(QStringLiteral("sl"))).toLongLong();
-    l.values.amount = Money::fromVariant(q.value(r.indexOf(QStringLiteral("zje"))));
     return l;
 }
 
@@ -107,8 +112,7 @@ std::optional<Money> linesTotal(const QList<SlipLine> &lines)
 {
     std::optional<Money> total = Money();
     for (const SlipLine &l : lines)
-        if (!(total = Money::checkedSum(*total, l.values.amount)))
-            return std::nullopt;
+        total = l.beyond ? std::nullopt : total + l.values.amount;
     return total;
 }
 

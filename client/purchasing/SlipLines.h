@@ -30,6 +30,9 @@ struct SlipLine {
     qint64 id = 0; // the line row's id (0 for a line not stored yet)
     QString spid, spmc, sptm, spgg, dw;
     LineValues values; // price, quantity, discount, discounted price, amount
+    // A figure of the stored line is beyond the money type (it reads as 0
+    // in `values`): its slip's total is no value (linesTotal()).
+    bool beyond = false;
 };
 
 // The pending lines of a slip: columns id, spid, spmc, sptm, spgg, dw, the

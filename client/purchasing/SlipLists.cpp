@@ -9,6 +9,7 @@
 #include "client/core/kit/report/DataSource.h"
 #include "client/core/kit/report/ReportPrint.h"
 #include "client/core/share.h"
+#include "client/purchasing/PostingSupport.h"
 #include "client/purchasing/PurchaseUi.h"
 #include "client/purchasing/ReturnStore.h"
 #include "client/purchasing/SlipDialogs.h"
@@ -537,6 +538,14 @@ void SlipListWindow::TBtnSettleClick()
         showMessage(this, settled, QStringLiteral("提示"), MsgIcon::Information);
         return;
     }
+    const std::optional<Money> due = DBGridEh1->currentMoney(QLatin1String(m_kind.due));
+    const std::optional<Money> paid = DBGridEh1->currentMoney(QLatin1String(m_kind.settled));
+    const std::optional<Money> open = DBGridEh1->currentMoney(QLatin1String(m_kind.open));
+    if (!due || !paid || !open) {
+        showMessage(this, posting::slipBeyondLimitText(m_kind, currentNumber(), QStringLiteral("不能结算")),
+                    QStringLiteral("提示"), MsgIcon::Warning);
+        return;
+    }
     if (m_stockIn)
         share::PaymentFromPayables = !m_manage;
     else
@@ -548,9 +557,7 @@ void SlipListWindow::TBtnSettleClick()
         dlg = std::make_unique<Tfrmghsysk_sk>(this);
     dlg->settledText = settled;
     dlg->setSlip({currentNumber(), DBGridEh1->currentValue(QLatin1String(m_kind.date)).toDate(),
-                  DBGridEh1->currentText(QStringLiteral("ghs")), DBGridEh1->currentMoney(QLatin1String(m_kind.due)),
-                  DBGridEh1->currentMoney(QLatin1String(m_kind.settled)),
-                  DBGridEh1->currentMoney(QLatin1String(m_kind.open))});
+                  DBGridEh1->currentText(QStringLiteral("ghs")), *due, *paid, *open});
     dlg->exec();
     // The slip as the database holds it now (paid here or at another till).
     loadList(m_listSql, m_listBinds);

@@ -11,8 +11,9 @@ PaymentSplit splitPayment(const QString &way, Money total, Money part)
 {
     if (way == kPayNow)
         return {total, Money()};
+    // Both within the money type and not negative: their difference is too.
     if (part > Money())
-        return {part, total - part};
+        return {part, *(total - part)};
     return {Money(), total};
 }
 

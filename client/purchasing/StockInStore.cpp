@@ -10,21 +10,32 @@ namespace kv::purchasing {
 
 using namespace posting;
 
-Money movingAverageCost(qint64 stock, Money oldCost, qint64 quantity, Money amount, Money price)
+std::optional<Money> movingAverageCost(qint64 stock, Money oldCost, qint64 quantity, Money amount, Money price)
 {
     const qint64 after = stock + quantity;
     if (stock == 0 || after == 0)
         return price;
     // Exact: amount and cost are in units of 1/10000, the stock a whole number.
-    return Money::fromRaw(kv::divRoundHalfEven(amount.raw() + stock * oldCost.raw(), after));
+    return Money::quotient(__int128(amount.raw()) + __int128(stock) * oldCost.raw(), after);
 }
 
-Money reversedAverageCost(qint64 stock, Money cost, qint64 quantity, Money amount)
+std::optional<Money> reversedAverageCost(qint64 stock, Money cost, qint64 quantity, Money amount)
 {
     if (quantity >= stock)
         return Money();
-    return Money::fromRaw(kv::divRoundHalfEven(stock * cost.raw() - amount.raw(), stock - quantity));
+    return Money::quotient(__int128(stock) * cost.raw() - amount.raw(), stock - quantity);
 }
+
+namespace {
+// The refusal of a posting whose new cost price of the goods would be
+// beyond what the program computes with.
+Outcome costBeyondLimit(const QString &spid, const QString &spmc, const QString &refused)
+{
+    return Outcome::refused(
+        kv::limitRefusalText(QStringLiteral("商品编号：%1，商品名称：%2 的成本价").arg(spid, spmc), refused),
+        MsgIcon::Warning);
+}
+} // namespace
 
 namespace {
 
@@ -58,7 +69,16 @@ Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
         };
         if (g == goods->end())
             return goodsGone();
-        const Money cost = movingAverageCost(g->stock, g->cost, l.values.quantity, l.values.amount, l.values.price);
+        // A cost stored beyond the money type counts only where it is averaged.
+        const bool averaged = g->stock != 0 && g->stock + l.values.quantity != 0;
+        const std::optional<Money> newCost =
+            g->cost || !averaged
+                ? movingAverageCost(g->stock, g->cost.value_or(Money()), l.values.quantity, l.values.amount,
+                                    l.values.price)
+                : std::nullopt;
+        if (!newCost)
+            return costBeyondLimit(l.spid, l.spmc, QStringLiteral("不能入库"));
+        const Money cost = *newCost;
         int affected = 0;
         if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ?, zjjhrq = ?, zjjj = ?, cbj = ? where bh = ?"),
                      {l.values.quantity, day, l.values.price.toSqlVariant(), cost.toSqlVariant(), l.spid}, &affected))
@@ -108,23 +128,26 @@ Outcome deleteStockIn(Tx &tx, const QString &slipNo)
         return tx.failed();
     if (!slip->found)
         return Outcome::refused(slipGoneText(kStockInKind, slipNo));
+    if (slip->beyond)
+        return Outcome::refused(slipBeyondLimitText(kStockInKind, slipNo, QStringLiteral("不能删除")), MsgIcon::Warning);
     const QString supplier = slip->supplier;
 
     QSqlQuery lq = tx.query();
     if (!tx.exec(lq,
-                 QStringLiteral("select id, spid, sl, zje from rkinfo where rkid = ? and rkrq is not null "
+                 QStringLiteral("select id, spid, sl, zje, spmc from rkinfo where rkid = ? and rkrq is not null "
                                 "order by id for update"),
                  {slipNo}))
         return tx.failed();
     struct Line {
-        QString spid;
+        QString spid, spmc;
         qint64 sl;
-        Money zje;
+        std::optional<Money> zje;
     };
     QList<Line> lines;
     QStringList spids;
     while (lq.next()) {
-        lines.append({lq.value(1).toString(), lq.value(2).toLongLong(), Money::fromVariant(lq.value(3))});
+        lines.append({lq.value(1).toString(), lq.value(4).toString(), lq.value(2).toLongLong(),
+                      Money::fromStored(lq.value(3))});
         spids << lines.last().spid;
     }
     // The goods first, in goods-number order as every posting takes them:
@@ -148,7 +171,11 @@ Outcome deleteStockIn(Tx &tx, const QString &slipNo)
         auto g = goods->find(l.spid);
         if (g == goods->end())
             continue; // the goods record is gone: no stock to take back
-        const Money cost = reversedAverageCost(g->stock, g->cost, l.sl, l.zje);
+        const std::optional<Money> newCost =
+            g->cost && l.zje ? reversedAverageCost(g->stock, *g->cost, l.sl, *l.zje) : std::nullopt;
+        if (!newCost)
+            return costBeyondLimit(l.spid, l.spmc, QStringLiteral("不能删除该入库单"));
+        const Money cost = *newCost;
         if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl - ?, cbj = ? where bh = ?"),
                      {l.sl, cost.toSqlVariant(), l.spid}))
             return tx.failed();

@@ -17,11 +17,13 @@ namespace kv::purchasing {
 // The cost price after a stock-in: (amount + stock x old cost) / (quantity
 // + stock), rounded once to four decimals (half to even); the line's price
 // before discount when the stock before it is 0, and when the stock after
-// it is 0 (a negative stock that the line just fills).
-Money movingAverageCost(qint64 stock, Money oldCost, qint64 quantity, Money amount, Money price);
+// it is 0 (a negative stock that the line just fills). nullopt when it
+// would be beyond the money type.
+std::optional<Money> movingAverageCost(qint64 stock, Money oldCost, qint64 quantity, Money amount, Money price);
 // The cost price after a stock-in line is taken back: (K x C - Z) / (K - S)
-// rounded once when S < K, else 0 (K stock, C cost, S quantity, Z amount).
-Money reversedAverageCost(qint64 stock, Money cost, qint64 quantity, Money amount);
+// rounded once when S < K, else 0 (K stock, C cost, S quantity, Z amount);
+// nullopt when it would be beyond the money type.
+std::optional<Money> reversedAverageCost(qint64 stock, Money cost, qint64 quantity, Money amount);
 
 struct StockInSlip {
     QString slipNo;    // the RK number the window shows

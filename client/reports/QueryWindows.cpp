@@ -224,7 +224,7 @@ std::unique_ptr<kv::report::Report> Tfrmhyxfhzinfo::billReport()
             return nullptr;
         }
         // A discount level that no longer exists prints the rate 0.
-        rate = zk.isNull() ? QStringLiteral("0") : kv::Money::fromVariant(zk).toEdit();
+        rate = zk.isNull() ? QStringLiteral("0") : kv::WideAmount::fromVariant(zk).toEdit();
     } else {
         level = curText("czklx");
     }
@@ -238,10 +238,12 @@ std::unique_ptr<kv::report::Report> Tfrmhyxfhzinfo::billReport()
     rep->setMemo(QStringLiteral("Meo_shishou"), twoDecimals(cur("xfje")));
     rep->setMemo(QStringLiteral("Meo_xj"), twoDecimals(cur("xj")));
     rep->setMemo(QStringLiteral("Meo_czk"), twoDecimals(cur("czk")));
-    const kv::Money paid = kv::Money::fromVariant(cur("xfje"));
-    rep->setMemo(QStringLiteral("Meo_Hj"), paid.isZero() ? QStringLiteral("零元整")
-                                                         : QStringLiteral("实收金额(大写)：")
-                                                               + kv::ConvertAmountToCapitals(paid.abs()));
+    // An amount beyond the money type is past what the capitals can say: none.
+    const std::optional<kv::Money> paid = kv::Money::fromStored(cur("xfje"));
+    rep->setMemo(QStringLiteral("Meo_Hj"), !paid           ? QString()
+                                           : paid->isZero() ? QStringLiteral("零元整")
+                                                            : QStringLiteral("实收金额(大写)：")
+                                                                  + kv::ConvertAmountToCapitals(paid->abs()));
     if (!m_lines->isComplete() && !m_lines->loadAll(&err)) {
         kv::client::showDatabaseError(this, err);
         return nullptr;

@@ -35,8 +35,8 @@ std::optional<std::optional<StoredBill>> readStoredBill(const QSqlDatabase &db, 
         return std::optional<StoredBill>();
     StoredBill b;
     b.xfrq = q.value(0).toString();
-    b.xfje = Money::fromVariant(q.value(1));
-    b.ysje = Money::fromVariant(q.value(2));
+    b.xfje = kv::WideAmount::fromVariant(q.value(1));
+    b.ysje = kv::WideAmount::fromVariant(q.value(2));
     b.bz = q.value(3).toString();
     b.czy = q.value(4).toString();
     b.ratioText = q.value(5).toString();
@@ -81,26 +81,42 @@ kv::db::Result<Money> saveBillPoints(const QSqlDatabase &db, const BillPointsEdi
             return kv::db::Outcome::refused(r.text, r.icon, r.focus, r.caption);
         }
         kv::db::Result<Money> r;
+        const auto beyond = [&](const QString &what) {
+            return kv::db::Outcome::refused(kv::limitRefusalText(what, QStringLiteral("不能保存")), MsgIcon::Warning);
+        };
         if (!ratio) {
             // The stored ratio names none: only the cashier and the remark change.
-            r.value = Money::fromVariant(q.value(2));
+            const std::optional<Money> stored = Money::fromStored(q.value(2));
+            if (!stored)
+                return beyond(QStringLiteral("该消费单的积分"));
+            r.value = *stored;
             if (!tx.exec(q, QStringLiteral("update xfxx set czy = ?, bz = ? where id = ?"),
                          {e.cashier.trimmed(), e.remark.trimmed(), bill}))
                 return tx.failed();
             return r;
         }
-        QList<QPair<qint64, Money>> lines;
+        QList<QPair<qint64, std::optional<Money>>> lines;
         if (!tx.exec(q, QStringLiteral("select id, hjje from xfsp where xfid = ? order by id for update"), {e.xfid}))
             return tx.failed();
         while (q.next())
-            lines.append({q.value(0).toLongLong(), Money::fromVariant(q.value(1))});
+            lines.append({q.value(0).toLongLong(), Money::fromStored(q.value(1))});
+        // Every line's points and their sum within the money type before anything is written.
+        QList<Money> points;
+        std::optional<Money> total = Money();
         for (const auto &l : lines) {
-            const Money points = kv::sales::pointsFor(l.second, *ratio);
-            if (!tx.exec(q, QStringLiteral("update xfsp set sdjf = ? where xfid = ? and id = ?"),
-                         {points.toSqlVariant(), e.xfid, l.first}))
-                return tx.failed();
-            r.value += points;
+            if (!l.second)
+                return beyond(QStringLiteral("该消费单明细的合计金额"));
+            const std::optional<Money> p = kv::sales::pointsFor(*l.second, *ratio);
+            total = total + p;
+            if (!p || !total)
+                return beyond(QStringLiteral("按该积分标准计算的积分"));
+            points << *p;
         }
+        r.value = *total;
+        for (int i = 0; i < lines.size(); ++i)
+            if (!tx.exec(q, QStringLiteral("update xfsp set sdjf = ? where xfid = ? and id = ?"),
+                         {points.at(i).toSqlVariant(), e.xfid, lines.at(i).first}))
+                return tx.failed();
         if (!tx.exec(q, QStringLiteral("update xfxx set czy = ?, bz = ?, jf_bl = ?, sdjf = ? where id = ?"),
                      {e.cashier.trimmed(), e.remark.trimmed(), e.ratioText.trimmed(), r.value.toSqlVariant(), bill}))
             return tx.failed();

@@ -35,7 +35,7 @@ std::optional<Refusal> checkBillPointsEdit(const BillPointsEdit &e);
 // A stored bill as the bill editor shows it.
 struct StoredBill {
     QString xfrq, bz, czy, ratioText; // xfrq as stored ("yyyy-MM-dd hh:mm:ss"), jf_bl
-    Money xfje, ysje;
+    kv::WideAmount xfje, ysje;   // as stored, beyond the money type too
 };
 // The bill `xfid` as stored: nullopt with *error on a failed read; an
 // empty optional inside when there is no such bill.

@@ -5,7 +5,6 @@
 
 #include <QSqlQuery>
 
-#include <limits>
 
 namespace kv::sales {
 
@@ -41,12 +40,12 @@ std::optional<Money> creditFrom(const QSqlQuery &q, bool found, bool countCard, 
         return std::nullopt;
     };
     if (!countCard) {
-        const std::optional<Money> rate = found ? Money::fromStored(q.value(0)) : Money();
+        const std::optional<Money> rate = found ? Money::fromStored(q.value(0)) : std::optional<Money>(Money());
         if (!rate)
             return beyond(QStringLiteral("储值卡类型“%1”的优惠比例").arg(level));
         if (rate->isZero())
             return amount;
-        if (const std::optional<Money> credited = Money::checkedProduct(amount, *rate))
+        if (const std::optional<Money> credited = amount * *rate)
             return credited;
         return beyond(QStringLiteral("实际充入的金额"));
     }
@@ -59,10 +58,13 @@ std::optional<Money> creditFrom(const QSqlQuery &q, bool found, bool countCard, 
             *refusal = QStringLiteral("计次卡类型“%1”的价格或次数不正确，不能充值！").arg(level);
         return std::nullopt;
     }
-    if (const std::optional<Money> credited = productOverChecked(*uses, amount, units(1), *price))
+    if (const std::optional<Money> credited = productOverChecked(*uses, amount, Money::fromInt(1), *price))
         return credited;
     return beyond(QStringLiteral("充入的次数"));
 }
+
+// What a stored-value top-up credits beyond the amount paid.
+std::optional<Money> bonusOf(Money credited, Money amount) { return credited - amount; }
 
 Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
 {
@@ -87,17 +89,24 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
     const std::optional<Money> credited = creditFrom(q, found, req.countCard, level, req.amount, &levelRefusal);
     if (!credited)
         return refusedWith<ToppedUp>(levelRefusal, before);
+    if (!req.countCard && !bonusOf(*credited, req.amount))
+        return refusedWith<ToppedUp>(kv::limitRefusalText(QStringLiteral("本次充值的优惠金额"), kTopUpRefusedEnd),
+                                     before);
+    const std::optional<Money> points = pointsFor(req.amount, req.ratio);
+    if (!points)
+        return refusedWith<ToppedUp>(kv::limitRefusalText(QStringLiteral("本次充值所得积分"), kTopUpRefusedEnd),
+                                     before);
     R r;
     r.value.before = before;
     r.value.credited = *credited;
-    r.value.points = pointsFor(req.amount, req.ratio);
+    r.value.points = *points;
     const ToppedUp &t = r.value;
     // What the member holds after it stays within what the program computes with.
     if (const QString beyond = resultBeyondLimitRefusal(
             before,
             {{req.countCard ? "sycs" : "knye", req.countCard ? before.sycs : before.knye, t.credited},
              {"ljczje", before.ljczje, req.amount},
-             {"ljczcs", before.ljczcs, units(1)},
+             {"ljczcs", before.ljczcs, Money::fromInt(1)},
              {"hyjf", before.hyjf, t.points}},
             QStringLiteral("本次充值"), kTopUpRefusedEnd);
         !beyond.isEmpty())
@@ -117,7 +126,7 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
                                 .arg(req.amountText.trimmed(), t.points.toEdit())))
         return tx.failed();
     const QVariant bonus =
-        req.countCard ? QVariant(QMetaType::fromType<QString>()) : (t.credited - req.amount).toSqlVariant();
+        req.countCard ? QVariant(QMetaType::fromType<QString>()) : bonusOf(t.credited, req.amount)->toSqlVariant();
     if (!tx.exec(QStringLiteral("insert into chongzhi (czid, hykh, czje, yhje, sjczje, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
                  {when, req.hykh, req.amount.toSqlVariant(), bonus, t.credited.toSqlVariant(), req.czy,
                   req.memo.trimmed()}))
@@ -139,7 +148,7 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
         return refusedWith<CountUsed>(QStringLiteral("该会员卡已过期，不能再消费！"), m);
     if (const QString beyond = beyondLimitRefusal(m, countUseFigureColumns(), kSaleRefusedEnd); !beyond.isEmpty())
         return refusedWith<CountUsed>(beyond, m);
-    if (m.sycs < units(1) && m.sycs < req.uses)
+    if (m.sycs < Money::fromInt(1) && m.sycs < req.uses)
         return refusedWith<CountUsed>(kUsesUsedUpText, m);
     if (req.uses > m.sycs)
         return refusedWith<CountUsed>(
@@ -151,12 +160,12 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
     CountUsed &u = r.value;
     u.xfid = number.value;
     u.before = m;
-    u.points = pointsForUses(req.uses, req.perUse);
-    // Points beyond the money type (a product that does not fit) count as beyond as well.
-    const std::optional<Money> earned = Money::checkedProduct(req.uses, req.perUse);
-    if (const QString beyond = resultBeyondLimitRefusal(
-            m, {{"hyjf", m.hyjf, earned.value_or(Money::fromRaw(std::numeric_limits<qint64>::max()))}},
-            QStringLiteral("本次消费"), kSaleRefusedEnd);
+    const std::optional<Money> earned = pointsForUses(req.uses, req.perUse);
+    if (!earned)
+        return refusedWith<CountUsed>(kv::limitRefusalText(QStringLiteral("本次消费所得积分"), kSaleRefusedEnd), m);
+    u.points = *earned;
+    if (const QString beyond =
+            resultBeyondLimitRefusal(m, {{"hyjf", m.hyjf, u.points}}, QStringLiteral("本次消费"), kSaleRefusedEnd);
         !beyond.isEmpty())
         return refusedWith<CountUsed>(beyond, m);
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -166,7 +175,7 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
         return tx.failed();
     if (!tx.exec(QStringLiteral("update hyxx set sycs = sycs - ?, hyjf = hyjf + ?, ljxfcs = ljxfcs + ?, zhxfsj = ? "
                                 "where hykh = ?"),
-                 {req.uses.toSqlVariant(), u.points.toSqlVariant(), qlonglong(req.uses.raw() / Money::Scale),
+                 {req.uses.toSqlVariant(), u.points.toSqlVariant(), qlonglong(req.uses.wholeUnits()),
                   req.now.date().toString(Qt::ISODate), req.hykh}))
         return tx.failed();
     if (req.perUse > Money()

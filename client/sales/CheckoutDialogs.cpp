@@ -181,7 +181,7 @@ void Tfrmhyxf_money_select::EdtshishouChange()
         Edtshishou->setFocus();
         return;
     }
-    Lblzhaoling->setText((*v - m_due).toDisplay());
+    Lblzhaoling->setText((kv::WideAmount(*v) - m_due).toDisplay());
 }
 
 void Tfrmhyxf_money_select::Button1Click()
@@ -198,7 +198,7 @@ void Tfrmhyxf_money_select::Button1Click()
         Edtshishou->setFocus();
         return;
     }
-    if (*tendered - m_due < Money()) {
+    if (*tendered < m_due) {
         kv::warn(this, QStringLiteral("实收金额不能小于应收金额！"));
         Edtshishou->setFocus();
         return;
@@ -214,7 +214,7 @@ void Tfrmhyxf_money_select::Button1Click()
             Rad1->setChecked(true);
         } else if (balance < m_due) {
             kv::warn(this, QStringLiteral("会员卡余额不足，现从充值卡中支付：%1元，另支付现金：%2元！")
-                               .arg(balance.toDisplay(), (m_due - balance).toEdit()),
+                               .arg(balance.toDisplay(), (kv::WideAmount(m_due) - balance).toEdit()),
                      QStringLiteral("提醒"));
         }
     }
@@ -479,15 +479,17 @@ void Tfrmhyxf_sp_select::BtnDeleteClick()
         kv::info(this, kNoPickedSaleLineText);
         return;
     }
-    const Money amount = DBGridEh2->currentMoney(QStringLiteral("hjje"));
-    const Money before = DBGridEh2->sum(QStringLiteral("hjje"));
+    const std::optional<Money> amount = DBGridEh2->currentMoney(QStringLiteral("hjje"));
+    const std::optional<Money> before = DBGridEh2->sum(QStringLiteral("hjje"));
     const qint64 rowid = DBGridEh2->currentValue(QStringLiteral("id")).toLongLong();
     if (!kv::client::showOutcome(this, m_checkout->scratch()->remove(rowid, kNoPickedSaleLineText))) {
         reloadPicked();
         return;
     }
     const Money received = Money::parse(m_checkout->Edtshishou->text()).value_or(Money());
-    m_checkout->Edtshishou->setText(receivedAfterRemoval(received, before, amount).toDisplay());
+    if (const std::optional<Money> left = amount && before ? receivedAfterRemoval(received, *before, *amount)
+                                                           : std::nullopt)
+        m_checkout->Edtshishou->setText(left->toDisplay());
     reloadPicked();
 }
 
@@ -712,7 +714,13 @@ void Tfrmhyxf_edit::BtnokClick()
     l.zhdj = e.h();
     l.hjje = e.a();
     const std::optional<Ratio> r = m_checkout->ratio();
-    l.sdjf = r ? linePoints(l.hjje, *r) : Money();
+    const std::optional<Money> points = r ? linePoints(l.hjje, *r) : std::optional<Money>(Money());
+    if (!points) {
+        refuse(LineRefusal{kv::limitRefusalText(QStringLiteral("本行的积分"), QStringLiteral("请检查")),
+                           QStringLiteral("提示"), kv::MsgIcon::Warning, LineBox::Amount});
+        return;
+    }
+    l.sdjf = *points;
     l.mxbz = Edtmxbz->text().trimmed();
     const kv::db::Outcome o = m_checkout->scratch()->update(m_rowid, l);
     if (!kv::client::showOutcome(this, o)) {

@@ -240,7 +240,7 @@ void Tfrmhyxf::buildUi()
 
 QString Tfrmhyxf::billKey() const { return Lblxfdh->text() + m_till; }
 
-Money Tfrmhyxf::memberRate() const { return Money::parse(Lblhyzk->text()).value_or(units(1)); }
+Money Tfrmhyxf::memberRate() const { return Money::parse(Lblhyzk->text()).value_or(Money::fromInt(1)); }
 
 std::optional<Ratio> Tfrmhyxf::ratio() const { return parseRatio(Edtxfjetojf->currentText()); }
 
@@ -541,15 +541,17 @@ void Tfrmhyxf::BtndeleteClick()
     }
     if (!kv::ask(this, QStringLiteral("确实要删除当前明细商品？")))
         return;
-    const Money amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
+    const std::optional<Money> amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
     const Money received = Money::parse(Edtshishou->text()).value_or(Money());
-    const Money before = DBGridEh1->sum(QStringLiteral("hjje"));
+    const std::optional<Money> before = DBGridEh1->sum(QStringLiteral("hjje"));
     if (!kv::client::showOutcome(this, m_scratch->remove(DBGridEh1->currentValue(QStringLiteral("id")).toLongLong()))) {
         reloadLines();
         return;
     }
     // A typed amount is lowered by the line, not recomputed.
-    Edtshishou->setText(receivedAfterRemoval(received, before, amount).toDisplay());
+    if (const std::optional<Money> left = amount && before ? receivedAfterRemoval(received, *before, *amount)
+                                                           : std::nullopt)
+        Edtshishou->setText(left->toDisplay());
     reloadLines();
     if (DBGridEh1->isEmpty()) {
         Edtshishou->setText(QStringLiteral("0.00"));
@@ -840,18 +842,21 @@ bool Tfrmhyxf::postDirect()
     }
     auto askShort = [this](Money k, Money amount) {
         return kv::ask(this, QStringLiteral("卡内金额不足，从储值卡中支付：%1元，另支付现金：%2元，是否确认？")
-                                 .arg(k.toDisplay(), (amount - k).toEdit()));
+                                 .arg(k.toDisplay(), (kv::WideAmount(amount) - k).toEdit()));
     };
     if (stored && received > balance && !askShort(balance, received))
         return false;
+    // The amount due as the lines add up, in plain decimals ("50", "1.3728").
     if (!kv::ask(this, QStringLiteral("会员“%1”消费单号：%2，应收：%3元，实收：%4元，是否确认？")
-                           .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), Edtshishou->text().trimmed())))
+                           .arg(Lblhyname->text(), Lblxfdh->text(), total.toEdit(), Edtshishou->text().trimmed())))
         return false;
     SaleRequest req = baseRequest(*lines);
     req.amount = received;
     req.due = total;
     req.payment = Payment::Direct;
-    req.agreedCard = splitPayment(Payment::Direct, stored, received, balance).card;
+    // A cash part beyond the money type: the posting refuses it.
+    if (const std::optional<Split> split = splitPayment(Payment::Direct, stored, received, balance))
+        req.agreedCard = split->card;
     return book(
         req, this,
         [&](const PostedSale &r) {
@@ -879,14 +884,16 @@ bool Tfrmhyxf::postSettlement(Tfrmhyxf_money_select *dialog, Money due, Money te
     req.due = due;
     req.payment = card ? Payment::SettlementCard : Payment::SettlementCash;
     if (card)
-        req.agreedCard = splitPayment(req.payment, true, due, balance).card;
-    const Money change = tendered - due;
+        if (const std::optional<Split> split = splitPayment(req.payment, true, due, balance))
+            req.agreedCard = split->card;
+    // The dialog took no amount below the amount due: the change is not negative.
+    const Money change = *(tendered - due);
     return book(
         req, dialog,
         [&](const PostedSale &r) {
             if (r.split.cashPaid)
                 kv::warn(dialog, QStringLiteral("会员卡余额不足，现从充值卡中支付：%1元，另支付现金：%2元！")
-                                     .arg(r.balance.toDisplay(), (due - r.balance).toEdit()),
+                                     .arg(r.balance.toDisplay(), (kv::WideAmount(due) - r.balance).toEdit()),
                          QStringLiteral("提醒"));
             return kv::ask(dialog, QStringLiteral("会员“%1”消费单号：%2，应收%3元，\n\n实收%4元，找零%5元，是否确认？")
                                        .arg(Lblhyname->text(), Lblxfdh->text(), due.toDisplay(), tendered.toEdit(),

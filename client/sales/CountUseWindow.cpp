@@ -187,7 +187,8 @@ void Tfrmhyxf_jck::BtnokClick()
     CountUseRequest req;
     req.xfid = Lblxfdh->text();
     req.hykh = Lblhykh->text();
-    req.uses = Money::fromInt(usesText.toLongLong());
+    // At most six digits (the box's own check).
+    req.uses = Money::fromInt(int(usesText.toInt()));
     req.usesText = usesText;
     req.perUse = *Money::parse(Edtjfcs->currentText().trimmed());
     req.memo = Edtmemo->text();

@@ -7,15 +7,24 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <limits>
-
 namespace kv::gifts {
 
 namespace {
 // Pending lines: picked, not yet completed (no operator).
 const QString kPending = QStringLiteral("coalesce(czy, '') = ''");
 
-Money moneyText(const QVariant &v) { return Money::fromVariant(v); }
+// The refusal of an exchange whose points add up beyond the money type.
+const QString kPointsBeyondText =
+    kv::limitRefusalText(QStringLiteral("本次兑换商品的积分合计"), QStringLiteral("不能兑换"));
+
+// A sum of points read or added up; false with *error (kPointsBeyondText)
+// when it is beyond the money type.
+bool pointsWithin(const std::optional<Money> &points, QString *error)
+{
+    if (!points && error)
+        *error = kPointsBeyondText;
+    return bool(points);
+}
 } // namespace
 
 QString exchangeKey(const QString &exchangeId, const QString &till) { return exchangeId + till; }
@@ -76,9 +85,10 @@ PickedLine pickedLineFrom(const QSqlQuery &q)
     l.spid = q.value(1).toString();
     l.spmc = q.value(2).toString();
     l.sptm = q.value(3).toString();
-    l.jhj = moneyText(q.value(4));
+    // Written by this program within the money type.
+    l.jhj = Money::fromStored(q.value(4)).value_or(Money());
     l.sl = q.value(5).toInt();
-    l.zje = moneyText(q.value(6));
+    l.zje = Money::fromStored(q.value(6)).value_or(Money());
     return l;
 }
 } // namespace
@@ -108,10 +118,10 @@ std::optional<Money> pickedPoints(const QSqlDatabase &scratch, QString *error)
     const std::optional<QList<PickedLine>> lines = pickedLines(scratch, error);
     if (!lines)
         return std::nullopt;
-    Money sum;
+    std::optional<Money> sum = Money();
     for (const PickedLine &l : *lines)
-        sum += l.zje;
-    return sum;
+        sum = sum + l.zje;
+    return pointsWithin(sum, error) ? sum : std::nullopt;
 }
 
 // --- pending lines -----------------------------------------------------------------------
@@ -137,7 +147,8 @@ std::optional<Money> pendingPoints(const QSqlDatabase &db, const QString &key, Q
     if (!kv::db::exec(q, QStringLiteral("select coalesce(sum(zjf), 0) from jifen where jfid_bak = ? and ") + kPending,
                       {key}, error))
         return std::nullopt;
-    return q.next() ? moneyText(q.value(0)) : Money();
+    const std::optional<Money> sum = q.next() ? Money::fromStored(q.value(0)) : Money();
+    return pointsWithin(sum, error) ? sum : std::nullopt;
 }
 
 namespace {
@@ -274,23 +285,15 @@ const QString kNotInteger = QStringLiteral("输入的不是整数！请检查。
 const QString kZero = QStringLiteral("商品兑换数量不能为0！");
 const QString kOverPoints = QStringLiteral("兑换的积分超过该会员的当前剩余积分！不能兑换。");
 
-// The points of `qty` gifts; beyond the money type, more than any member holds.
-Money neededPoints(Money unitPoints, qint64 qty)
-{
-    return Money::checkedProduct(unitPoints, Money::fromInt(qty))
-        .value_or(Money::fromRaw(std::numeric_limits<qint64>::max()));
-}
-
-// The points of a whole exchange: beyond the money type, more than any member holds.
-Money pointsSum(std::initializer_list<Money> parts)
-{
-    std::optional<Money> sum = Money();
-    for (Money p : parts)
-        if (!(sum = Money::checkedSum(*sum, p)))
-            return Money::fromRaw(std::numeric_limits<qint64>::max());
-    return *sum;
-}
+// Whether `held` points cover `needed`: points beyond the money type (no
+// value) are more than any member holds.
+bool covers(Money held, const std::optional<Money> &needed) { return needed && *needed <= held; }
 } // namespace
+
+QString exchangePointsBeyondText(const QString &memberName, const kv::WideAmount &points)
+{
+    return kv::lookup::beyondLimitText(memberName, QStringLiteral("hyjf"), points, QStringLiteral("不能进行积分兑换"));
+}
 
 std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints, const QuantityFigures &f)
 {
@@ -301,11 +304,14 @@ std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints
         return refusal(kZero, MsgIcon::Information, kFocusQuantity);
     if (*qty > f.available)
         return refusal(kStockShortText, MsgIcon::Information, kFocusQuantity);
-    const Money needed = neededPoints(unitPoints, *qty);
-    if (f.memberPoints < needed)
+    const std::optional<Money> held = f.memberPoints.toMoney();
+    if (!held)
+        return refusal(exchangePointsBeyondText(f.memberName, f.memberPoints), MsgIcon::Warning);
+    const std::optional<Money> needed = unitPoints * *qty;
+    if (!covers(*held, needed))
         return refusal(QStringLiteral("会员积分不足，不能兑换该数量的商品！"), MsgIcon::Warning, QString(),
                        QStringLiteral("提醒"));
-    if (f.memberPoints < pointsSum({f.pickedPoints, f.exchangePoints, needed}))
+    if (!covers(*held, f.pickedPoints + f.exchangePoints + needed))
         return refusal(kOverPoints, MsgIcon::Warning, kFocusQuantity);
     return std::nullopt;
 }
@@ -321,8 +327,10 @@ std::optional<Refusal> checkEditQuantity(const QString &qtyText, Money unitPoint
         return refusal(kZero, MsgIcon::Information, kFocusQuantity);
     if (*qty > f.available)
         return refusal(kStockShortText, MsgIcon::Information, kFocusQuantity);
-    const Money needed = neededPoints(unitPoints, *qty);
-    if (f.memberPoints < pointsSum({f.pickedPoints, f.exchangePoints, needed, -f.oldPoints}))
+    const std::optional<Money> held = f.memberPoints.toMoney();
+    if (!held)
+        return refusal(exchangePointsBeyondText(f.memberName, f.memberPoints), MsgIcon::Warning);
+    if (!covers(*held, f.pickedPoints + f.exchangePoints - f.oldPoints + unitPoints * *qty))
         return refusal(kOverPoints, MsgIcon::Warning, kFocusQuantity);
     if (f.otherUnits + *qty > f.available)
         return refusal(QStringLiteral("本次兑换数量与已兑换数量之和不能大于当前库存数量！"), MsgIcon::Information,
@@ -389,20 +397,27 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
         return tx.failed();
     QMap<QString, qint64> units; // by gift number, in ascending order (the locking order)
     QMap<QString, QString> names;
-    Money total;
+    std::optional<Money> sum = Money();
     while (q.next()) {
+        const std::optional<Money> zjf = Money::fromStored(q.value(4));
         Line l{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), intValue(q.value(3)),
-               moneyText(q.value(4))};
+               zjf.value_or(Money())};
         lines.append(l);
         units[l.spid] += l.sl;
         if (!names.contains(l.spid))
             names[l.spid] = l.spmc;
-        total += l.zjf;
+        sum = zjf ? sum + *zjf : std::nullopt;
     }
     if (lines.isEmpty())
         return kv::sales::refusedPosting(kNoExchangeLinesText);
+    if (!sum)
+        return kv::sales::refusedPosting(kPointsBeyondText);
+    const Money total = *sum;
     if (total > points)
         return kv::sales::refusedPosting(kPointsShortText);
+    const std::optional<Money> left = points - total;
+    if (!left)
+        return kv::sales::refusedPosting(kPointsBeyondText);
     for (auto it = units.cbegin(); it != units.cend(); ++it) {
         if (!tx.exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id for update"), {it.key()}))
             return tx.failed();
@@ -438,7 +453,7 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
     Result<Exchanged> r;
     r.value.total = total;
     r.value.lines = lines.size();
-    r.value.pointsLeft = points - total;
+    r.value.pointsLeft = *left;
     return r;
 }
 

@@ -113,9 +113,12 @@ inline const QString kFocusQuantity = QStringLiteral("Edtsl");
 // The quantity dialog's "确定(&O)": quantity `qty` of a gift of `unitPoints`
 // with `available` units still free, the member's points, the points of the
 // picked lines and of the exchange's pending lines.
+// The member's points as stored: points beyond the money type are refused
+// naming the limit (the member named `memberName`).
 struct QuantityFigures {
     qint64 available = 0;
-    Money memberPoints;
+    kv::WideAmount memberPoints;
+    QString memberName;
     Money pickedPoints;
     Money exchangePoints;
 };
@@ -129,7 +132,8 @@ std::optional<Refusal> checkAddQuantity(const QString &qtyText, Money unitPoints
 struct EditFigures {
     qint64 available = 0;
     qint64 otherUnits = 0;
-    Money memberPoints;
+    kv::WideAmount memberPoints;   // as in QuantityFigures
+    QString memberName;
     Money pickedPoints;   // all picked lines, this one included when it is one
     Money exchangePoints; // all pending lines, this one included when it is one
     Money oldPoints;
@@ -137,6 +141,10 @@ struct EditFigures {
 std::optional<Refusal> checkEditQuantity(const QString &qtyText, Money unitPoints, const EditFigures &f);
 
 // --- the exchange window's member -----------------------------------------------------------
+
+// The refusal of an exchange for a member whose points are stored beyond
+// the money type.
+QString exchangePointsBeyondText(const QString &memberName, const kv::WideAmount &points);
 
 // The member typed into the exchange window: card number or pinyin
 // initials, the first match by id. Empty record when there is none.

@@ -267,6 +267,11 @@ void Tfrmjf_to_lp::BtnclearhyxxClick()
     Edthykh->setFocus();
 }
 
+kv::WideAmount Tfrmjf_to_lp::shownPoints() const
+{
+    return kv::WideAmount::parse(Lblhyjf->text()).value_or(kv::WideAmount());
+}
+
 void Tfrmjf_to_lp::BtnAddSPClick()
 {
     if (!hasMember()) {
@@ -276,7 +281,7 @@ void Tfrmjf_to_lp::BtnAddSPClick()
     }
     share::ExchangeId = Lbllpdhid->text();
     share::ExchangeLineEditFromSlip = false;
-    Tfrmjf_to_lp_select picker(Lblhykh->text().trimmed(), Money::parse(Lblhyjf->text()).value_or(Money()), this);
+    Tfrmjf_to_lp_select picker(Lblhykh->text().trimmed(), Lblhyxm->text(), shownPoints(), this);
     picker.exec();
     reloadLines();
 }
@@ -303,9 +308,10 @@ void Tfrmjf_to_lp::BtnEdtSPClick()
     Tfrmjf_to_lp_select_edit dlg(Tfrmjf_to_lp_select_edit::Source::Pending,
                                  DBGridEh1->currentValue(QStringLiteral("id")).toLongLong(), exchangeKey(), 0, this);
     dlg.setFigures(spid, DBGridEh1->currentText(QStringLiteral("spmc")), DBGridEh1->currentText(QStringLiteral("sptm")),
-                   *stock - (*d - c), DBGridEh1->currentMoney(QStringLiteral("jf")),
-                   Money::parse(Lblhyjf->text()).value_or(Money()), c);
-    dlg.setOldPoints(DBGridEh1->currentMoney(QStringLiteral("zjf")));
+                   *stock - (*d - c), DBGridEh1->currentMoney(QStringLiteral("jf")).value_or(Money()),
+                   Lblhyxm->text(), shownPoints(), c);
+    // The pending line's figures as this program wrote them, within the money type.
+    dlg.setOldPoints(DBGridEh1->currentMoney(QStringLiteral("zjf")).value_or(Money()));
     dlg.exec();
     share::ExchangeLineEditFromSlip = false;
     reloadLines();
@@ -368,7 +374,12 @@ bool Tfrmjf_to_lp::checkComplete(CheckFor who)
         kv::client::showDatabaseError(this, err);
         return false;
     }
-    if (*total > Money::parse(Lblhyjf->text()).value_or(Money())) {
+    const std::optional<Money> held = shownPoints().toMoney();
+    if (!held) {
+        kv::warn(this, exchangePointsBeyondText(Lblhyxm->text(), shownPoints()));
+        return false;
+    }
+    if (*total > *held) {
         kv::warn(this, kPointsShortText);
         return false;
     }
@@ -435,7 +446,7 @@ std::unique_ptr<kv::report::Report> Tfrmjf_to_lp::voucher()
         {"Meo_ljxfcs", Lblljxfcs}, {"Meo_knye", Lblknye},   {"Meo_ljczje", Lblljczje}, {"Meo_ljczcs", Lblljczcs}};
     for (const auto &m : memos)
         rep->setMemo(QLatin1String(m.first), m.second->text());
-    const Money left = Money::parse(Lblhyjf->text()).value_or(Money()) - DBGridEh1->sum(QStringLiteral("zjf"));
+    const kv::WideAmount left = shownPoints() - DBGridEh1->shownSum(QStringLiteral("zjf"));
     rep->setMemo(QStringLiteral("Meo_Hj"), QStringLiteral("兑换后，该会员的剩余积分：") + left.toEdit());
     rep->setData(kv::report::MemoryDataSource::fromGrid(*DBGridEh1));
     return rep;

@@ -80,6 +80,8 @@ private:
     // The close question; true when the window may close.
     bool FormCloseQuery();
     bool hasMember() const;
+    // The member's points as the window shows them (as stored).
+    kv::WideAmount shownPoints() const;
     bool m_shown = false;
     bool m_closed = false;
     bool m_asking = false;

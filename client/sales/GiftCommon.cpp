@@ -41,8 +41,7 @@ qint64 intValue(const QVariant &v)
 {
     if (v.isNull())
         return 0;
-    const Money m = Money::fromVariant(v);
-    return m.raw() / Money::Scale;
+    return kv::WideAmount::fromVariant(v).wholeUnits();
 }
 
 QString nowKey() { return kv::nowText(); }

@@ -42,8 +42,9 @@ void popupOn(DataGrid *grid, QMenu *menu)
 
 // --- picker -------------------------------------------------------------------------------------
 
-Tfrmjf_to_lp_select::Tfrmjf_to_lp_select(const QString &hykh, Money memberPoints, QWidget *parent)
-    : QDialog(parent), m_hykh(hykh), m_points(memberPoints)
+Tfrmjf_to_lp_select::Tfrmjf_to_lp_select(const QString &hykh, const QString &memberName,
+                                         const kv::WideAmount &memberPoints, QWidget *parent)
+    : QDialog(parent), m_hykh(hykh), m_name(memberName), m_points(memberPoints)
 {
     setObjectName(QStringLiteral("frmjf_to_lp_select"));
     setWindowTitle(QStringLiteral("商品选择     (双击第一个表格选取商品)"));
@@ -240,9 +241,13 @@ void Tfrmjf_to_lp_select::SubMenu_SelectClick()
         return;
     }
     Tfrmjf_to_lp_select_add dlg(exchangeKey(), this);
-    const Money unit = DBGridEh1->currentMoney(QStringLiteral("dhjf"));
+    const std::optional<Money> unit = DBGridEh1->currentMoney(QStringLiteral("dhjf"));
+    if (!unit) {
+        kv::warn(this, kv::limitRefusalText(QStringLiteral("该商品的兑换积分"), QStringLiteral("不能兑换")));
+        return;
+    }
     dlg.setFigures(spid, DBGridEh1->currentText(QStringLiteral("spmc")), DBGridEh1->currentText(QStringLiteral("sptm")),
-                   kcsl - *a - *b, unit, m_points, 1);
+                   kcsl - *a - *b, *unit, m_name, m_points, 1);
     dlg.exec();
     reloadPicked();
 }
@@ -267,9 +272,10 @@ void Tfrmjf_to_lp_select::SubMenu_EditClick()
     Tfrmjf_to_lp_select_edit dlg(Tfrmjf_to_lp_select_edit::Source::Picked,
                                  DBGridEh2->currentValue(QStringLiteral("id")).toLongLong(), exchangeKey(), *t - c,
                                  this);
-    const Money old = DBGridEh2->currentMoney(QStringLiteral("zje"));
+    // The picked line's figures as this program wrote them, within the money type.
+    const Money old = DBGridEh2->currentMoney(QStringLiteral("zje")).value_or(Money());
     dlg.setFigures(spid, DBGridEh2->currentText(QStringLiteral("spmc")), DBGridEh2->currentText(QStringLiteral("sptm")),
-                   *stock - *b, DBGridEh2->currentMoney(QStringLiteral("jhj")), m_points, c);
+                   *stock - *b, DBGridEh2->currentMoney(QStringLiteral("jhj")).value_or(Money()), m_name, m_points, c);
     dlg.setOldPoints(old);
     dlg.exec();
     reloadPicked();
@@ -428,9 +434,11 @@ TfrmExchangeQuantity::TfrmExchangeQuantity(QWidget *parent) : QDialog(parent)
 }
 
 void TfrmExchangeQuantity::setFigures(const QString &spid, const QString &spmc, const QString &sptm,
-                                      qint64 available, Money unitPoints, Money memberPoints, int quantity)
+                                      qint64 available, Money unitPoints, const QString &memberName,
+                                      const kv::WideAmount &memberPoints, int quantity)
 {
     m_unit = unitPoints;
+    m_memberName = memberName;
     m_member = memberPoints;
     m_available = available;
     Lblspid->setText(spid);
@@ -447,8 +455,11 @@ void TfrmExchangeQuantity::setFigures(const QString &spid, const QString &spmc, 
 
 void TfrmExchangeQuantity::EdtslChange()
 {
-    if (const std::optional<qint64> n = wholeNumber(Edtsl->text()))
-        Lblsxjf->setText((m_unit * *n).toEdit());
+    if (const std::optional<qint64> n = wholeNumber(Edtsl->text())) {
+        // Points beyond the money type are shown as the exact product.
+        const std::optional<Money> needed = m_unit * *n;
+        Lblsxjf->setText(needed ? needed->toEdit() : kv::WideAmount::product(m_unit, *n).toEdit());
+    }
 }
 
 bool TfrmExchangeQuantity::EdtslExit()
@@ -487,6 +498,7 @@ void Tfrmjf_to_lp_select_add::BtnokClick()
     QuantityFigures f;
     f.available = m_available;
     f.memberPoints = m_member;
+    f.memberName = m_memberName;
     f.pickedPoints = *picked;
     f.exchangePoints = *pending;
     if (const std::optional<Refusal> r = checkAddQuantity(Edtsl->text(), m_unit, f)) {
@@ -500,7 +512,8 @@ void Tfrmjf_to_lp_select_add::BtnokClick()
     line.sptm = Lblbarcode->text();
     line.jhj = m_unit;
     line.sl = int(qty);
-    line.zje = m_unit * qty;
+    // Checked above: the line's points are within what the member holds.
+    line.zje = *(m_unit * qty);
     if (!kv::client::showOutcome(this, addPicked(scratch, line)))
         return;
     accept();
@@ -558,6 +571,7 @@ void Tfrmjf_to_lp_select_edit::BtnokClick()
     f.available = m_available;
     f.otherUnits = m_other;
     f.memberPoints = m_member;
+    f.memberName = m_memberName;
     f.pickedPoints = picked;
     f.exchangePoints = *pending;
     f.oldPoints = m_old;
@@ -566,7 +580,8 @@ void Tfrmjf_to_lp_select_edit::BtnokClick()
         return;
     }
     const qint64 qty = *wholeNumber(Edtsl->text());
-    const Money points = m_unit * qty;
+    // Checked above: the line's points are within what the member holds.
+    const Money points = *(m_unit * qty);
     if (m_source == Source::Pending) {
         const kv::db::Outcome o = updatePendingLine(shopDatabase(), m_id, int(qty), points);
         if (!kv::client::showOutcome(this, o)) {

@@ -24,8 +24,10 @@ class DataGrid;
 class Tfrmjf_to_lp_select : public QDialog {
     Q_OBJECT
 public:
-    // `hykh` and `memberPoints`: the exchange window's member (Lblhykh, Lblhyjf).
-    Tfrmjf_to_lp_select(const QString &hykh, kv::Money memberPoints, QWidget *parent = nullptr);
+    // `hykh`, `memberName` and `memberPoints` (as stored): the exchange
+    // window's member (Lblhykh, Lblhyxm, Lblhyjf).
+    Tfrmjf_to_lp_select(const QString &hykh, const QString &memberName, const kv::WideAmount &memberPoints,
+                        QWidget *parent = nullptr);
     ~Tfrmjf_to_lp_select() override;
 
     QLineEdit *Edtspid = nullptr, *Edtbarcode = nullptr, *Edtspmc = nullptr, *Edtpyjm = nullptr;
@@ -36,7 +38,6 @@ public:
     QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
 
     QString exchangeKey() const;
-    kv::Money memberPoints() const { return m_points; }
     // The picker was confirmed ("确定(&O)") and not cancelled since.
     bool confirmed() const { return m_confirmed; }
 
@@ -66,8 +67,8 @@ private:
     bool loadGifts(const QString &sql, const QVariantList &binds = {});
     // The transfer of the chosen lines; false (shown) on a failure.
     bool transfer();
-    QString m_hykh;
-    kv::Money m_points;
+    QString m_hykh, m_name;
+    kv::WideAmount m_points;
     bool m_confirmed = false;
     bool m_shown = false;
     bool m_closing = false;
@@ -88,8 +89,11 @@ public:
     // The shown figures.
     kv::Money unitPoints() const { return m_unit; }
     qint64 available() const { return m_available; }
+    // The member's points as stored (shown so; refused naming the limit
+    // when beyond the money type).
     void setFigures(const QString &spid, const QString &spmc, const QString &sptm, qint64 available,
-                    kv::Money unitPoints, kv::Money memberPoints, int quantity);
+                    kv::Money unitPoints, const QString &memberName, const kv::WideAmount &memberPoints,
+                    int quantity);
 
 public slots:
     void EdtslChange();
@@ -98,7 +102,8 @@ public slots:
 
 protected:
     kv::Money m_unit;
-    kv::Money m_member;
+    QString m_memberName;
+    kv::WideAmount m_member;
     qint64 m_available = 0;
 };
 

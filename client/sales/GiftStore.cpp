@@ -50,7 +50,8 @@ GiftRow rowOf(const GiftInput &in, std::optional<qint64> loadedStock = std::null
     return r;
 }
 
-QVariant pointsValue(qint64 dhjf) { return Money::fromInt(dhjf).toSqlVariant(); }
+// Whole points, bound as the integer they are.
+QVariant pointsValue(qint64 dhjf) { return QVariant(qlonglong(dhjf)); }
 
 } // namespace
 

@@ -213,8 +213,12 @@ void Tfrmhyth::reloadLines(bool setRefund)
         kv::client::showDatabaseError(this, err);
         return;
     }
-    if (setRefund)
-        Edtshitui->setText(kv::sales::amountDue(DBGridEh1->sum(QStringLiteral("hjje"))).toDisplay());
+    if (!setRefund)
+        return;
+    // A sum beyond the money type shows as it is (the box then refuses it).
+    const std::optional<Money> due = DBGridEh1->sum(QStringLiteral("hjje"));
+    Edtshitui->setText(due ? kv::sales::amountDue(*due).toDisplay()
+                           : DBGridEh1->shownSum(QStringLiteral("hjje")).toDisplay());
 }
 
 void Tfrmhyth::DTxfrqChange()
@@ -281,6 +285,9 @@ void Tfrmhyth::EdtspidKeyPress()
     switch (findReturnGoods(shopDatabase(), text, &goods, &err)) {
     case GoodsFound::Failed:
         kv::client::showDatabaseError(this, err);
+        return;
+    case GoodsFound::Beyond:
+        kv::warn(this, err);
         return;
     case GoodsFound::NotFound:
         kv::info(this, QStringLiteral("没有找到符合该条件的商品信息！"));
@@ -359,12 +366,13 @@ void Tfrmhyth::BtneditClick()
     line.id = DBGridEh1->currentValue(QStringLiteral("id")).toLongLong();
     line.spid = DBGridEh1->currentText(QStringLiteral("spid"));
     line.spmc = DBGridEh1->currentText(QStringLiteral("spmc"));
-    line.dj = DBGridEh1->currentMoney(QStringLiteral("dj"));
+    // The line's figures as this program wrote them, within the money type.
+    line.dj = DBGridEh1->currentMoney(QStringLiteral("dj")).value_or(Money());
     line.sl = DBGridEh1->currentValue(QStringLiteral("sl")).toLongLong();
-    line.zk = DBGridEh1->currentMoney(QStringLiteral("zk"));
-    line.zhdj = DBGridEh1->currentMoney(QStringLiteral("zhdj"));
-    line.hjje = DBGridEh1->currentMoney(QStringLiteral("hjje"));
-    line.sdjf = DBGridEh1->currentMoney(QStringLiteral("sdjf"));
+    line.zk = DBGridEh1->currentMoney(QStringLiteral("zk")).value_or(Money());
+    line.zhdj = DBGridEh1->currentMoney(QStringLiteral("zhdj")).value_or(Money());
+    line.hjje = DBGridEh1->currentMoney(QStringLiteral("hjje")).value_or(Money());
+    line.sdjf = DBGridEh1->currentMoney(QStringLiteral("sdjf")).value_or(Money());
     line.mxbz = DBGridEh1->currentText(QStringLiteral("mxbz"));
     Tfrmhyth_edit editor(this, line, this);
     editor.exec();
@@ -379,8 +387,8 @@ void Tfrmhyth::BtndeleteClick()
     if (!kv::ask(this, QStringLiteral("确实要删除当前选择的退货商品？")))
         return;
     const Money refund = amountOf(Edtshitui->text()).value_or(Money());
-    const Money amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
-    const Money before = DBGridEh1->sum(QStringLiteral("hjje"));
+    const std::optional<Money> amount = DBGridEh1->currentMoney(QStringLiteral("hjje"));
+    const std::optional<Money> before = DBGridEh1->sum(QStringLiteral("hjje"));
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);
     if (!scratch.isValid()) {
@@ -392,7 +400,9 @@ void Tfrmhyth::BtndeleteClick()
         reloadLines(false);
         return;
     }
-    Edtshitui->setText(kv::sales::receivedAfterRemoval(refund, before, amount).toDisplay());
+    if (const std::optional<Money> left =
+            amount && before ? kv::sales::receivedAfterRemoval(refund, *before, *amount) : std::nullopt)
+        Edtshitui->setText(left->toDisplay());
     reloadLines(false);
     if (DBGridEh1->isEmpty()) {
         Edtshitui->setText(QStringLiteral("0.00"));
@@ -557,8 +567,14 @@ void Tfrmhyth_spinfo::BtnOkClick()
         kv::info(this, QStringLiteral("没有商品信息，无法选择！"), QStringLiteral("提醒"));
         return;
     }
+    const std::optional<Money> price = DBGridEh1->currentMoney(QStringLiteral("sj"));
+    if (!price) {
+        kv::warn(this, returnPriceBeyondText(DBGridEh1->currentText(QStringLiteral("spmc")),
+                                             DBGridEh1->currentValue(QStringLiteral("sj"))));
+        return;
+    }
     ReturnGoods goods{DBGridEh1->currentText(QStringLiteral("spid")), DBGridEh1->currentText(QStringLiteral("spmc")),
-                      DBGridEh1->currentMoney(QStringLiteral("sj"))};
+                      *price};
     kv::WaitCursor wait;
     if (m_return && m_return->addGoods(goods))
         accept();
@@ -734,12 +750,15 @@ bool Tfrmhyth_edit::checkBox(QLineEdit *e)
     return true;
 }
 
-bool Tfrmhyth_edit::leave(QLineEdit *e, void (*recalc)(ReturnFigures &))
+bool Tfrmhyth_edit::leave(QLineEdit *e, bool (*recalc)(ReturnFigures &))
 {
     if (!checkBox(e))
         return false;
     ReturnFigures f = figures();
-    recalc(f);
+    if (!recalc(f)) {
+        showRefusal(this, refusal(kv::client::lineAmountBeyondLimitText(), kv::MsgIcon::Warning, e->objectName()));
+        return false;
+    }
     showFigures(f);
     return true;
 }
@@ -804,7 +823,13 @@ void Tfrmhyth_edit::BtnokClick()
     line.sl = f.q;
     line.zhdj = f.h;
     line.hjje = f.s;
-    line.sdjf = kv::sales::pointsFor(f.s, *ratio);
+    const std::optional<Money> points = kv::sales::pointsFor(f.s, *ratio);
+    if (!points) {
+        showRefusal(this, refusal(kv::limitRefusalText(QStringLiteral("本行的扣除积分"), QStringLiteral("请检查")),
+                                  kv::MsgIcon::Warning, QStringLiteral("Edtsumzje")));
+        return;
+    }
+    line.sdjf = *points;
     line.mxbz = Edtmxbz->text().trimmed();
     QString err;
     const QSqlDatabase scratch = scratchDatabase(&err);

@@ -122,7 +122,7 @@ private:
     // neutral value); false when refused (told, focus back).
     bool checkBox(QLineEdit *e);
     // The check, then `recalc` over the figures.
-    bool leave(QLineEdit *e, void (*recalc)(kv::gifts::ReturnFigures &));
+    bool leave(QLineEdit *e, bool (*recalc)(kv::gifts::ReturnFigures &));
     kv::gifts::ReturnFigures figures() const;
     void showFigures(const kv::gifts::ReturnFigures &f);
     Tfrmhyth *m_return;

@@ -54,13 +54,21 @@ std::optional<QList<ReturnLine>> readReturnLines(const QSqlDatabase &scratch, co
         l.id = q.value(0).toLongLong();
         l.spid = q.value(1).toString();
         l.spmc = q.value(2).toString();
-        l.dj = Money::fromVariant(q.value(3));
         l.sl = q.value(4).toLongLong();
-        l.zk = Money::fromVariant(q.value(5));
-        l.zhdj = Money::fromVariant(q.value(6));
-        l.hjje = Money::fromVariant(q.value(7));
-        l.sdjf = Money::fromVariant(q.value(8));
         l.mxbz = q.value(9).toString();
+        // Written by this program within the money type; a figure beyond
+        // it (an edited file) is never taken as 0.
+        const std::pair<int, Money *> figures[] = {{3, &l.dj}, {5, &l.zk}, {6, &l.zhdj}, {7, &l.hjje}, {8, &l.sdjf}};
+        for (const auto &[at, to] : figures) {
+            const std::optional<Money> m = Money::fromStored(q.value(at));
+            if (!m) {
+                if (error)
+                    *error = QSqlError(QString(), kv::limitRefusalText(QStringLiteral("退货商品“%1”的金额").arg(l.spmc),
+                                                                       QStringLiteral("不能退货")));
+                return std::nullopt;
+            }
+            *to = *m;
+        }
         lines.append(l);
     }
     return lines;
@@ -98,13 +106,17 @@ kv::db::Outcome clearReturnLines(const QSqlDatabase &scratch) { return kv::sales
 kv::db::Outcome addReturnLine(const QSqlDatabase &scratch, const QString &key, const QString &spid, const QString &spmc,
                               Money price, Money rate, const Ratio &ratio)
 {
+    const std::optional<Money> amount = price * rate;
+    const std::optional<Money> points = amount ? kv::sales::pointsFor(*amount, ratio) : std::nullopt;
+    if (!points)
+        return kv::db::Outcome::refused(kv::client::lineAmountBeyondLimitText(), MsgIcon::Warning);
     ReturnLine l;
     l.spid = spid;
     l.spmc = spmc;
     l.dj = price;
     l.zk = rate;
-    l.zhdj = l.hjje = price * rate;
-    l.sdjf = kv::sales::pointsFor(l.hjje, ratio);
+    l.zhdj = l.hjje = *amount;
+    l.sdjf = *points;
     l.mxbz = QStringLiteral(""); // an empty remark, not NULL
     return kv::sales::ScratchLines(scratch).append(key, saleLineOf(l));
 }
@@ -139,9 +151,11 @@ std::optional<Money> returnDue(const QSqlDatabase &scratch, const QString &key, 
     const std::optional<QList<ReturnLine>> lines = returnLines(scratch, key, error);
     if (!lines)
         return std::nullopt;
-    Money sum;
+    std::optional<Money> sum = Money();
     for (const ReturnLine &l : *lines)
-        sum += l.hjje;
+        sum = sum + l.hjje;
+    if (!sum && error)
+        *error = kv::limitRefusalText(QStringLiteral("本单退货商品的合计金额"), QStringLiteral("不能退货"));
     return sum;
 }
 
@@ -158,8 +172,21 @@ GoodsFound findReturnGoods(const QSqlDatabase &db, const QString &text, ReturnGo
         return GoodsFound::NotFound;
     goods->spid = q.value(0).toString();
     goods->spmc = q.value(1).toString();
-    goods->sj = Money::fromVariant(q.value(2));
+    const std::optional<Money> sj = Money::fromStored(q.value(2));
+    if (!sj) {
+        if (error)
+            *error = returnPriceBeyondText(goods->spmc, q.value(2));
+        return GoodsFound::Beyond;
+    }
+    goods->sj = *sj;
     return GoodsFound::Found;
+}
+
+QString returnPriceBeyondText(const QString &spmc, const QVariant &stored)
+{
+    return kv::limitRefusalText(
+        QStringLiteral("商品“%1”的售价为%2，").arg(spmc, kv::WideAmount::fromVariant(stored).toDisplay()),
+        QStringLiteral("不能退货"));
 }
 
 void returnGoodsListSql(const QString &text, QString *sql, QVariantList *binds)
@@ -181,41 +208,56 @@ void returnGoodsListSql(const QString &text, QString *sql, QVariantList *binds)
 
 namespace {
 const Money kOne = Money::fromInt(1);
-Money quantity(const ReturnFigures &f) { return Money::fromInt(f.q); }
+
+// Takes the recomputed figures when every one is within the money type.
+bool take(ReturnFigures &f, const std::optional<Money> &z, const std::optional<Money> &h,
+          const std::optional<Money> &s)
+{
+    if (!z || !h || !s)
+        return false;
+    f.z = *z;
+    f.h = *h;
+    f.s = *s;
+    return true;
+}
+
+// Q × P × Z, rounded once.
+std::optional<Money> amountOf(const ReturnFigures &f)
+{
+    const std::optional<Money> q = Money::ofUnits(f.q);
+    return q ? Money::product(*q, f.p, f.z) : std::nullopt;
+}
 } // namespace
 
-void recalcFromPrice(ReturnFigures &f)
+bool recalcFromPrice(ReturnFigures &f) { return take(f, f.z, f.p * f.z, amountOf(f)); }
+
+bool recalcFromQuantity(ReturnFigures &f) { return take(f, f.z, f.h, amountOf(f)); }
+
+bool recalcFromDiscount(ReturnFigures &f)
 {
-    f.h = f.p * f.z;
-    f.s = Money::product(quantity(f), f.p, f.z);
+    ReturnFigures g = f;
+    if (g.z > kOne)
+        g.z = kOne;
+    if (!take(g, g.z, g.p * g.z, amountOf(g)))
+        return false;
+    f = g;
+    return true;
 }
 
-void recalcFromQuantity(ReturnFigures &f) { f.s = Money::product(quantity(f), f.p, f.z); }
-
-void recalcFromDiscount(ReturnFigures &f)
+bool recalcFromDiscounted(ReturnFigures &f)
 {
-    if (f.z > kOne)
-        f.z = kOne;
-    f.h = f.p * f.z;
-    f.s = Money::product(quantity(f), f.p, f.z);
+    // H <= P: the factor is at most 1.
+    const std::optional<Money> z = f.p >= f.h && !f.p.isZero() ? f.h / f.p : std::optional<Money>(kOne);
+    return take(f, z, f.h, f.h * f.q);
 }
 
-void recalcFromDiscounted(ReturnFigures &f)
+bool recalcFromAmount(ReturnFigures &f)
 {
-    if (f.p >= f.h)
-        f.z = f.p.isZero() ? kOne : f.h / f.p;
-    else
-        f.z = kOne;
-    f.s = f.h * f.q;
-}
-
-void recalcFromAmount(ReturnFigures &f)
-{
-    f.h = f.q > 0 ? f.s / quantity(f) : f.s;
-    if (f.s >= f.p * f.q)
-        f.z = kOne;
-    else
-        f.z = f.p.isZero() ? kOne : f.h / f.p;
+    const std::optional<Money> h = f.q > 0 ? f.s / Money::ofUnits(f.q) : std::optional<Money>(f.s);
+    // A full amount beyond the money type is above any amount typed.
+    const std::optional<Money> full = f.p * f.q;
+    const bool whole = (full && f.s >= *full) || f.p.isZero();
+    return take(f, whole ? std::optional<Money>(kOne) : h / f.p, h, f.s);
 }
 
 // --- posting -----------------------------------------------------------------------------------
@@ -295,8 +337,12 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
                      {p.number, lineKey, in.hykh, now, l.spid, l.spmc, g.lbid, l.dj.toSqlVariant(), l.zk.toSqlVariant(),
                       l.zhdj.toSqlVariant(), -l.sl, (-l.hjje).toSqlVariant(), (-l.sdjf).toSqlVariant(), l.mxbz}))
             return tx.failed();
-        p.points += l.sdjf;
-        p.due += l.hjje;
+        const std::optional<Money> points = p.points + l.sdjf, due = p.due + l.hjje;
+        if (!points || !due)
+            return kv::sales::refusedPosting(kv::limitRefusalText(
+                points ? QStringLiteral("本单退货商品的合计金额") : QStringLiteral("本单退货商品的扣除积分"), refused));
+        p.points = *points;
+        p.due = *due;
     }
     // The member's figures after the return stay within what the program computes with.
     if (const QString beyond = kv::sales::resultBeyondLimitRefusal(

@@ -83,7 +83,10 @@ struct ReturnGoods {
     QString spid, spmc;
     Money sj;
 };
-enum class GoodsFound { Found, NotFound, Failed };
+// Beyond: the goods' sale price is stored beyond the money type (*error:
+// the refusal, returnPriceBeyondText()).
+enum class GoodsFound { Found, NotFound, Failed, Beyond };
+QString returnPriceBeyondText(const QString &spmc, const QVariant &stored);
 GoodsFound findReturnGoods(const QSqlDatabase &db, const QString &text, ReturnGoods *goods, QString *error = nullptr);
 
 // The picker's list: every stock row with its goods' sale price, or those
@@ -93,16 +96,17 @@ void returnGoodsListSql(const QString &text, QString *sql, QVariantList *binds);
 // --- the line editor's arithmetic ------------------------------------------------------------
 
 // The editor's figures: P price, Q quantity, Z discount, H price after
-// discount, S amount. Each recalculation follows one box left.
+// discount, S amount. Each recalculation follows one box left; false, the
+// figures unchanged, when one would be beyond the money type.
 struct ReturnFigures {
     Money p, z, h, s;
     qint64 q = 1;
 };
-void recalcFromPrice(ReturnFigures &f);
-void recalcFromQuantity(ReturnFigures &f);
-void recalcFromDiscount(ReturnFigures &f);
-void recalcFromDiscounted(ReturnFigures &f);
-void recalcFromAmount(ReturnFigures &f);
+bool recalcFromPrice(ReturnFigures &f);
+bool recalcFromQuantity(ReturnFigures &f);
+bool recalcFromDiscount(ReturnFigures &f);
+bool recalcFromDiscounted(ReturnFigures &f);
+bool recalcFromAmount(ReturnFigures &f);
 
 // The largest quantity a return line takes.
 constexpr qint64 kMaxReturnQuantity = 99999;

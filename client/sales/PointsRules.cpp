@@ -80,7 +80,7 @@ bool readRules(const QSqlDatabase &db, RuleFamily family, RuleList *rules, QStri
     while (q.next()) {
         if (q.value(1).toInt() == 1 && r.inForce < 0)
             r.inForce = r.values.size();
-        r.values << Money::fromVariant(q.value(0)).toEdit();
+        r.values << kv::WideAmount::fromVariant(q.value(0)).toEdit();
     }
     if (rules)
         *rules = r;
@@ -107,7 +107,7 @@ bool fillRuleBox(QComboBox *box, const QSqlDatabase &db, RuleFamily family, cons
     return ok;
 }
 
-Money pointsForUses(Money uses, Money perUse) { return uses * perUse; }
+std::optional<Money> pointsForUses(Money uses, Money perUse) { return uses * perUse; }
 
 QString ruleListSql(RuleFamily family)
 {
@@ -151,7 +151,7 @@ Outcome saveOnce(Tx &tx, const RuleSave &save)
             return tx.failed();
         if (!found)
             return Outcome::refused(noRuleToEditText(save.family));
-        valueChanged = Money::fromVariant(cur.value(0)) != save.value;
+        valueChanged = Money::fromStored(cur.value(0)) != save.value;
         wasDefault = cur.value(1).toInt() == 1;
     }
     if (valueChanged) {

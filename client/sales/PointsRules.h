@@ -40,7 +40,7 @@ bool fillRuleBox(QComboBox *box, const QSqlDatabase &db, RuleFamily family, cons
                  bool preselect = true, QString *error = nullptr);
 
 // Points earned by `uses` count-card uses at `perUse` points each (rounded once).
-Money pointsForUses(Money uses, Money perUse);
+std::optional<Money> pointsForUses(Money uses, Money perUse);
 
 // --- writing (the rule windows) -----------------------------------------------
 

@@ -130,7 +130,7 @@ void PointsRulesWindow::openDialog(bool adding)
         d = std::make_unique<Tfrmjfcs_set_add>(this);
     if (!adding)
         d->setRow(DBGridEh1->currentValue(QStringLiteral("id")).toInt(),
-                  kv::Money::fromVariant(DBGridEh1->currentValue(QLatin1String(textsOf(m_family).table))).toEdit(),
+                  kv::WideAmount::fromVariant(DBGridEh1->currentValue(QLatin1String(textsOf(m_family).table))).toEdit(),
                   DBGridEh1->currentValue(QStringLiteral("isselect")).toInt() == 1);
     d->saved = [this] { reload(); };
     d->exec();
@@ -160,7 +160,7 @@ void PointsRulesWindow::TBtnDeleteClick()
         kv::warn(this, kv::sales::kKeepOneRuleText);
         return;
     }
-    const QString value = kv::Money::fromVariant(DBGridEh1->currentValue(QLatin1String(t.table))).toEdit();
+    const QString value = kv::WideAmount::fromVariant(DBGridEh1->currentValue(QLatin1String(t.table))).toEdit();
     if (!kv::ask(this, S(t.deleteBefore) + value + S(t.deleteAfter)))
         return;
     kv::WaitCursor wait;

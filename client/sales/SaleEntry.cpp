@@ -76,7 +76,7 @@ EntryOutcome startSale(QWidget *owner, const QString &hykh)
         !beyond.isEmpty())
         return refuse(owner, beyond);
     // The remaining uses as stored (fractions count), not a rounded label.
-    if (m->countCard() && m->sycs < units(1))
+    if (m->countCard() && m->sycs < Money::fromInt(1))
         return refuse(owner, kUsesUsedUpText);
     if (m->countCard()) {
         if (m->hypass.isEmpty())

@@ -20,8 +20,17 @@ LineRefusal refusal(const QString &text, const char *caption, kv::MsgIcon icon, 
 
 std::optional<Money> money(const QString &text) { return Money::parse(text.trimmed()); }
 
+const Money kOne = Money::fromInt(1);
+
 // q x p x z, nullopt beyond the money type.
-std::optional<Money> lineAmount(qint64 q, Money p, Money z) { return Money::checkedProduct(units(q), p, z); }
+std::optional<Money> lineAmount(qint64 q, Money p, Money z)
+{
+    const std::optional<Money> n = units(q);
+    return n ? Money::product(*n, p, z) : std::nullopt;
+}
+
+// A price below the lowest price: a price beyond the money type is above it.
+bool belowLowest(Money lowest, const std::optional<Money> &price) { return price && lowest > *price; }
 
 // A line amount beyond the money type, refused at the box left.
 LineRefusal beyondRefusal(LineBox box)
@@ -69,15 +78,16 @@ std::optional<SaleLine> lineFor(const QString &spid, const QString &spmc, Money 
     l.spmc = spmc;
     l.dj = p;
     l.sl = q;
-    const Money one = units(1);
-    const Money qty = units(q);
-    const bool withheld = keepLowest && p * d < m;
-    l.zk = withheld ? one : d;
-    l.zhdj = withheld ? p : p * d;
+    const std::optional<Money> qty = units(q);
+    const bool withheld = keepLowest && belowLowest(m, p * d);
+    l.zk = withheld ? kOne : d;
+    const std::optional<Money> after = withheld ? std::optional<Money>(p) : p * d;
     const std::optional<Money> amount = lineAmount(q, p, l.zk);
-    const std::optional<Money> points = r.none ? Money() : productOverChecked(qty, p, l.zk, r.value);
-    if (!amount || !points)
+    const std::optional<Money> points =
+        r.none ? std::optional<Money>(Money()) : qty ? productOverChecked(*qty, p, l.zk, r.value) : std::nullopt;
+    if (!after || !amount || !points)
         return std::nullopt;
+    l.zhdj = *after;
     l.hjje = *amount;
     l.sdjf = *points;
     return l;
@@ -85,7 +95,7 @@ std::optional<SaleLine> lineFor(const QString &spid, const QString &spmc, Money 
 
 Money LineEdit::p() const { return money(price).value_or(Money()); }
 qint64 LineEdit::q() const { return whole(quantity).value_or(0); }
-Money LineEdit::z() const { return money(discount).value_or(units(1)); }
+Money LineEdit::z() const { return money(discount).value_or(kOne); }
 Money LineEdit::h() const { return money(afterDiscount).value_or(Money()); }
 Money LineEdit::a() const { return money(amount).value_or(Money()); }
 
@@ -95,9 +105,10 @@ std::optional<LineRefusal> LineEdit::leavePrice()
         return r;
     const Money P = p();
     const std::optional<Money> A = lineAmount(q(), P, z());
-    if (!A)
+    const std::optional<Money> H = P * z();
+    if (!A || !H)
         return beyondRefusal(LineBox::Price);
-    afterDiscount = (P * z()).toEdit();
+    afterDiscount = H->toEdit();
     amount = A->toEdit();
     return std::nullopt;
 }
@@ -125,16 +136,17 @@ std::optional<LineRefusal> LineEdit::leaveDiscount()
     const std::optional<Money> d = money(discount);
     if (!d || *d < Money())
         return refusal(kDiscountInvalid, "提示", kv::MsgIcon::Error, LineBox::Discount);
-    if (*d > units(1))
+    if (*d > kOne)
         discount = QStringLiteral("1");
     const Money Z = z();
-    if (keepLowest && lowest > p() * Z)
+    const std::optional<Money> H = p() * Z;
+    if (keepLowest && belowLowest(lowest, H))
         return refusal(kDiscountBelow, "提示", kv::MsgIcon::Warning, LineBox::Discount);
     const std::optional<Money> A = lineAmount(q(), p(), Z);
-    if (!A)
+    if (!A || !H)
         return beyondRefusal(LineBox::Discount);
     discount = Z.toEdit();
-    afterDiscount = (p() * Z).toEdit();
+    afterDiscount = H->toEdit();
     amount = A->toEdit();
     return std::nullopt;
 }
@@ -148,14 +160,13 @@ std::optional<LineRefusal> LineEdit::leaveAfterDiscount()
         return refusal(kv::client::notMoneyText(afterDiscount), "提示", kv::MsgIcon::Error, LineBox::AfterDiscount);
     if (keepLowest && lowest > *H)
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::AfterDiscount);
-    const std::optional<Money> A = lineAmount(q(), *H, units(1));
-    if (!A)
-        return beyondRefusal(LineBox::AfterDiscount);
+    const std::optional<Money> A = lineAmount(q(), *H, kOne);
     const Money P = p();
-    if (P >= *H)
-        discount = (P.isZero() ? units(1) : *H / P).toEdit();
-    else
-        discount = QStringLiteral("1");
+    // H <= P: the factor is at most 1.
+    const std::optional<Money> Z = P >= *H && !P.isZero() ? *H / P : std::optional<Money>(kOne);
+    if (!A || !Z)
+        return beyondRefusal(LineBox::AfterDiscount);
+    discount = P >= *H ? Z->toEdit() : QStringLiteral("1");
     afterDiscount = H->toEdit();
     amount = A->toEdit();
     return std::nullopt;
@@ -169,16 +180,19 @@ std::optional<LineRefusal> LineEdit::leaveAmount()
     if (!A)
         return refusal(kv::client::notMoneyText(amount), "提示", kv::MsgIcon::Error, LineBox::Amount);
     const qint64 n = q() > 0 ? q() : 1;
-    const Money H = *A / units(n);
+    const std::optional<Money> H = *A / units(n);
     // A typed amount may not take the price below the lowest price either.
-    if (keepLowest && lowest > H)
+    if (keepLowest && belowLowest(lowest, H))
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::Amount);
     const Money P = p();
-    afterDiscount = H.toEdit();
-    if (*A >= units(n) * P)
-        discount = QStringLiteral("1");
-    else
-        discount = (P.isZero() ? units(1) : H / P).toEdit();
+    // A full price beyond the money type is above any amount typed.
+    const std::optional<Money> full = P * n;
+    const bool whole = (full && *A >= *full) || P.isZero();
+    const std::optional<Money> Z = whole ? std::optional<Money>(kOne) : H / P;
+    if (!H || !Z)
+        return beyondRefusal(LineBox::Amount);
+    afterDiscount = H->toEdit();
+    discount = whole ? QStringLiteral("1") : Z->toEdit();
     amount = A->toEdit();
     return std::nullopt;
 }
@@ -224,9 +238,9 @@ std::optional<LineRefusal> LineEdit::checkDiscountAndAmounts() const
     if (discount.trimmed().isEmpty())
         return refusal(QStringLiteral("请输入现折扣！"), "提示", kv::MsgIcon::Information, LineBox::Discount);
     const std::optional<Money> d = money(discount);
-    if (!d || *d < Money() || *d > units(1))
+    if (!d || *d < Money() || *d > kOne)
         return refusal(kDiscountInvalid, "提示", kv::MsgIcon::Error, LineBox::Discount);
-    if (keepLowest && lowest > p() * *d)
+    if (keepLowest && belowLowest(lowest, p() * *d))
         return refusal(kDiscountBelow, "提示", kv::MsgIcon::Warning, LineBox::Discount);
     if (afterDiscount.trimmed().isEmpty())
         return refusal(QStringLiteral("请输入折后单价！"), "提示", kv::MsgIcon::Information, LineBox::AfterDiscount);
@@ -239,7 +253,7 @@ std::optional<LineRefusal> LineEdit::checkDiscountAndAmounts() const
     if (!A)
         return refusal(kv::client::notMoneyText(amount), "提示", kv::MsgIcon::Error, LineBox::Amount);
     const qint64 n = q() > 0 ? q() : 1;
-    if (keepLowest && lowest > *A / units(n))
+    if (keepLowest && belowLowest(lowest, *A / units(n)))
         return refusal(kAfterBelow, "提示", kv::MsgIcon::Warning, LineBox::Amount);
     return std::nullopt;
 }

@@ -30,8 +30,9 @@ std::optional<SaleLine> lineFor(const QString &spid, const QString &spmc, Money 
                                 const Ratio &r, bool keepLowest);
 // "商品“<spmc>”的金额超出了本软件能计算的范围（…），不能消费！"
 QString lineBeyondLimitText(const QString &spmc);
-// The points of a line amount (the line editor, a change of the ratio).
-inline Money linePoints(Money amount, const Ratio &r) { return pointsFor(amount, r); }
+// The points of a line amount (the line editor, a change of the ratio);
+// nullopt beyond the money type.
+inline std::optional<Money> linePoints(Money amount, const Ratio &r) { return pointsFor(amount, r); }
 
 // A refusal of a box: the message and the box that gets the focus back.
 enum class LineBox { None, Price, Quantity, Discount, AfterDiscount, Amount };

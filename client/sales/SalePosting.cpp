@@ -7,7 +7,7 @@
 
 namespace kv::sales {
 
-Split splitPayment(Payment payment, bool storedValueMember, Money amount, Money balance)
+std::optional<Split> splitPayment(Payment payment, bool storedValueMember, Money amount, Money balance)
 {
     Split s;
     const bool card = payment == Payment::SettlementCard || (payment == Payment::Direct && storedValueMember);
@@ -19,8 +19,11 @@ Split splitPayment(Payment payment, bool storedValueMember, Money amount, Money 
     s.cardPaid = true;
     if (amount > balance) {
         // A short (or negative) balance is used up and the rest is cash.
+        const std::optional<Money> cash = amount - balance;
+        if (!cash)
+            return std::nullopt;
         s.card = balance;
-        s.cash = amount - balance;
+        s.cash = *cash;
         s.cashPaid = true;
     } else {
         s.card = amount;
@@ -56,9 +59,9 @@ QString marks(qsizetype n)
 
 // The cash-back rule of a stored-value card level (the level's first hyczk row).
 struct CashBackRule {
-    int kind = 0; // yhzl_type: 1 pays cash back for spending
-    Money step;   // ljxf
-    Money pay;    // yhje
+    int kind = 0;             // yhzl_type: 1 pays cash back for spending
+    std::optional<Money> step; // ljxf (nullopt: stored beyond the money type)
+    std::optional<Money> pay;  // yhje
 };
 
 // The member as the posting found it.
@@ -89,8 +92,8 @@ Outcome lockMember(Tx &tx, const SaleRequest &req, LockedMember *locked)
     const int after = 18; // the member's columns
     memberCardFrom(q, &locked->card);
     locked->numberTaken = !q.value(after).isNull();
-    locked->rule = {q.value(after + 1).toInt(), Money::fromVariant(q.value(after + 2)),
-                    Money::fromVariant(q.value(after + 3))};
+    locked->rule = {q.value(after + 1).toInt(), Money::fromStored(q.value(after + 2)),
+                    Money::fromStored(q.value(after + 3))};
     const MemberCard &m = locked->card;
     if (m.hyzt != kStateUsable)
         return refusedPosting(QStringLiteral("该会员卡不可用，不能消费！"));
@@ -128,7 +131,10 @@ Outcome sumLines(const SaleRequest &req, GoodsUnits *goods, PostedSale *sale)
         goods->units[l.spid] += l.sl;
         goods->names.insert(l.spid, l.spmc);
         sale->quantity += l.sl;
-        sale->points += l.sdjf;
+        const std::optional<Money> points = sale->points + l.sdjf;
+        if (!points)
+            return refusedPosting(kv::limitRefusalText(QStringLiteral("本单商品的积分合计"), kSaleRefusedEnd));
+        sale->points = *points;
     }
     return Outcome::done();
 }
@@ -239,23 +245,30 @@ struct MemberChange {
 };
 
 // The cash back of a stored-value card, from the locked spending and level.
-void cashBack(const LockedMember &locked, Money amount, PostedSale *sale, MemberChange *change)
+Outcome cashBack(const LockedMember &locked, Money amount, PostedSale *sale, MemberChange *change)
 {
     const MemberCard &m = locked.card;
     if (!m.storedValueCard() || locked.rule.kind != 1)
-        return;
-    const Money step = locked.rule.step;
-    // The spending beyond the money type is refused before any cash back.
-    const Money spending = Money::checkedSum(m.ljxfje, amount).value_or(Money());
+        return Outcome::done();
+    if (!locked.rule.step || !locked.rule.pay)
+        return refusedPosting(kv::limitRefusalText(
+            QStringLiteral("储值卡类型“%1”的返现金额或累计消费标准").arg(m.czk), kSaleRefusedEnd));
+    const Money step = *locked.rule.step;
+    // A spending beyond the money type is refused with the member's other figures.
+    const std::optional<Money> spending = m.ljxfje + amount;
     // A step of 0 or less gives no cash back.
-    if (step <= Money() || spending <= Money())
-        return;
-    const qint64 times = spending.raw() / step.raw();
-    if (times >= 1 && m.ljxfdhxj < spending) {
-        change->cashBack = locked.rule.pay;
+    if (!spending || step <= Money() || *spending <= Money())
+        return Outcome::done();
+    const qint64 times = spending->raw() / step.raw();
+    if (times >= 1 && m.ljxfdhxj < *spending) {
         change->nextLevel = step * (times + 1);
-        sale->cashBack = CashBack{locked.rule.pay, spending};
+        if (!change->nextLevel)
+            return refusedPosting(kv::lookup::resultBeyondLimitText(QStringLiteral("本次消费"), m.hyxm,
+                                                                    QStringLiteral("ljxfdhxj"), kSaleRefusedEnd));
+        change->cashBack = *locked.rule.pay;
+        sale->cashBack = CashBack{*locked.rule.pay, *spending};
     }
+    return Outcome::done();
 }
 
 // The upgrade of a discount card by the points bands, from the locked points.
@@ -263,14 +276,20 @@ Outcome upgrade(Tx &tx, const MemberCard &m, PostedSale *sale, MemberChange *cha
 {
     if (!m.discountCard() || !m.zdsj)
         return Outcome::done();
-    const Money points = m.hyjf + sale->points;
+    // Within the money type: checked with the member's other figures.
+    const std::optional<Money> held = m.hyjf + sale->points;
+    if (!held)
+        return Outcome::done();
+    const kv::WideAmount points = *held;
     QSqlQuery b = tx.query();
     if (!tx.exec(b, QStringLiteral("select zkkjb, sjjf1, sjjf2 from hyzkk order by id")))
         return tx.failed();
     QString level = m.zkk;
     while (b.next()) {
         const QString name = b.value(0).toString();
-        if (Money::fromVariant(b.value(1)) <= points && points < Money::fromVariant(b.value(2)) && name != level) {
+        // The bands as stored, beyond the money type too.
+        if (!(points < kv::WideAmount::fromVariant(b.value(1))) && points < kv::WideAmount::fromVariant(b.value(2))
+            && name != level) {
             sale->upgrades.append(Upgrade{level, name});
             level = name;
         }
@@ -285,11 +304,15 @@ Outcome upgrade(Tx &tx, const MemberCard &m, PostedSale *sale, MemberChange *cha
 Outcome checkMemberResult(const MemberCard &m, const SaleRequest &req, const PostedSale &sale,
                           const MemberChange &change)
 {
-    const QString beyond = resultBeyondLimitRefusal(m,
-                                                    {{"hyjf", m.hyjf, sale.points},
-                                                     {"ljxfje", m.ljxfje, req.amount},
-                                                     {"knye", m.knye, change.cashBack - sale.split.card}},
-                                                    QStringLiteral("本次消费"), kSaleRefusedEnd);
+    const QString doing = QStringLiteral("本次消费");
+    // The balance changes by the cash back less the card part.
+    const std::optional<Money> balanceChange = change.cashBack - sale.split.card;
+    if (!balanceChange)
+        return refusedPosting(
+            kv::lookup::resultBeyondLimitText(doing, m.hyxm, QStringLiteral("knye"), kSaleRefusedEnd));
+    const QString beyond = resultBeyondLimitRefusal(
+        m, {{"hyjf", m.hyjf, sale.points}, {"ljxfje", m.ljxfje, req.amount}, {"knye", m.knye, *balanceChange}}, doing,
+        kSaleRefusedEnd);
     return beyond.isEmpty() ? Outcome::done() : refusedPosting(beyond);
 }
 
@@ -357,7 +380,10 @@ Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
     const MemberCard &m = locked.card;
     PostedSale sale;
     sale.balance = m.knye;
-    sale.split = splitPayment(req.payment, m.storedValueCard(), req.amount, m.knye);
+    const std::optional<Split> split = splitPayment(req.payment, m.storedValueCard(), req.amount, m.knye);
+    if (!split)
+        return refusedPosting(kv::limitRefusalText(QStringLiteral("本次消费的现金支付金额"), kSaleRefusedEnd));
+    sale.split = *split;
     if (req.agreedCard && sale.split.card != *req.agreedCard) {
         Result<PostedSale> changed = Outcome::refused(QString(), MsgIcon::Warning);
         changed.value = sale;
@@ -379,7 +405,8 @@ Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
         return o;
     if (Outcome o = insertLines(tx, req, sale, when, categories); !o.ok())
         return o;
-    cashBack(locked, req.amount, &sale, &change);
+    if (Outcome o = cashBack(locked, req.amount, &sale, &change); !o.ok())
+        return o;
     if (Outcome o = checkMemberResult(m, req, sale, change); !o.ok())
         return o;
     if (Outcome o = upgrade(tx, m, &sale, &change); !o.ok())

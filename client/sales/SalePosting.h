@@ -40,7 +40,9 @@ struct Split {
     Money card, cash;
     bool cardPaid = false, cashPaid = false;
 };
-Split splitPayment(Payment payment, bool storedValueMember, Money amount, Money balance);
+// nullopt when the cash part (the amount less a negative balance) would be
+// beyond the money type.
+std::optional<Split> splitPayment(Payment payment, bool storedValueMember, Money amount, Money balance);
 
 struct SaleRequest {
     QString xfid;       // the number shown; the posting may take the next free one

@@ -48,6 +48,15 @@ void setCommon(Report &rep, const SalesSettings &s)
     rep.setMemo(QStringLiteral("Meo_end1"), s.end1);
     rep.setMemo(QStringLiteral("Meo_end2"), s.end2);
 }
+
+// A stored figure for a line of the print: a Money within the money type,
+// else the DECIMAL text as stored (formatted alike).
+QVariant figureValue(const QVariant &stored)
+{
+    if (const std::optional<Money> m = Money::fromStored(stored))
+        return QVariant::fromValue(*m);
+    return stored;
+}
 } // namespace
 
 Report consumptionReceipt(const SalesSettings &s, const ConsumptionReceiptData &d, bool settlementCopy)
@@ -141,7 +150,8 @@ std::optional<Report> storedBillReceipt(const QSqlDatabase &db, const QString &x
             *error = QStringLiteral("没有找到消费单号为“%1”的消费记录！").arg(xfid);
         return std::nullopt;
     }
-    auto m = [&](int i) { return Money::fromVariant(b.value(i)); };
+    // As stored, beyond the money type too.
+    auto m = [&](int i) { return kv::WideAmount::fromVariant(b.value(i)); };
     const QString jck = b.value(9).toString();
     const bool countForm = form == ReceiptForm::CountCard || (form == ReceiptForm::ByMemberCard && kv::lookup::cardInUse(jck));
     if (countForm) {
@@ -152,7 +162,7 @@ std::optional<Report> storedBillReceipt(const QSqlDatabase &db, const QString &x
         d.hyxm = b.value(8).toString();
         d.jck = jck;
         d.hyzt = b.value(10).toString();
-        d.ljxfcs = wholeText(m(11));
+        d.ljxfcs = m(11).wholeText();
         d.sycs = m(12).toEdit();
         d.uses = m(3).toEdit();
         d.points = m(6).toEdit();
@@ -177,8 +187,7 @@ std::optional<Report> storedBillReceipt(const QSqlDatabase &db, const QString &x
         {QStringLiteral("spid"), QStringLiteral("spmc"), QStringLiteral("zhdj"), QStringLiteral("sl"), QStringLiteral("hjje")});
     while (l.next()) {
         d.quantity += l.value(3).toLongLong();
-        d.lines.addRow({l.value(0), l.value(1), QVariant::fromValue(Money::fromVariant(l.value(2))), l.value(3),
-                        QVariant::fromValue(Money::fromVariant(l.value(4)))});
+        d.lines.addRow({l.value(0), l.value(1), figureValue(l.value(2)), l.value(3), figureValue(l.value(4))});
     }
     return consumptionReceipt(s, d, false);
 }

@@ -38,11 +38,12 @@ bool readSalesSettings(const QSqlDatabase &db, SalesSettings *settings, QString 
 struct ConsumptionReceiptData {
     QString xfid, hykh, hyxm, czy;
     qint64 quantity = 0;      // Meo_hjsl
-    Money due;                // Meo_ysk
-    Money received;           // Meo_ssk
+    // As booked; a reprint shows a figure stored beyond the money type as stored.
+    kv::WideAmount due;          // Meo_ysk
+    kv::WideAmount received;     // Meo_ssk
     std::optional<Money> change; // settlement: "找零款：" and Meo_zlk; none: both emptied
-    Money cash, card;         // Meo_xjzf, Meo_czkzf: the split as booked
-    Money points;             // Meo_bcjf
+    kv::WideAmount cash, card;   // Meo_xjzf, Meo_czkzf: the split as booked
+    kv::WideAmount points;       // Meo_bcjf
     // Lines with the fields spid, spmc, zhdj, sl, hjje.
     kv::report::MemoryDataSource lines;
 };

@@ -20,18 +20,21 @@ QString scratchPickedSql()
 namespace {
 const QString kColumns = QStringLiteral("rowid, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf, mxbz");
 
-SaleLine lineOf(const QSqlQuery &q, int first)
+// The line of `q` (its columns from `first` on); *beyond when a figure is
+// beyond the money type (it then reads as 0).
+SaleLine lineOf(const QSqlQuery &q, int first, bool *beyond)
 {
     SaleLine l;
     l.spid = q.value(first).toString();
     l.spmc = q.value(first + 1).toString();
-    l.dj = Money::fromVariant(q.value(first + 2));
     l.sl = q.value(first + 3).toLongLong();
-    l.zk = Money::fromVariant(q.value(first + 4));
-    l.zhdj = Money::fromVariant(q.value(first + 5));
-    l.hjje = Money::fromVariant(q.value(first + 6));
-    l.sdjf = Money::fromVariant(q.value(first + 7));
     l.mxbz = q.value(first + 8).toString();
+    const std::pair<int, Money *> figures[] = {{2, &l.dj}, {4, &l.zk}, {5, &l.zhdj}, {6, &l.hjje}, {7, &l.sdjf}};
+    for (const auto &[at, to] : figures) {
+        const std::optional<Money> m = Money::fromStored(q.value(first + at));
+        *beyond = *beyond || !m;
+        *to = m.value_or(Money());
+    }
     return l;
 }
 } // namespace
@@ -62,8 +65,8 @@ std::optional<Money> linesTotal(const QList<ScratchLine> &lines, QString *refusa
 {
     std::optional<Money> amount = Money(), points = Money();
     for (const ScratchLine &l : lines) {
-        amount = Money::checkedSum(*amount, l.line.hjje);
-        points = Money::checkedSum(*points, l.line.sdjf);
+        amount = l.beyond ? std::nullopt : amount + l.line.hjje;
+        points = points + l.line.sdjf;
         if (!amount || !points) {
             if (refusal)
                 *refusal = QStringLiteral("本单商品的合计金额超出了本软件能计算的范围（%1），不能消费！")
@@ -118,8 +121,11 @@ std::optional<QList<ScratchLine>> ScratchLines::lines(const QString &key, QStrin
                       {key}, error))
         return std::nullopt;
     QList<ScratchLine> out;
-    while (q.next())
-        out.append(ScratchLine{q.value(0).toLongLong(), lineOf(q, 1)});
+    while (q.next()) {
+        ScratchLine l{q.value(0).toLongLong(), SaleLine(), false};
+        l.line = lineOf(q, 1, &l.beyond);
+        out.append(l);
+    }
     return out;
 }
 
@@ -169,12 +175,18 @@ Outcome ScratchLines::setPoints(const QString &key, const Ratio &ratio)
         QSqlQuery q = tx.query();
         if (!tx.exec(q, QStringLiteral("select rowid, hjje from tempxfsp where xfid_bak = ? order by rowid"), {key}))
             return tx.failed();
-        QList<std::pair<qint64, Money>> amounts;
-        while (q.next())
-            amounts.append({q.value(0).toLongLong(), Money::fromVariant(q.value(1))});
-        for (const auto &[rowid, amount] : amounts)
-            if (!tx.exec(q, QStringLiteral("update tempxfsp set sdjf = ? where rowid = ?"),
-                         {linePoints(amount, ratio).toSqlVariant(), rowid}))
+        QList<std::pair<qint64, Money>> points;
+        while (q.next()) {
+            const std::optional<Money> amount = Money::fromStored(q.value(1));
+            const std::optional<Money> p = amount ? linePoints(*amount, ratio) : std::nullopt;
+            if (!p)
+                return Outcome::refused(kv::limitRefusalText(QStringLiteral("按该积分标准计算的积分"),
+                                                             QStringLiteral("请检查")),
+                                        MsgIcon::Warning);
+            points.append({q.value(0).toLongLong(), *p});
+        }
+        for (const auto &[rowid, p] : points)
+            if (!tx.exec(q, QStringLiteral("update tempxfsp set sdjf = ? where rowid = ?"), {p.toSqlVariant(), rowid}))
                 return tx.failed();
         return Outcome::done();
     });

@@ -23,6 +23,9 @@ QString scratchPickedSql();
 struct ScratchLine {
     qint64 rowid = 0;
     SaleLine line;
+    // A figure of the stored line is beyond the money type (it reads as 0
+    // in `line`): the bill's total is no value (linesTotal()).
+    bool beyond = false;
 };
 // The total of the lines' amounts; nullopt with the refusal in *refusal
 // ("本单商品的合计金额超出了本软件能计算的范围（…），不能消费！") when it, or

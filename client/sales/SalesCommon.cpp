@@ -19,26 +19,6 @@ std::function<void(const QString &)> &panelHook()
     return hook;
 }
 
-using i128 = __int128;
-
-i128 divRoundHalfEven128(i128 num, i128 den)
-{
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    i128 q = num / den;
-    i128 r = num % den;
-    if (r < 0) {
-        q -= 1;
-        r += den;
-    }
-    // now num = q*den + r with 0 <= r < den
-    const i128 twice = r * 2;
-    if (twice > den || (twice == den && (q % 2 != 0)))
-        q += 1;
-    return q;
-}
 } // namespace
 
 QSqlDatabase database() { return DM ? DM->db() : QSqlDatabase(); }
@@ -93,7 +73,7 @@ QString resultBeyondLimitRefusal(const MemberCard &m, std::initializer_list<Figu
                                  const QString &doing, const QString &refused)
 {
     for (const FigureChange &c : changes)
-        if (!Money::checkedSum(c.now, c.added))
+        if (!(c.now + c.added))
             return kv::lookup::resultBeyondLimitText(doing, m.hyxm, QLatin1String(c.column), refused);
     return QString();
 }
@@ -162,26 +142,23 @@ ReadStatus lockMemberCard(kv::db::Tx &tx, const QString &hykh, MemberCard *card)
 std::optional<Money> discountRate(const QSqlDatabase &db, const QString &zkk, QString *error)
 {
     if (!kv::lookup::cardInUse(zkk))
-        return units(1);
+        return Money::fromInt(1);
     QSqlQuery q = kv::db::query(db);
     if (!kv::db::exec(q, QStringLiteral("select zk from hyzkk where zkkjb = ? order by id limit 1"), {zkk}, error))
         return std::nullopt;
     if (!q.next() || q.value(0).isNull())
-        return units(1);
-    return Money::fromVariant(q.value(0));
+        return Money::fromInt(1);
+    const std::optional<Money> zk = Money::fromStored(q.value(0));
+    if (!zk && error)
+        *error = kv::limitRefusalText(QStringLiteral("折扣卡类型“%1”的折扣").arg(zkk), kSaleRefusedEnd);
+    return zk;
 }
 
 std::optional<Money> productOverChecked(Money a, Money b, Money c, Money d)
 {
     if (d.isZero())
         return Money();
-    i128 ab = 0, num = 0;
-    if (__builtin_mul_overflow(i128(a.raw()), i128(b.raw()), &ab) || __builtin_mul_overflow(ab, i128(c.raw()), &num))
-        return std::nullopt;
-    const i128 q = divRoundHalfEven128(num, i128(Money::Scale) * d.raw());
-    if (q > std::numeric_limits<qint64>::max() || q < std::numeric_limits<qint64>::min())
-        return std::nullopt;
-    return Money::fromRaw(qint64(q));
+    return Money::productOver(a, b, c, d);
 }
 
 Money amountDue(Money total)
@@ -192,17 +169,20 @@ Money amountDue(Money total)
     const qint64 rest = raw % cent;
     if (2 * (rest < 0 ? -rest : rest) >= cent)
         cents += raw < 0 ? -1 : 1;
-    return Money::fromRaw(cents * cent);
+    // The limit is whole: the value to the cent stays within it.
+    return *Money::fromRaw(cents * cent);
 }
 
-Money receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount)
+std::optional<Money> receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount)
 {
-    if (received == amountDue(totalBefore))
-        return amountDue(totalBefore - lineAmount);
-    return amountDue(received - lineAmount);
+    const std::optional<Money> left = received == amountDue(totalBefore) ? totalBefore - lineAmount
+                                                                         : received - lineAmount;
+    if (!left)
+        return std::nullopt;
+    return amountDue(*left);
 }
 
-QString wholeText(Money m) { return QString::number(m.raw() / Money::Scale); }
+QString wholeText(Money m) { return QString::number(m.wholeUnits()); }
 
 std::optional<Ratio> parseRatio(const QString &text)
 {
@@ -215,7 +195,7 @@ std::optional<Ratio> parseRatio(const QString &text)
     return Ratio{false, *v};
 }
 
-Money pointsFor(Money amount, const Ratio &ratio)
+std::optional<Money> pointsFor(Money amount, const Ratio &ratio)
 {
     if (ratio.none || ratio.value.isZero())
         return Money();

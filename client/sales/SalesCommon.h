@@ -104,8 +104,8 @@ std::optional<Money> discountRate(const QSqlDatabase &db, const QString &zkk, QS
 // a x b x c / d rounded once to four decimals (half to even); 0 when d is
 // 0; nullopt when the result is beyond the money type.
 std::optional<Money> productOverChecked(Money a, Money b, Money c, Money d);
-// A whole number as a fixed-point value.
-inline Money units(qint64 n) { return Money::fromInt(n); }
+// A whole number as a fixed-point value; nullopt beyond the money type.
+inline std::optional<Money> units(qint64 n) { return Money::ofUnits(n); }
 // The integer part of a value (toward zero) as text ("3" for 3.0000).
 QString wholeText(Money m);
 
@@ -117,7 +117,8 @@ Money amountDue(Money total);
 // lines came to `totalBefore`: while the box held the amount due (nobody
 // typed another amount), the amount due of the lines left; otherwise the
 // amount typed, lowered by the line, to the cent.
-Money receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount);
+// nullopt when it would be beyond the money type.
+std::optional<Money> receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount);
 
 // The points box of the checkout, the top-up and the bill editor: a rule
 // value (yuan per point) or the no-points item.
@@ -128,8 +129,9 @@ struct Ratio {
 inline const QString kNoPointsText = QStringLiteral("不积分");
 // nullopt when the text is neither "不积分" nor an amount above 0.
 std::optional<Ratio> parseRatio(const QString &text);
-// amount / ratio (0 for 不积分), rounded once.
-Money pointsFor(Money amount, const Ratio &ratio);
+// amount / ratio (0 for 不积分), rounded once; nullopt when the points would
+// be beyond the money type (a small ratio).
+std::optional<Money> pointsFor(Money amount, const Ratio &ratio);
 
 // A posting's refusal: its message in a warning box (caption 提示).
 inline kv::db::Outcome refusedPosting(const QString &text)

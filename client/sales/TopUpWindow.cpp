@@ -521,7 +521,8 @@ void Tfrmhychongzhi::BtnSaveClick()
         rep.setMemo(QStringLiteral("Meo_czh_cs_je_title"),
                     stored ? QStringLiteral("充值后的卡内余额") : QStringLiteral("充值后的剩余次数"));
         rep.setMemo(QStringLiteral("Meo_czh_cs_je"),
-                    stored ? (b.knye + r.credited).toDisplay() : (b.sycs + r.credited).toEdit());
+                    stored ? (kv::WideAmount(b.knye) + r.credited).toDisplay()
+                           : (kv::WideAmount(b.sycs) + r.credited).toEdit());
         rep.setMemo(QStringLiteral("Meo_ljczje"), b.ljczje.toDisplay());
         rep.setMemo(QStringLiteral("Meo_ljczcs"), b.ljczcs.toEdit());
         rep.setMemo(QStringLiteral("Meo_bcczje"), req.amount.toDisplay());

@@ -42,7 +42,7 @@ protected:
     {
         QSqlQuery q = db::query(conn);
         return db::exec(q, QStringLiteral("INSERT INTO t (name, amount) VALUES (?, ?)"),
-                        {name, Money::fromRaw(12345).toSqlVariant()});
+                        {name, Money::fromRaw(12345)->toSqlVariant()});
     }
     QTemporaryDir dir;
     QSqlDatabase conn;
@@ -53,7 +53,7 @@ TEST_F(SqliteDb, ExecBindsInOrderAndScalarReads)
     QSqlQuery q = db::query(conn);
     QString err;
     ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO t (name, amount) VALUES (?, ?)"),
-                         {QStringLiteral("O'Brien; DROP TABLE t"), QVariant::fromValue(Money::fromRaw(-5000))}, &err))
+                         {QStringLiteral("O'Brien; DROP TABLE t"), QVariant::fromValue(*Money::fromRaw(-5000))}, &err))
         << err.toStdString();
     ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO t (name, amount) VALUES (?, ?)"), {QVariant(), QStringLiteral("中文")},
                          &err));
@@ -208,16 +208,16 @@ TEST_F(MariaDb, DecimalsTravelAsExactText)
     while (q.next()) {
         ++n;
         EXPECT_EQ(q.value(1).toString(), q.value(0).toString());
-        EXPECT_EQ(Money::fromVariant(q.value(1)).toSql(), q.value(0).toString());
+        EXPECT_EQ(kvtest::storedMoney(q.value(1)).toSql(), q.value(0).toString());
     }
     EXPECT_EQ(n, 6);
     // Arithmetic in SQL, read back exactly.
-    EXPECT_EQ(Money::fromVariant(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE amount < ?"),
+    EXPECT_EQ(kvtest::storedMoney(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE amount < ?"),
                                             {Money::fromInt(100).toSqlVariant()}))
                   .toSql(),
               QStringLiteral("-99999999999988.1598"));
     EXPECT_TRUE(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE id < 0")).isNull());
-    EXPECT_TRUE(Money::fromVariant(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE id < 0"))).isZero());
+    EXPECT_TRUE(kvtest::storedMoney(db::scalar(db, QStringLiteral("SELECT SUM(amount) FROM kvtest_money WHERE id < 0"))).isZero());
 }
 
 TEST_F(MariaDb, AWriteUnitIsSeenByOtherTillsOnlyWhenItCommits)
@@ -254,14 +254,14 @@ TEST_F(MariaDb, ArithmeticInSqlDoesNotLoseUpdates)
     ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_money (id, name, amount) VALUES (1, 'a', 10)")));
     const db::Outcome first = db::write(db, QStringLiteral("没有保存。"), [&](db::Tx &t) {
         return t.exec(QStringLiteral("UPDATE kvtest_money SET amount = amount - ? WHERE id = 1"),
-                      {Money::fromRaw(25000).toSqlVariant()})
+                      {Money::fromRaw(25000)->toSqlVariant()})
                    ? db::Outcome::done()
                    : t.failed();
     });
     ASSERT_TRUE(first.ok());
     QSqlQuery q2 = db::query(second);
     ASSERT_TRUE(db::exec(q2, QStringLiteral("UPDATE kvtest_money SET amount = amount - ? WHERE id = 1"),
-                         {Money::fromRaw(5).toSqlVariant()}));
+                         {Money::fromRaw(5)->toSqlVariant()}));
     EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT amount FROM kvtest_money WHERE id = 1")).toString(),
               QStringLiteral("7.4995"));
 }

@@ -39,7 +39,7 @@ protected:
         Money due;
         for (const char *a : amounts) {
             const Money m = *Money::parse(QString::fromLatin1(a));
-            due += m;
+            due = kvtest::within(due + m);
             exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, spmc, dj, sl, zk, zhdj, hjje, sdjf) "
                                 "values (?, '1001', 'A01', '牙膏', ?, ?, 1, ?, ?, 0)"),
                  {xfid, m.abs().toSqlVariant(), m < Money() ? -1 : 1, m.abs().toSqlVariant(), m.toSqlVariant()});
@@ -54,7 +54,7 @@ protected:
         QList<Money> out;
         kv::db::exec(q, QStringLiteral("select sdjf from xfsp where xfid = ? order by id"), {xfid});
         while (q.next())
-            out << Money::fromVariant(q.value(0));
+            out << kvtest::storedMoney(q.value(0));
         return out;
     }
 };

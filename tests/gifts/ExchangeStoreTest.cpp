@@ -116,7 +116,7 @@ protected:
         exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, spmc, sptm, jf, sl, zjf, czy) "
                             "values ('2024-05-06 09:00:00', ?, '1001', ?, ?, '', ?, ?, ?, ?)"),
              {key, spid, spid == QLatin1String("G01") ? QStringLiteral("保温杯") : QStringLiteral("毛巾"),
-              unit.toSqlVariant(), sl, (unit * sl).toSqlVariant(), czy.isNull() ? QStringLiteral("") : czy});
+              unit.toSqlVariant(), sl, kvtest::within(unit * sl).toSqlVariant(), czy.isNull() ? QStringLiteral("") : czy});
     }
     QString key = QStringLiteral("2024-05-06 09:00:00TILL1");
     qint64 cup = 0, towel = 0;
@@ -145,7 +145,7 @@ TEST_F(ExchangeStoreTest, CompletionTakesPointsAndStockAndStampsTheLines)
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select jflx, jf, remark, czy from hyjfinfo where hykh = '1001'")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("减少积分"));
-    EXPECT_EQ(Money::fromVariant(q.value(1)), Money::fromInt(-90));
+    EXPECT_EQ(kvtest::storedMoney(q.value(1)), Money::fromInt(-90));
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("会员积分兑换，兑换商品：3件，扣减【90】个积分"));
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("收银员甲"));
     EXPECT_FALSE(q.next());

@@ -79,7 +79,7 @@ TEST_F(ExchangeWindowTest, PickerCountsWhatIsChosenAndWhatIsPending)
     ASSERT_TRUE(addPicked(scratch, {0, QStringLiteral("OLD"), QStringLiteral("剩下的"), QString(), Money::fromInt(1), 1,
                                     Money::fromInt(1)}).ok());
     pend(QStringLiteral("G01"), 3, 30);
-    Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(200), nullptr);
+    Tfrmjf_to_lp_select p(QStringLiteral("1001"), QStringLiteral("会员1001"), Money::fromInt(200), nullptr);
     p.show();
     QApplication::processEvents();
     EXPECT_TRUE(p.DBGridEh2->isEmpty()); // leftovers are gone
@@ -126,7 +126,7 @@ TEST_F(ExchangeWindowTest, PickerCountsWhatIsChosenAndWhatIsPending)
 
 TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
 {
-    Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+    Tfrmjf_to_lp_select p(QStringLiteral("1001"), QStringLiteral("会员1001"), Money::fromInt(100), nullptr);
     p.show();
     QApplication::processEvents();
     choose(p, 0, QStringLiteral("4"));
@@ -159,7 +159,7 @@ TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
               1);
 
     // A new picker starts unconfirmed: its close box asks again.
-    Tfrmjf_to_lp_select second(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+    Tfrmjf_to_lp_select second(QStringLiteral("1001"), QStringLiteral("会员1001"), Money::fromInt(100), nullptr);
     second.show();
     QApplication::processEvents();
     choose(second, 2, QStringLiteral("1"));
@@ -174,7 +174,7 @@ TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
 
     // Esc is "取消(&C)": after an early "确定(&O)" on an empty list, the
     // lines chosen since are asked about, not handed over unasked.
-    Tfrmjf_to_lp_select third(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+    Tfrmjf_to_lp_select third(QStringLiteral("1001"), QStringLiteral("会员1001"), Money::fromInt(100), nullptr);
     third.show();
     QApplication::processEvents();
     rec->sink.clear();
@@ -200,7 +200,7 @@ TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
 // so and closes, a deletion says so, and the chosen list is read again.
 TEST_F(ExchangeWindowTest, AChosenLineGoneMeanwhileIsToldAndTheListIsReadAgain)
 {
-    Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+    Tfrmjf_to_lp_select p(QStringLiteral("1001"), QStringLiteral("会员1001"), Money::fromInt(100), nullptr);
     p.show();
     QApplication::processEvents();
     choose(p, 0, QStringLiteral("1"));
@@ -267,7 +267,7 @@ TEST_F(ExchangeWindowTest, PicksAreHandedOverOnceWhenTheHandOverFailsOnTheWay)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         exec(QStringLiteral("delete from jifen"));
-        Tfrmjf_to_lp_select p(QStringLiteral("1001"), Money::fromInt(100), nullptr);
+        Tfrmjf_to_lp_select p(QStringLiteral("1001"), QStringLiteral("会员1001"), Money::fromInt(100), nullptr);
         p.show();
         QApplication::processEvents();
         choose(p, 0, QStringLiteral("2"));

@@ -80,7 +80,7 @@ TEST_F(GiftCatalogueTest, AddRefusesDuplicateNumbersAndStoresQuotesOutsideTheNum
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("B'Z"));
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("69'01"));
     EXPECT_EQ(q.value(4).toInt(), 7);
-    EXPECT_EQ(Money::fromVariant(q.value(5)), Money::fromInt(25));
+    EXPECT_EQ(kvtest::storedMoney(q.value(5)), Money::fromInt(25));
     EXPECT_EQ(q.value(6).toString(), QStringLiteral("it's"));
 
     const kv::db::Result<SavedGift> dup = addGift(db, gift(QStringLiteral(" G01 "), QStringLiteral("另一个")));

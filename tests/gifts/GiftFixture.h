@@ -63,7 +63,7 @@ protected:
     }
     kv::Money money(const QString &sql, const QVariantList &binds = {})
     {
-        return kv::Money::fromVariant(value(sql, binds));
+        return kvtest::storedMoney(value(sql, binds));
     }
     qint64 count(const QString &sql, const QVariantList &binds = {}) { return value(sql, binds).toLongLong(); }
 

@@ -129,7 +129,7 @@ TEST_F(GiftImportTest, HeadersInAnyOrderByEitherName)
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("BWB"));
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("690001"));
     EXPECT_EQ(q.value(4).toInt(), 5);
-    EXPECT_EQ(Money::fromVariant(q.value(5)), Money::fromInt(30));
+    EXPECT_EQ(kvtest::storedMoney(q.value(5)), Money::fromInt(30));
     EXPECT_EQ(q.value(6).toString(), QStringLiteral("红色"));
     ASSERT_TRUE(q.next()); // an empty number passes and is stored empty; 0 stock and points pass
     EXPECT_EQ(q.value(0).toString(), QString());

@@ -95,7 +95,7 @@ TEST_F(MainEntryTest, MenuExchangeRereadsTheMemberView)
         const kv::DataGrid *g = w->Views->DBGridEh3;
         for (int r = 0; r < g->rowCount(); ++r)
             if (g->text(r, QStringLiteral("hykh")) == QStringLiteral("1001"))
-                return g->money(r, QStringLiteral("hyjf"));
+                return kvtest::within(g->money(r, QStringLiteral("hyjf")));
         return Money::fromInt(-1);
     };
     ASSERT_EQ(listedPoints(), Money::fromInt(100));

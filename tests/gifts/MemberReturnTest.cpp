@@ -31,11 +31,14 @@ Money m(const char *t) { return *Money::parse(QString::fromLatin1(t)); }
 
 TEST(ReturnEditorArithmetic, EachBoxLeft)
 {
+    // A figure beyond the money type is refused and leaves the line as it was.
+    const char *const big = "922337203685477";
     struct Case {
         const char *what;
-        void (*recalc)(ReturnFigures &);
+        bool (*recalc)(ReturnFigures &);
         ReturnFigures in;
         const char *h, *s, *z;
+        bool within = true;
     } cases[] = {
         {"price: P 50, Z 0.9, Q 2", recalcFromPrice, {m("50"), m("0.9"), Money(), Money(), 2}, "45", "90", "0.9"},
         {"after-discount price above the price", recalcFromDiscounted, {m("50"), m("1"), m("60"), Money(), 2}, "60",
@@ -49,10 +52,17 @@ TEST(ReturnEditorArithmetic, EachBoxLeft)
          "0", "1"},
         {"quantity", recalcFromQuantity, {m("9.99"), m("0.85"), m("8.4915"), Money(), 3}, "8.4915", "25.4745",
          "0.85"},
+        {"price x 2 beyond", recalcFromPrice, {m(big), m("1"), m("1"), m("1"), 2}, "1", "1", "1", false},
+        {"quantity x price beyond", recalcFromQuantity, {m(big), m("1"), m(big), m(big), 2}, big, big, "1", false},
+        {"after-discount price x 2 beyond", recalcFromDiscounted, {m(big), m("1"), m(big), m("5"), 2}, big, "5", "1",
+         false},
+        {"after-discount price over a tiny price", recalcFromDiscounted, {m("0.0001"), m("1"), m("0.0001"), m("1"), 1},
+         "0.0001", "0.0001", "1"},
+        {"amount below a full price beyond", recalcFromAmount, {m(big), m("1"), m("1"), m("10"), 2}, "5", "10", "0"},
     };
     for (const Case &c : cases) {
         ReturnFigures f = c.in;
-        c.recalc(f);
+        EXPECT_EQ(c.recalc(f), c.within) << c.what;
         EXPECT_EQ(f.h, m(c.h)) << c.what;
         EXPECT_EQ(f.s, m(c.s)) << c.what;
         EXPECT_EQ(f.z, m(c.z)) << c.what;
@@ -130,8 +140,8 @@ protected:
             auto lines = *returnLines(scratch, no + QStringLiteral("TILL1"));
             ReturnLine l = lines.last();
             l.sl = qty;
-            l.hjje = Money::product(m(price), m(rate), Money::fromInt(qty));
-            l.sdjf = kv::sales::pointsFor(l.hjje, ratio);
+            l.hjje = kvtest::within(Money::product(m(price), m(rate), kvtest::within(Money::ofUnits(qty))));
+            l.sdjf = kvtest::within(kv::sales::pointsFor(l.hjje, ratio));
             ASSERT_TRUE(updateReturnLine(scratch, l).ok());
         }
     }
@@ -167,11 +177,11 @@ TEST_F(MemberReturnTest, CashRefundPutsStockBackAndBooksANegativeBill)
                                                "where xfid = ?"),
                              {no}));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(Money::fromVariant(q.value(0)), m("-101.25"));
-    EXPECT_EQ(Money::fromVariant(q.value(1)), m("-100"));
-    EXPECT_EQ(Money::fromVariant(q.value(2)), m("-10.125"));
-    EXPECT_EQ(Money::fromVariant(q.value(3)), m("-100"));
-    EXPECT_EQ(Money::fromVariant(q.value(4)), Money());
+    EXPECT_EQ(kvtest::storedMoney(q.value(0)), m("-101.25"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(1)), m("-100"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), m("-10.125"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(3)), m("-100"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(4)), Money());
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("10"));
     EXPECT_EQ(q.value(6).toString(), QStringLiteral("收银员甲"));
     EXPECT_EQ(q.value(7).toString(), QStringLiteral("质量问题"));
@@ -182,11 +192,11 @@ TEST_F(MemberReturnTest, CashRefundPutsStockBackAndBooksANegativeBill)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("A01"));
     EXPECT_EQ(q.value(1).toInt(), -2);
-    EXPECT_EQ(Money::fromVariant(q.value(2)), m("-90"));
-    EXPECT_EQ(Money::fromVariant(q.value(3)), m("-9"));
-    EXPECT_EQ(Money::fromVariant(q.value(4)), m("50"));
-    EXPECT_EQ(Money::fromVariant(q.value(5)), m("0.9"));
-    EXPECT_EQ(Money::fromVariant(q.value(6)), m("45"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), m("-90"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(3)), m("-9"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(4)), m("50"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(5)), m("0.9"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(6)), m("45"));
     EXPECT_EQ(q.value(7).toInt(), 3);
     EXPECT_EQ(q.value(8).toString(), no + QStringLiteral("TILL1"));
     ASSERT_TRUE(q.next());
@@ -194,10 +204,10 @@ TEST_F(MemberReturnTest, CashRefundPutsStockBackAndBooksANegativeBill)
     // The member: points and spending down, one more visit, balance untouched in cash.
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hyjf, ljxfcs, ljxfje, knye from hyxx where hykh = '1001'")));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(Money::fromVariant(q.value(0)), m("39.875"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(0)), m("39.875"));
     EXPECT_EQ(q.value(1).toInt(), 5);
-    EXPECT_EQ(Money::fromVariant(q.value(2)), m("400"));
-    EXPECT_EQ(Money::fromVariant(q.value(3)), m("100"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), m("400"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(3)), m("100"));
     EXPECT_EQ(value(QStringLiteral("select remark from hyjfinfo where hykh = '1001' and jflx = '减少积分' and jf = -10.125"))
                   .toString(),
               QStringLiteral("会员退货，消费单号：%1，减少【10.125】个积分").arg(no));
@@ -223,11 +233,11 @@ TEST_F(MemberReturnTest, CardRefundZeroRefundAndNoPointsBack)
     QSqlQuery q = kv::db::query(db);
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select ysje, xfje, sdjf, xj, czk, jf_bl from xfxx where xfid = ?"), {no}));
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(Money::fromVariant(q.value(0)), m("-50"));
-    EXPECT_EQ(Money::fromVariant(q.value(1)), Money());
-    EXPECT_EQ(Money::fromVariant(q.value(2)), Money());
-    EXPECT_EQ(Money::fromVariant(q.value(3)), Money());
-    EXPECT_EQ(Money::fromVariant(q.value(4)), Money());
+    EXPECT_EQ(kvtest::storedMoney(q.value(0)), m("-50"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(1)), Money());
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), Money());
+    EXPECT_EQ(kvtest::storedMoney(q.value(3)), Money());
+    EXPECT_EQ(kvtest::storedMoney(q.value(4)), Money());
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("不扣积分"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from xfsp where xfid = ?"), {no}), 1); // not a count-card use
     EXPECT_EQ(count(QStringLiteral("select ljxfcs from hyxx where hykh = '2001'")), 6);

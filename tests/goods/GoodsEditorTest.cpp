@@ -67,7 +67,7 @@ TEST_F(GoodsEditorTest, AddModeStaysOpenKeepsTheCategoryAndProposesTheNextNumber
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("KKKL"));
     EXPECT_EQ(q.value(4).toString(), QStringLiteral("瓶"));
     EXPECT_EQ(q.value(5).toInt(), 1);
-    EXPECT_EQ(Money::fromVariant(q.value(6)), Money::fromRaw(35000));
+    EXPECT_EQ(kvtest::storedMoney(q.value(6)), Money::fromRaw(35000));
     EXPECT_EQ(q.value(7).toInt(), 50);
     EXPECT_EQ(q.value(8).toInt(), 0);
 
@@ -180,7 +180,7 @@ TEST_F(GoodsEditorTest, EditModeCarriesTheChangeAndCloses)
     r.bh = QStringLiteral("001");
     r.spmc = QStringLiteral("可乐");
     r.pyjm = QStringLiteral("KL");
-    r.jj = Money::fromRaw(15000);
+    r.jj = *Money::fromRaw(15000);
     r.kcsx = 3;
     dlg.setGoods(r, QStringLiteral("饮料"));
     dlg.show();

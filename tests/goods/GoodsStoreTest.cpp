@@ -167,10 +167,10 @@ TEST_F(GoodsStoreTest, AddingStoresEveryColumnAndStockZero)
     EXPECT_EQ(q.value(8).toInt(), 0);
     EXPECT_EQ(q.value(9).toInt(), 100);
     EXPECT_EQ(q.value(10).toInt(), 5);
-    EXPECT_EQ(Money::fromVariant(q.value(11)), Money::fromRaw(12500));
-    EXPECT_EQ(Money::fromVariant(q.value(13)), Money::fromRaw(18000));
+    EXPECT_EQ(kvtest::storedMoney(q.value(11)), Money::fromRaw(12500));
+    EXPECT_EQ(kvtest::storedMoney(q.value(13)), Money::fromRaw(18000));
     EXPECT_EQ(q.value(15).toInt(), 0);
-    EXPECT_EQ(Money::fromVariant(q.value(16)), Money());
+    EXPECT_EQ(kvtest::storedMoney(q.value(16)), Money());
 
     // The same number again is the duplicate refusal; a name may repeat.
     const Outcome again = kv::goods::addGoods(db, r);

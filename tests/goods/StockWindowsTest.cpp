@@ -276,8 +276,8 @@ TEST_F(StockStatsTest, CostPriceEditor)
                                    QStringLiteral("确实要该商品将成本价由原来的【1.23】元调整为现在的【2.5】吗？"),
                                    QStringLiteral("确实要该商品将成本价由原来的【1.23】元调整为现在的【2.5】吗？"),
                                    QStringLiteral("成本价调整成功！")}));
-    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select cbj from kcxx where bh = 'A'"))), Money::fromRaw(25000));
-    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select cbj from kcxx where bh = 'B'"))), Money::fromRaw(12345));
+    EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select cbj from kcxx where bh = 'A'"))), Money::fromRaw(25000));
+    EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select cbj from kcxx where bh = 'B'"))), Money::fromRaw(12345));
     // The list is unfiltered after the change.
     EXPECT_EQ(w.DBGridEh1->rowCount(), 2);
     EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("kccb")), QStringLiteral("6.23")); // 5 + 1.2345

@@ -5,6 +5,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "common/MessageBox.h"
 #include "support/GridCells.h"
+#include "support/TestDb.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -272,7 +273,7 @@ TEST_F(GridFixture, FrozenColumnsStayWhileScrollingSideways)
 TEST_F(GridFixture, RowColourRuleAndSignals)
 {
     grid.setRowColorRule([](const GridRowRef &row) {
-        return row.value("qty").toInt() < 0 || row.money("price") < Money() ? QColor(Qt::red) : QColor();
+        return row.value("qty").toInt() < 0 || kvtest::within(row.money("price")) < Money() ? QColor(Qt::red) : QColor();
     });
     QStringList red;
     for (int r = 0; r < grid.rowCount(); ++r) {

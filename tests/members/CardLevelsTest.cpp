@@ -88,7 +88,7 @@ TEST_F(CardLevelsTest, SavesWriteTheTermsAndTheirDescriptions)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("金卡"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("存款优惠"));
     EXPECT_EQ(q.value(2).toInt(), 0);
-    EXPECT_EQ(Money::fromVariant(q.value(3)), *Money::parse("1.1"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(3)), *Money::parse("1.1"));
     EXPECT_EQ(q.value(4).toString(), QStringLiteral("缴费100元，实际存放卡中110元"));
 
     // Kind 1 in modify keeps the old yhl and writes the kind-1 columns.
@@ -97,9 +97,9 @@ TEST_F(CardLevelsTest, SavesWriteTheTermsAndTheirDescriptions)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("消费金额转现金"));
     EXPECT_EQ(q.value(1).toInt(), 1);
-    EXPECT_EQ(Money::fromVariant(q.value(2)), *Money::parse("1.1"));
-    EXPECT_EQ(Money::fromVariant(q.value(3)), Money::fromInt(1000));
-    EXPECT_EQ(Money::fromVariant(q.value(4)), Money::fromInt(50));
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), *Money::parse("1.1"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(3)), Money::fromInt(1000));
+    EXPECT_EQ(kvtest::storedMoney(q.value(4)), Money::fromInt(50));
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("累计消费1000元，转换成现金50元"));
 
     r = saveCountLevel(db, {"洗车卡", "300", "10"}, std::nullopt);
@@ -108,7 +108,7 @@ TEST_F(CardLevelsTest, SavesWriteTheTermsAndTheirDescriptions)
     EXPECT_EQ(levelTerms(db, LevelKind::Count, QStringLiteral("洗车卡")), QStringLiteral("缴费300元，可消费10次"));
     r = saveDiscountLevel(db, {"银卡", "0.9", "0", "1000"}, std::nullopt);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(Money::fromVariant(value("select zk from hyzkk where id = ?", {r.value})), *Money::parse("0.9"));
+    EXPECT_EQ(kvtest::storedMoney(value("select zk from hyzkk where id = ?", {r.value})), *Money::parse("0.9"));
 
     // Duplicates, in add and in rename.
     const LevelSaved dup = saveDiscountLevel(db, {"银卡", "1", "0", "0"}, std::nullopt);
@@ -195,7 +195,7 @@ TEST_F(CardLevelsTest, RenamingOrDeletingALevelLeavesMembersOfOtherLevelsFree)
         });
         EXPECT_TRUE(held.ok()) << kv::client::outcomeText(held).toStdString();
     }
-    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where hykh = 'M0'")), Money::fromInt(20));
+    EXPECT_EQ(kvtest::storedMoney(value("select knye from hyxx where hykh = 'M0'")), Money::fromInt(20));
     EXPECT_EQ(value("select count(*) from hyxx where czk = '白金卡'").toInt(), 4);
     EXPECT_EQ(value("select count(*) from hyczk where czkjb = '铜卡'").toInt(), 0);
 }

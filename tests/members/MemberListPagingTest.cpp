@@ -66,7 +66,7 @@ protected:
         if (i == 1777)
             return Money::fromInt(-5);
         if (i == 2222)
-            return Money::fromRaw(999995000);
+            return *Money::fromRaw(999995000);
         return kvtest::manyMembersBalance(i);
     }
     static QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
@@ -90,9 +90,9 @@ TEST_F(MemberListPagingTest, FirstPageAtOnceFootersOverTheWholeListPagesAsTheOpe
     kv::ScopedMessageRecorder rec;
     Money all, women;
     for (int i = 1; i <= kMembers; ++i) {
-        all += balance(i);
+        all = kvtest::within(all + balance(i));
         if (i % 2 == 0)
-            women += balance(i);
+            women = kvtest::within(women + balance(i));
     }
     Tfrmhygl w;
     w.resize(900, 500);

@@ -245,8 +245,8 @@ TEST_F(MemberStoreTest, AddWritesTheMemberAndTheCardFeeRecord)
     ASSERT_TRUE(kv::db::exec(q, "select hykh, knye, hyjf, birthday, dqrq, hypass, pic_type from hyxx where id = ?", {id}));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("100001"));
-    EXPECT_EQ(Money::fromVariant(q.value(1)), *Money::parse("50.5"));
-    EXPECT_EQ(Money::fromVariant(q.value(2)), Money::fromInt(12));
+    EXPECT_EQ(kvtest::storedMoney(q.value(1)), *Money::parse("50.5"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), Money::fromInt(12));
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("03-05"));
     EXPECT_EQ(q.value(4).toDate(), QDate(2025, 5, 1));
     EXPECT_TRUE(isHashedPassword(q.value(5).toString()));
@@ -257,7 +257,7 @@ TEST_F(MemberStoreTest, AddWritesTheMemberAndTheCardFeeRecord)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("会员卡工本费"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("收入"));
-    EXPECT_EQ(Money::fromVariant(q.value(2)), Money::fromInt(10));
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), Money::fromInt(10));
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("张经理"));
     EXPECT_EQ(q.value(4).toString(), QStringLiteral("新增会员《100001》，〖张三〗，收工本费：10元"));
     EXPECT_FALSE(q.next());
@@ -497,7 +497,7 @@ TEST_F(MemberStoreTest, EditNeverUndoesAnUpgradeBookedMeanwhileAtAnotherTill)
     EditOutcome r = editMember(db, shown, edit);
     ASSERT_TRUE(r.ok()) << told(r);
     EXPECT_EQ(level(), QStringLiteral("银卡"));
-    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(2000));
+    EXPECT_EQ(kvtest::storedMoney(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(2000));
     EXPECT_EQ(column("mobile"), QStringLiteral("13900000000"));
 
     // Reopened on the level as stored: the kind of card is changed as typed.
@@ -564,8 +564,8 @@ TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChange
     edit.hyxm = QStringLiteral("张三丰");
     edit.hasExpiry = false; // an unticked expiry box keeps the stored date
     ASSERT_TRUE(editMember(db, m, edit).ok());
-    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {id})), Money::fromInt(70));
-    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
+    EXPECT_EQ(kvtest::storedMoney(value("select knye from hyxx where id = ?", {id})), Money::fromInt(70));
+    EXPECT_EQ(kvtest::storedMoney(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
     EXPECT_EQ(value("select dqrq from hyxx where id = ?", {id}).toDate(), QDate(2030, 1, 1));
     EXPECT_EQ(value("select hyxm from hyxx where id = ?", {id}).toString(), QStringLiteral("张三丰"));
 
@@ -575,8 +575,8 @@ TEST_F(MemberStoreTest, EditKeepsBalancesChangedElsewhereUnlessTheOperatorChange
     edit.hyjf = QStringLiteral("8");
     edit.knye = QStringLiteral("200");
     ASSERT_TRUE(editMember(db, m, edit).ok());
-    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {id})), Money::fromInt(200));
-    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
+    EXPECT_EQ(kvtest::storedMoney(value("select knye from hyxx where id = ?", {id})), Money::fromInt(200));
+    EXPECT_EQ(kvtest::storedMoney(value("select hyjf from hyxx where id = ?", {id})), Money::fromInt(8));
 }
 
 // A balance the database holds beyond the money type: the editor's box
@@ -686,9 +686,9 @@ TEST_F(MemberStoreTest, EditNeverTypesOverAPostingBookedMeanwhileAtAnotherTill)
         // Nothing written: neither the figure nor the rest of the row.
         EXPECT_EQ(value("select hyxm from hyxx where id = ?", {shown.id}).toString(), QStringLiteral("张三"));
     }
-    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {storedId})), Money::fromInt(70));
-    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {storedId})), Money::fromInt(8));
-    EXPECT_EQ(Money::fromVariant(value("select sycs from hyxx where id = ?", {countId})), Money::fromInt(8));
+    EXPECT_EQ(kvtest::storedMoney(value("select knye from hyxx where id = ?", {storedId})), Money::fromInt(70));
+    EXPECT_EQ(kvtest::storedMoney(value("select hyjf from hyxx where id = ?", {storedId})), Money::fromInt(8));
+    EXPECT_EQ(kvtest::storedMoney(value("select sycs from hyxx where id = ?", {countId})), Money::fromInt(8));
 
     // Typed again over the figures as stored: written.
     EditedMember again = storedShown;
@@ -699,8 +699,8 @@ TEST_F(MemberStoreTest, EditNeverTypesOverAPostingBookedMeanwhileAtAnotherTill)
     edit.hyjf = QStringLiteral("8");
     const EditOutcome r = editMember(db, again, edit);
     ASSERT_TRUE(r.ok()) << told(r);
-    EXPECT_EQ(Money::fromVariant(value("select knye from hyxx where id = ?", {storedId})), Money::fromInt(150));
-    EXPECT_EQ(Money::fromVariant(value("select hyjf from hyxx where id = ?", {storedId})), Money::fromInt(8));
+    EXPECT_EQ(kvtest::storedMoney(value("select knye from hyxx where id = ?", {storedId})), Money::fromInt(150));
+    EXPECT_EQ(kvtest::storedMoney(value("select hyjf from hyxx where id = ?", {storedId})), Money::fromInt(8));
 }
 
 TEST_F(MemberStoreTest, FailedSaveWritesNothing)

@@ -421,16 +421,16 @@ TEST_F(MemberWindowsTest, EditRefusedOverAnotherTillsSaleShowsTheStoredBalance)
     EXPECT_EQ(w.Edtsycs->text(), QStringLiteral("2"));
     EXPECT_EQ(w.focusWidget(), w.Edtknye);
     grab(&w, "member-edit-moved");
-    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select knye from hyxx where hykh = '1001'"))), Money::fromInt(70));
-    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select sycs from hyxx where hykh = '1001'"))), Money());
+    EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select knye from hyxx where hykh = '1001'"))), Money::fromInt(70));
+    EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select sycs from hyxx where hykh = '1001'"))), Money());
     // Saved again over the stored figures: the balance typed now is written.
     rec.sink.clear();
     w.Edtknye->setText(QStringLiteral("150"));
     w.BtnSaveClick();
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("该会员信息资料修改成功！")});
-    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select knye from hyxx where hykh = '1001'"))), Money::fromInt(150));
-    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select hyjf from hyxx where hykh = '1001'"))), Money::fromInt(8));
-    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select sycs from hyxx where hykh = '1001'"))), Money::fromInt(2));
+    EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select knye from hyxx where hykh = '1001'"))), Money::fromInt(150));
+    EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select hyjf from hyxx where hykh = '1001'"))), Money::fromInt(8));
+    EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select sycs from hyxx where hykh = '1001'"))), Money::fromInt(2));
 }
 
 TEST_F(MemberWindowsTest, EditNeverUndoesAnUpgradeAndShowsTheStoredLevelAfterARefusal)
@@ -470,7 +470,7 @@ TEST_F(MemberWindowsTest, EditNeverUndoesAnUpgradeAndShowsTheStoredLevelAfterARe
         w.BtnSaveClick();
         EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("该会员信息资料修改成功！")});
         EXPECT_EQ(stored("zkk"), QStringLiteral("银卡"));
-        EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select hyjf from hyxx where hykh = 'M001'"))),
+        EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select hyjf from hyxx where hykh = 'M001'"))),
                   Money::fromInt(2000));
         EXPECT_EQ(stored("mobile"), QStringLiteral("13900000000"));
     }
@@ -509,7 +509,7 @@ TEST_F(MemberWindowsTest, EditNeverUndoesAnUpgradeAndShowsTheStoredLevelAfterARe
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("该会员信息资料修改成功！")});
     EXPECT_EQ(stored("zkk"), kNotUsed);
     EXPECT_EQ(stored("czk"), QStringLiteral("金卡"));
-    EXPECT_EQ(Money::fromVariant(value(QStringLiteral("select hyjf from hyxx where hykh = 'M001'"))),
+    EXPECT_EQ(kvtest::storedMoney(value(QStringLiteral("select hyjf from hyxx where hykh = 'M001'"))),
               Money::fromInt(5000));
 }
 

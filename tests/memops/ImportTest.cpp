@@ -193,14 +193,14 @@ TEST_F(ImportTest, TheSameMembersFromXlsAndXlsxGiveTheSameRows)
     EXPECT_EQ(first.at(5).toDate(), QDate(2024, 3, 5));
     EXPECT_EQ(first.at(6).toDate(), QDate(2026, 3, 4));
     EXPECT_EQ(first.at(7).toString(), QStringLiteral("不管理"));
-    EXPECT_EQ(Money::fromVariant(first.at(13)), *Money::parse(QStringLiteral("12.5")));
+    EXPECT_EQ(kvtest::storedMoney(first.at(13)), *Money::parse(QStringLiteral("12.5")));
     const QList<QVariant> &second = seen[0].at(1);
     EXPECT_TRUE(second.at(6).isNull()); // no expiry date
     EXPECT_EQ(second.at(4).toString(), QStringLiteral("停用"));
     EXPECT_EQ(seen[0].at(2).at(5).toDate(), QDate(2000, 2, 29));
     EXPECT_EQ(seen[0].at(3).at(11).toString(), QStringLiteral("13800000004")); // trimmed
-    EXPECT_EQ(Money::fromVariant(seen[0].at(3).at(12)), Money::fromInt(-5));
-    EXPECT_EQ(Money::fromVariant(seen[0].at(3).at(13)), *Money::parse(QStringLiteral("1234.56")));
+    EXPECT_EQ(kvtest::storedMoney(seen[0].at(3).at(12)), Money::fromInt(-5));
+    EXPECT_EQ(kvtest::storedMoney(seen[0].at(3).at(13)), *Money::parse(QStringLiteral("1234.56")));
     EXPECT_EQ(seen[0].at(4).at(15).toString(), QStringLiteral("空格"));
 }
 
@@ -220,8 +220,8 @@ TEST_F(ImportTest, FormulaCellsOfAnXlsImportTheirStoredResults)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("张三"));
     EXPECT_EQ(q.value(1).toDate(), QDate(2024, 3, 5));
     EXPECT_EQ(q.value(2).toDate(), QDate(2025, 3, 4));
-    EXPECT_EQ(Money::fromVariant(q.value(3)), Money::fromInt(100));
-    EXPECT_EQ(Money::fromVariant(q.value(4)), Money::fromInt(25));
+    EXPECT_EQ(kvtest::storedMoney(q.value(3)), Money::fromInt(100));
+    EXPECT_EQ(kvtest::storedMoney(q.value(4)), Money::fromInt(25));
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("13800000001"));
     EXPECT_EQ(q.value(6).toString(), QStringLiteral("公式备注"));
 }

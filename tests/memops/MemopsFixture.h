@@ -44,7 +44,7 @@ protected:
     }
     kv::Money money(const QString &sql, const QVariantList &binds = {})
     {
-        return kv::Money::fromVariant(value(sql, binds));
+        return kvtest::storedMoney(value(sql, binds));
     }
     kv::Money memberMoney(const QString &hykh, const char *column)
     {

@@ -112,7 +112,7 @@ TEST_F(StoreTest, BillDeletionReversesStockTotalsAndPointsFromTheBillsOwnLines)
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select jflx, jf, hykh, czy, remark from hyjfinfo")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("减少积分"));
-    EXPECT_EQ(Money::fromVariant(q.value(1)), m("-5"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(1)), m("-5"));
     EXPECT_EQ(q.value(2).toString(), QStringLiteral("1001"));
     EXPECT_EQ(q.value(3).toString(), QStringLiteral("店长"));
     EXPECT_EQ(q.value(4).toString(), QStringLiteral("删除消费单：XF1，扣减【5】个积分"));
@@ -441,7 +441,7 @@ TEST_F(StoreTest, CardChangeCarriesTheNumberIntoEveryRecordWithPasswordAndFee)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("会员卡工本费"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("收入"));
-    EXPECT_EQ(Money::fromVariant(q.value(2)), m("5.5"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), m("5.5"));
     EXPECT_TRUE(q.value(3).isNull());
     EXPECT_EQ(q.value(4).toString(), QStringLiteral("店长"));
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("会员【张三】换卡或补卡，原卡号《1001》，新卡号《2001》，收工本费：5.5元"));
@@ -546,14 +546,14 @@ TEST_F(TransferTest, TransferMovesTheAmountAndRecordsBothSides)
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hykh, czje, sjczje, yhje, czy, bz from chongzhi order by id")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("A01"));
-    EXPECT_EQ(Money::fromVariant(q.value(1)), m("-30"));
-    EXPECT_EQ(Money::fromVariant(q.value(2)), m("-30"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(1)), m("-30"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(2)), m("-30"));
     EXPECT_TRUE(q.value(3).isNull());
     EXPECT_EQ(q.value(4).toString(), QStringLiteral("店长"));
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("转出【30】元到会员〖B01，乙〗的帐户"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("B01"));
-    EXPECT_EQ(Money::fromVariant(q.value(1)), m("30"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(1)), m("30"));
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("从会员〖A01，甲〗转入【30】元"));
     EXPECT_FALSE(q.next());
 

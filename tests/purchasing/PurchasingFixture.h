@@ -45,7 +45,7 @@ protected:
         EXPECT_TRUE(err.isEmpty()) << sql.toStdString() << ": " << err.toStdString();
         return v;
     }
-    Money money(const QString &sql, const QVariantList &binds = {}) { return Money::fromVariant(value(sql, binds)); }
+    Money money(const QString &sql, const QVariantList &binds = {}) { return kvtest::storedMoney(value(sql, binds)); }
     qint64 count(const QString &sql, const QVariantList &binds = {}) { return value(sql, binds).toLongLong(); }
     QStringList column(const QString &sql, const QVariantList &binds = {})
     {
@@ -80,8 +80,10 @@ protected:
         l.values.price = M(price);
         l.values.discount = M(zk);
         l.values.quantity = qty;
-        l.values.unitPrice = l.values.price * l.values.discount;
-        l.values.amount = amount ? M(amount) : Money::product(Money::fromInt(qty), l.values.price, l.values.discount);
+        l.values.unitPrice = kvtest::within(l.values.price * l.values.discount);
+        l.values.amount = amount ? M(amount)
+                                 : kvtest::within(Money::product(kvtest::within(Money::ofUnits(qty)), l.values.price,
+                                                                 l.values.discount));
         return l;
     }
     void pend(const LineTable &t, const QString &slipNo, const QList<SlipLine> &lines, const QString &onTill = {})
@@ -153,7 +155,7 @@ protected:
             return QStringLiteral("-");
         QStringList parts;
         for (int i = 0; i < 6; ++i)
-            parts << Money::fromVariant(q.value(i)).toEdit();
+            parts << kvtest::storedMoney(q.value(i)).toEdit();
         return parts.join(QLatin1Char('/'));
     }
     // Runs `job` on `n` tills at the same moment, each on its own thread and

@@ -83,13 +83,13 @@ TEST_F(QueryTest, SlipLinesAreThePostedOnesOnly)
     pend(kReturnLines, QStringLiteral("TH201810080001"), {line(QStringLiteral("003"), 7, "1")}, QStringLiteral("TILL9"));
     EXPECT_EQ(run(slipLinesSql(kStockInKind), {QStringLiteral("RK201810080001")}, 1), QStringList{"001"});
     EXPECT_EQ(run(slipLinesSql(kReturnKind), {QStringLiteral("TH201810080001")}, 1), QStringList{"001"});
-    EXPECT_EQ(Money::fromVariant(kv::db::scalar(db, slipLinesTotalSql(kStockInKind), {QStringLiteral("RK201810080001")})),
+    EXPECT_EQ(kvtest::storedMoney(kv::db::scalar(db, slipLinesTotalSql(kStockInKind), {QStringLiteral("RK201810080001")})),
               M("10"));
     QVariantList binds;
     FieldCondition c{"rkinfo.spid", true, QStringLiteral("003")};
     EXPECT_EQ(run(slipListByLinesSql(kStockInKind, c, &binds), binds), QStringList{"RK201810090001"});
     EXPECT_EQ(run(slipMoneySql(kStockInKind), {QStringLiteral("RK201810010001")}), QStringList{"FK201810080009"});
-    EXPECT_EQ(Money::fromVariant(kv::db::scalar(db, slipMoneyTotalSql(kStockInKind), {QStringLiteral("RK201810010001")})),
+    EXPECT_EQ(kvtest::storedMoney(kv::db::scalar(db, slipMoneyTotalSql(kStockInKind), {QStringLiteral("RK201810010001")})),
               M("6.5"));
 }
 
@@ -136,13 +136,13 @@ TEST_F(QueryTest, SupplierAccountsMatchTheSumsOfTheirSlips)
         const QString g = q.value(0).toString();
         names << g;
         SCOPED_TRACE(g.toStdString());
-        EXPECT_EQ(Money::fromVariant(q.value(1)), money("select coalesce(sum(yfje), 0) from rkd where ghs = ?", {g}));
-        EXPECT_EQ(Money::fromVariant(q.value(2)), money("select coalesce(sum(yf), 0) from rkd where ghs = ?", {g}));
-        EXPECT_EQ(Money::fromVariant(q.value(3)), money("select coalesce(sum(wfje), 0) from rkd where ghs = ?", {g}));
-        EXPECT_EQ(Money::fromVariant(q.value(4)), money("select coalesce(sum(ytje), 0) from thd where ghs = ?", {g}));
-        EXPECT_EQ(Money::fromVariant(q.value(5)), money("select coalesce(sum(yt), 0) from thd where ghs = ?", {g}));
-        EXPECT_EQ(Money::fromVariant(q.value(6)), money("select coalesce(sum(wtje), 0) from thd where ghs = ?", {g}));
-        EXPECT_EQ(Money::fromVariant(q.value(2)),
+        EXPECT_EQ(kvtest::storedMoney(q.value(1)), money("select coalesce(sum(yfje), 0) from rkd where ghs = ?", {g}));
+        EXPECT_EQ(kvtest::storedMoney(q.value(2)), money("select coalesce(sum(yf), 0) from rkd where ghs = ?", {g}));
+        EXPECT_EQ(kvtest::storedMoney(q.value(3)), money("select coalesce(sum(wfje), 0) from rkd where ghs = ?", {g}));
+        EXPECT_EQ(kvtest::storedMoney(q.value(4)), money("select coalesce(sum(ytje), 0) from thd where ghs = ?", {g}));
+        EXPECT_EQ(kvtest::storedMoney(q.value(5)), money("select coalesce(sum(yt), 0) from thd where ghs = ?", {g}));
+        EXPECT_EQ(kvtest::storedMoney(q.value(6)), money("select coalesce(sum(wtje), 0) from thd where ghs = ?", {g}));
+        EXPECT_EQ(kvtest::storedMoney(q.value(2)),
                   money("select coalesce(sum(fkje), 0) from ghsyfkinfo where ghs = ?", {g}));
     }
     EXPECT_EQ(names, (QStringList{"甲", "乙", "丙"}));
@@ -152,7 +152,7 @@ TEST_F(QueryTest, SupplierAccountsMatchTheSumsOfTheirSlips)
     ASSERT_TRUE(kv::db::exec(q, supplierAccountsSql(QStringLiteral("丙"), &binds), binds));
     ASSERT_TRUE(q.next());
     for (int i = 1; i <= 6; ++i)
-        EXPECT_EQ(Money::fromVariant(q.value(i)), Money()) << i;
+        EXPECT_EQ(kvtest::storedMoney(q.value(i)), Money()) << i;
     EXPECT_FALSE(q.next());
 }
 

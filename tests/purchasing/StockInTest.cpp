@@ -77,11 +77,11 @@ TEST_F(StockInTest, PostingCompletesTheLinesAndJournalsThem)
     EXPECT_EQ(q.value(0).toString(), "rk");
     EXPECT_EQ(q.value(1).toString(), no);
     EXPECT_EQ(q.value(2).toDate(), day);
-    EXPECT_EQ(Money::fromVariant(q.value(3)), M("10"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(3)), M("10"));
     EXPECT_EQ(q.value(4).toInt(), 3);
-    EXPECT_EQ(Money::fromVariant(q.value(5)), M("0.9"));
-    EXPECT_EQ(Money::fromVariant(q.value(6)), M("9"));
-    EXPECT_EQ(Money::fromVariant(q.value(7)), M("27"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(5)), M("0.9"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(6)), M("9"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(7)), M("27"));
     EXPECT_EQ(q.value(8).toString(), QStringLiteral("采购入库"));
     EXPECT_FALSE(q.next());
     // First stock-in: the cost is the price before discount.
@@ -325,7 +325,7 @@ TEST_F(StockInTest, FourTillsPostingAtOnceLoseNothing)
                                 "where l.spid = '001' order by d.id, l.id"));
     while (q.next()) {
         const qint64 sl = q.value(0).toLongLong();
-        c = movingAverageCost(k, c, sl, Money::fromVariant(q.value(2)), Money::fromVariant(q.value(1)));
+        c = kvtest::within(movingAverageCost(k, c, sl, kvtest::storedMoney(q.value(2)), kvtest::storedMoney(q.value(1))));
         k += sl;
     }
     EXPECT_EQ(cost("001"), c);

@@ -94,7 +94,7 @@ protected:
         l.values.discount = M("1");
         l.values.quantity = qty;
         l.values.unitPrice = M(price);
-        l.values.amount = Money::fromInt(qty) * M(price);
+        l.values.amount = kvtest::within(M(price) * qty);
         return l;
     }
     void addMemberCard(const char *hykh, const char *zkk, const char *czk, const char *jck, const char *fee = "")
@@ -121,7 +121,7 @@ protected:
         l.dj = l.zhdj = M(price);
         l.zk = M("1");
         l.sl = qty;
-        l.hjje = Money::fromInt(qty) * M(price);
+        l.hjje = kvtest::within(M(price) * qty);
         kv::sales::SaleRequest r;
         r.xfid = QStringLiteral("XF") + day + QStringLiteral("0001");
         r.hykh = QLatin1String(hykh);
@@ -391,7 +391,7 @@ QList<QStringList> rowsOf(const QSqlDatabase &db, const QString &sql, const QVar
     while (q.next()) {
         QStringList row;
         for (int i = 0; i < q.record().count(); ++i)
-            row << (q.value(i).isNull() ? QStringLiteral("NULL") : Money::fromVariant(q.value(i)).toEdit());
+            row << (q.value(i).isNull() ? QStringLiteral("NULL") : kvtest::storedMoney(q.value(i)).toEdit());
         out << row;
     }
     return out;
@@ -489,7 +489,7 @@ TEST_F(FixtureDayTest, FooterStatementsAgreeWithTheListsTheySum)
             rowsOf(db, QStringLiteral("select sum(czje) from chongzhi where czid between ? and ?") + op, b);
         const QList<QStringList> other =
             rowsOf(db, QStringLiteral("select sum(srje), sum(zcje) from szjl where szid between ? and ?") + op, b);
-        auto two = [](const QString &v) { return Money::fromVariant(v).rounded(2); };
+        auto two = [](const QString &v) { return kvtest::storedMoney(v).rounded(2); };
         EXPECT_EQ(f.xjxf, two(bills[0][0]));
         EXPECT_EQ(f.czkxf, two(bills[0][1]));
         EXPECT_EQ(f.hjxf, two(bills[0][2]));

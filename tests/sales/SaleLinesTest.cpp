@@ -1,6 +1,7 @@
 // Line arithmetic: the line rule (discount, lowest price on and off, points
 // ratio, 不积分) and the line editor's boxes and stock rule.
 #include "client/sales/SaleLines.h"
+#include "support/TestDb.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,10 @@ LineEdit editor(const char *p, const char *q, const char *z, bool keepLowest = f
     e.price = QString::fromLatin1(p);
     e.quantity = QString::fromLatin1(q);
     e.discount = QString::fromLatin1(z);
-    e.afterDiscount = (M(p) * M(z)).toEdit();
-    e.amount = Money::product(Money::fromInt(QString::fromLatin1(q).toLongLong()), M(p), M(z)).toEdit();
+    e.afterDiscount = kvtest::within(M(p) * M(z)).toEdit();
+    e.amount = kvtest::within(Money::product(kvtest::within(Money::ofUnits(QString::fromLatin1(q).toLongLong())), M(p),
+                                             M(z)))
+                   .toEdit();
     e.lowest = M(lowest);
     e.keepLowest = keepLowest;
     return e;

@@ -33,7 +33,7 @@ protected:
         l.spid = QString::fromLatin1(spid);
         l.spmc = QStringLiteral("货%1").arg(l.spid);
         l.sl = sl;
-        l.dj = l.zhdj = M(hjje) / kv::Money::fromInt(sl);
+        l.dj = l.zhdj = kvtest::within(M(hjje) / kv::Money::ofUnits(sl));
         l.zk = M("1");
         l.hjje = M(hjje);
         l.sdjf = M(sdjf);
@@ -51,7 +51,7 @@ protected:
         r.lines = lines;
         r.amount = M(amount);
         for (const auto &l : lines)
-            r.due += l.hjje;
+            r.due = kvtest::within(r.due + l.hjje);
         r.payment = p;
         r.now = QDateTime(QDate(2024, 1, 15), QTime(10, 0));
         return r;
@@ -91,7 +91,7 @@ TEST_F(SalePostingTest, PaymentSplitTable)
         {Payment::SettlementCard, true, "50", "60", "50", "0", true, false},
     };
     for (const Case &c : cases) {
-        const auto s = kv::sales::splitPayment(c.p, c.stored, M(c.amount), M(c.balance));
+        const auto s = *kv::sales::splitPayment(c.p, c.stored, M(c.amount), M(c.balance));
         EXPECT_EQ(s.card, M(c.card)) << c.amount << " " << c.balance;
         EXPECT_EQ(s.cash, M(c.cash)) << c.amount << " " << c.balance;
         EXPECT_EQ(s.cardPaid, c.cardPaid);
@@ -157,7 +157,7 @@ TEST_F(SalePostingTest, StockIsTakenFromTheOldestRowsAndNeverOversold)
         QSqlQuery q(db);
         q.exec(QStringLiteral("select ghs, rksl, xfsl from sprkinfo where spid='B01' order by id"));
         while (q.next())
-            out << QStringLiteral("%1:%2:%3").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(Money::fromVariant(q.value(2)).toEdit());
+            out << QStringLiteral("%1:%2:%3").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(kvtest::storedMoney(q.value(2)).toEdit());
         return out;
     };
     ASSERT_TRUE(post(request(QStringLiteral("0000"), "5", {line("B01", 1, "5")})).ok());

@@ -89,7 +89,7 @@ protected:
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         return v;
     }
-    kv::Money money(const QString &sql, const QVariantList &binds = {}) { return kv::Money::fromVariant(one(sql, binds)); }
+    kv::Money money(const QString &sql, const QVariantList &binds = {}) { return kvtest::storedMoney(one(sql, binds)); }
     QString pdfText(const QString &pdf)
     {
         QProcess p;

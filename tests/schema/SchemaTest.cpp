@@ -301,7 +301,7 @@ TEST_F(SchemaDb, WalkInCustomerAndItsDiscountLevel)
     EXPECT_TRUE(m.value("hypass").toString().isEmpty());
     for (const char *c : {"hyjf", "knye", "sycs", "ljxfje", "ljxfcs", "ljczje", "ljczcs", "ljxfdhxj"}) {
         EXPECT_FALSE(m.value(c).isNull()) << c;
-        EXPECT_TRUE(kv::Money::fromVariant(m.value(c)).isZero()) << c;
+        EXPECT_TRUE(kvtest::storedMoney(m.value(c)).isZero()) << c;
     }
     // Never counted as expired: the expiry list's own condition leaves it out.
     EXPECT_EQ(value(db, QStringLiteral("SELECT COUNT(*) FROM hyxx WHERE dqrq <> '' AND dqrq < ?"),
@@ -313,7 +313,7 @@ TEST_F(SchemaDb, WalkInCustomerAndItsDiscountLevel)
     ASSERT_TRUE(z.exec(QStringLiteral("SELECT zkkjb, zk FROM hyzkk")));
     ASSERT_TRUE(z.next());
     EXPECT_EQ(z.value(0).toString(), q("无卡客户"));
-    EXPECT_EQ(kv::Money::fromVariant(z.value(1)), kv::Money::fromInt(1));
+    EXPECT_EQ(kvtest::storedMoney(z.value(1)), kv::Money::fromInt(1));
 }
 
 TEST_F(SchemaDb, MemberGridLayoutRows)
@@ -434,14 +434,14 @@ TEST_F(SchemaDb, AmountsLeftOutOfAnInsertStartAtZero)
                                                     ? QStringLiteral(" WHERE hykh = '1001'")
                                                     : QString()));
             EXPECT_FALSE(v.isNull()) << col.toStdString();
-            EXPECT_TRUE(kv::Money::fromVariant(v).isZero()) << col.toStdString();
+            EXPECT_TRUE(kvtest::storedMoney(v).isZero()) << col.toStdString();
         }
     }
     // What the defaults are for: a later payment adds to the amount.
     ASSERT_EQ(run(db, QStringLiteral("UPDATE rkd SET yf = yf + ?, wfje = wfje - ?"),
                   {kv::Money::fromInt(5).toSqlVariant(), kv::Money::fromInt(5).toSqlVariant()}),
               QString());
-    EXPECT_EQ(kv::Money::fromVariant(value(db, QStringLiteral("SELECT yf FROM rkd"))), kv::Money::fromInt(5));
+    EXPECT_EQ(kvtest::storedMoney(value(db, QStringLiteral("SELECT yf FROM rkd"))), kv::Money::fromInt(5));
     // A goods item without a category.
     EXPECT_EQ(value(db, QStringLiteral("SELECT lbid FROM kcxx")).toInt(), -1);
 }
@@ -651,7 +651,7 @@ TEST(SchemaTemp, ReplacesAnOldFileAndKeepsAmountsExact)
         const kv::Money price = *kv::Money::parse(QStringLiteral("0.1"));
         for (const char *spid : {"001", "001"})
             ASSERT_EQ(run(t, ins, {QLatin1String(spid), price.toSqlVariant(), 3, kv::Money::fromInt(1).toSqlVariant(),
-                                   price.toSqlVariant(), (price * 3).toSqlVariant()}),
+                                   price.toSqlVariant(), kvtest::within(price * 3).toSqlVariant()}),
                       QString());
         EXPECT_EQ(column(t, QStringLiteral("SELECT id FROM templssp ORDER BY id")), QStringList({"1", "2"}));
         EXPECT_EQ(value(t, QStringLiteral("SELECT zje FROM templssp WHERE id = 1")).toString(),
@@ -663,7 +663,7 @@ TEST(SchemaTemp, ReplacesAnOldFileAndKeepsAmountsExact)
                        kv::Money::parse(QStringLiteral("24.68"))->toSqlVariant(),
                        kv::Money::parse(QStringLiteral("2.468"))->toSqlVariant()}),
                   QString());
-        EXPECT_EQ(kv::Money::fromVariant(value(t, QStringLiteral("SELECT hjje FROM tempxfsp"))),
+        EXPECT_EQ(kvtest::storedMoney(value(t, QStringLiteral("SELECT hjje FROM tempxfsp"))),
                   *kv::Money::parse(QStringLiteral("24.68")));
         t.close();
     }

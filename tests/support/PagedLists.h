@@ -41,7 +41,7 @@ inline QString manyMembersSql(int n)
 
 inline kv::Money manyMembersBalance(int i)
 {
-    return kv::Money::fromRaw(qint64((i * 37) % 1000) * kv::Money::Scale + 2500);
+    return *kv::Money::fromRaw(qint64((i * 37) % 1000) * kv::Money::Scale + 2500);
 }
 
 } // namespace kvtest

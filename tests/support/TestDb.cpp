@@ -474,4 +474,17 @@ bool waitForLockWait(const QSqlDatabase &db, int timeoutMs)
     return false;
 }
 
+kv::Money storedMoney(const QVariant &v)
+{
+    const std::optional<kv::Money> m = kv::Money::fromStored(v);
+    EXPECT_TRUE(m.has_value()) << "no figure within the money type: " << v.toString().toStdString();
+    return m.value_or(kv::Money());
+}
+
+kv::Money within(const std::optional<kv::Money> &m)
+{
+    EXPECT_TRUE(m.has_value()) << "a result beyond the money type";
+    return m.value_or(kv::Money());
+}
+
 } // namespace kvtest

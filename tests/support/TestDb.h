@@ -104,4 +104,11 @@ QString lockWaits(const QSqlDatabase &db, bool global = false);
 // more than 300 ms); false when none does within `timeoutMs`.
 bool waitForLockWait(const QSqlDatabase &db, int timeoutMs = 20000);
 
+// A stored figure as Money; a figure beyond the money type (or no number)
+// fails the test and reads as 0.
+kv::Money storedMoney(const QVariant &v);
+// The result of Money arithmetic the test knows to lie within the money
+// type; no value fails the test and reads as 0.
+kv::Money within(const std::optional<kv::Money> &m);
+
 } // namespace kvtest

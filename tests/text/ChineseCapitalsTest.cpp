@@ -14,8 +14,8 @@ struct CapitalsCase {
     QString text;
 };
 
-constexpr kv::Money raw(qint64 r) { return kv::Money::fromRaw(r); }
-constexpr kv::Money yuan(qint64 y) { return kv::Money::fromInt(y); }
+kv::Money raw(qint64 r) { return *kv::Money::fromRaw(r); }
+kv::Money yuan(qint64 y) { return *kv::Money::ofUnits(y); }
 
 // Names the case in failure messages instead of dumping its bytes.
 void PrintTo(const CapitalsCase &c, std::ostream *os) { *os << c.name; }
@@ -69,8 +69,8 @@ const CapitalsCase kCases[] = {
     // Fourteen digits or more of yuan: refused with an empty text.
     {"fourteen_digits", yuan(10000000000000), QString()},
     {"rounds_to_fourteen_digits", raw(99999999999999950), QString()},
-    {"largest_money", raw(std::numeric_limits<qint64>::max()), QString()},
-    {"smallest_money", raw(std::numeric_limits<qint64>::min()), QString()},
+    {"largest_money", raw(kv::Money::MaxRaw), QString()},
+    {"smallest_money", raw(-kv::Money::MaxRaw), QString()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AmountCapitals, ::testing::ValuesIn(kCases),

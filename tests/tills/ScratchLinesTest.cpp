@@ -44,7 +44,7 @@ protected:
         l.dj = l.zhdj = M(price);
         l.zk = Money::fromInt(1);
         l.sl = sl;
-        l.hjje = M(price) * sl;
+        l.hjje = kvtest::within(M(price) * sl);
         return l;
     }
     // The rowid of the newest line of a scratch table.

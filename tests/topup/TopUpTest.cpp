@@ -108,11 +108,11 @@ TEST_F(TopUpTest, CreditAndPointsTable)
         QSqlQuery q(db);
         q.exec(QStringLiteral("select czje, yhje, sjczje, bz from chongzhi order by id desc limit 1"));
         ASSERT_TRUE(q.next());
-        EXPECT_EQ(Money::fromVariant(q.value(0)), M(c.amount));
+        EXPECT_EQ(kvtest::storedMoney(q.value(0)), M(c.amount));
         EXPECT_EQ(q.value(1).isNull(), c.bonus.isNull()) << c.amount;
         if (!c.bonus.isNull())
-            EXPECT_EQ(Money::fromVariant(q.value(1)), M(c.bonus.toString().toLatin1().constData()));
-        EXPECT_EQ(Money::fromVariant(q.value(2)), M(c.credited));
+            EXPECT_EQ(kvtest::storedMoney(q.value(1)), M(c.bonus.toString().toLatin1().constData()));
+        EXPECT_EQ(kvtest::storedMoney(q.value(2)), M(c.credited));
         EXPECT_EQ(q.value(3).toString(), QStringLiteral("备注"));
         EXPECT_EQ(one(QStringLiteral("select count(*) from hyjfinfo")).toInt(), ledger + (M(c.points) > Money() ? 1 : 0));
     }
@@ -236,7 +236,7 @@ TEST_F(TopUpTest, EveryOpenerAddsToTheStoredBalanceWhateverItShowed)
         w.BtnSaveClick();
         EXPECT_EQ(texts().value(0), QStringLiteral("会员【金一】充值金额〖100〗元，确认吗？"));
         EXPECT_EQ(texts().value(1), QStringLiteral("会员【金一】充值成功！"));
-        expected = expected - M("20") + M("110");
+        expected = kvtest::within(expected - M("20") + M("110"));
         EXPECT_EQ(money(QStringLiteral("select knye from hyxx where hykh='g1'")), expected) << shown.toStdString();
         EXPECT_TRUE(w.memberCard().isEmpty()) << "the form clears after a save";
         w.reject();
@@ -393,7 +393,7 @@ TEST_F(TopUpTest, ALostConnectionIsNamedThenTheDriversText)
     EXPECT_FALSE(shown[1].mid(named.size()).trimmed().isEmpty()) << "the driver's text follows";
     EXPECT_FALSE(shown[1].contains(QStringLiteral("Duplicate"))) << shown[1].toStdString();
     EXPECT_EQ(w.memberCard(), QStringLiteral("g1")) << "the form keeps the top-up for another try";
-    EXPECT_EQ(Money::fromVariant(kv::db::scalar(other, QStringLiteral("select knye from hyxx where hykh='g1'"))), M("100"));
+    EXPECT_EQ(kvtest::storedMoney(kv::db::scalar(other, QStringLiteral("select knye from hyxx where hykh='g1'"))), M("100"));
 }
 
 class CountUseTest : public TopUpTest {

@@ -25,7 +25,7 @@ std::optional<Money> numberOf(const QVariant &v)
         return std::nullopt;
     const int type = v.typeId();
     if (isNumericType(type) || type == QMetaType::Bool || v.metaType() == QMetaType::fromType<Money>())
-        return Money::fromVariant(v);
+        return Money::fromStored(v);
     if (type == QMetaType::QString || type == QMetaType::QByteArray)
         return Money::parse(v.toString());
     return std::nullopt;

@@ -526,10 +526,8 @@ bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVari
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok = q.prepare(sql);
+    bool ok = kv::db::prepareBound(q, sql, binds);
     if (ok) {
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
         const kv::db::StatementCursor cursor;
         ok = q.exec();
     }
@@ -576,9 +574,9 @@ QString DataGrid::text(int row, const QString &field) const
     return GridModel::displayText(m_model->cell(m_model->dataRowAt(row), f), m_model->kindOfField(f));
 }
 
-Money DataGrid::money(int row, const QString &field) const
+std::optional<Money> DataGrid::money(int row, const QString &field) const
 {
-    return Money::fromVariant(value(row, field));
+    return Money::fromStored(value(row, field));
 }
 
 int DataGrid::currentRow() const
@@ -628,7 +626,7 @@ bool DataGrid::locate(const QString &field, const QVariant &value)
 
 QVariant DataGrid::currentValue(const QString &field) const { return value(currentRow(), field); }
 QString DataGrid::currentText(const QString &field) const { return text(currentRow(), field); }
-Money DataGrid::currentMoney(const QString &field) const { return money(currentRow(), field); }
+std::optional<Money> DataGrid::currentMoney(const QString &field) const { return money(currentRow(), field); }
 
 // ---- sorting ---------------------------------------------------------------
 
@@ -870,14 +868,12 @@ QString DataGrid::footerTextOfColumn(int logical) const
     return m_footerCache.value(logical);
 }
 
-Money DataGrid::sum(const QString &field) const
+std::optional<Money> DataGrid::sum(const QString &field) const
 {
     const int f = m_model->fieldIndex(field);
-    Money total;
-    if (f < 0)
-        return total;
-    for (int r = 0; r < m_model->dataRowCount(); ++r)
-        total += Money::fromVariant(m_model->cell(r, f));
+    std::optional<Money> total = Money();
+    for (int r = 0; f >= 0 && r < m_model->dataRowCount() && total; ++r)
+        total = total + Money::fromStored(m_model->cell(r, f));
     return total;
 }
 

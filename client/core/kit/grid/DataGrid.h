@@ -96,7 +96,7 @@ public:
     // follow. False for an unknown row or field.
     bool setValue(int row, const QString &field, const QVariant &value);
     QString text(int row, const QString &field) const;
-    Money money(int row, const QString &field) const;
+    std::optional<Money> money(int row, const QString &field) const;
 
     // ---- current row ------------------------------------------------------
     // The field that identifies a record; a refresh returns to the record
@@ -109,7 +109,7 @@ public:
     bool locate(const QString &field, const QVariant &value);
     QVariant currentValue(const QString &field) const;
     QString currentText(const QString &field) const;
-    Money currentMoney(const QString &field) const;
+    std::optional<Money> currentMoney(const QString &field) const;
 
     // ---- sorting ----------------------------------------------------------
     // A click on a column title sorts by it, a second click reverses; a
@@ -146,8 +146,9 @@ public:
     void clearFooters();
     // The footer text shown under the column of `field` (empty when none).
     QString footerText(const QString &field) const;
-    // Exact sum of a field over all rows (lines the program computes with).
-    Money sum(const QString &field) const;
+    // Exact sum of a field over all rows (lines the program computes with);
+    // nullopt when a figure or the sum is beyond the money type.
+    std::optional<Money> sum(const QString &field) const;
     // The sum as shown: every figure as stored, those beyond the money type
     // included.
     WideAmount shownSum(const QString &field) const;

@@ -62,7 +62,7 @@ QString dateTimeText(const QVariant &v)
 } // namespace
 
 QVariant GridRowRef::value(const QString &field) const { return m_model->rawValue(m_row, field); }
-Money GridRowRef::money(const QString &field) const { return Money::fromVariant(value(field)); }
+std::optional<Money> GridRowRef::money(const QString &field) const { return Money::fromStored(value(field)); }
 QString GridRowRef::text(const QString &field) const
 {
     const int f = m_model->fieldIndex(field);

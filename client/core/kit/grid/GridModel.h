@@ -26,7 +26,7 @@ class GridRowRef {
 public:
     GridRowRef(const GridModel *model, int dataRow) : m_model(model), m_row(dataRow) {}
     QVariant value(const QString &field) const;
-    Money money(const QString &field) const;
+    std::optional<Money> money(const QString &field) const;
     QString text(const QString &field) const;
     int dataRow() const { return m_row; }
 private:

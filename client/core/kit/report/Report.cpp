@@ -49,7 +49,7 @@ QString plainText(const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return Money::fromDouble(v.toDouble()).toEdit();
+        return WideAmount::fromVariant(v).toEdit();
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime: {
