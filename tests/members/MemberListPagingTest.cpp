@@ -166,7 +166,7 @@ TEST_F(MemberListPagingTest, SortAndFindWorkOnEveryRowInTheDatabase)
     ASSERT_EQ(g->rowCount(), kPage);
     EXPECT_EQ(g->text(0, QStringLiteral("hykh")), QStringLiteral("P01777"));
     for (int r = 1; r < g->rowCount(); ++r)
-        ASSERT_LE(g->money(r - 1, QStringLiteral("knye")), g->money(r, QStringLiteral("knye"))) << r;
+        ASSERT_LE(kvtest::within(g->money(r - 1, QStringLiteral("knye"))), kvtest::within(g->money(r, QStringLiteral("knye")))) << r;
     g->titleClicked(knye, false);
     EXPECT_EQ(g->text(0, QStringLiteral("hykh")), QStringLiteral("P02222"));
     ASSERT_TRUE(waitUntilRead(g));

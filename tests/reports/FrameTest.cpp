@@ -297,7 +297,7 @@ TEST_F(FrameTest, PagesLoadOnScrollAndFootersCoverTheWholeCondition)
     ASSERT_EQ(g->rowCount(), 10);
     EXPECT_EQ(g->text(9, QStringLiteral("czje")), QStringLiteral("1500.00")) << "sorted ascending";
     for (int r = 1; r < g->rowCount(); ++r)
-        EXPECT_LE(g->money(r - 1, QStringLiteral("czje")), g->money(r, QStringLiteral("czje"))) << r;
+        EXPECT_LE(kvtest::within(g->money(r - 1, QStringLiteral("czje"))), kvtest::within(g->money(r, QStringLiteral("czje")))) << r;
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
 }
 
