@@ -337,7 +337,8 @@ bool ShopSchema::read(const QSqlDatabase &db, const QString &database, QString *
     if (!kv::db::exec(q,
                       QStringLiteral("select c.table_name, c.column_name, c.data_type, c.is_generated, c.column_type, "
                                      "c.character_maximum_length, c.character_octet_length, c.numeric_precision, "
-                                     "c.numeric_scale, c.extra "
+                                     "c.numeric_scale, c.extra, c.is_nullable, c.column_default is null, "
+                                     "c.character_set_name, c.datetime_precision "
                                      "from information_schema.columns c join information_schema.tables t "
                                      "on t.table_schema=c.table_schema and t.table_name=c.table_name "
                                      "where c.table_schema=? and t.table_type='BASE TABLE' "
@@ -357,14 +358,17 @@ bool ShopSchema::read(const QSqlDatabase &db, const QString &database, QString *
         c.generated = q.value(3).toString().compare(QLatin1String("NEVER"), Qt::CaseInsensitive) != 0;
         c.autoIncrement = q.value(9).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
         setLimits(c, q.value(2).toString(), q.value(4).toString(), q.value(5).isNull() ? -1 : q.value(5).toLongLong(),
-                  q.value(6).isNull() ? -1 : q.value(6).toLongLong(), q.value(7).toInt(), q.value(8).toInt());
+                  q.value(6).isNull() ? -1 : q.value(6).toLongLong(), q.value(7).toInt(), q.value(8).toInt(),
+                  q.value(12).toString(), q.value(13).toInt());
+        c.nullable = q.value(10).toString().compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0;
+        c.needsValue = !c.nullable && q.value(11).toInt() == 1 && !c.autoIncrement && !c.generated;
         t.columns << c;
     }
     return true;
 }
 
 void ShopSchema::setLimits(ShopColumn &c, const QString &dataType, const QString &columnType, qint64 maxChars,
-                           qint64 maxBytes, int precision, int scale)
+                           qint64 maxBytes, int precision, int scale, const QString &charset, int fraction)
 {
     const QString type = dataType.toLower();
     const bool isUnsigned = columnType.contains(QLatin1String("unsigned"), Qt::CaseInsensitive);
@@ -391,10 +395,21 @@ void ShopSchema::setLimits(ShopColumn &c, const QString &dataType, const QString
         c.isUnsigned = isUnsigned;
     } else if (type == QLatin1String("char") || type == QLatin1String("varchar")) {
         c.maxChars = maxChars;
+        c.text = true;
     } else if (type.endsWith(QLatin1String("text")) || type.endsWith(QLatin1String("blob"))
                || type == QLatin1String("binary") || type == QLatin1String("varbinary")) {
         c.maxBytes = maxBytes;
+        c.text = type.endsWith(QLatin1String("text"));
+    } else if (type == QLatin1String("date") || type == QLatin1String("datetime")
+               || type == QLatin1String("timestamp") || type == QLatin1String("time")) {
+        c.time = type == QLatin1String("date")       ? ShopColumn::Time::Date
+               : type == QLatin1String("datetime")   ? ShopColumn::Time::DateTime
+               : type == QLatin1String("timestamp")  ? ShopColumn::Time::Timestamp
+                                                     : ShopColumn::Time::Time;
+        c.fraction = qBound(0, fraction, 6);
     }
+    const QString set = charset.toLower();
+    c.threeByteChars = c.text && (set == QLatin1String("utf8") || set == QLatin1String("utf8mb3"));
 }
 
 const ShopTable *ShopSchema::table(const QString &name) const

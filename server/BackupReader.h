@@ -62,6 +62,18 @@ struct ShopColumn {
     bool isUnsigned = false;
     qint64 maxChars = -1;   // char, varchar: characters
     qint64 maxBytes = -1;   // the text and binary types: bytes
+    bool text = false;      // char, varchar and the text types
+    // Its character set holds no character beyond U+FFFF (utf8mb3).
+    bool threeByteChars = false;
+
+    // Dates and times, and the digits after the seconds' point the column keeps.
+    enum class Time { None, Date, DateTime, Timestamp, Time };
+    Time time = Time::None;
+    int fraction = 0;
+
+    bool nullable = true;
+    // NOT NULL without a default (nor a number of its own): every row gives it.
+    bool needsValue = false;
 };
 
 struct ShopTable {
@@ -95,9 +107,11 @@ public:
 
     // The limits of a column of the database's type `columnType` (as
     // information_schema.columns.column_type gives it, with data_type,
-    // character_maximum_length and character_octet_length) set on `c`.
+    // character_maximum_length, character_octet_length, numeric_precision,
+    // numeric_scale, character_set_name and datetime_precision) set on `c`.
     static void setLimits(ShopColumn &c, const QString &dataType, const QString &columnType, qint64 maxChars,
-                          qint64 maxBytes, int precision, int scale);
+                          qint64 maxBytes, int precision, int scale, const QString &charset = QString(),
+                          int fraction = 0);
 
 private:
     QHash<QString, ShopTable> m_tables;
