@@ -25,10 +25,16 @@
 // pieces, never loaded whole.
 //
 // What the reader can tell from the file and the shop's columns is refused
-// with its line: a number the column's type cannot hold, a text longer
-// than its column, and, at the end, a shop's seed rows missing. The
-// tables' AUTO_INCREMENT counters of the file's table definitions are read
-// as integers (counters()).
+// with its line, so that the database is never left to refuse or change a
+// value: a number the column's type cannot hold as written (beyond its
+// range, with digits after the point it would round away, or with an
+// exponent, which the database reads approximately), a number for a text
+// column, a text longer than its column or with a character its character
+// set lacks, a date or time that does not exist or is not written as the
+// dump tool writes one, NULL or no value for a column that must have one,
+// and, at the end, a shop's seed rows missing. The tables' AUTO_INCREMENT
+// counters of the file's table definitions are read as integers
+// (counters()).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -144,6 +150,10 @@ struct RowBatch {
 // What stands in a file, for the operator: at most 60 bytes, ended on a
 // whole character, anything unprintable as "?".
 QString shownText(const QByteArray &text);
+
+// The operator's name of a column of the shop's tables (会员卡号 for
+// hyxx.hykh), given for the columns of their unique keys; empty for others.
+QString columnCaption(const QString &table, const QString &column);
 
 class BackupReader {
 public:

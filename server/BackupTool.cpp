@@ -439,23 +439,10 @@ bool insertRows(QSqlDatabase &db, const QByteArray &sql, const QVariantList &bin
 // The operator's name of a column of a unique key.
 QString keyCaption(const QString &table, const QString &column)
 {
-    static const struct {
-        const char *table, *column, *caption;
-    } captions[] = {
-        {"hyxx", "hykh", "会员卡号"},         {"operator", "czy", "操作员"},      {"hyzy", "hyzy", "会员职业"},
-        {"hyzjlx", "zjmc", "证件类型名称"},   {"hyxqah", "xqah", "兴趣爱好"},    {"kcxx", "bh", "商品编号"},
-        {"splb", "lb_name", "商品类别"},      {"jldw", "dwmc", "计量单位名称"},  {"ggdw", "ggmc", "商品规格名称"},
-        {"ghsxx", "ghsmc", "供货商名称"},     {"rkd", "rkid", "入库单号"},       {"thd", "thid", "退货单号"},
-        {"ghsyfkinfo", "fkid", "付款单号"},   {"ghsytkinfo", "tkid", "退款单号"}, {"ghsyfyt", "ghs", "供货商"},
-        {"sprkinfo", "spid", "商品编号"},     {"sprkinfo", "ghs", "供货商"},     {"xfxx", "xfid", "消费单号"},
-        {"szlx", "szxm", "收支项目"},
-    };
-    for (const auto &c : captions)
-        if (table == QLatin1String(c.table) && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(c.caption);
-    if (column.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+    const QString caption = columnCaption(table, column);
+    if (caption.isEmpty() && column.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("编号");
-    return QString();
+    return caption;
 }
 
 // The unique key of `b`'s table that the row `i` of `b` repeats, as the
