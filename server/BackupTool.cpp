@@ -502,7 +502,8 @@ QString repeatedKey(QSqlDatabase &db, const QString &scratch, const RowBatch &b,
 // Why the rows of `b` could not be written into `scratch`, in our words
 // before the database's. The failed statement wrote none of its rows; a
 // batch of several is written again a row at a time to find the row and
-// its line. A row repeating a unique key is named by its column and value.
+// its line. A row repeating a unique key is named by its column and value,
+// which says it all: the database's words are left out there.
 QString batchRefusal(QSqlDatabase &db, const QString &scratch, const RowBatch &b, QSqlError error)
 {
     int failed = b.rows == 1 ? 0 : -1;
@@ -522,26 +523,38 @@ QString batchRefusal(QSqlDatabase &db, const QString &scratch, const RowBatch &b
     if (kv::db::isDuplicateKey(error)) {
         const QString repeated = repeatedKey(db, scratch, b, failed);
         if (!repeated.isEmpty())
-            return QStringLiteral("备份文件第%1行：数据表“%2”中%3重复，这样的数据不能写入：")
-                       .arg(line)
-                       .arg(b.table->name, repeated)
-                + error.text();
+            return QStringLiteral("备份文件第%1行：数据表“%2”中%3重复，这样的数据不能写入。")
+                .arg(line)
+                .arg(b.table->name, repeated);
     }
     return QStringLiteral("备份文件第%1行的数据不能写入数据表“%2”：").arg(line).arg(b.table->name) + error.text();
+}
+
+// `text` without the names of the restore's scratch databases, which mean
+// nothing to the operator: what the database names in them (`hyxx`.`bkrq`)
+// is named as the shop's.
+QString withoutScratchNames(QString text, const QString &live)
+{
+    for (const QString &scratch : {restoreScratchName(live), restoreRetiredName(live)}) {
+        text.replace(ident(scratch) + QLatin1Char('.'), QString());
+        text.replace(scratch + QLatin1Char('.'), QString());
+        text.replace(scratch, live);
+    }
+    return text;
 }
 
 // Steps 2 to 5 of restoreDatabase on the open connection `db`.
 bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
                            std::atomic<qint64> *read, std::atomic_bool *stop, QString *error)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     const QString live = cfg.database;
     const QString scratch = restoreScratchName(live);
     const QString retired = restoreRetiredName(live);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = withoutScratchNames(why, live);
+        return false;
+    };
     QString err;
 
     // The live database's character set for the scratch ones.

@@ -351,14 +351,14 @@ TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain
     ASSERT_EQ(sink.shown.size(), 2);
     EXPECT_EQ(sink.shown[0].text, kQuestionStart + safety);
     EXPECT_EQ(sink.shown[1].icon, kv::MsgIcon::Error);
-    // Our sentences first, naming the file's line, the table, the column
-    // and the value, then the database's own words.
+    // Our sentences, naming the file's line, the table, the column and the
+    // value: the database's own words would add nothing.
     const QString text = sink.shown[1].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！\r\r备份文件第%1行：数据表“hyxx”中会员卡号“X1”重复，")
-                                    .arg(line)))
+    EXPECT_EQ(text, QStringLiteral("数据恢复失败，当前数据没有改动！\r\r备份文件第%1行：数据表“hyxx”中会员卡号“X1”重复，"
+                                   "这样的数据不能写入。\r\r恢复前的数据已备份在：\r")
+                        .arg(line)
+                        + safety)
         << text.toStdString();
-    EXPECT_TRUE(text.contains(safety));
-    EXPECT_FALSE(text.contains(QStringLiteral("成功")));
     EXPECT_FALSE(w.restored());
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(members(QStringLiteral("8004")), 1);
