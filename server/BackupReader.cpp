@@ -203,98 +203,151 @@ void appendHexLiteral(QByteArray &out, const QByteArray &bytes)
     out += '\'';
 }
 
-// Whether the number `text` (as isNumber() takes it), rounded to the
-// column's decimals as the database rounds it (half away from zero), lies
-// within what the column `c` holds.
-bool numberFits(const QByteArray &text, const ShopColumn &c)
+// How a number stands to its column.
+enum class Fit {
+    Held,      // as written
+    Beyond,    // beyond the column's range
+    Rounded    // with digits after the point that the column would round away
+};
+
+// How the number `text` (as isNumber() takes it, without an exponent)
+// stands to the column `c`: judged as written, the way the database holds
+// such a literal (exactly, as a decimal).
+Fit numberFit(const QByteArray &text, const ShopColumn &c)
 {
-    const qsizetype n = text.size();
-    qsizetype i = 0;
+    const char *p = text.constData();
+    const char *end = p + text.size();
     bool negative = false;
-    if (i < n && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    // The common case first: without an exponent and with fewer whole
-    // digits than the column's largest value has, no rounding carries a
-    // number beyond it.
-    {
-        qsizetype at = i;
-        while (at < n && text[at] == '0')
-            ++at;
-        qsizetype whole = 0;
-        while (at + whole < n && isDigit(text[at + whole]))
-            ++whole;
-        const qsizetype end = at + whole;
-        const bool plain = end == n || (text[end] == '.' && text.indexOf('e', end) < 0 && text.indexOf('E', end) < 0);
-        const qsizetype limit = c.number == ShopColumn::Number::Decimal ? c.precision - c.scale
-                                                                         : (negative ? c.smallest : c.largest).size();
-        if (plain && !(negative && c.isUnsigned) && whole < limit)
-            return true;
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    while (p < end && *p == '0')
+        ++p;
+    const char *whole = p;
+    while (p < end && isDigit(*p))
+        ++p;
+    const qsizetype wholeDigits = p - whole;
+    qsizetype fractionDigits = 0;   // up to the last one that is not 0
+    if (p < end && *p == '.') {
+        for (qsizetype i = 1; p + i < end; ++i)
+            if (p[i] != '0')
+                fractionDigits = i;
     }
-    QByteArray digits;
-    qint64 shift = 0;   // the value is digits x 10^shift
-    while (i < n && isDigit(text[i]))
-        digits += text[i++];
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && isDigit(text[i])) {
-            digits += text[i++];
-            --shift;
-        }
-    }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool down = false;
-        if (i < n && (text[i] == '-' || text[i] == '+'))
-            down = text[i++] == '-';
-        qint64 e = 0;
-        while (i < n && isDigit(text[i]))
-            e = qMin<qint64>(e * 10 + (text[i++] - '0'), 1000000);
-        shift += down ? -e : e;
-    }
-    qsizetype lead = 0;
-    while (lead < digits.size() && digits[lead] == '0')
-        ++lead;
-    digits.remove(0, lead);
-    if (digits.isEmpty())
-        return true;   // zero
-    const int scale = c.number == ShopColumn::Number::Decimal ? c.scale : 0;
-    // The value rounded to `scale` decimals, times 10^scale.
-    QByteArray kept;
-    if (shift >= -scale) {
-        if (digits.size() + shift + scale > 80)
-            return false;   // far beyond any column
-        kept = digits + QByteArray(shift + scale, '0');
-    } else {
-        const qint64 cut = -scale - shift;
-        int roundDigit = 0;
-        if (cut <= digits.size()) {
-            kept = digits.left(digits.size() - cut);
-            roundDigit = digits.at(digits.size() - cut) - '0';
-        }
-        if (roundDigit >= 5) {
-            qsizetype j = kept.size() - 1;
-            while (j >= 0 && kept[j] == '9')
-                kept[j--] = '0';
-            if (j < 0)
-                kept.prepend('1');
-            else
-                kept[j] = char(kept[j] + 1);
-        }
-        lead = 0;
-        while (lead < kept.size() && kept[lead] == '0')
-            ++lead;
-        kept.remove(0, lead);
-        if (kept.isEmpty())
-            return true;   // rounds to zero
-    }
+    if (wholeDigits == 0 && fractionDigits == 0)
+        return Fit::Held;   // zero, -0 too
     if (negative && c.isUnsigned)
-        return false;
-    if (c.number == ShopColumn::Number::Decimal)
-        return kept.size() - scale <= c.precision - c.scale;
+        return Fit::Beyond;
+    if (c.number == ShopColumn::Number::Decimal) {
+        if (wholeDigits > c.precision - c.scale)
+            return Fit::Beyond;
+        return fractionDigits > c.scale ? Fit::Rounded : Fit::Held;
+    }
     const QByteArray &limit = negative ? c.smallest : c.largest;
-    if (kept.size() != limit.size())
-        return kept.size() < limit.size();
-    return kept <= limit;
+    if (wholeDigits > limit.size()
+        || (wholeDigits == limit.size() && std::memcmp(whole, limit.constData(), size_t(wholeDigits)) > 0))
+        return Fit::Beyond;
+    return fractionDigits > 0 ? Fit::Rounded : Fit::Held;
+}
+
+bool hasExponent(const QByteArray &number) { return number.contains('e') || number.contains('E'); }
+
+// The first character of well-formed UTF-8 `bytes` beyond U+FFFF (what
+// four bytes encode), 0 when there is none.
+char32_t beyondThreeBytes(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    for (; p < end; ++p)
+        if (*p >= 0xF0 && end - p >= 4)
+            return char32_t(*p & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+                | char32_t(p[3] & 0x3F);
+    return 0;
+}
+
+// How a date or time stands to its column.
+enum class When {
+    Held,
+    Form,       // not written as the dump tool writes the column's kind
+    NoSuch,     // no such date or time
+    Fraction,   // digits after the seconds' point beyond what the column keeps
+    Beyond      // beyond the column's range
+};
+
+// `text` as a value of the date or time column `c`, written as the dump
+// tool writes one (DATE yyyy-mm-dd, DATETIME and TIMESTAMP yyyy-mm-dd
+// hh:mm:ss, TIME [-]hh:mm:ss, each time with at most six digits after the
+// seconds' point) and judged as the restore's SQL mode has the database
+// judge it: a zero date and a zero month or day are taken (neither
+// NO_ZERO_DATE nor NO_ZERO_IN_DATE is set), except in a TIMESTAMP, which
+// takes only the zero date itself.
+When dateTimeFit(const QByteArray &text, const ShopColumn &c)
+{
+    const char *p = text.constData();
+    const char *end = p + text.size();
+    auto number = [&](int digits, int *out) {
+        *out = 0;
+        for (int i = 0; i < digits; ++i, ++p) {
+            if (p >= end || !isDigit(*p))
+                return false;
+            *out = *out * 10 + (*p - '0');
+        }
+        return true;
+    };
+    auto mark = [&](char m) { return p < end && *p++ == m; };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const bool hasDate = c.time != ShopColumn::Time::Time;
+    const bool hasTime = c.time != ShopColumn::Time::Date;
+    if (hasDate && !(number(4, &year) && mark('-') && number(2, &month) && mark('-') && number(2, &day)))
+        return When::Form;
+    if (hasDate && hasTime && !mark(' '))
+        return When::Form;
+    if (!hasDate) {
+        if (p < end && *p == '-')
+            ++p;
+        const char *from = p;
+        while (p < end && isDigit(*p) && p - from < 3)
+            hour = hour * 10 + (*p++ - '0');
+        if (p - from < 2)
+            return When::Form;
+    } else if (hasTime && !number(2, &hour)) {
+        return When::Form;
+    }
+    if (hasTime && !(mark(':') && number(2, &minute) && mark(':') && number(2, &second)))
+        return When::Form;
+    bool fraction = false;   // a digit after the point beyond the column's
+    bool zeroFraction = true;
+    if (hasTime && p < end && *p == '.') {
+        ++p;
+        const char *from = p;
+        for (; p < end && isDigit(*p) && p - from < 6; ++p) {
+            zeroFraction = zeroFraction && *p == '0';
+            fraction = fraction || (*p != '0' && p - from >= c.fraction);
+        }
+        if (p == from)
+            return When::Form;
+    }
+    if (p != end)
+        return When::Form;
+    if (month > 12 || day > 31 || minute > 59 || second > 59 || (hasDate && hour > 23))
+        return When::NoSuch;
+    if (hour > 838)
+        return When::Beyond;   // a TIME's range
+    if (month > 0 && day > 0) {
+        // The database counts no 29 February in the year 0.
+        static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = year % 4 == 0 && (year % 100 != 0 || (year % 400 == 0 && year > 0));
+        if (day > days[month - 1] + (month == 2 && leap ? 1 : 0))
+            return When::NoSuch;
+    }
+    if (c.time == ShopColumn::Time::Timestamp) {
+        const bool zero =
+            year == 0 && month == 0 && day == 0 && hour == 0 && minute == 0 && second == 0 && zeroFraction;
+        if (!zero && (month == 0 || day == 0))
+            return When::NoSuch;
+        // From 1970 to 2038 (in UTC; the edges are left to the database).
+        if (!zero && (year < 1970 || year > 2038))
+            return When::Beyond;
+    }
+    return fraction ? When::Fraction : When::Held;
 }
 
 // Characters of UTF-8 `bytes`.
@@ -312,14 +365,41 @@ qint64 characters(const QByteArray &bytes)
 QString shownText(const QByteArray &text)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    QString s = utf8.decode(text.left(60));
-    for (QChar &c : s)
-        if ((!c.isPrint() && !c.isSpace()) || c == QChar::ReplacementCharacter)
-            c = QLatin1Char('?');
+    const QString decoded = utf8.decode(text.left(60));
+    QString s;
+    s.reserve(decoded.size());
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
+        char32_t c = decoded.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < decoded.size() && decoded.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(decoded.at(i), decoded.at(i + 1)), ++i;
+        if ((!QChar::isPrint(c) && !QChar::isSpace(c)) || c == QChar::ReplacementCharacter)
+            s += QLatin1Char('?');
+        else
+            s += QString::fromUcs4(&c, 1);
+    }
     s = s.simplified();
     if (text.size() > 60)
         s += QStringLiteral("…");
     return s;
+}
+
+QString columnCaption(const QString &table, const QString &column)
+{
+    static const struct {
+        const char *table, *column, *caption;
+    } captions[] = {
+        {"hyxx", "hykh", "会员卡号"},         {"operator", "czy", "操作员"},      {"hyzy", "hyzy", "会员职业"},
+        {"hyzjlx", "zjmc", "证件类型名称"},   {"hyxqah", "xqah", "兴趣爱好"},    {"kcxx", "bh", "商品编号"},
+        {"splb", "lb_name", "商品类别"},      {"jldw", "dwmc", "计量单位名称"},  {"ggdw", "ggmc", "商品规格名称"},
+        {"ghsxx", "ghsmc", "供货商名称"},     {"rkd", "rkid", "入库单号"},       {"thd", "thid", "退货单号"},
+        {"ghsyfkinfo", "fkid", "付款单号"},   {"ghsytkinfo", "tkid", "退款单号"}, {"ghsyfyt", "ghs", "供货商"},
+        {"sprkinfo", "spid", "商品编号"},     {"sprkinfo", "ghs", "供货商"},     {"xfxx", "xfid", "消费单号"},
+        {"szlx", "szxm", "收支项目"},
+    };
+    for (const auto &c : captions)
+        if (table == QLatin1String(c.table) && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c.caption);
+    return QString();
 }
 
 int ShopTable::column(const QString &name) const
@@ -337,7 +417,8 @@ bool ShopSchema::read(const QSqlDatabase &db, const QString &database, QString *
     if (!kv::db::exec(q,
                       QStringLiteral("select c.table_name, c.column_name, c.data_type, c.is_generated, c.column_type, "
                                      "c.character_maximum_length, c.character_octet_length, c.numeric_precision, "
-                                     "c.numeric_scale, c.extra "
+                                     "c.numeric_scale, c.extra, c.is_nullable, c.column_default is null, "
+                                     "c.character_set_name, c.datetime_precision "
                                      "from information_schema.columns c join information_schema.tables t "
                                      "on t.table_schema=c.table_schema and t.table_name=c.table_name "
                                      "where c.table_schema=? and t.table_type='BASE TABLE' "
@@ -357,14 +438,17 @@ bool ShopSchema::read(const QSqlDatabase &db, const QString &database, QString *
         c.generated = q.value(3).toString().compare(QLatin1String("NEVER"), Qt::CaseInsensitive) != 0;
         c.autoIncrement = q.value(9).toString().contains(QLatin1String("auto_increment"), Qt::CaseInsensitive);
         setLimits(c, q.value(2).toString(), q.value(4).toString(), q.value(5).isNull() ? -1 : q.value(5).toLongLong(),
-                  q.value(6).isNull() ? -1 : q.value(6).toLongLong(), q.value(7).toInt(), q.value(8).toInt());
+                  q.value(6).isNull() ? -1 : q.value(6).toLongLong(), q.value(7).toInt(), q.value(8).toInt(),
+                  q.value(12).toString(), q.value(13).toInt());
+        c.nullable = q.value(10).toString().compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0;
+        c.needsValue = !c.nullable && q.value(11).toInt() == 1 && !c.autoIncrement && !c.generated;
         t.columns << c;
     }
     return true;
 }
 
 void ShopSchema::setLimits(ShopColumn &c, const QString &dataType, const QString &columnType, qint64 maxChars,
-                           qint64 maxBytes, int precision, int scale)
+                           qint64 maxBytes, int precision, int scale, const QString &charset, int fraction)
 {
     const QString type = dataType.toLower();
     const bool isUnsigned = columnType.contains(QLatin1String("unsigned"), Qt::CaseInsensitive);
@@ -391,10 +475,21 @@ void ShopSchema::setLimits(ShopColumn &c, const QString &dataType, const QString
         c.isUnsigned = isUnsigned;
     } else if (type == QLatin1String("char") || type == QLatin1String("varchar")) {
         c.maxChars = maxChars;
+        c.text = true;
     } else if (type.endsWith(QLatin1String("text")) || type.endsWith(QLatin1String("blob"))
                || type == QLatin1String("binary") || type == QLatin1String("varbinary")) {
         c.maxBytes = maxBytes;
+        c.text = type.endsWith(QLatin1String("text"));
+    } else if (type == QLatin1String("date") || type == QLatin1String("datetime")
+               || type == QLatin1String("timestamp") || type == QLatin1String("time")) {
+        c.time = type == QLatin1String("date")       ? ShopColumn::Time::Date
+               : type == QLatin1String("datetime")   ? ShopColumn::Time::DateTime
+               : type == QLatin1String("timestamp")  ? ShopColumn::Time::Timestamp
+                                                     : ShopColumn::Time::Time;
+        c.fraction = qBound(0, fraction, 6);
     }
+    const QString set = charset.toLower();
+    c.threeByteChars = c.text && (set == QLatin1String("utf8") || set == QLatin1String("utf8mb3"));
 }
 
 const ShopTable *ShopSchema::table(const QString &name) const
@@ -803,19 +898,58 @@ struct BackupReader::Impl {
         }
         return true;
     }
-    // The literal just read (`value`, `lit`) is one the column `c` holds.
+    // The column `c` of `t` as the operator reads it: 字段“hykh”（会员卡号）.
+    static QString field(const ShopTable &t, const ShopColumn &c)
+    {
+        const QString caption = columnCaption(t.name, c.name);
+        return QStringLiteral("字段“%1”").arg(c.name)
+            + (caption.isEmpty() ? QString() : QStringLiteral("（%1）").arg(caption));
+    }
+    static QString inTable(const ShopTable &t, const ShopColumn &c)
+    {
+        return QStringLiteral("数据表“%1”的").arg(t.name) + field(t, c);
+    }
+    // The literal just read (`value`, `lit`) is one the column `c` holds
+    // as it is written.
     bool fits(const ShopTable &t, const ShopColumn &c, qint64 at)
     {
-        if (lit == Lit::Null)
-            return true;
+        // Told only for a refusal: most values pass.
+        const auto where = [&] { return inTable(t, c); };
+        if (lit == Lit::Null) {
+            // A counter column gives a NULL its next number.
+            if (c.nullable || c.autoIncrement)
+                return true;
+            return refuse(at, where() + QStringLiteral("不能是空值（NULL）。"));
+        }
         if (c.number != ShopColumn::Number::None) {
             if ((lit == Lit::Text && !isNumber(value)) || lit == Lit::Binary)
-                return refuse(at, QStringLiteral("数据表“%1”的字段“%2”中应当是数字，这里却是“%3”。")
-                                      .arg(t.name, c.name, shown(value)));
-            if (!numberFits(value, c))
-                return refuse(at, QStringLiteral("数据表“%1”的字段“%2”保存不了数字%3，它超出了这个字段的范围。")
-                                      .arg(t.name, c.name, shown(value)));
-            return true;
+                return refuse(at, where() + QStringLiteral("中应当是数字，这里却是“%1”。").arg(shown(value)));
+            // The database reads such a number approximately: the dump tool
+            // never writes one for these columns.
+            if (hasExponent(value))
+                return refuse(at, where() + QStringLiteral("中的数字%1带有指数，这不是备份程序写出的样子。")
+                                              .arg(shown(value)));
+            switch (numberFit(value, c)) {
+            case Fit::Held: return true;
+            case Fit::Beyond:
+                return refuse(at, where() + QStringLiteral("保存不了数字%1，它超出了这个字段的范围。").arg(shown(value)));
+            case Fit::Rounded:
+                return refuse(at, where() + QStringLiteral("保存不了数字%1，").arg(shown(value))
+                                      + (c.scale > 0 ? QStringLiteral("这个字段只保存到小数点后%1位。").arg(c.scale)
+                                                     : QStringLiteral("这个字段只保存整数。")));
+            }
+        }
+        if (c.time != ShopColumn::Time::None)
+            return dateTimeFits(t, c, at);
+        if (c.text && lit == Lit::Number)
+            return refuse(at, where() + QStringLiteral("中应当是加了引号的文字，这里却是数字%1，这不是备份程序写出的样子。")
+                                          .arg(shown(value)));
+        if (c.threeByteChars) {
+            if (const char32_t wide = beyondThreeBytes(value))
+                return refuse(at, where() + QStringLiteral("保存不了文字“%1”中的字符“%2”（U+%3），本店数据库的文字中"
+                                                         "不能有U+FFFF以外的字符（如表情符号）。")
+                                              .arg(shown(value), QString::fromUcs4(&wide, 1),
+                                                   QString::number(quint32(wide), 16).toUpper()));
         }
         if (c.maxChars >= 0) {
             // The database drops blanks beyond the column's length.
@@ -824,16 +958,41 @@ struct BackupReader::Impl {
             while (blanks < value.size() && value.at(value.size() - 1 - blanks) == ' ')
                 ++blanks;
             if (n - blanks > c.maxChars)
-                return refuse(at, QStringLiteral("数据表“%1”的字段“%2”最多能保存%3个字，这里的文字有%4个字。")
-                                      .arg(t.name, c.name)
-                                      .arg(c.maxChars)
-                                      .arg(n));
+                return refuse(at, where() + QStringLiteral("最多能保存%1个字，这里的文字有%2个字。").arg(c.maxChars).arg(n));
         }
         if (c.maxBytes >= 0 && value.size() > c.maxBytes)
-            return refuse(at, QStringLiteral("数据表“%1”的字段“%2”最多能保存%3字节，这里的内容有%4字节。")
-                                  .arg(t.name, c.name)
-                                  .arg(c.maxBytes)
-                                  .arg(value.size()));
+            return refuse(at, where() + QStringLiteral("最多能保存%1字节，这里的内容有%2字节。")
+                                          .arg(c.maxBytes)
+                                          .arg(value.size()));
+        return true;
+    }
+    // The literal just read as a value of the date or time column `c` of `t`.
+    bool dateTimeFits(const ShopTable &t, const ShopColumn &c, qint64 at)
+    {
+        const When when = lit == Lit::Text ? dateTimeFit(value, c) : When::Form;
+        if (when == When::Held)
+            return true;
+        const bool date = c.time == ShopColumn::Time::Date, time = c.time == ShopColumn::Time::Time;
+        const QString kind = date ? QStringLiteral("日期") : time ? QStringLiteral("时间") : QStringLiteral("日期时间");
+        const QString where = inTable(t, c), shownValue = shown(value);
+        switch (when) {
+        case When::Held: return true;
+        case When::Form:
+            return refuse(at, where + QStringLiteral("中应当是%1（%2），这里却是“%3”。")
+                                          .arg(kind,
+                                               date   ? QStringLiteral("年-月-日")
+                                               : time ? QStringLiteral("时:分:秒")
+                                                      : QStringLiteral("年-月-日 时:分:秒"),
+                                               shownValue));
+        case When::NoSuch:
+            return refuse(at, where + QStringLiteral("保存不了“%1”，没有这样的%2。").arg(shownValue, kind));
+        case When::Fraction:
+            return refuse(at, where + QStringLiteral("保存不了“%1”，这个字段的时间只精确到").arg(shownValue)
+                                  + (c.fraction > 0 ? QStringLiteral("秒的小数点后%1位。").arg(c.fraction)
+                                                    : QStringLiteral("秒。")));
+        case When::Beyond:
+            return refuse(at, where + QStringLiteral("保存不了“%1”，它超出了这个字段的范围。").arg(shownValue));
+        }
         return true;
     }
     bool notConstant(qint64 at, const ShopTable &t)
@@ -1041,7 +1200,7 @@ struct BackupReader::Impl {
         digits.remove(0, lead);
         bool ok = false;
         const quint64 n = digits.toULongLong(&ok);
-        if (!ok || (column->number == ShopColumn::Number::Integer && !numberFits(digits, *column)))
+        if (!ok || (column->number == ShopColumn::Number::Integer && numberFit(digits, *column) != Fit::Held))
             return refuse(at, QStringLiteral("数据表“%1”的自动编号%2超出了字段“%3”的范围。")
                                   .arg(t.name, shown(digits), column->name));
         counters.insert(t.name, n);
@@ -1082,6 +1241,11 @@ struct BackupReader::Impl {
         } else {
             columns = def.value();
         }
+        // A column the database has no value for: it would refuse every row.
+        for (int i = 0; i < t->columns.size(); ++i)
+            if (t->columns.at(i).needsValue && !columns.contains(i))
+                return refuse(at, QStringLiteral("数据表“%1”的数据中没有%2，这个字段不能是空值。")
+                                      .arg(t->name, field(*t, t->columns.at(i))));
         if (!expectWord("VALUES"))
             return false;
 

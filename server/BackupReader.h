@@ -25,10 +25,16 @@
 // pieces, never loaded whole.
 //
 // What the reader can tell from the file and the shop's columns is refused
-// with its line: a number the column's type cannot hold, a text longer
-// than its column, and, at the end, a shop's seed rows missing. The
-// tables' AUTO_INCREMENT counters of the file's table definitions are read
-// as integers (counters()).
+// with its line, so that the database is never left to refuse or change a
+// value: a number the column's type cannot hold as written (beyond its
+// range, with digits after the point it would round away, or with an
+// exponent, which the database reads approximately), a number for a text
+// column, a text longer than its column or with a character its character
+// set lacks, a date or time that does not exist or is not written as the
+// dump tool writes one, NULL or no value for a column that must have one,
+// and, at the end, a shop's seed rows missing. The tables' AUTO_INCREMENT
+// counters of the file's table definitions are read as integers
+// (counters()).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -62,6 +68,18 @@ struct ShopColumn {
     bool isUnsigned = false;
     qint64 maxChars = -1;   // char, varchar: characters
     qint64 maxBytes = -1;   // the text and binary types: bytes
+    bool text = false;      // char, varchar and the text types
+    // Its character set holds no character beyond U+FFFF (utf8mb3).
+    bool threeByteChars = false;
+
+    // Dates and times, and the digits after the seconds' point the column keeps.
+    enum class Time { None, Date, DateTime, Timestamp, Time };
+    Time time = Time::None;
+    int fraction = 0;
+
+    bool nullable = true;
+    // NOT NULL without a default (nor a number of its own): every row gives it.
+    bool needsValue = false;
 };
 
 struct ShopTable {
@@ -95,9 +113,11 @@ public:
 
     // The limits of a column of the database's type `columnType` (as
     // information_schema.columns.column_type gives it, with data_type,
-    // character_maximum_length and character_octet_length) set on `c`.
+    // character_maximum_length, character_octet_length, numeric_precision,
+    // numeric_scale, character_set_name and datetime_precision) set on `c`.
     static void setLimits(ShopColumn &c, const QString &dataType, const QString &columnType, qint64 maxChars,
-                          qint64 maxBytes, int precision, int scale);
+                          qint64 maxBytes, int precision, int scale, const QString &charset = QString(),
+                          int fraction = 0);
 
 private:
     QHash<QString, ShopTable> m_tables;
@@ -130,6 +150,10 @@ struct RowBatch {
 // What stands in a file, for the operator: at most 60 bytes, ended on a
 // whole character, anything unprintable as "?".
 QString shownText(const QByteArray &text);
+
+// The operator's name of a column of the shop's tables (会员卡号 for
+// hyxx.hykh), given for the columns of their unique keys; empty for others.
+QString columnCaption(const QString &table, const QString &column);
 
 class BackupReader {
 public:

@@ -439,23 +439,10 @@ bool insertRows(QSqlDatabase &db, const QByteArray &sql, const QVariantList &bin
 // The operator's name of a column of a unique key.
 QString keyCaption(const QString &table, const QString &column)
 {
-    static const struct {
-        const char *table, *column, *caption;
-    } captions[] = {
-        {"hyxx", "hykh", "会员卡号"},         {"operator", "czy", "操作员"},      {"hyzy", "hyzy", "会员职业"},
-        {"hyzjlx", "zjmc", "证件类型名称"},   {"hyxqah", "xqah", "兴趣爱好"},    {"kcxx", "bh", "商品编号"},
-        {"splb", "lb_name", "商品类别"},      {"jldw", "dwmc", "计量单位名称"},  {"ggdw", "ggmc", "商品规格名称"},
-        {"ghsxx", "ghsmc", "供货商名称"},     {"rkd", "rkid", "入库单号"},       {"thd", "thid", "退货单号"},
-        {"ghsyfkinfo", "fkid", "付款单号"},   {"ghsytkinfo", "tkid", "退款单号"}, {"ghsyfyt", "ghs", "供货商"},
-        {"sprkinfo", "spid", "商品编号"},     {"sprkinfo", "ghs", "供货商"},     {"xfxx", "xfid", "消费单号"},
-        {"szlx", "szxm", "收支项目"},
-    };
-    for (const auto &c : captions)
-        if (table == QLatin1String(c.table) && column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(c.caption);
-    if (column.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+    const QString caption = columnCaption(table, column);
+    if (caption.isEmpty() && column.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("编号");
-    return QString();
+    return caption;
 }
 
 // The unique key of `b`'s table that the row `i` of `b` repeats, as the
@@ -515,7 +502,8 @@ QString repeatedKey(QSqlDatabase &db, const QString &scratch, const RowBatch &b,
 // Why the rows of `b` could not be written into `scratch`, in our words
 // before the database's. The failed statement wrote none of its rows; a
 // batch of several is written again a row at a time to find the row and
-// its line. A row repeating a unique key is named by its column and value.
+// its line. A row repeating a unique key is named by its column and value,
+// which says it all: the database's words are left out there.
 QString batchRefusal(QSqlDatabase &db, const QString &scratch, const RowBatch &b, QSqlError error)
 {
     int failed = b.rows == 1 ? 0 : -1;
@@ -535,26 +523,38 @@ QString batchRefusal(QSqlDatabase &db, const QString &scratch, const RowBatch &b
     if (kv::db::isDuplicateKey(error)) {
         const QString repeated = repeatedKey(db, scratch, b, failed);
         if (!repeated.isEmpty())
-            return QStringLiteral("备份文件第%1行：数据表“%2”中%3重复，这样的数据不能写入：")
-                       .arg(line)
-                       .arg(b.table->name, repeated)
-                + error.text();
+            return QStringLiteral("备份文件第%1行：数据表“%2”中%3重复，这样的数据不能写入。")
+                .arg(line)
+                .arg(b.table->name, repeated);
     }
     return QStringLiteral("备份文件第%1行的数据不能写入数据表“%2”：").arg(line).arg(b.table->name) + error.text();
+}
+
+// `text` without the names of the restore's scratch databases, which mean
+// nothing to the operator: what the database names in them (`hyxx`.`bkrq`)
+// is named as the shop's.
+QString withoutScratchNames(QString text, const QString &live)
+{
+    for (const QString &scratch : {restoreScratchName(live), restoreRetiredName(live)}) {
+        text.replace(ident(scratch) + QLatin1Char('.'), QString());
+        text.replace(scratch + QLatin1Char('.'), QString());
+        text.replace(scratch, live);
+    }
+    return text;
 }
 
 // Steps 2 to 5 of restoreDatabase on the open connection `db`.
 bool restoreThroughScratch(QSqlDatabase &db, const DbToolConfig &cfg, const QString &file,
                            std::atomic<qint64> *read, std::atomic_bool *stop, QString *error)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     const QString live = cfg.database;
     const QString scratch = restoreScratchName(live);
     const QString retired = restoreRetiredName(live);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = withoutScratchNames(why, live);
+        return false;
+    };
     QString err;
 
     // The live database's character set for the scratch ones.

@@ -110,7 +110,7 @@ bool checkBackupFile(const DbToolConfig &cfg, const QString &file, QString *why 
 //  3. the file's values go into them through statements of ours, and the
 //     tables' AUTO_INCREMENT counters as the file's definitions give them;
 //     a row the database refuses is named by its line (a repeated unique
-//     key by its column and value);
+//     key by its column and value, in our words alone);
 //  4. in one RENAME TABLE statement the live tables move to the retired
 //     database and the scratch tables take their place;
 //  5. the retired and scratch databases are dropped.

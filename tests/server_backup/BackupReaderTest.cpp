@@ -12,12 +12,12 @@ namespace {
 
 // A column of `type` as information_schema gives it.
 ShopColumn typed(const char *name, const char *dataType, const char *columnType, qint64 chars = -1, qint64 bytes = -1,
-                 int precision = 0, int scale = 0)
+                 int precision = 0, int scale = 0, const char *charset = "", int fraction = 0)
 {
     ShopColumn c;
     c.name = QString::fromLatin1(name);
     ShopSchema::setLimits(c, QString::fromLatin1(dataType), QString::fromLatin1(columnType), chars, bytes, precision,
-                          scale);
+                          scale, QString::fromLatin1(charset), fraction);
     return c;
 }
 
@@ -28,9 +28,9 @@ ShopSchema shop()
     ShopSchema s;
     ShopTable t;
     t.name = QStringLiteral("t");
-    t.columns = {typed("id", "int", "int(11)"), typed("name", "varchar", "varchar(50)", 50, 150),
+    t.columns = {typed("id", "int", "int(11)"), typed("name", "varchar", "varchar(50)", 50, 150, 0, 0, "utf8mb3"),
                  typed("pic", "mediumblob", "mediumblob", 16777215, 16777215),
-                 typed("name_other", "varchar", "varchar(50)", 50, 150),
+                 typed("name_other", "varchar", "varchar(50)", 50, 150, 0, 0, "utf8mb3"),
                  typed("amount", "decimal", "decimal(19,4)", -1, -1, 19, 4)};
     t.columns[0].autoIncrement = true;
     t.columns[2].binary = true;
@@ -39,7 +39,7 @@ ShopSchema shop()
     ShopTable u;
     u.name = QStringLiteral("u");
     u.columns = {typed("id", "smallint", "smallint(5) unsigned"),
-                 typed("note", "mediumtext", "mediumtext", 16777215, 16777215)};
+                 typed("note", "mediumtext", "mediumtext", 16777215, 16777215, 0, 0, "utf8mb3")};
     s.add(u);
     return s;
 }
@@ -102,7 +102,7 @@ TEST(BackupReader, ADumpsValuesComeOutAsOurOwnLiteralsForTheShopsColumns)
           "LOCK TABLES `t` WRITE;\n/*!40000 ALTER TABLE `t` DISABLE KEYS */;\n"
           "INSERT INTO `t` VALUES (1,'O\\'Brien \\\\ \\n\\r\\t\\Z\\0 \"q\" it''s 中文 \\% \\_ \\x',"
           "'\\0\xff\\'\\\\\\n\\r\\Z\\\"\x80','x',-12.5000),"
-          "(2,NULL,0xFF00,NULL,922337203685477.5807),(3,X'E4B8AD',_binary '\\0A',NULL,1e3);\n"
+          "(2,NULL,0xFF00,NULL,922337203685477.5807),(3,X'E4B8AD',_binary '\\0A',NULL,1000);\n"
           "/*!40000 ALTER TABLE `t` ENABLE KEYS */;\nUNLOCK TABLES;\n"
         + kCreateU + "INSERT INTO `u` (`note`, `ID`) VALUES ('a',7);\n"
         + "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n\n-- Dump completed on 2026-12-17 18:23:44\n";
@@ -117,7 +117,7 @@ TEST(BackupReader, ADumpsValuesComeOutAsOurOwnLiteralsForTheShopsColumns)
     EXPECT_EQ(t.values,
               QByteArray("(1,'O\\'Brien \\\\ \\n\\r\t\\Z\\0 \"q\" it\\'s 中文 \\\\% \\\\_ x',"
                          "X'00ff275c0a0d1a2280',-12.5000),"
-                         "(2,NULL,X'ff00',922337203685477.5807),(3,'中',X'0041',1e3)"));
+                         "(2,NULL,X'ff00',922337203685477.5807),(3,'中',X'0041',1000)"));
     EXPECT_TRUE(t.binds.isEmpty());
     EXPECT_EQ(t.firstLine, 22);
     EXPECT_EQ(t.statement(QStringLiteral("kv_scratch")),
@@ -291,51 +291,134 @@ TEST(BackupReader, ALargeFileIsReadInPiecesAndItsRowsGoInBatches)
 
 TEST(BackupReader, AValueItsColumnCannotHoldIsRefusedWithTheLineItStandsOn)
 {
-    // What the database would refuse only after the safety dump is told
-    // from the shop's column types: numbers as the database rounds them to
-    // the column's decimals, texts by characters (blanks beyond the length
-    // aside, the database drops them), text types by bytes.
-    const QByteArray head = kCreateT + kCreateU;   // 16 lines
+    // What the database would refuse or change only after the safety dump
+    // is told from the shop's column types: numbers as written (no digit
+    // the column would round away, no exponent: the database reads such a
+    // number approximately), texts by characters (blanks beyond the length
+    // aside, the database drops them) and by the characters their
+    // character set holds, text types by bytes, dates and times that
+    // exist as the restore's SQL mode takes them, NULL where it is held.
     const QString fifty(50, QChar(0x4E2D));
-    // The notes in a TEXT column.
+    // The notes in a TEXT column; a table of dates and times and a column
+    // every row must give.
     ShopSchema schema = shop();
     ShopTable u = *schema.table(QStringLiteral("u"));
-    u.columns[1] = typed("note", "text", "text", 65535, 65535);
+    u.columns[1] = typed("note", "text", "text", 65535, 65535, 0, 0, "utf8mb3");
     schema.add(u);
+    ShopTable v;
+    v.name = QStringLiteral("v");
+    v.columns = {typed("id", "int", "int(11)"),
+                 typed("k", "varchar", "varchar(10)", 10, 30, 0, 0, "utf8mb3"),
+                 typed("d", "datetime", "datetime"),
+                 typed("d3", "datetime", "datetime(3)", -1, -1, 0, 0, "", 3),
+                 typed("dd", "date", "date"),
+                 typed("tt", "time", "time"),
+                 typed("ts", "timestamp", "timestamp"),
+                 typed("wide", "varchar", "varchar(10)", 10, 40, 0, 0, "utf8mb4")};
+    v.columns[0].autoIncrement = true;
+    v.columns[0].nullable = false;
+    v.columns[1].nullable = false;
+    v.columns[1].needsValue = true;
+    schema.add(v);
+    const QByteArray head = kCreateT + kCreateU
+        + "CREATE TABLE `v` (`id` int, `k` varchar(10), `d` datetime, `d3` datetime(3), `dd` date, `tt` time, "
+          "`ts` timestamp, `wide` varchar(10));\n";
+    const QString line = QStringLiteral("第%1行：").arg(head.count('\n') + 1);
+    auto date = [](const QByteArray &column, const QByteArray &value) {
+        return "INSERT INTO `v` (`k`,`" + column + "`) VALUES ('a'," + value + ");\n";
+    };
+    const QByteArray emoji = "\xF0\x9F\x98\x80";   // U+1F600
     const struct {
         QByteArray text;
         const char *refusal;   // part of it; null: taken
     } cases[] = {
-        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,1e999);\n", "数据表“t”的字段“amount”保存不了数字1e999，它超出了这个字段的范围"},
-        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,99999999999999999999.0000);\n", "保存不了数字99999999999999999999.0000"},
-        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,999999999999999.99995);\n", "保存不了数字999999999999999.99995"},
-        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,999999999999999.99994);\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,1e999);\n", "数据表“t”的字段“amount”中的数字1e999带有指数"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,99999999999999999999.0000);\n",
+         "数据表“t”的字段“amount”保存不了数字99999999999999999999.0000，它超出了这个字段的范围"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,999999999999999.99995);\n",
+         "保存不了数字999999999999999.99995，这个字段只保存到小数点后4位"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,999999999999999.99994);\n", "保存不了数字999999999999999.99994"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,1.23456);\n", "保存不了数字1.23456，这个字段只保存到小数点后4位"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,12.50000000);\n", nullptr},
         {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,-999999999999999.9999);\n", nullptr},
-        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,0.00001e19);\n", nullptr},
-        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,0.00001e20);\n", "保存不了数字0.00001e20"},
-        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,123e-999999);\n", nullptr},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,999999999999999.9999e0);\n", "中的数字999999999999999.9999e0带有指数"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,123456789012345.6789e0);\n", "中的数字123456789012345.6789e0带有指数"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,0.00001e19);\n", "带有指数"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,0.00001e20);\n", "带有指数"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,123e-999999);\n", "带有指数"},
+        {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,'1e3');\n", "中的数字1e3带有指数"},
         {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,'12.5');\n", nullptr},
         {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,'12,5');\n", "字段“amount”中应当是数字，这里却是“12,5”"},
         {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,'');\n", "字段“amount”中应当是数字"},
         {"INSERT INTO `t` VALUES (1,'a',NULL,NULL,0x31);\n", "字段“amount”中应当是数字"},
         {"INSERT INTO `t` VALUES (2147483647,'a',NULL,NULL,0);\n", nullptr},
-        {"INSERT INTO `t` VALUES (2147483647.4,'a',NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `t` VALUES (2147483647.000,'a',NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `t` VALUES (2147483647.4,'a',NULL,NULL,0);\n", "字段“id”保存不了数字2147483647.4，这个字段只保存整数"},
         {"INSERT INTO `t` VALUES (2147483647.5,'a',NULL,NULL,0);\n", "字段“id”保存不了数字2147483647.5"},
-        {"INSERT INTO `t` VALUES (2147483648,'a',NULL,NULL,0);\n", "字段“id”保存不了数字2147483648"},
+        {"INSERT INTO `t` VALUES (2147483648,'a',NULL,NULL,0);\n", "字段“id”保存不了数字2147483648，它超出了"},
         {"INSERT INTO `t` VALUES (-2147483648,'a',NULL,NULL,0);\n", nullptr},
         {"INSERT INTO `t` VALUES (-2147483649,'a',NULL,NULL,0);\n", "保存不了数字-2147483649"},
+        {"INSERT INTO `t` VALUES (-2.1474836485e9,'a',NULL,NULL,0);\n", "字段“id”中的数字-2.1474836485e9带有指数"},
         {"INSERT INTO `u` VALUES (65535,'x');\n", nullptr},
         {"INSERT INTO `u` VALUES (65536,'x');\n", "字段“id”保存不了数字65536"},
         {"INSERT INTO `u` VALUES (-1,'x');\n", "保存不了数字-1"},
-        {"INSERT INTO `u` VALUES (-0.4,'x');\n", nullptr},
+        {"INSERT INTO `u` VALUES (-0,'x');\n", nullptr},
+        {"INSERT INTO `u` VALUES (-0.4,'x');\n", "保存不了数字-0.4"},
         {"INSERT INTO `t` VALUES (1,'" + fifty.toUtf8() + "',NULL,NULL,0);\n", nullptr},
         {"INSERT INTO `t` VALUES (1,'" + fifty.toUtf8() + "   ',NULL,NULL,0);\n", nullptr},
         {"INSERT INTO `t` VALUES (1,'" + fifty.toUtf8() + "x',NULL,NULL,0);\n",
          "数据表“t”的字段“name”最多能保存50个字，这里的文字有51个字"},
-        {"INSERT INTO `t` VALUES (1,12345678901234567890123456789012345678901234567890,NULL,NULL,0);\n", nullptr},
+        // A number for a text column is turned into its shortest text.
+        {"INSERT INTO `t` VALUES (1,12345678901234567890123456789012345678901234567890,NULL,NULL,0);\n",
+         "数据表“t”的字段“name”中应当是加了引号的文字，这里却是数字12345678901234567890123456789012345678901234567890"},
+        {"INSERT INTO `t` VALUES (1,00123,NULL,NULL,0);\n", "这里却是数字00123"},
         {"INSERT INTO `u` VALUES (1,'" + QByteArray(65535, 'x') + "');\n", nullptr},
         {"INSERT INTO `u` VALUES (1,'" + QByteArray(65536, 'x') + "');\n",
          "数据表“u”的字段“note”最多能保存65535字节，这里的内容有65536字节"},
+        // Characters beyond U+FFFF in the shop's three-byte UTF-8, however written.
+        {"INSERT INTO `t` VALUES (1,'测试" + emoji + "',NULL,NULL,0);\n",
+         "数据表“t”的字段“name”保存不了文字“测试😀”中的字符“😀”（U+1F600）"},
+        {"INSERT INTO `t` VALUES (1,0x41F09F9880,NULL,NULL,0);\n", "字段“name”保存不了文字“A😀”中的字符“😀”"},
+        {"INSERT INTO `u` VALUES (1,'x\xF0\xA0\x80\x80');\n", "字段“note”保存不了文字“x𠀀”中的字符“𠀀”（U+20000）"},
+        {"INSERT INTO `t` VALUES (1,'\xEF\xBF\xBF',NULL,NULL,0);\n", nullptr},
+        {"INSERT INTO `v` (`k`,`wide`) VALUES ('a','" + emoji + "');\n", nullptr},
+        // Dates and times as the dump tool writes them, zero dates too.
+        {date("d", "'2024-02-29 23:59:59'"), nullptr},
+        {date("d", "'2000-02-29 00:00:00'"), nullptr},
+        {date("d", "'0000-00-00 00:00:00'"), nullptr},
+        {date("d", "'2024-00-00 00:00:00'"), nullptr},
+        {date("d", "'2024-02-00 00:00:00'"), nullptr},
+        {date("d", "'2024-02-30 25:61:00'"), "数据表“v”的字段“d”保存不了“2024-02-30 25:61:00”，没有这样的日期时间"},
+        {date("d", "'2024-13-45 00:00:00'"), "没有这样的日期时间"},
+        {date("d", "'2023-02-29 00:00:00'"), "没有这样的日期时间"},
+        {date("d", "'1900-02-29 00:00:00'"), "没有这样的日期时间"},
+        {date("d", "'0000-02-29 00:00:00'"), "没有这样的日期时间"},
+        {date("d", "'2024-01-01 24:00:00'"), "没有这样的日期时间"},
+        {date("d", "'2024-1-1 1:2:3'"), "字段“d”中应当是日期时间（年-月-日 时:分:秒），这里却是“2024-1-1 1:2:3”"},
+        {date("d", "'2024-01-01'"), "中应当是日期时间"},
+        {date("d", "''"), "中应当是日期时间"},
+        {date("d", "20240101"), "中应当是日期时间（年-月-日 时:分:秒），这里却是“20240101”"},
+        {date("d", "'2024-01-01 10:00:00.5'"), "保存不了“2024-01-01 10:00:00.5”，这个字段的时间只精确到秒"},
+        {date("d3", "'2024-01-01 10:00:00.123'"), nullptr},
+        {date("d3", "'2024-01-01 10:00:00.1230'"), nullptr},
+        {date("d3", "'2024-01-01 10:00:00.1234'"), "这个字段的时间只精确到秒的小数点后3位"},
+        {date("dd", "'2024-02-29'"), nullptr},
+        {date("dd", "'2024-02-30'"), "数据表“v”的字段“dd”保存不了“2024-02-30”，没有这样的日期"},
+        {date("dd", "'2024-02-29 00:00:00'"), "字段“dd”中应当是日期（年-月-日）"},
+        {date("tt", "'838:59:59'"), nullptr},
+        {date("tt", "'-838:59:59'"), nullptr},
+        {date("tt", "'24:00:00'"), nullptr},
+        {date("tt", "'839:00:00'"), "数据表“v”的字段“tt”保存不了“839:00:00”，它超出了这个字段的范围"},
+        {date("tt", "'10:60:00'"), "没有这样的时间"},
+        {date("tt", "'10:00'"), "字段“tt”中应当是时间（时:分:秒）"},
+        {date("ts", "'0000-00-00 00:00:00'"), nullptr},
+        {date("ts", "'2024-05-01 08:30:00'"), nullptr},
+        {date("ts", "'2024-00-10 00:00:00'"), "字段“ts”保存不了“2024-00-10 00:00:00”，没有这样的日期时间"},
+        {date("ts", "'2040-01-01 00:00:00'"), "字段“ts”保存不了“2040-01-01 00:00:00”，它超出了这个字段的范围"},
+        // NULL where the column holds none; a counter column takes it for its next number.
+        {"INSERT INTO `v` (`id`,`k`) VALUES (NULL,'a');\n", nullptr},
+        {"INSERT INTO `v` (`id`,`k`) VALUES (1,'a'),(2,NULL);\n", "数据表“v”的字段“k”不能是空值（NULL）"},
+        {"INSERT INTO `v` (`d`) VALUES (NULL);\n", "数据表“v”的数据中没有字段“k”，这个字段不能是空值"},
     };
     for (const auto &c : cases) {
         const Result r = readText(head + c.text, &schema);
@@ -345,7 +428,7 @@ TEST(BackupReader, AValueItsColumnCannotHoldIsRefusedWithTheLineItStandsOn)
             continue;
         }
         EXPECT_FALSE(r.ok) << what;
-        EXPECT_TRUE(r.reason.startsWith(QStringLiteral("第17行："))) << what << " => " << r.reason.toStdString();
+        EXPECT_TRUE(r.reason.startsWith(line)) << what << " => " << r.reason.toStdString();
         EXPECT_TRUE(r.reason.contains(QString::fromUtf8(c.refusal))) << what << " => " << r.reason.toStdString();
     }
 }

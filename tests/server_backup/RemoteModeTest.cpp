@@ -250,7 +250,7 @@ TEST_F(RemoteModeTest, UnderTheServersOwnAccountAFileStillOnlyBringsItsRows)
         ASSERT_TRUE(kvbt::writeBytes(file, crafted));
         EXPECT_EQ(restoreFromBackup(remote, rc, file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
                   RestoreStage::Restore);
-        EXPECT_TRUE(err.startsWith(QStringLiteral("备份文件第%1行：数据表“hyxx”中会员卡号“R101”重复，").arg(line)))
+        EXPECT_EQ(err, QStringLiteral("备份文件第%1行：数据表“hyxx”中会员卡号“R101”重复，这样的数据不能写入。").arg(line))
             << err.toStdString();
         EXPECT_EQ(rows(remote, QStringLiteral("select count(*) from hyxx where hykh='R101'")), 1);
     }

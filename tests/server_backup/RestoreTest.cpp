@@ -351,14 +351,14 @@ TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain
     ASSERT_EQ(sink.shown.size(), 2);
     EXPECT_EQ(sink.shown[0].text, kQuestionStart + safety);
     EXPECT_EQ(sink.shown[1].icon, kv::MsgIcon::Error);
-    // Our sentences first, naming the file's line, the table, the column
-    // and the value, then the database's own words.
+    // Our sentences, naming the file's line, the table, the column and the
+    // value: the database's own words would add nothing.
     const QString text = sink.shown[1].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("数据恢复失败，当前数据没有改动！\r\r备份文件第%1行：数据表“hyxx”中会员卡号“X1”重复，")
-                                    .arg(line)))
+    EXPECT_EQ(text, QStringLiteral("数据恢复失败，当前数据没有改动！\r\r备份文件第%1行：数据表“hyxx”中会员卡号“X1”重复，"
+                                   "这样的数据不能写入。\r\r恢复前的数据已备份在：\r")
+                        .arg(line)
+                        + safety)
         << text.toStdString();
-    EXPECT_TRUE(text.contains(safety));
-    EXPECT_FALSE(text.contains(QStringLiteral("成功")));
     EXPECT_FALSE(w.restored());
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(members(QStringLiteral("8004")), 1);
@@ -635,7 +635,9 @@ TEST_F(RestoreTest, AGenuineBackupComesBackExactlyInEachOfTheToolsForms)
          {QStringLiteral("7502"), QStringLiteral("O'Neil"), QStringLiteral("可用"),
           QStringLiteral("2026-12-17 10:30:00"), QStringLiteral("2027-12-17 23:59:59"), QStringLiteral("meet at 10:30"),
           large});
-    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, bz, pic) values ('7503', NULL, '停用', '', '')"));
+    // Zero dates, which the restore's SQL mode takes.
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, bz, pic, bkrq, dqrq) values ('7503', NULL, '停用', '', '', "
+                        "'0000-00-00 00:00:00', '2024-00-00 00:00:00')"));
     // The counters above the rows' numbers, as after deleting the last ones.
     addMember(QStringLiteral("7599"), QStringLiteral("已删除"));
     exec(QStringLiteral("delete from hyxx where hykh='7599'"));
@@ -825,8 +827,14 @@ TEST_F(RestoreTest, AFileHoldingAnythingButABackupIsRefusedByItsLineBeforeAnythi
         {"/*!40101 SET NAMES gbk */;\n", 0, "不应有这样的内容"},
         // Values the shop's columns cannot hold: told before the question,
         // not by the database after the safety dump.
-        {"INSERT INTO `hyxx` (`hykh`, `knye`) VALUES ('X1',1e999);\n", 0,
-         "数据表“hyxx”的字段“knye”保存不了数字1e999"},
+        {"INSERT INTO `hyxx` (`hykh`, `knye`) VALUES ('X1',1000000000000000);\n", 0,
+         "数据表“hyxx”的字段“knye”保存不了数字1000000000000000，它超出了这个字段的范围"},
+        {"INSERT INTO `hyxx` (`hykh`, `hyxm`) VALUES ('X1','测试\xF0\x9F\x98\x80');\n", 0,
+         "数据表“hyxx”的字段“hyxm”保存不了文字“测试😀”中的字符“😀”"},
+        {"INSERT INTO `hyxx` (`hykh`, `bkrq`) VALUES ('X1','2024-02-30 25:61:00');\n", 0,
+         "数据表“hyxx”的字段“bkrq”保存不了“2024-02-30 25:61:00”，没有这样的日期时间"},
+        {"INSERT INTO `hyxx` (`hykh`, `hyxm`) VALUES (NULL,'甲');\n", 0, "数据表“hyxx”的字段“hykh”（会员卡号）不能是空值"},
+        {"INSERT INTO `hyxx` (`hyxm`) VALUES ('甲');\n", 0, "数据表“hyxx”的数据中没有字段“hykh”（会员卡号）"},
         {"INSERT INTO `hyxx` (`hykh`, `hyxm`) VALUES ('X1','" + QString(51, QChar(0x5F20)).toUtf8() + "');\n", 0,
          "数据表“hyxx”的字段“hyxm”最多能保存50个字，这里的文字有51个字"},
     };
