@@ -1,5 +1,6 @@
 #include "client/members/BillDelete.h"
 
+#include "client/core/StockRows.h"
 #include "client/members/MemberCommon.h"
 #include "common/Db.h"
 #include "common/WriteUnit.h"
@@ -100,20 +101,8 @@ kv::db::Result<BillDeletion> deleteBill(kv::db::Tx &tx, const QString &xfid, con
     while (q.next())
         perGoods[q.value(0).toString()] += q.value(1).toLongLong();
     for (auto it = perGoods.cbegin(); it != perGoods.cend(); ++it) {
-        const QString &spid = it.key();
-        const qint64 sl = it.value();
-        if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {sl, spid}))
-            return tx.failed();
-        // The quantity goes back into the goods' newest stock row, as a
-        // member return puts it back (the sale took it oldest first).
-        QSqlQuery u = tx.query();
-        bool stocked = false;
-        if (!tx.select(u, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),
-                       {spid}, &stocked))
-            return tx.failed();
-        if (stocked
-            && !tx.exec(QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
-                        {sl, sl, u.value(0).toLongLong()}))
+        // Back to the stock rows that sold it, as a member return gives it back.
+        if (!kv::stock::giveBackStock(tx, it.key(), it.value()))
             return tx.failed();
     }
 

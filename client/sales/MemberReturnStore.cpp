@@ -2,6 +2,7 @@
 
 #include "client/core/BillNumbers.h"
 #include "client/core/MemberLookup.h"
+#include "client/core/StockRows.h"
 #include "client/sales/SaleScratch.h"
 #include "common/Db.h"
 
@@ -290,10 +291,11 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
     struct Goods {
         QVariant lbid;
         QString spmc, sptm, spgg, dw;
+        qint64 units = 0; // what comes back of it, over all lines
     };
     QMap<QString, Goods> goods; // locked in ascending order of the number
     for (const ReturnLine &l : lines)
-        goods.insert(l.spid, Goods());
+        goods[l.spid].units += l.sl;
     for (auto it = goods.begin(); it != goods.end(); ++it) {
         if (!tx.select(q, QStringLiteral("select lbid, spmc, sptm, spgg, dw from kcxx where bh = ? for update"),
                        {it.key()}, &found))
@@ -301,7 +303,7 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
         if (!found)
             return kv::sales::refusedPosting(returnGoodsGoneText(it.key()));
         it.value() = {q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                      q.value(4).toString()};
+                      q.value(4).toString(), it.value().units};
     }
     const Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, in.shownNumber);
     if (!number.ok())
@@ -313,24 +315,23 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
     p.number = number.value;
     const QString now = nowKey();
     const QString lineKey = p.number + in.till;
+    // The stock back, goods by goods in the order they were locked, to the
+    // stock rows that sold them; goods without a stock row get one (no
+    // supplier) holding what came back.
+    for (auto it = goods.cbegin(); it != goods.cend(); ++it) {
+        const Goods &g = it.value();
+        bool stocked = false;
+        if (!kv::stock::giveBackStock(tx, it.key(), g.units, &stocked))
+            return tx.failed();
+        if (!stocked
+            && !tx.exec(q,
+                        QStringLiteral("insert into sprkinfo (spid, spmc, sptm, spgg, dw, ghs, rksl, xfsl) "
+                                       "values (?, ?, ?, ?, ?, '', ?, ?)"),
+                        {it.key(), g.spmc, g.sptm, g.spgg, g.dw, g.units, -g.units}))
+            return tx.failed();
+    }
     for (const ReturnLine &l : lines) {
         const Goods &g = goods.value(l.spid);
-        if (!tx.select(q, QStringLiteral("select id from sprkinfo where spid = ? order by id desc limit 1 for update"),
-                       {l.spid}, &found))
-            return tx.failed();
-        if (found) {
-            const qint64 row = q.value(0).toLongLong();
-            if (!tx.exec(q, QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
-                         {l.sl, l.sl, row}))
-                return tx.failed();
-        } else if (!tx.exec(q,
-                            QStringLiteral("insert into sprkinfo (spid, spmc, sptm, spgg, dw, ghs, rksl, xfsl) "
-                                           "values (?, ?, ?, ?, ?, '', ?, ?)"),
-                            {l.spid, g.spmc, g.sptm, g.spgg, g.dw, l.sl, -l.sl})) {
-            return tx.failed();
-        }
-        if (!tx.exec(q, QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.sl, l.spid}))
-            return tx.failed();
         if (!tx.exec(q,
                      QStringLiteral("insert into xfsp (xfid, xfid_bak, hykh, xfrq, spid, spmc, lbid, dj, zk, zhdj, "
                                     "sl, hjje, sdjf, mxbz) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

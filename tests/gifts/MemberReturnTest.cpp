@@ -1,7 +1,7 @@
 // Member returns: the line editor's arithmetic, the posting (stock back into
-// kcxx and the newest stock row, negative bill and lines, member counters,
-// points ledger, cash and card refunds, a taken bill number, two tills at
-// once) and the return window with its picker and editor offscreen.
+// kcxx and the stock rows that sold it, negative bill and lines, member
+// counters, points ledger, cash and card refunds, a taken bill number, two
+// tills at once) and the return window with its picker and editor offscreen.
 #include "GiftFixture.h"
 
 #include "client/core/BillNumbers.h"
@@ -9,6 +9,7 @@
 #include "client/core/share.h"
 #include "client/sales/MemberReturn.h"
 #include "client/sales/MemberReturnStore.h"
+#include "members/OtherTill.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -163,11 +164,11 @@ TEST_F(MemberReturnTest, CashRefundPutsStockBackAndBooksANegativeBill)
     EXPECT_EQ(r.value.number, no);
     EXPECT_EQ(r.value.due, m("101.25"));
     EXPECT_EQ(r.value.points, m("10.125"));
-    // Stock: kcxx and the newest stock row of each goods; the rows still sum to the stock.
+    // Stock: kcxx and the stock rows that sold, newest first; the rows still sum to the stock.
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'A01'")), 12);
-    EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 5);
-    EXPECT_EQ(money(QStringLiteral("select xfsl from sprkinfo where spid = 'A01' and ghs = '乙'")), m("-1"));
-    EXPECT_EQ(stockRow(QStringLiteral("A01"), "甲", "rksl"), 7);
+    EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 4);
+    EXPECT_EQ(money(QStringLiteral("select xfsl from sprkinfo where spid = 'A01' and ghs = '乙'")), Money());
+    EXPECT_EQ(stockRow(QStringLiteral("A01"), "甲", "rksl"), 8);
     EXPECT_EQ(count(QStringLiteral("select sum(rksl) from sprkinfo where spid = 'A01'")), 12);
     EXPECT_EQ(stockRow(QStringLiteral("B01"), "甲", "rksl"), 5);
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'B01'")), 5);
@@ -263,10 +264,51 @@ TEST_F(MemberReturnTest, TakenNumberSameGoodsTwiceAndGoodsWithoutStockRows)
     EXPECT_EQ(count(QStringLiteral("select count(*) from xfsp where xfid = ?"), {r.value.number}), 3);
     EXPECT_EQ(count(QStringLiteral("select count(*) from xfsp where xfid = ?"), {no}), 0);
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'A01'")), 12);
-    EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 5);
+    EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 4);
     // goods whose stock rows are gone get a row again
     EXPECT_EQ(count(QStringLiteral("select rksl from sprkinfo where spid = 'B01' and ghs = ''")), 3);
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'B01'")), 7);
+}
+
+TEST_F(MemberReturnTest, StockGoesBackToTheRowsThatSoldItNewestFirst)
+{
+    // 10 in from 甲, then 3 from the newer 乙, and a sale (oldest row first,
+    // the newest the rest) before the return.
+    struct Case {
+        const char *what;
+        int sold, returned;
+        int inA, soldA, inB, soldB; // the rows after the return
+    };
+    const Case cases[] = {
+        {"sold from both rows, all back", 12, 12, 10, 0, 3, 0},
+        {"sold from both rows, part back", 12, 5, 3, 7, 3, 0},
+        {"more back than was sold: the rest onto the newest row", 8, 11, 10, 0, 6, 0},
+        {"nothing sold", 0, 2, 10, 0, 5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from kcxx where bh = 'C01'"));
+        exec(QStringLiteral("delete from sprkinfo where spid = 'C01'"));
+        goods(QStringLiteral("C01"), QStringLiteral("香皂"), QStringLiteral("6903"), QStringLiteral("5"), 10, 3);
+        exec(QStringLiteral("update sprkinfo set xfsl = 0 where spid = 'C01'"));
+        if (c.sold > 0) {
+            const auto sale = kvtest::sellAtOtherTill(db, QStringLiteral("1001"), number(), 5, 0,
+                                                      QStringLiteral("C01"), QStringLiteral("香皂"), c.sold);
+            ASSERT_TRUE(sale.ok()) << sale.error().text().toStdString() << sale.refusal().text.toStdString();
+        }
+        const QString no = number();
+        line(no, QStringLiteral("C01"), "5", "1", c.returned);
+        const ReturnResult r = postMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "0", false));
+        clearReturnLines(scratch);
+        ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+        EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'C01'")), 13 - c.sold + c.returned);
+        EXPECT_EQ(stockRow(QStringLiteral("C01"), "甲", "rksl"), c.inA);
+        EXPECT_EQ(money(QStringLiteral("select xfsl from sprkinfo where spid = 'C01' and ghs = '甲'")),
+                  Money::fromInt(c.soldA));
+        EXPECT_EQ(stockRow(QStringLiteral("C01"), "乙", "rksl"), c.inB);
+        EXPECT_EQ(money(QStringLiteral("select xfsl from sprkinfo where spid = 'C01' and ghs = '乙'")),
+                  Money::fromInt(c.soldB));
+    }
 }
 
 TEST_F(MemberReturnTest, RefusalsWriteNothing)
@@ -311,7 +353,7 @@ TEST_F(MemberReturnTest, TwoTillsShowingTheSameNumber)
     EXPECT_NE(results[0].value.number, results[1].value.number);
     EXPECT_EQ(count(QStringLiteral("select count(distinct xfid) from xfsp")), 2);
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'A01'")), 12);
-    EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 5);
+    EXPECT_EQ(stockRow(QStringLiteral("A01"), "乙", "rksl"), 4);
 }
 
 TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)

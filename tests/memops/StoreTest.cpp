@@ -12,6 +12,7 @@
 #include "client/members/MemberStore.h"
 #include "client/members/MobileExport.h"
 #include "client/members/SettingsLists.h"
+#include "members/OtherTill.h"
 #include "support/TestDb.h"
 
 #include <QSqlError>
@@ -93,15 +94,16 @@ TEST_F(StoreTest, BillDeletionReversesStockTotalsAndPointsFromTheBillsOwnLines)
     ASSERT_TRUE(r.ok()) << shown(r);
     EXPECT_EQ(r.value.hykh, QStringLiteral("1001"));
     // Every line goes back, the one of the deleted category included: into
-    // the goods' total and its newest stock row (supplier B came in last).
+    // the goods' total and the stock rows that sold, newest first (supplier
+    // B came in last), none below 0 sold; what none sold onto the newest.
     EXPECT_EQ(stock("001"), 13);
     EXPECT_EQ(stock("002"), 7);
-    EXPECT_EQ(inStock("001", "A"), 10);
-    EXPECT_EQ(inStock("001", "B"), 6);
-    EXPECT_EQ(sold("001", "A"), m("4"));
-    EXPECT_EQ(sold("001", "B"), m("-2"));
+    EXPECT_EQ(inStock("001", "A"), 12);
+    EXPECT_EQ(inStock("001", "B"), 4);
+    EXPECT_EQ(sold("001", "A"), m("2"));
+    EXPECT_EQ(sold("001", "B"), Money());
     EXPECT_EQ(inStock("002", "A"), 7);
-    EXPECT_EQ(sold("002", "A"), m("-1"));
+    EXPECT_EQ(sold("002", "A"), Money());
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "hyjf"), m("95"));
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfje"), m("450"));
     EXPECT_EQ(memberMoney(QStringLiteral("1001"), "ljxfcs"), m("4"));
@@ -119,6 +121,40 @@ TEST_F(StoreTest, BillDeletionReversesStockTotalsAndPointsFromTheBillsOwnLines)
     EXPECT_FALSE(q.next());
     EXPECT_EQ(count(QStringLiteral("xfxx")), 0);
     EXPECT_EQ(count(QStringLiteral("xfsp")), 0);
+}
+
+TEST_F(StoreTest, BillDeletionLeavesTheStockRowsAsTheSaleFoundThem)
+{
+    add({QStringLiteral("1001"), QStringLiteral("张三")});
+    // 10 in from A, then 3 from B. The sale takes the oldest row first and
+    // the newest row the rest; its deletion gives each row back what it sold.
+    struct Case {
+        const char *what;
+        int sl;
+        int soldA, soldB; // by the sale
+    };
+    const Case cases[] = {{"from the oldest row alone", 8, 8, 0}, {"over both rows", 12, 10, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from kcxx"));
+        exec(QStringLiteral("delete from sprkinfo"));
+        exec(QStringLiteral("insert into kcxx (bh, spmc, kcsl, lbid) values ('001', '洗发水', 13, 0)"));
+        exec(QStringLiteral("insert into sprkinfo (spid, ghs, rksl, xfsl) values ('001', 'A', 10, 0), "
+                            "('001', 'B', 3, 0)"));
+        const auto sale = kvtest::sellAtOtherTill(db, QStringLiteral("1001"), QStringLiteral("XF202403010001"), 5, 0,
+                                                  QStringLiteral("001"), QStringLiteral("洗发水"), c.sl);
+        ASSERT_TRUE(sale.ok()) << shown(sale);
+        ASSERT_EQ(sold("001", "A"), Money::fromInt(c.soldA));
+        ASSERT_EQ(sold("001", "B"), Money::fromInt(c.soldB));
+
+        const Outcome r = deleteBill(db, sale.value.xfid, QStringLiteral("店长"));
+        ASSERT_TRUE(r.ok()) << shown(r);
+        EXPECT_EQ(stock("001"), 13);
+        EXPECT_EQ(inStock("001", "A"), 10);
+        EXPECT_EQ(sold("001", "A"), Money());
+        EXPECT_EQ(inStock("001", "B"), 3);
+        EXPECT_EQ(sold("001", "B"), Money());
+    }
 }
 
 TEST_F(StoreTest, StoredValueBillGivesBackOnlyWhatTheCardPaid)
