@@ -208,14 +208,18 @@ Result<int> importGoods(const QSqlDatabase &db, const GoodsImportPlan &plan, con
     return kv::db::write(db, kGoodsNotImportedText, [&](Tx &tx) -> Result<int> {
         // One statement prepared once for every row.
         QSqlQuery q = tx.query();
-        if (!q.prepare(QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, jj, sj, "
-                                      "zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)")))
+        const auto values = [](const GoodsRecord &r) {
+            return QVariantList{r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx,
+                                r.jj.toSqlVariant(), r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz};
+        };
+        // Every row binds the same kinds of values: the statement is prepared for the first.
+        const QString sql = QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, jj, "
+                                           "sj, zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)");
+        if (!q.prepare(kv::db::preparedText(q.driver(), sql, values(GoodsRecord()))))
             return Outcome::failed(q.lastError());
         for (int i = 0; i < plan.rows.size(); ++i) {
-            const GoodsRecord &r = plan.rows.at(i);
-            for (const QVariant &v : QVariantList{r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx,
-                                                  r.jj.toSqlVariant(), r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz})
-                q.addBindValue(v);
+            for (const QVariant &v : values(plan.rows.at(i)))
+                q.addBindValue(kv::db::bindable(v));
             if (!q.exec()) {
                 if (kv::db::isDuplicateKey(q.lastError()))
                     return Outcome::refused(

@@ -846,9 +846,9 @@ bool Tfrmhyxf::postDirect()
     };
     if (stored && received > balance && !askShort(balance, received))
         return false;
-    // The amount due as the lines add up, in plain decimals ("50", "1.3728").
+    // The amount due in plain decimals ("50", "18.6").
     if (!kv::ask(this, QStringLiteral("会员“%1”消费单号：%2，应收：%3元，实收：%4元，是否确认？")
-                           .arg(Lblhyname->text(), Lblxfdh->text(), total.toEdit(), Edtshishou->text().trimmed())))
+                           .arg(Lblhyname->text(), Lblxfdh->text(), due.toEdit(), Edtshishou->text().trimmed())))
         return false;
     SaleRequest req = baseRequest(*lines);
     req.amount = received;

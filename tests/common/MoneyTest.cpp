@@ -58,7 +58,7 @@ TEST(Money, Parse)
 TEST(Money, ParseRefusesNonNumbers)
 {
     for (const char *text : {"", " ", "abc", "1.2.3", "1e3", ",123", "1,,2", "12,", "-", ".", "+-1", "1 2", "12abc",
-                             "\xEF\xBC\x91\xEF\xBC\x92", "922337203685477.00005", "922337203685477.01",
+                             "\xEF\xBC\x91\xEF\xBC\x92", "922337203685477.00006", "922337203685477.01",
                              "-922337203685477.0001", "922337203685477.5807", "99999999999999999999"}) {
         EXPECT_FALSE(Money::parse(QString::fromUtf8(text)).has_value()) << text;
     }
@@ -215,7 +215,7 @@ TEST(Money, AResultBeyondTheLimitIsNoValue)
         {"no value times an amount", (max * 2) * Money(), std::nullopt},
         {"an amount less no value", Money() - (max + cent), std::nullopt},
         {"a chain within", m("1.5") * m("2") + m("0.25") - m("1"), "2.2500"},
-        {"a product of three beyond", Money::product(max, m("2"), m("0.5000001")), std::nullopt},
+        {"a product of three beyond", Money::product(max, m("2"), m("0.5001")), std::nullopt},
         {"a product of three back within", Money::product(max, m("2"), m("0.5")), "922337203685477.0000"},
         {"a product over a divisor", Money::productOver(max, max, m("1"), max), "922337203685477.0000"},
         {"a product over a small divisor", Money::productOver(m("1000000"), m("1000000"), m("1"), m("0.0001")),
@@ -223,8 +223,14 @@ TEST(Money, AResultBeyondTheLimitIsNoValue)
         {"a product past 128 bits over a large divisor",
          Money::productOver(max, max, max, max), std::nullopt},
         {"a product over 0", Money::productOver(m("1"), m("1"), m("1"), Money()), std::nullopt},
-        {"a wide product over a wide divisor", Money::productOver(m("900000000"), m("900000000"), m("-1000"), m("810000000000")),
-         "-1000000.0000"},
+        {"a wide product over a wide divisor",
+         Money::productOver(m("900000000"), m("900000000"), m("-1000"), m("810000000000")), "-1000000000.0000"},
+        {"a third", Money::productOver(m("1"), m("1"), m("1"), m("3")), "0.3333"},
+        {"two thirds", Money::productOver(m("2"), m("1"), m("1"), m("3")), "0.6667"},
+        {"a half to the even below", Money::productOver(m("0.0001"), m("1"), m("1"), m("2")), "0.0000"},
+        {"a half to the even above", Money::productOver(m("0.0003"), m("1"), m("-1"), m("2")), "-0.0002"},
+        {"a product past 128 bits over a large divisor, within",
+         Money::productOver(max, max, m("0.0001"), max), "92233720368.5477"},
     };
     for (const Case &c : cases) {
         ASSERT_EQ(c.result.has_value(), c.expected.has_value()) << c.what;

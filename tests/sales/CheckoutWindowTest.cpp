@@ -156,7 +156,7 @@ TEST_F(CheckoutWindowTest, ANewDateTakesTheLinesAlongAndTheSaleBooksThem)
     w->Edtshishou->setText(QStringLiteral("18.6"));
     rec->sink.clear();
     w->BtnSaveClick();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“无卡客户”消费单号：XF202402290001，应收：18.60元，实收：18.6元，是否确认？")});
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“无卡客户”消费单号：XF202402290001，应收：18.6元，实收：18.6元，是否确认？")});
     EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid='XF202402290001'")), M("18.6"));
     EXPECT_EQ(one(QStringLiteral("select count(*) from xfsp where xfid='XF202402290001'")).toInt(), 2);
     EXPECT_EQ(w->result(), int(QDialog::Accepted));
@@ -202,7 +202,7 @@ TEST_F(CheckoutWindowTest, DirectSaleOnAShortCardAsksAndPrintsAfterTheCommit)
     w->BtnSaveClick();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("本次消费实收金额大于应收金额，是否继续？"),
                                     QStringLiteral("卡内金额不足，从储值卡中支付：20.00元，另支付现金：30元，是否确认？"),
-                                    QStringLiteral("会员“钱七”消费单号：XF%1，应收：46.50元，实收：50元，是否确认？")
+                                    QStringLiteral("会员“钱七”消费单号：XF%1，应收：46.5元，实收：50元，是否确认？")
                                         .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001"))}));
     const QString xfid = w->Lblxfdh->text();
     EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid=?"), {xfid}), M("20"));
@@ -346,7 +346,7 @@ TEST_F(CheckoutWindowTest, NobodyIsAskedAboutAnAmountNobodyTyped)
         bool deleteOne;      // the first line is deleted before posting
         const char *box;     // the amount received shown at posting
         QStringList asked;   // before the confirmation
-        const char *due;     // as the confirmation shows it
+        const char *due;     // as the confirmation shows it: plain decimals
         const char *lines;   // the stored line amounts' sum
     } cases[] = {
         {"152.50 at 0.95 is 144.875, due 144.88", {QStringLiteral("C03")}, nullptr, false, "144.88", {}, "144.88",
