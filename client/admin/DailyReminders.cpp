@@ -40,7 +40,8 @@ Statement lowBalanceStatement(const QString &balanceBelow, const QString &usesBe
     return {QStringLiteral("select ") + kMemberColumns
                 + QStringLiteral(", knye, sycs, zkk, czk, jck, mobile from hyxx where hykh <> '0000' and "
                                  "((czk <> '不使用' and knye < ?) or (jck <> '不使用' and sycs < ?))"),
-            {knye, sycs}};
+            // Whole numbers (the boxes take digits only), compared exactly.
+            {qlonglong(knye.toLongLong()), qlonglong(sycs.toLongLong())}};
 }
 
 QStringList lunarMonthDaysAhead(const QDate &today, int days)

@@ -1,5 +1,6 @@
 #include "client/members/MobileExportWindow.h"
 
+#include "client/core/ColumnLimits.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/members/MemberCommon.h"
@@ -124,7 +125,15 @@ void Tfrmhygl_exportmobile::BtnokClick()
             return;
         }
         const QString v = Edtvalue->text().trimmed();
-        f.points = v.isEmpty() ? kv::Money() : kv::Money::parse(v).value_or(kv::Money());
+        const std::optional<kv::Money> points = v.isEmpty() ? kv::Money() : kv::Money::parse(v);
+        // A number beyond what the program computes with is refused naming
+        // the limit, never compared as 0.
+        if (!points && kv::client::readFigure(v, kv::client::kDecimalFigure).outOfRange()) {
+            kv::showMessage(this, kv::client::notMoneyText(v), QStringLiteral("提示"), kv::MsgIcon::Error);
+            Edtvalue->setFocus();
+            return;
+        }
+        f.points = points.value_or(kv::Money());
     }
     const QString chosen = g_chooser ? g_chooser(this)
                                      : QFileDialog::getSaveFileName(this, QString(), QString(),

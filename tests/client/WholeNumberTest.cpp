@@ -64,6 +64,8 @@ TEST(AmountBoxes, TellANumberBeyondTheLimitFromNoNumber)
         bool beyond;
     } cases[] = {
         {"922337203685478", true}, {"1000000000000000", true}, {"-999999999999999.99", true},
+        // Past the whole limit by a cent: the range the message names is the one checked.
+        {"922337203685477.01", true}, {"-922337203685477.0001", true},
         {"99999999999999999999999999999999999", true}, {"1,000,000,000,000,000", true}, {"5E+18", true},
         {"12a", false}, {"1.2.3", false}, {"abc", false}, {"--1", false},
     };

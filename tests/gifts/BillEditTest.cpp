@@ -113,6 +113,18 @@ TEST_F(BillEditTest, RefusalsBeforeAnythingIsWritten)
         saveBillPoints(db, {QStringLiteral("XF209901010001"), QStringLiteral("10"), QStringLiteral("甲"), QString()});
     ASSERT_TRUE(gone.isRefused());
     EXPECT_EQ(gone.refusal().text, QStringLiteral("没有找到消费单号为“XF209901010001”的消费记录！"));
+
+    // Points beyond the money type are no points: refused, never written clamped.
+    bill(QStringLiteral("XF202405060003"), {"600000000000", "400000000000"}, QStringLiteral("10"));
+    const QString limit = QStringLiteral("超出了本软件能计算的范围（-922337203685477～922337203685477），不能保存！");
+    for (const char *ratio : {"0.001", "0.0005"}) {   // the sum, a line
+        const kv::db::Result<Money> r = saveBillPoints(
+            db, {QStringLiteral("XF202405060003"), QString::fromLatin1(ratio), QStringLiteral("甲"), QString()});
+        ASSERT_TRUE(r.isRefused()) << ratio;
+        EXPECT_EQ(r.refusal().text, QStringLiteral("按该积分标准计算的积分") + limit) << ratio;
+    }
+    EXPECT_EQ(linePoints(QStringLiteral("XF202405060003")), (QList<Money>{Money(), Money()}));
+    EXPECT_EQ(money(QStringLiteral("select sdjf from xfxx where xfid = 'XF202405060003'")), Money());
 }
 
 TEST_F(BillEditTest, WindowWithoutTheRightRecomputesFromTheStoredRatio)

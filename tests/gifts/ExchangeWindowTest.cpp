@@ -294,6 +294,47 @@ TEST_F(ExchangeWindowTest, PicksAreHandedOverOnceWhenTheHandOverFailsOnTheWay)
     }
 }
 
+// A member holding points beyond the money type: the picker's quantity
+// dialog shows them as stored and refuses naming the limit, as the
+// exchange window's completion does; nothing is picked.
+TEST_F(ExchangeWindowTest, PointsBeyondTheMoneyTypeAreShownAsStoredAndRefusedNamingTheLimit)
+{
+    addPointsMember(QStringLiteral("3003"), QStringLiteral("巨额"), QStringLiteral("999999999999999"));
+    // Opened on the member as the member list and the main window's panel
+    // open it (the window's own lookup refuses such a member at once).
+    Tfrmjf_to_lp w;
+    w.Lblhykh->setText(QStringLiteral("3003"));
+    w.show();
+    QApplication::processEvents();
+    ASSERT_EQ(w.Lblhyxm->text(), QStringLiteral("巨额"));
+    EXPECT_EQ(w.Lblhyjf->text(), QStringLiteral("999999999999999"));
+    const QString refusal = QStringLiteral("会员【巨额】的会员积分为999999999999999，超出了本软件能计算的范围"
+                                           "（-922337203685477～922337203685477），不能进行积分兑换！");
+    QString shown;
+    whenModal([&](QWidget *picker) {
+        auto *p = qobject_cast<Tfrmjf_to_lp_select *>(picker);
+        ASSERT_TRUE(p);
+        p->DBGridEh1->setCurrentRow(0);
+        whenModal([&](QWidget *dialog) {
+            auto *d = qobject_cast<Tfrmjf_to_lp_select_add *>(dialog);
+            ASSERT_TRUE(d);
+            shown = d->Lblhyjf->text();
+            d->Edtsl->setText(QStringLiteral("1"));
+            rec->sink.clear();
+            d->BtnokClick();
+            EXPECT_EQ(texts(), QStringList{refusal});
+            if (d->isVisible())
+                d->reject();
+        });
+        p->SubMenu_SelectClick();
+        EXPECT_EQ(p->DBGridEh2->rowCount(), 0) << "nothing picked";
+        p->reject();
+    });
+    w.BtnAddSPClick();
+    EXPECT_EQ(shown, QStringLiteral("999999999999999"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen")), 0);
+}
+
 TEST_F(ExchangeWindowTest, LookupRefusesAndCompletionUpdatesTheMember)
 {
     addPointsMember(QStringLiteral("2002"), QStringLiteral("过期"), QStringLiteral("50"));

@@ -174,23 +174,30 @@ TEST_F(StoreTest, BillDeletionRefusesReturnsCountCardsAndBillsAlreadyGone)
     add({QStringLiteral("1001"), QStringLiteral("张三")});
     add({QStringLiteral("3001"), QStringLiteral("王五"), Kind::Count, QStringLiteral("可用"), {}, {}, QStringLiteral("8")});
     exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf) values ('XF9', '1001', -10, -1), "
-                        "('XF8', '3001', 1, 0)"));
+                        "('XF8', '3001', 1, 0), ('XF6', '1001', '999999999999999', 0), "
+                        "('XF5', '1001', 10, '-999999999999999')"));
     exec(QStringLiteral("insert into xfsp (xfid, hykh, spid, sl) values ('XF9', '1001', '001', -1)"));
     struct Case {
         const char *xfid;
-        const char *text;
+        QString text;
     };
-    const Case cases[] = {{"XF9", "会员退货单不能被删除！"},
-                          {"XF8", "计次卡消费不能被删除！"},
-                          {"XF7", "该消费记录已不存在，可能已被删除！"}};
+    const QString limit = QStringLiteral("超出了本软件能计算的范围（-922337203685477～922337203685477），不能删除！");
+    // A figure of the bill beyond the money type is never read as 0.
+    const QString amount = QStringLiteral("该消费单的消费金额为999999999999999，") + limit;
+    const QString points = QStringLiteral("该消费单的积分为-999999999999999，") + limit;
+    const Case cases[] = {{"XF9", QStringLiteral("会员退货单不能被删除！")},
+                          {"XF8", QStringLiteral("计次卡消费不能被删除！")},
+                          {"XF7", QStringLiteral("该消费记录已不存在，可能已被删除！")},
+                          {"XF6", amount},
+                          {"XF5", points}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.xfid);
         const Outcome r = deleteBill(db, QLatin1String(c.xfid), QStringLiteral("店长"));
         ASSERT_TRUE(r.isRefused()) << shown(r);
-        EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.text));
+        EXPECT_EQ(r.refusal().text, c.text);
         EXPECT_EQ(r.refusal().icon, kv::MsgIcon::Warning);
     }
-    EXPECT_EQ(count(QStringLiteral("xfxx")), 2);
+    EXPECT_EQ(count(QStringLiteral("xfxx")), 4);
     EXPECT_EQ(count(QStringLiteral("xfsp")), 1);
     EXPECT_EQ(count(QStringLiteral("hyjfinfo")), 0);
     EXPECT_EQ(memberMoney(QStringLiteral("3001"), "sycs"), m("8"));

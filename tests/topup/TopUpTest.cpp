@@ -150,6 +150,7 @@ TEST_F(TopUpTest, FiguresBeyondTheMoneyTypeAreRefusedNamingTheLimit)
         bool count;
         const char *amount;
         QString refusal;
+        const char *rule = "20";   // yuan a point
     } cases[] = {
         {"knye = '999999999999999'", "g1", false, "1", QStringLiteral("会员【金一】的卡内余额为999999999999999.00，") + limit},
         {"ljczje = '-999999999999999'", "g1", false, "1",
@@ -158,12 +159,17 @@ TEST_F(TopUpTest, FiguresBeyondTheMoneyTypeAreRefusedNamingTheLimit)
         {"ljczcs = '922337203685477'", "g1", false, "1", QStringLiteral("本次充值后会员【金一】的累计充值次数将超出") + limit.mid(3)},
         {"knye = '0'", "g1", false, "900000000000000", QStringLiteral("实际充入的金额") + limit},
         {"sycs = '0'", "w1", true, "1000000000", QStringLiteral("充入的次数") + limit},
+        // A cent onto the limit: the range the messages name is the one checked.
+        {"knye = '922337203685477'", "g1", false, "0.01", QStringLiteral("本次充值后会员【金一】的卡内余额将超出") + limit.mid(3)},
+        // Points beyond the money type from a small ratio are no points at all, never clamped.
+        {"knye = '0'", "g1", false, "1000000000000", QStringLiteral("本次充值所得积分") + limit, "0.001"},
+        {"hyjf = '922337203685000'", "g1", false, "1000", QStringLiteral("本次充值后会员【金一】的会员积分将超出") + limit.mid(3), "1"},
     };
     for (const Case &k : cases) {
-        exec(QStringLiteral("update hyxx set knye = '100', ljczje = '0', ljczcs = '0', sycs = '0' "
+        exec(QStringLiteral("update hyxx set knye = '100', ljczje = '0', ljczcs = '0', sycs = '0', hyjf = '0' "
                             "where hykh in ('g1', 'w1')"));
         exec(QStringLiteral("update hyxx set %1 where hykh = ?").arg(QLatin1String(k.set)), {QLatin1String(k.hykh)});
-        const auto r = topUp(QLatin1String(k.hykh), k.count, k.amount, "20");
+        const auto r = topUp(QLatin1String(k.hykh), k.count, k.amount, k.rule);
         ASSERT_TRUE(r.isRefused()) << k.set;
         EXPECT_EQ(r.refusal().text, k.refusal) << k.set;
     }
@@ -437,6 +443,15 @@ TEST_F(CountUseTest, UsesPointsAndRefusals)
     const QString other = countMember("三十元卡");
     r = use(other, "2", "2.5", "XF202401150003");
     EXPECT_EQ(r.value.points, M("5")) << "a rule of 2.5 points a use stays 2.5";
+
+    // Points beyond the money type are no points: the use is refused, never booked clamped.
+    exec(QStringLiteral("update hyxx set sycs = '5', hyjf = '0' where hykh = ?"), {other});
+    r = use(other, "2", "500000000000000", "XF202401150004");
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_EQ(r.refusal().text, QStringLiteral("本次消费所得积分超出了本软件能计算的范围"
+                                               "（-922337203685477～922337203685477），不能消费！"));
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh=?"), {other}), Money());
+    EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {other}), M("5"));
 }
 
 TEST_F(CountUseTest, TwoTillsTakingTheLastUseAtOnceBookItOnce)
