@@ -146,7 +146,7 @@ int main(int argc, char **argv)
                                  "zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)"));
         for (const GoodsRecord &r : plan.rows) {
             for (const QVariant &v : QVariantList{r.bh, r.spmc, r.lbid, r.sptm, r.pyjm, r.spgg, r.dw, r.kcsx, r.kcxx,
-                                                  r.jj.toSqlVariant(), r.sj.toSqlVariant(), r.zdsj.toSqlVariant(), r.bz})
+                                                  r.jj.toSql(), r.sj.toSql(), r.zdsj.toSql(), r.bz})
                 q.addBindValue(v);
             q.exec();
         }

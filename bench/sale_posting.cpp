@@ -203,13 +203,14 @@ QStringList billRows(QSqlDatabase &db, const QString &xfid, const QString &hykh)
 bool floorSale(QSqlDatabase &db, const kv::sales::SaleRequest &req, const QHash<QString, qint64> &stockRows)
 {
     auto bare = [&](const QString &sql, const QVariantList &binds) {
+        // Amounts read as DECIMAL, as every statement of the program reads them.
         QSqlQuery q(db);
-        if (!q.prepare(sql)) {
+        if (!q.prepare(kv::db::preparedText(q.driver(), sql, binds))) {
             std::fprintf(stderr, "floor: %s\n", qPrintable(q.lastError().text()));
             return false;
         }
         for (const QVariant &v : binds)
-            q.addBindValue(v);
+            q.addBindValue(kv::db::bindable(v));
         if (!q.exec()) {
             std::fprintf(stderr, "floor: %s\n", qPrintable(q.lastError().text()));
             return false;
