@@ -266,6 +266,44 @@ TEST_F(MariaDb, ArithmeticInSqlDoesNotLoseUpdates)
               QStringLiteral("7.4995"));
 }
 
+// A bound Money is read as DECIMAL(19,4) wherever it stands in a
+// statement; a '?' inside a text, a backquoted name or a comment is no
+// placeholder. The same statement on SQLite keeps the text alone.
+TEST_F(MariaDb, ABoundAmountIsReadAsADecimalNeverAsADouble)
+{
+    const QVariant cent = Money::fromRaw(100)->toSqlVariant();
+    struct Case {
+        const char *sql;
+        QVariantList binds;
+        const char *prepared;
+    } const cases[] = {
+        {"update t set a = a + ? where k = ?", {cent, QStringLiteral("?")},
+         "update t set a = a + CAST(? AS DECIMAL(19,4)) where k = ?"},
+        {"select '?', `a?`, \"?\" /* ? */ from t where a >= ? -- ?\n and b = ?", {cent, 7},
+         "select '?', `a?`, \"?\" /* ? */ from t where a >= CAST(? AS DECIMAL(19,4)) -- ?\n and b = ?"},
+        {"select 'it''s ?', 'a\\'?' from t where a = ? # ?", {cent},
+         "select 'it''s ?', 'a\\'?' from t where a = CAST(? AS DECIMAL(19,4)) # ?"},
+        {"update t set a = ?", {QStringLiteral("1.5")}, "update t set a = ?"},
+        {"update t set a = ?, b = ?", {cent}, "update t set a = ?, b = ?"},   // the driver refuses it
+    };
+    for (const Case &c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(db::preparedText(db.driver(), sql, c.binds), QString::fromUtf8(c.prepared)) << c.sql;
+        QSqlDatabase sqlite = QSqlDatabase::database(QStringLiteral("kvtest_sqlite_text"), false);
+        if (!sqlite.isValid())
+            sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kvtest_sqlite_text"));
+        EXPECT_EQ(db::preparedText(sqlite.driver(), sql, c.binds), sql) << c.sql;
+    }
+    // Exact where a bound text would be summed as a double: 9000000000000.1234 + 0.01.
+    QSqlQuery q = db::query(db);
+    ASSERT_TRUE(db::exec(q, QStringLiteral("INSERT INTO kvtest_money (id, name, amount) VALUES (2, 'b', "
+                                           "'9000000000000.1234')")));
+    ASSERT_TRUE(db::exec(q, QStringLiteral("UPDATE kvtest_money SET amount = amount + ? WHERE id = 2 AND amount >= ?"),
+                         {cent, Money::parse(QStringLiteral("9000000000000.1234"))->toSqlVariant()}));
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT amount FROM kvtest_money WHERE id = 2")).toString(),
+              QStringLiteral("9000000000000.1334"));
+}
+
 TEST_F(MariaDb, FailedOpenReportsTheReason)
 {
     kv::db::ConnParams p = kvtest::TestMariaDb::instance().rootParams(QStringLiteral("kvmember30"));
