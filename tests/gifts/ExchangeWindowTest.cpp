@@ -2,6 +2,7 @@
 // dialog and line editor, and the exchange window from member lookup to
 // completion, voucher and close question.
 #include "GiftFixture.h"
+#include "support/FigureText.h"
 
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/report/Report.h"
@@ -319,6 +320,10 @@ TEST_F(ExchangeWindowTest, PointsBeyondTheMoneyTypeAreShownAsStoredAndRefusedNam
             auto *d = qobject_cast<Tfrmjf_to_lp_select_add *>(dialog);
             ASSERT_TRUE(d);
             shown = d->Lblhyjf->text();
+            d->Edtsl->setText(QStringLiteral("999999999"));
+            EXPECT_EQ(d->Lblsxjf->text(), QStringLiteral("29999999970")) << "the points needed, as computed";
+            EXPECT_EQ(kvtest::cutFigures(d), QStringList()) << "the figures show whole";
+            grab(d, "exchange-quantity-points-beyond-money-type");
             d->Edtsl->setText(QStringLiteral("1"));
             rec->sink.clear();
             d->BtnokClick();
