@@ -51,7 +51,7 @@ struct FigureColumn {
     bool whole = false;
     qint64 min = 0, max = 0;
 };
-inline constexpr qint64 kMaxDecimalUnits = 922337203685477LL;
+inline constexpr qint64 kMaxDecimalUnits = kv::kMoneyLimitUnits;
 inline constexpr qint64 kMaxIntUnits = 2147483647LL;
 // Amounts (balance, prices): up to four decimals, either sign.
 inline constexpr FigureColumn kDecimalFigure{false, -kMaxDecimalUnits, kMaxDecimalUnits};
