@@ -77,9 +77,10 @@ QVariant bindable(const QVariant &v);
 bool prepareBound(QSqlQuery &q, const QString &sql, const QVariantList &binds);
 
 // Prepares, binds (positional, in order: prepareBound()) and executes. The
-// query reads DECIMAL as text (HighPrecision). On failure returns false and sets *error to the driver's
-// text (lastError() of the query). On the window's thread the wait cursor
-// shows while the statement runs (it may wait for a row another till holds).
+// query reads DECIMAL as text (HighPrecision). On failure returns false and
+// sets *error to the driver's text (lastError() of the query). On the
+// window's thread the wait cursor shows while the statement runs (it may
+// wait for a row another till holds).
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds = {}, QString *error = nullptr);
 // The same, giving the statement's whole error (its number tells a
 // collision or a lost connection).

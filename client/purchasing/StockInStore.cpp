@@ -10,13 +10,16 @@ namespace kv::purchasing {
 
 using namespace posting;
 
-std::optional<Money> movingAverageCost(qint64 stock, Money oldCost, qint64 quantity, Money amount, Money price)
+std::optional<Money> movingAverageCost(qint64 stock, std::optional<Money> oldCost, qint64 quantity, Money amount,
+                                       Money price)
 {
     const qint64 after = stock + quantity;
     if (stock == 0 || after == 0)
         return price;
+    if (!oldCost)
+        return std::nullopt;
     // Exact: amount and cost are in units of 1/10000, the stock a whole number.
-    return Money::quotient(__int128(amount.raw()) + __int128(stock) * oldCost.raw(), after);
+    return Money::quotient(__int128(amount.raw()) + __int128(stock) * oldCost->raw(), after);
 }
 
 std::optional<Money> reversedAverageCost(qint64 stock, Money cost, qint64 quantity, Money amount)
@@ -69,13 +72,8 @@ Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
         };
         if (g == goods->end())
             return goodsGone();
-        // A cost stored beyond the money type counts only where it is averaged.
-        const bool averaged = g->stock != 0 && g->stock + l.values.quantity != 0;
         const std::optional<Money> newCost =
-            g->cost || !averaged
-                ? movingAverageCost(g->stock, g->cost.value_or(Money()), l.values.quantity, l.values.amount,
-                                    l.values.price)
-                : std::nullopt;
+            movingAverageCost(g->stock, g->cost, l.values.quantity, l.values.amount, l.values.price);
         if (!newCost)
             return costBeyondLimit(l.spid, l.spmc, QStringLiteral("不能入库"));
         const Money cost = *newCost;

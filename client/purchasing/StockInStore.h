@@ -18,8 +18,10 @@ namespace kv::purchasing {
 // + stock), rounded once to four decimals (half to even); the line's price
 // before discount when the stock before it is 0, and when the stock after
 // it is 0 (a negative stock that the line just fills). nullopt when it
-// would be beyond the money type.
-std::optional<Money> movingAverageCost(qint64 stock, Money oldCost, qint64 quantity, Money amount, Money price);
+// would be beyond the money type, or the old cost (stored beyond it, no
+// value) would have to be averaged.
+std::optional<Money> movingAverageCost(qint64 stock, std::optional<Money> oldCost, qint64 quantity, Money amount,
+                                       Money price);
 // The cost price after a stock-in line is taken back: (K x C - Z) / (K - S)
 // rounded once when S < K, else 0 (K stock, C cost, S quantity, Z amount);
 // nullopt when it would be beyond the money type.

@@ -5,7 +5,6 @@
 
 #include <QSqlQuery>
 
-
 namespace kv::sales {
 
 namespace {
@@ -63,9 +62,6 @@ std::optional<Money> creditFrom(const QSqlQuery &q, bool found, bool countCard, 
     return beyond(QStringLiteral("充入的次数"));
 }
 
-// What a stored-value top-up credits beyond the amount paid.
-std::optional<Money> bonusOf(Money credited, Money amount) { return credited - amount; }
-
 Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
 {
     using R = Result<ToppedUp>;
@@ -89,7 +85,9 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
     const std::optional<Money> credited = creditFrom(q, found, req.countCard, level, req.amount, &levelRefusal);
     if (!credited)
         return refusedWith<ToppedUp>(levelRefusal, before);
-    if (!req.countCard && !bonusOf(*credited, req.amount))
+    // What a stored-value top-up credits beyond the amount paid.
+    const std::optional<Money> bonus = *credited - req.amount;
+    if (!req.countCard && !bonus)
         return refusedWith<ToppedUp>(kv::limitRefusalText(QStringLiteral("本次充值的优惠金额"), kTopUpRefusedEnd),
                                      before);
     const std::optional<Money> points = pointsFor(req.amount, req.ratio);
@@ -125,10 +123,10 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
                             QStringLiteral("会员充值，充入金额：%1，增加【%2】个积分")
                                 .arg(req.amountText.trimmed(), t.points.toEdit())))
         return tx.failed();
-    const QVariant bonus =
-        req.countCard ? QVariant(QMetaType::fromType<QString>()) : bonusOf(t.credited, req.amount)->toSqlVariant();
     if (!tx.exec(QStringLiteral("insert into chongzhi (czid, hykh, czje, yhje, sjczje, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
-                 {when, req.hykh, req.amount.toSqlVariant(), bonus, t.credited.toSqlVariant(), req.czy,
+                 {when, req.hykh, req.amount.toSqlVariant(),
+                  req.countCard ? QVariant(QMetaType::fromType<QString>()) : bonus->toSqlVariant(),
+                  t.credited.toSqlVariant(), req.czy,
                   req.memo.trimmed()}))
         return tx.failed();
     return r;
