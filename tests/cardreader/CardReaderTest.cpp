@@ -2,6 +2,7 @@
 // against the settings in baseset, card numbers, and the PC/SC reader
 // against a virtual reader and card run by the test.
 #include "client/core/CardReader.h"
+#include "support/SourceDir.h"
 #include "client/core/share.h"
 #include "common/Db.h"
 #include "common/MessageBox.h"
@@ -405,7 +406,7 @@ public:
         m_card.setProcessEnvironment(env);
         m_card.setProcessChannelMode(QProcess::MergedChannels);
         m_card.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(KV_SOURCE_DIR "/tests/cardreader/uid_card.py"), QString::fromLatin1(uidHex),
+                     {kvtest::sourcePath(QStringLiteral("tests/cardreader/uid_card.py")), QString::fromLatin1(uidHex),
                       QString::number(m_port)});
         if (!m_card.waitForStarted(5000))
             return QStringLiteral("the card emulator does not start: ") + m_card.errorString();

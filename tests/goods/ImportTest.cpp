@@ -2,6 +2,7 @@
 // rows; the check phase refuses the first faulty cell by its row, column
 // by column; nothing is written unless every row is; the window's flow.
 #include "GoodsFixture.h"
+#include "support/SourceDir.h"
 #include "SheetWriter.h"
 
 #include "client/core/kit/excel/Workbook.h"
@@ -21,7 +22,7 @@ namespace {
 
 QString fixture(const char *name)
 {
-    return QStringLiteral(KV_SOURCE_DIR "/tests/goods/fixtures/") + QString::fromLatin1(name);
+    return kvtest::sourcePath(QStringLiteral("tests/goods/fixtures/")) + QString::fromLatin1(name);
 }
 
 class ImportTest : public kvtest::GoodsTest {
@@ -97,7 +98,7 @@ TEST_F(ImportTest, FormulaCellsOfAnXlsImportTheirStoredResults)
     // Prices, barcodes and remarks computed by formulas, saved with their
     // results (tests/fixtures/workbooks/make_formula_workbooks.py).
     int imported = 0;
-    EXPECT_EQ(import(QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/workbooks/formulas_goods.xls"), &imported), QString());
+    EXPECT_EQ(import(kvtest::sourcePath(QStringLiteral("tests/fixtures/workbooks/formulas_goods.xls")), &imported), QString());
     EXPECT_EQ(imported, 2);
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral("select bh, spmc, jj, sj, zdsj, sptm, bz from kcxx order by bh")));
@@ -294,7 +295,7 @@ TEST_F(ImportTest, TheWindowImportsReportsTheCountAndResets)
 
 TEST_F(ImportTest, TheShippedTemplateImports)
 {
-    const QString path = QStringLiteral(KV_SOURCE_DIR "/client/goods/商品资料导入模板.xls");
+    const QString path = kvtest::sourcePath(QStringLiteral("client/goods/商品资料导入模板.xls"));
     kv::Workbook wb;
     ASSERT_TRUE(wb.load(path));
     const ImportColumns c = importColumns(wb.sheet(0));

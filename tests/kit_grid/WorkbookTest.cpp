@@ -1,6 +1,7 @@
 // Reading the .xls and .xlsx fixtures (tests/fixtures/workbooks, made by
 // make_workbooks.py) with the texts Excel shows.
 #include "GridTestUtil.h"
+#include "support/SourceDir.h"
 #include "support/CraftedWorkbook.h"
 #include "support/EnglishText.h"
 #include "support/FileTraps.h"
@@ -24,7 +25,7 @@ namespace {
 
 QString fixture(const char *name)
 {
-    return QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/workbooks/") + QString::fromLatin1(name);
+    return kvtest::sourcePath(QStringLiteral("tests/fixtures/workbooks/")) + QString::fromLatin1(name);
 }
 
 struct Expect {

@@ -1,6 +1,7 @@
 // The shipped templates, loading them from the folder "report", and
 // receipts laid out in code and printed without a dialog.
 #include "ReportTestUtil.h"
+#include "support/SourceDir.h"
 
 #include "client/core/kit/report/ReceiptLayout.h"
 #include "client/core/kit/report/Receipts.h"
@@ -39,7 +40,7 @@ namespace {
 
 QString sourceReportDir()
 {
-    return QStringLiteral(KV_SOURCE_DIR) + QStringLiteral("/client/report");
+    return kvtest::sourceDir() + QStringLiteral("/client/report");
 }
 
 // Each template: the objects its windows fill, and the fields that every

@@ -1,6 +1,7 @@
 // Member import: the checks of the sheet with their row-numbered messages,
 // the rows written, and the same members from an .xls and an .xlsx.
 #include "MemopsFixture.h"
+#include "support/SourceDir.h"
 
 #include "client/core/DbErrors.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -17,7 +18,7 @@ namespace {
 
 QString fixture(const char *name)
 {
-    return QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/member_import/") + QLatin1String(name);
+    return kvtest::sourcePath(QStringLiteral("tests/fixtures/member_import/")) + QLatin1String(name);
 }
 
 // A sheet from rows of texts (the first row holds the headers).
@@ -209,7 +210,7 @@ TEST_F(ImportTest, FormulaCellsOfAnXlsImportTheirStoredResults)
     // Card number, dates, points, balance, phone and remark computed by
     // formulas (tests/fixtures/workbooks/make_formula_workbooks.py).
     kv::Workbook wb;
-    ASSERT_TRUE(wb.load(QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/workbooks/formulas_members.xls")))
+    ASSERT_TRUE(wb.load(kvtest::sourcePath(QStringLiteral("tests/fixtures/workbooks/formulas_members.xls"))))
         << wb.errorString().toStdString();
     const ImportOutcome r = importMembers(db, wb.sheet(0));
     ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
@@ -230,7 +231,7 @@ TEST_F(ImportTest, TheShippedTemplateImportsAsItStands)
 {
     // Its example row uses the one card level every shop has.
     kv::Workbook wb;
-    ASSERT_TRUE(wb.load(QStringLiteral(KV_SOURCE_DIR "/client/members/会员资料导入模板.xls")))
+    ASSERT_TRUE(wb.load(kvtest::sourcePath(QStringLiteral("client/members/会员资料导入模板.xls"))))
         << wb.errorString().toStdString();
     const ImportOutcome r = importMembers(db, wb.sheet(0));
     EXPECT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();

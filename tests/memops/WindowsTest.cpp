@@ -2,6 +2,7 @@
 // main window and the member window as the operator opens them. Each window
 // is also grabbed to a PNG (folder KV_SHOTS_DIR, when set).
 #include "support/Shots.h"
+#include "support/SourceDir.h"
 #include "MemopsFixture.h"
 #include "support/CraftedWorkbook.h"
 
@@ -919,7 +920,7 @@ TEST_F(WindowsTest, SettingsEditorProposesInitialsAndStaysOpenForTheNext)
 TEST_F(WindowsTest, ImportWindowCountsTheRowsAndImportsThem)
 {
     Tfrmhygl_in_excel::setFileChooser([](QWidget *) {
-        return QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/member_import/members.xlsx");
+        return kvtest::sourcePath(QStringLiteral("tests/fixtures/member_import/members.xlsx"));
     });
     Tfrmhygl_in_excel i;
     i.show();
@@ -1006,7 +1007,7 @@ TEST_F(WindowsTest, CameraCutsTheFramedPartAndHandsThePictureToTheEditor)
 
     const QImage picture = positions(Tfrmhygl_pz::kCaptureSize);
     cam.videoSink()->setVideoFrame(frameOf(picture));
-    QFile::copy(QStringLiteral(KV_SOURCE_DIR "/tests/fixtures/member_import/members.xls"), Tfrmhygl_pz::tempFilePath());
+    QFile::copy(kvtest::sourcePath(QStringLiteral("tests/fixtures/member_import/members.xls")), Tfrmhygl_pz::tempFilePath());
     cam.BtnPzClick();
     EXPECT_TRUE(cam.shotView());
     EXPECT_FALSE(QFile::exists(Tfrmhygl_pz::tempFilePath())); // the old file goes first
