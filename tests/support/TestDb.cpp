@@ -216,7 +216,10 @@ bool TestMariaDb::startProcess()
                          QStringLiteral("--default-storage-engine=InnoDB"),
                          QStringLiteral("--innodb-buffer-pool-size=64M"),
                          QStringLiteral("--innodb-log-file-size=16M"),
-                         QStringLiteral("--innodb-flush-log-at-trx-commit=0"),
+                         // Each commit reaches the log file at once (not
+                         // flushed to the disk): it survives the server
+                         // killed by a test, which loses nothing committed.
+                         QStringLiteral("--innodb-flush-log-at-trx-commit=2"),
                          QStringLiteral("--sync-binlog=0"),
                          QStringLiteral("--skip-name-resolve"),
                          QStringLiteral("--max-connections=200")};
