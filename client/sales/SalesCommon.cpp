@@ -161,17 +161,7 @@ std::optional<Money> productOverChecked(Money a, Money b, Money c, Money d)
     return Money::productOver(a, b, c, d);
 }
 
-Money amountDue(Money total)
-{
-    constexpr qint64 cent = Money::Scale / 100;
-    const qint64 raw = total.raw();
-    qint64 cents = raw / cent; // toward zero
-    const qint64 rest = raw % cent;
-    if (2 * (rest < 0 ? -rest : rest) >= cent)
-        cents += raw < 0 ? -1 : 1;
-    // The limit is whole: the value to the cent stays within it.
-    return *Money::fromRaw(cents * cent);
-}
+Money amountDue(Money total) { return total.rounded(2); }
 
 std::optional<Money> receivedAfterRemoval(Money received, Money totalBefore, Money lineAmount)
 {

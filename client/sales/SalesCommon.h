@@ -111,7 +111,8 @@ QString wholeText(Money m);
 
 // The amount due of a bill or a return as the operator sees, compares and
 // pays it: the total of its lines (four decimals) to the cent, an exact half
-// cent up (away from zero). The lines themselves keep their four decimals.
+// cent to the even neighbour, as every label, grid, print and the capitals
+// show the same total. The lines themselves keep their four decimals.
 Money amountDue(Money total);
 // The amount-received box after a line of `lineAmount` left a bill whose
 // lines came to `totalBefore`: while the box held the amount due (nobody

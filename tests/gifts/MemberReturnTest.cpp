@@ -429,7 +429,8 @@ TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
 
 TEST_F(MemberReturnTest, TheRefundBoxHoldsTheAmountDueToTheCent)
 {
-    // 2.45 at 0.9 is 2.205: due 2.21 (an exact half cent goes up).
+    // 2.45 at 0.9 is 2.205: due 2.20 (an exact half cent to the even cent,
+    // as the footer shows the total).
     goods(QStringLiteral("C01"), QStringLiteral("纸巾"), QStringLiteral("6903"), QStringLiteral("2.45"), 5, 0);
     Tfrmhyth w;
     w.Lblhykh->setText(QStringLiteral("1001"));
@@ -446,14 +447,15 @@ TEST_F(MemberReturnTest, TheRefundBoxHoldsTheAmountDueToTheCent)
     // Deleting a line while the box holds the amount due: the amount due of the rest.
     w.DBGridEh1->setCurrentRow(0);
     w.BtndeleteClick();
-    EXPECT_EQ(w.Edtshitui->text(), QStringLiteral("2.21"));
+    EXPECT_EQ(w.Edtshitui->text(), QStringLiteral("2.20"));
+    EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("hjje")), w.Edtshitui->text());
     grab(&w, "member-return-amount-due");
     const QString shown = w.Lblxfdh->text();
     rec->sink.clear();
     w.BtnSaveClick();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“张三”退货，消费单号：%1，实退2.21元，退款方式：现金，是否确认？").arg(shown)});
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“张三”退货，消费单号：%1，实退2.20元，退款方式：现金，是否确认？").arg(shown)});
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid = ?"), {shown}), m("-2.21"));
+    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid = ?"), {shown}), m("-2.20"));
     EXPECT_EQ(money(QStringLiteral("select hjje from xfsp where xfid = ?"), {shown}), m("-2.205"));
 }
 

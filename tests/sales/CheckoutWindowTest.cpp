@@ -351,13 +351,14 @@ TEST_F(CheckoutWindowTest, NobodyIsAskedAboutAnAmountNobodyTyped)
     } cases[] = {
         {"152.50 at 0.95 is 144.875, due 144.88", {QStringLiteral("C03")}, nullptr, false, "144.88", {}, "144.88",
          "144.875"},
-        {"an exact half cent goes up", {QStringLiteral("D04")}, nullptr, false, "2.19", {}, "2.19", "2.185"},
+        {"an exact half cent goes to the even cent", {QStringLiteral("D04")}, nullptr, false, "2.18", {}, "2.18",
+         "2.185"},
         {"a deleted line: the box follows the amount due", {QStringLiteral("D04"), QStringLiteral("D04")}, nullptr,
-         true, "2.19", {}, "2.19", "2.185"},
-        {"a typed amount below the amount due is asked about", {QStringLiteral("D04")}, "2.18", false, "2.18", {less},
-         "2.19", "2.185"},
+         true, "2.18", {}, "2.18", "2.185"},
+        {"a typed amount below the amount due is asked about", {QStringLiteral("D04")}, "2.17", false, "2.17", {less},
+         "2.18", "2.185"},
         {"a typed amount lowered by a deleted line", {QStringLiteral("D04"), QStringLiteral("D04")}, "5", true, "2.82",
-         {more}, "2.19", "2.185"},
+         {more}, "2.18", "2.185"},
     };
     for (const Case &k : cases) {
         open(QStringLiteral("8001"));
@@ -370,6 +371,9 @@ TEST_F(CheckoutWindowTest, NobodyIsAskedAboutAnAmountNobodyTyped)
             w->BtndeleteClick();
         }
         EXPECT_EQ(w->Edtshishou->text(), QString::fromLatin1(k.box)) << k.what;
+        if (!k.typed)
+            EXPECT_EQ(w->DBGridEh1->footerText(QStringLiteral("hjje")), w->Edtshishou->text())
+                << k.what << ": the footer and the box show one figure";
         if (&k == &cases[0])
             grab(w.get(), "checkout-amount-due");
         const QString xfid = w->Lblxfdh->text();
@@ -399,13 +403,68 @@ TEST_F(CheckoutWindowTest, NobodyIsAskedAboutAnAmountNobodyTyped)
     const QString xfid = w->Lblxfdh->text();
     rec->sink.clear();
     w->BtnSaveClick();
-    EXPECT_EQ(shown, QStringLiteral("2.19"));
-    EXPECT_EQ(offered, QStringLiteral("2.19"));
+    EXPECT_EQ(shown, QStringLiteral("2.18"));
+    EXPECT_EQ(offered, QStringLiteral("2.18"));
     EXPECT_EQ(texts().value(texts().size() - 1),
-              QStringLiteral("会员“孙八”消费单号：%1，应收2.19元，\n\n实收2.19元，找零0.00元，是否确认？").arg(xfid));
+              QStringLiteral("会员“孙八”消费单号：%1，应收2.18元，\n\n实收2.18元，找零0.00元，是否确认？").arg(xfid));
     ASSERT_TRUE(w->posted());
-    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {xfid}), M("2.19"));
+    EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {xfid}), M("2.18"));
     EXPECT_EQ(money(QStringLiteral("select hjje from xfsp where xfid=?"), {xfid}), M("2.185"));
+}
+
+// 18.45 at 0.9 is 16.605: the footer, the amount received offered, the
+// questions, the bill as stored and the receipt all say 16.60, directly
+// and through the settlement dialog.
+TEST_F(CheckoutWindowTest, AHalfCentIsShownAskedPaidAndPrintedAsOneFigure)
+{
+    exec(QStringLiteral("insert into hyzkk (zkkjb, zk) values ('九折', 0.9)"));
+    Card c;
+    c.hykh = QStringLiteral("8002");
+    c.hyxm = QStringLiteral("周九");
+    c.zkk = QStringLiteral("九折");
+    addCard(c);
+    addGoods(QStringLiteral("E05"), QStringLiteral("茶叶"), "18.45", "0", {{QStringLiteral("甲"), 10}});
+    for (const bool settlement : {false, true}) {
+        SCOPED_TRACE(settlement ? "settlement" : "direct");
+        const QString pdf = home.filePath(settlement ? QStringLiteral("half-s.pdf") : QStringLiteral("half-d.pdf"));
+        setting(QStringLiteral("print_name"), QStringLiteral("pdf:") + pdf);
+        setting(QStringLiteral("hyxf_money_select"), settlement ? 1 : 0);
+        open(QStringLiteral("8002"));
+        enter(QStringLiteral("E05"));
+        EXPECT_EQ(w->DBGridEh1->footerText(QStringLiteral("hjje")), QStringLiteral("16.60"));
+        EXPECT_EQ(w->Edtshishou->text(), QStringLiteral("16.60"));
+        QString shown, offered;
+        Tfrmhyxf::setSettlementRunner([&](Tfrmhyxf_money_select *d) {
+            shown = d->Lblyingshou->text();
+            offered = d->Edtshishou->text();
+            d->CheckBox1->setChecked(true);
+            d->Button1Click();
+        });
+        w->CheckBox1->setChecked(true);
+        const QString xfid = w->Lblxfdh->text();
+        rec->sink.clear();
+        w->BtnSaveClick();
+        ASSERT_TRUE(w->posted());
+        if (settlement) {
+            EXPECT_EQ(shown, QStringLiteral("16.60"));
+            EXPECT_EQ(offered, QStringLiteral("16.60"));
+            EXPECT_EQ(texts().value(texts().size() - 1).toStdString(),
+                      QStringLiteral("会员“周九”消费单号：%1，应收16.60元，\n\n实收16.60元，找零0.00元，是否确认？")
+                          .arg(xfid)
+                          .toStdString());
+        } else {
+            EXPECT_EQ(texts().join(QLatin1Char('|')).toStdString(),
+                      QStringLiteral("会员“周九”消费单号：%1，应收：16.6元，实收：16.60元，是否确认？").arg(xfid).toStdString());
+        }
+        EXPECT_EQ(money(QStringLiteral("select xfje from xfxx where xfid=?"), {xfid}), M("16.60"));
+        // The bill list shows the amount due and the amount taken alike.
+        EXPECT_EQ(money(QStringLiteral("select ysje from xfxx where xfid=?"), {xfid}).toDisplay(), QStringLiteral("16.60"));
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("16.60"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("16.61"))) << text.toStdString();
+        w.reset();
+    }
 }
 
 TEST_F(CheckoutWindowTest, LineEditorWritesTheLineAndGuardsStockAndTheLowestPrice)

@@ -1,6 +1,8 @@
 // Line arithmetic: the line rule (discount, lowest price on and off, points
 // ratio, 不积分) and the line editor's boxes and stock rule.
+#include "client/core/ChineseCapitals.h"
 #include "client/sales/SaleLines.h"
+#include "client/sales/SalesCommon.h"
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,44 @@ LineEdit editor(const char *p, const char *q, const char *z, bool keepLowest = f
     e.lowest = M(lowest);
     e.keepLowest = keepLowest;
     return e;
+}
+
+// The amount due of a bill or a return is the figure every label, grid,
+// print and the capitals show for its total: to the cent, an exact half
+// cent to the even neighbour, of either sign.
+TEST(SaleLines, AmountDueIsTheTotalAsShownToTheCent)
+{
+    struct Case {
+        const char *total, *due, *capitals;
+    } const cases[] = {
+        {"16.605", "16.60", "壹拾陆元陆角整"},           // 18.45 at 0.9
+        {"16.615", "16.62", "壹拾陆元陆角贰分"},
+        {"0.125", "0.12", "壹角贰分"},
+        {"0.135", "0.14", "壹角肆分"},
+        {"2.185", "2.18", "贰元壹角捌分"},               // 2.30 at 0.95
+        {"144.875", "144.88", "壹佰肆拾肆元捌角捌分"},    // 152.50 at 0.95
+        {"0.005", "0.00", nullptr},
+        {"0.015", "0.02", "贰分"},
+        {"2.205", "2.20", "贰元贰角整"},                 // 2.45 at 0.9
+        {"2.2051", "2.21", "贰元贰角壹分"},
+        {"2.1949", "2.19", "贰元壹角玖分"},
+        {"-16.605", "-16.60", "壹拾陆元陆角整"},
+        {"-0.125", "-0.12", "壹角贰分"},
+        {"-2.205", "-2.20", "贰元贰角整"},
+        {"-0.015", "-0.02", "贰分"},
+        {"922337203685476.9950", "922337203685477.00", nullptr},
+        {"-922337203685476.9850", "-922337203685476.98", nullptr},
+    };
+    for (const Case &c : cases) {
+        const Money total = M(c.total);
+        const Money due = kv::sales::amountDue(total);
+        EXPECT_EQ(due, M(c.due)) << c.total;
+        EXPECT_EQ(due.toDisplay(), total.toDisplay()) << c.total << ": the amount due is the total as shown";
+        if (c.capitals) {
+            EXPECT_EQ(kv::ConvertAmountToCapitals(due.abs()), QString::fromUtf8(c.capitals)) << c.total;
+            EXPECT_EQ(kv::ConvertAmountToCapitals(total.abs()), QString::fromUtf8(c.capitals)) << c.total;
+        }
+    }
 }
 
 TEST(SaleLines, EditorBoxesTable)
