@@ -205,12 +205,11 @@ bool floorSale(QSqlDatabase &db, const kv::sales::SaleRequest &req, const QHash<
     auto bare = [&](const QString &sql, const QVariantList &binds) {
         // Amounts read as DECIMAL, as every statement of the program reads them.
         QSqlQuery q(db);
-        if (!q.prepare(kv::db::preparedText(q.driver(), sql, binds))) {
-            std::fprintf(stderr, "floor: %s\n", qPrintable(q.lastError().text()));
+        QSqlError refused;
+        if (!kv::db::prepareBound(q, sql, binds, &refused)) {
+            std::fprintf(stderr, "floor: %s\n", qPrintable(refused.text()));
             return false;
         }
-        for (const QVariant &v : binds)
-            q.addBindValue(kv::db::bindable(v));
         if (!q.exec()) {
             std::fprintf(stderr, "floor: %s\n", qPrintable(q.lastError().text()));
             return false;

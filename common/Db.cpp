@@ -80,11 +80,14 @@ void setError(QString *error, const QString &text)
 bool isMoney(const QVariant &v) { return v.metaType() == QMetaType::fromType<Money>(); }
 
 // The positions of the placeholders of `sql` (a MariaDB statement): every
-// '?' outside quoted texts, backquoted names and comments.
+// '?' outside quoted texts, backquoted names and comments. The server runs
+// what stands in an executable comment (/*! ... */, /*!50110 ... */,
+// /*M! ... */, /*M!100100 ... */): it is read as the statement's own text.
 QList<qsizetype> placeholders(const QString &sql)
 {
     QList<qsizetype> at;
     const qsizetype n = sql.size();
+    bool inExecutable = false;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
@@ -106,8 +109,24 @@ QList<qsizetype> placeholders(const QString &sql)
             while (i < n && sql.at(i) != QLatin1Char('\n'))
                 ++i;
         } else if (c == QLatin1Char('/') && sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
+            qsizetype code = -1;
+            if (!inExecutable && sql.mid(i, 3) == QLatin1String("/*!"))
+                code = i + 3;
+            else if (!inExecutable && sql.mid(i, 4) == QLatin1String("/*M!"))
+                code = i + 4;
+            if (code >= 0) {
+                // The version the code is meant for, then the code itself.
+                while (code < n && sql.at(code).isDigit())
+                    ++code;
+                inExecutable = true;
+                i = code - 1;
+            } else {
+                const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+                i = end < 0 ? n : end + 1;
+            }
+        } else if (inExecutable && c == QLatin1Char('*') && sql.mid(i, 2) == QLatin1String("*/")) {
+            inExecutable = false;
+            ++i;
         } else if (c == QLatin1Char('?')) {
             at << i;
         }
@@ -124,13 +143,23 @@ QVariant bindable(const QVariant &v)
     return v;
 }
 
-QString preparedText(const QSqlDriver *driver, const QString &sql, const QVariantList &binds)
+std::optional<QString> preparedText(const QSqlDriver *driver, const QString &sql, const QVariantList &binds,
+                                    QSqlError *error)
 {
-    if (!driver || driver->dbmsType() != QSqlDriver::MySqlServer || std::none_of(binds.cbegin(), binds.cend(), isMoney))
+    if (!driver || driver->dbmsType() != QSqlDriver::MySqlServer || binds.isEmpty())
         return sql;
     const QList<qsizetype> at = placeholders(sql);
-    if (at.size() != binds.size())
-        return sql;   // the driver refuses a statement whose values do not match
+    if (at.size() != binds.size()) {
+        // Never run as written: its amounts would be read as doubles.
+        if (error)
+            *error = QSqlError(QString(),
+                               QStringLiteral("语句中有%1个参数位置，却给出了%2个值，语句没有执行：%3")
+                                   .arg(at.size())
+                                   .arg(binds.size())
+                                   .arg(sql.simplified()),
+                               QSqlError::StatementError);
+        return std::nullopt;
+    }
     QString text = sql;
     for (qsizetype k = at.size() - 1; k >= 0; --k)
         if (isMoney(binds.at(k)))
@@ -138,10 +167,16 @@ QString preparedText(const QSqlDriver *driver, const QString &sql, const QVarian
     return text;
 }
 
-bool prepareBound(QSqlQuery &q, const QString &sql, const QVariantList &binds)
+bool prepareBound(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error)
 {
-    if (!q.prepare(preparedText(q.driver(), sql, binds)))
+    const std::optional<QString> text = preparedText(q.driver(), sql, binds, error);
+    if (!text)
         return false;
+    if (!q.prepare(*text)) {
+        if (error)
+            *error = lastError(q);
+        return false;
+    }
     for (const QVariant &v : binds)
         q.addBindValue(bindable(v));
     return true;
@@ -237,28 +272,34 @@ QSqlDatabase openSqlite(const QString &name, const QString &file, QString *error
 }
 
 
-bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error)
 {
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     const StatementCursor cursor;
-    bool ok;
     if (binds.isEmpty()) {
-        ok = q.exec(sql);
+        if (q.exec(sql))
+            return true;
     } else {
-        ok = prepareBound(q, sql, binds);
-        if (ok)
-            ok = q.exec();
+        QSqlError refused;
+        if (!prepareBound(q, sql, binds, &refused)) {
+            if (error)
+                *error = refused;
+            return false;
+        }
+        if (q.exec())
+            return true;
     }
-    if (!ok)
-        setError(error, lastError(q).text());
-    return ok;
+    if (error)
+        *error = lastError(q);
+    return false;
 }
 
-bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error)
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &binds, QString *error)
 {
-    const bool ok = exec(q, sql, binds, static_cast<QString *>(nullptr));
-    if (!ok && error)
-        *error = lastError(q);
+    QSqlError e;
+    const bool ok = exec(q, sql, binds, &e);
+    if (!ok)
+        setError(error, e.text());
     return ok;
 }
 

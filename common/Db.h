@@ -4,6 +4,7 @@
 #include "common/Money.h"
 
 #include <QSqlDatabase>
+#include <optional>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,12 +70,18 @@ private:
 // keeps the text, as the text alone).
 //
 // The statement as it is prepared for `binds` on `driver`: on MariaDB each
-// placeholder bound to a Money becomes CAST(? AS DECIMAL(19,4)).
-QString preparedText(const QSqlDriver *driver, const QString &sql, const QVariantList &binds);
+// placeholder bound to a Money becomes CAST(? AS DECIMAL(19,4)) (the code of
+// an executable comment, /*! ... */ or /*M! ... */, counts as the
+// statement's own). nullopt, with *error, for a MariaDB statement whose
+// placeholders are not as many as the values: an error of the statement,
+// which is never run as written.
+std::optional<QString> preparedText(const QSqlDriver *driver, const QString &sql, const QVariantList &binds,
+                                    QSqlError *error = nullptr);
 // A value as the driver gets it: a Money as its exact text ("-12.3400").
 QVariant bindable(const QVariant &v);
-// Prepares `sql` on `q` (preparedText()) and binds `binds` in order.
-bool prepareBound(QSqlQuery &q, const QString &sql, const QVariantList &binds);
+// Prepares `sql` on `q` (preparedText()) and binds `binds` in order; false,
+// with *error, when the statement is refused or cannot be prepared.
+bool prepareBound(QSqlQuery &q, const QString &sql, const QVariantList &binds, QSqlError *error = nullptr);
 
 // Prepares, binds (positional, in order: prepareBound()) and executes. The
 // query reads DECIMAL as text (HighPrecision). On failure returns false and

@@ -215,7 +215,11 @@ Result<int> importGoods(const QSqlDatabase &db, const GoodsImportPlan &plan, con
         // Every row binds the same kinds of values: the statement is prepared for the first.
         const QString sql = QStringLiteral("insert into kcxx (bh, spmc, lbid, sptm, pyjm, spgg, dw, kcsl, kcsx, kcxx, jj, "
                                            "sj, zdsj, bz) values (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?)");
-        if (!q.prepare(kv::db::preparedText(q.driver(), sql, values(GoodsRecord()))))
+        QSqlError refused;
+        const std::optional<QString> text = kv::db::preparedText(q.driver(), sql, values(GoodsRecord()), &refused);
+        if (!text)
+            return Outcome::failed(refused);
+        if (!q.prepare(*text))
             return Outcome::failed(q.lastError());
         for (int i = 0; i < plan.rows.size(); ++i) {
             for (const QVariant &v : values(plan.rows.at(i)))

@@ -267,8 +267,10 @@ TEST_F(MariaDb, ArithmeticInSqlDoesNotLoseUpdates)
 }
 
 // A bound Money is read as DECIMAL(19,4) wherever it stands in a
-// statement; a '?' inside a text, a backquoted name or a comment is no
-// placeholder. The same statement on SQLite keeps the text alone.
+// statement, the code of an executable comment included; a '?' inside a
+// text, a backquoted name or a plain comment is no placeholder. A statement
+// whose placeholders are not as many as its values is refused, never run as
+// written. The same statement on SQLite keeps the text alone.
 TEST_F(MariaDb, ABoundAmountIsReadAsADecimalNeverAsADouble)
 {
     const QVariant cent = Money::fromRaw(100)->toSqlVariant();
@@ -284,11 +286,27 @@ TEST_F(MariaDb, ABoundAmountIsReadAsADecimalNeverAsADouble)
         {"select 'it''s ?', 'a\\'?' from t where a = ? # ?", {cent},
          "select 'it''s ?', 'a\\'?' from t where a = CAST(? AS DECIMAL(19,4)) # ?"},
         {"update t set a = ?", {QStringLiteral("1.5")}, "update t set a = ?"},
-        {"update t set a = ?, b = ?", {cent}, "update t set a = ?, b = ?"},   // the driver refuses it
+        {"update t set a = a /*!50110 + ? */ where k = ?", {cent, QStringLiteral("x")},
+         "update t set a = a /*!50110 + CAST(? AS DECIMAL(19,4)) */ where k = ?"},
+        {"update t set a = ? /*M!100100 , b = b - ? */ /* ? */", {cent, cent},
+         "update t set a = CAST(? AS DECIMAL(19,4)) /*M!100100 , b = b - CAST(? AS DECIMAL(19,4)) */ /* ? */"},
+        {"select /*! '*/?', ? */ ?", {cent, cent}, "select /*! '*/?', CAST(? AS DECIMAL(19,4)) */ CAST(? AS DECIMAL(19,4))"},
+        // Miscounted: refused.
+        {"update t set a = ?, b = ?", {cent}, nullptr},
+        {"update t set a = ?", {cent, cent}, nullptr},
+        {"update t set a = ? /*! , b = ? */", {cent}, nullptr},
+        {"update t set a = ?, b = ?", {QStringLiteral("1.5")}, nullptr},
     };
     for (const Case &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
-        EXPECT_EQ(db::preparedText(db.driver(), sql, c.binds), QString::fromUtf8(c.prepared)) << c.sql;
+        QSqlError refused;
+        const std::optional<QString> prepared = db::preparedText(db.driver(), sql, c.binds, &refused);
+        if (c.prepared) {
+            EXPECT_EQ(prepared.value_or(QStringLiteral("(refused)")), QString::fromUtf8(c.prepared)) << c.sql;
+        } else {
+            EXPECT_FALSE(prepared) << c.sql;
+            EXPECT_TRUE(refused.text().startsWith(QStringLiteral("语句中有"))) << c.sql;
+        }
         QSqlDatabase sqlite = QSqlDatabase::database(QStringLiteral("kvtest_sqlite_text"), false);
         if (!sqlite.isValid())
             sqlite = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kvtest_sqlite_text"));
@@ -302,6 +320,28 @@ TEST_F(MariaDb, ABoundAmountIsReadAsADecimalNeverAsADouble)
                          {cent, Money::parse(QStringLiteral("9000000000000.1234"))->toSqlVariant()}));
     EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT amount FROM kvtest_money WHERE id = 2")).toString(),
               QStringLiteral("9000000000000.1334"));
+    // In an executable comment, which the server runs, alike.
+    ASSERT_TRUE(db::exec(q, QStringLiteral("UPDATE kvtest_money SET amount = amount /*!+ ? */ WHERE id = 2"), {cent}));
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT amount FROM kvtest_money WHERE id = 2")).toString(),
+              QStringLiteral("9000000000000.1434"));
+    // A miscounted statement is not run and says so, in our words.
+    QString error;
+    EXPECT_FALSE(db::exec(q, QStringLiteral("UPDATE kvtest_money SET amount = amount + ?, name = ? WHERE id = 2"),
+                          {cent}, &error));
+    EXPECT_EQ(error.toStdString(),
+              QStringLiteral("语句中有2个参数位置，却给出了1个值，语句没有执行：UPDATE kvtest_money SET amount = amount + ?, "
+                             "name = ? WHERE id = 2")
+                  .toStdString());
+    const db::Outcome unit = db::write(db, QStringLiteral("没有保存。"), [&](db::Tx &t) {
+        return t.exec(QStringLiteral("UPDATE kvtest_money SET amount = amount - ? WHERE id = 2"), {cent, cent})
+                   ? db::Outcome::done()
+                   : t.failed();
+    });
+    EXPECT_FALSE(unit.ok());
+    EXPECT_TRUE(unit.error().text().contains(QStringLiteral("语句中有1个参数位置，却给出了2个值")))
+        << unit.error().text().toStdString();
+    EXPECT_EQ(db::scalar(db, QStringLiteral("SELECT amount FROM kvtest_money WHERE id = 2")).toString(),
+              QStringLiteral("9000000000000.1434"));
 }
 
 TEST_F(MariaDb, FailedOpenReportsTheReason)

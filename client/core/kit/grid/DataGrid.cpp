@@ -526,8 +526,15 @@ bool DataGrid::loadQuery(const QSqlDatabase &db, const QString &sql, const QVari
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok = kv::db::prepareBound(q, sql, binds);
-    if (ok) {
+    QSqlError refused;
+    if (!kv::db::prepareBound(q, sql, binds, &refused)) {
+        if (error)
+            *error = refused.text();
+        clear();
+        return false;
+    }
+    bool ok;
+    {
         const kv::db::StatementCursor cursor;
         ok = q.exec();
     }
