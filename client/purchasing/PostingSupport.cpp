@@ -60,19 +60,66 @@ std::optional<QHash<QString, GoodsRow>> lockGoods(Tx &tx, QStringList spids)
     return rows;
 }
 
-bool addToAccount(Tx &tx, const QString &supplier, const QStringList &columns, const QList<Money> &amounts)
+QString accountBeyondLimitText(const QString &supplier, const QString &column,
+                               const std::optional<kv::WideAmount> &stored, const QString &refused)
 {
-    QStringList marks, updates;
-    QVariantList binds{supplier};
-    for (int i = 0; i < columns.size(); ++i) {
-        marks << QStringLiteral("?");
-        updates << QStringLiteral("%1 = %1 + VALUES(%1)").arg(columns.at(i));
-        binds << amounts.at(i).toSqlVariant();
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("yfje"), QStringLiteral("应付金额")}, {QStringLiteral("yf"), QStringLiteral("已付金额")},
+        {QStringLiteral("wfje"), QStringLiteral("未付金额")}, {QStringLiteral("ytje"), QStringLiteral("应退金额")},
+        {QStringLiteral("yt"), QStringLiteral("已退金额")},   {QStringLiteral("wtje"), QStringLiteral("未退金额")}};
+    QString what = QStringLiteral("供货商【%1】的%2").arg(supplier, captions.value(column, column));
+    if (stored)
+        what += QStringLiteral("为%1，").arg(stored->toDisplay());
+    return kv::limitRefusalText(what, refused);
+}
+
+Outcome changeAccount(Tx &tx, const AccountChange &c)
+{
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q,
+                   QStringLiteral("select %1 from ghsyfyt where ghs = ? for update").arg(c.columns.join(QStringLiteral(", "))),
+                   {c.supplier}, &found))
+        return tx.failed();
+    if (!found) {
+        if (c.opening.isEmpty())
+            return Outcome::done();
+        QStringList marks;
+        QVariantList binds{c.supplier};
+        for (const Money &m : c.opening) {
+            marks << QStringLiteral("?");
+            binds << m.toSqlVariant();
+        }
+        if (!tx.exec(QStringLiteral("insert into ghsyfyt (ghs, %1) values (?, %2)")
+                         .arg(c.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     binds))
+            return tx.failed();
+        return Outcome::done();
     }
-    return tx.exec(QStringLiteral("insert into ghsyfyt (ghs, %1) values (?, %2) on duplicate key update %3")
-                       .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                            updates.join(QStringLiteral(", "))),
-                   binds);
+    QStringList updates;
+    QVariantList binds;
+    for (int i = 0; i < c.columns.size(); ++i) {
+        const Money added = c.added.at(i);
+        if (added.isZero())
+            continue;
+        const QString &column = c.columns.at(i);
+        const std::optional<Money> stored = Money::fromStored(q.value(i));
+        if (!stored)
+            return Outcome::refused(
+                accountBeyondLimitText(c.supplier, column, kv::WideAmount::fromVariant(q.value(i)), c.refused),
+                MsgIcon::Warning);
+        if (!(*stored + added))
+            return Outcome::refused(accountBeyondLimitText(c.supplier, column, std::nullopt, c.refused),
+                                    MsgIcon::Warning);
+        updates << QStringLiteral("%1 = %1 + ?").arg(column);
+        binds << added.toSqlVariant();
+    }
+    if (updates.isEmpty())
+        return Outcome::done();
+    binds << c.supplier;
+    if (!tx.exec(QStringLiteral("update ghsyfyt set %1 where ghs = ?").arg(updates.join(QStringLiteral(", "))), binds))
+        return tx.failed();
+    return Outcome::done();
 }
 
 Result<BookedSlip> finishSlip(Tx &tx, const SlipTail &t)
@@ -110,9 +157,11 @@ Result<BookedSlip> finishSlip(Tx &tx, const SlipTail &t)
             return tx.failed();
         done.value.moneyNo = no.value;
     }
-    if (!addToAccount(tx, t.supplier, {L(t.kind.due), L(t.kind.settled), L(t.kind.open)},
-                      {t.total, split.paidNow, split.unpaid}))
-        return tx.failed();
+    const QList<Money> amounts{t.total, split.paidNow, split.unpaid};
+    const Outcome account = changeAccount(tx, {t.supplier, {L(t.kind.due), L(t.kind.settled), L(t.kind.open)}, amounts,
+                                               amounts, QStringLiteral("不能保存")});
+    if (!account.ok())
+        return account;
     return done;
 }
 
@@ -154,16 +203,21 @@ QString slipGoneText(const SlipKind &k, const QString &number)
         .arg(number);
 }
 
-bool removeSlip(Tx &tx, const SlipKind &k, const QString &number, const LockedSlip &slip)
+Outcome removeSlip(Tx &tx, const SlipKind &k, const QString &number, const LockedSlip &slip)
 {
-    return tx.exec(QStringLiteral("delete from %1 where %2 = ? and %3 is not null")
-                       .arg(L(k.lines.table), L(k.lines.number), L(k.lines.posted)),
-                   {number})
-           && tx.exec(QStringLiteral("delete from %1 where %2 = ?").arg(L(k.money), L(k.moneySlip)), {number})
-           && tx.exec(QStringLiteral("update ghsyfyt set %1 = %1 - ?, %2 = %2 - ?, %3 = %3 - ? where ghs = ?")
-                          .arg(L(k.due), L(k.settled), L(k.open)),
-                      {slip.due.toSqlVariant(), slip.settled.toSqlVariant(), slip.open.toSqlVariant(), slip.supplier})
-           && tx.exec(QStringLiteral("delete from %1 where %2 = ?").arg(L(k.header), L(k.number)), {number});
+    if (!tx.exec(QStringLiteral("delete from %1 where %2 = ? and %3 is not null")
+                     .arg(L(k.lines.table), L(k.lines.number), L(k.lines.posted)),
+                 {number})
+        || !tx.exec(QStringLiteral("delete from %1 where %2 = ?").arg(L(k.money), L(k.moneySlip)), {number}))
+        return tx.failed();
+    // A supplier without an account keeps none.
+    const Outcome account = changeAccount(tx, {slip.supplier, {L(k.due), L(k.settled), L(k.open)},
+                                               {-slip.due, -slip.settled, -slip.open}, {}, QStringLiteral("不能删除")});
+    if (!account.ok())
+        return account;
+    if (!tx.exec(QStringLiteral("delete from %1 where %2 = ?").arg(L(k.header), L(k.number)), {number}))
+        return tx.failed();
+    return Outcome::done();
 }
 
 namespace {
@@ -195,19 +249,20 @@ Result<SettledSlip> settle(Tx &tx, const Settlement &s)
     if (!no.ok())
         return no;
     const SlipKind &k = s.kind;
-    // A supplier without an account row gets one made from this slip.
     if (!tx.exec(QStringLiteral("insert into %1 (%2, %3, ghs, %4, czy, bz, %5) values (?, ?, ?, ?, ?, ?, ?)")
                      .arg(L(k.money), L(k.moneyNo), L(k.moneyDate), L(k.moneyAmount), L(k.moneySlip)),
                  {no.value, dayValue(s.date), slip->supplier, s.amount.toSqlVariant(), s.operatorName,
-                  s.note.trimmed(), s.slipNo})
-        || !tx.exec(QStringLiteral("insert into ghsyfyt (ghs, %1, %2, %3) values (?, ?, ?, ?) "
-                                   "on duplicate key update %2 = %2 + ?, %3 = %3 - ?")
-                        .arg(L(k.due), L(k.settled), L(k.open)),
-                    {slip->supplier, slip->due.toSqlVariant(), s.amount.toSqlVariant(), remaining.toSqlVariant(),
-                     s.amount.toSqlVariant(), s.amount.toSqlVariant()})
-        || !tx.exec(QStringLiteral("update %1 set %2 = %2 + ?, %3 = %3 - ?, %4 = ? where %5 = ?")
-                        .arg(L(k.header), L(k.settled), L(k.open), L(k.way), L(k.number)),
-                    {s.amount.toSqlVariant(), s.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, s.slipNo}))
+                  s.note.trimmed(), s.slipNo}))
+        return tx.failed();
+    // A supplier without an account row gets one made from this slip.
+    const Outcome account =
+        changeAccount(tx, {slip->supplier, {L(k.due), L(k.settled), L(k.open)}, {Money(), s.amount, -s.amount},
+                           {slip->due, s.amount, remaining}, QStringLiteral("不能结算")});
+    if (!account.ok())
+        return account;
+    if (!tx.exec(QStringLiteral("update %1 set %2 = %2 + ?, %3 = %3 - ?, %4 = ? where %5 = ?")
+                     .arg(L(k.header), L(k.settled), L(k.open), L(k.way), L(k.number)),
+                 {s.amount.toSqlVariant(), s.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, s.slipNo}))
         return tx.failed();
     Result<SettledSlip> r;
     r.value.number = no.value;

@@ -48,8 +48,28 @@ struct GoodsRow {
 };
 std::optional<QHash<QString, GoodsRow>> lockGoods(Tx &tx, QStringList spids);
 
-// Adds amounts to a supplier's account row, creating it when missing.
-bool addToAccount(Tx &tx, const QString &supplier, const QStringList &columns, const QList<Money> &amounts);
+// A write to a supplier's account (ghsyfyt): `added` to the figure of each
+// of `columns` (a negative amount takes off); a supplier without an account
+// row gets one holding `opening` (no row is made when it is empty).
+struct AccountChange {
+    QString supplier;
+    QStringList columns;
+    QList<Money> added;
+    QList<Money> opening;
+    QString refused; // the end of a refusal: "不能保存"
+};
+// Makes the change inside the unit: the supplier's row is locked, each
+// figure the change moves is read as stored and its result computed here;
+// a figure stored beyond the money type or a result beyond it is refused
+// (accountBeyondLimitText) and nothing is written. The row is changed by
+// adding in the statement itself. A figure nothing is added to is left
+// alone.
+Outcome changeAccount(Tx &tx, const AccountChange &c);
+// The refusal of a write to a supplier's account figure of `column`:
+// stored beyond the money type ("供货商【…】的应付金额为…，超出了本软件能计算
+// 的范围（…），<refused>！") or, without `stored`, whose result would be.
+QString accountBeyondLimitText(const QString &supplier, const QString &column,
+                               const std::optional<kv::WideAmount> &stored, const QString &refused);
 
 // The end of a slip's posting, the same for stock-ins and purchase returns:
 // the pending lines completed under the booked number, the slip header,
@@ -84,8 +104,9 @@ QString slipGoneText(const SlipKind &k, const QString &number);
 // "入库单【…】的金额超出了本软件能计算的范围（…），<refused>！".
 QString slipBeyondLimitText(const SlipKind &k, const QString &number, const QString &refused);
 // Deletes a slip's posted lines, money records and header and takes its
-// amounts off the supplier's account (the end of a slip's deletion).
-bool removeSlip(Tx &tx, const SlipKind &k, const QString &number, const LockedSlip &slip);
+// amounts off the supplier's account (the end of a slip's deletion); an
+// account that would go beyond the money type refuses it.
+Outcome removeSlip(Tx &tx, const SlipKind &k, const QString &number, const LockedSlip &slip);
 
 // One payment (refund) on a slip on account, with the slip locked and read
 // again: a settled slip and an amount above what is open are refused, the

@@ -120,9 +120,7 @@ Outcome deleteReturn(Tx &tx, const QString &slipNo)
             || !tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.second, l.first}))
             return tx.failed();
     }
-    if (!removeSlip(tx, kReturnKind, slipNo, *slip))
-        return tx.failed();
-    return Outcome::done();
+    return removeSlip(tx, kReturnKind, slipNo, *slip);
 }
 
 } // namespace

@@ -180,9 +180,7 @@ Outcome deleteStockIn(Tx &tx, const QString &slipNo)
         g->stock -= l.sl;
         g->cost = cost;
     }
-    if (!removeSlip(tx, kStockInKind, slipNo, *slip))
-        return tx.failed();
-    return Outcome::done();
+    return removeSlip(tx, kStockInKind, slipNo, *slip);
 }
 
 } // namespace

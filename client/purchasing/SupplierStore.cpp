@@ -1,9 +1,11 @@
 #include "client/purchasing/SupplierStore.h"
 
 #include "client/core/MemberLookup.h"
+#include "client/purchasing/PostingSupport.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace kv::purchasing {
 
@@ -38,10 +40,10 @@ Outcome nameFailure(const Tx &tx)
     return kv::db::isDuplicateKey(tx.error()) ? duplicate() : tx.failed();
 }
 
-// Moves the rows of `oldName` of a table keyed by the supplier (ghsyfyt by
-// ghs, sprkinfo by spid and ghs) to `newName`. Where the new name has rows
-// already (documents of a deleted supplier keep its name), the rows are
-// merged by adding their quantities and amounts.
+// Moves the rows of `oldName` of a table keyed by the supplier and goods
+// (sprkinfo) to `newName`. Where the new name has rows already (documents
+// of a deleted supplier keep its name), the rows are merged by adding their
+// quantities.
 bool renameKeyedRows(Tx &tx, const QString &table, const QString &otherKey, const QStringList &sums,
                      const QString &oldName, const QString &newName)
 {
@@ -65,6 +67,49 @@ bool renameKeyedRows(Tx &tx, const QString &table, const QString &otherKey, cons
                             .arg(table, cols.join(QStringLiteral(", ")), picked.join(QStringLiteral(", ")),
                                  updates.join(QStringLiteral(", ")));
     return tx.exec(sql, {newName, oldName}) && tx.exec(QStringLiteral("delete from %1 where ghs = ?").arg(table), {oldName});
+}
+
+// Moves the account of `oldName` to `newName`. Where the new name has one
+// already (a deleted supplier's, back with a payment of one of its slips),
+// the two are added up, each figure within the money type, or the rename is
+// refused.
+Outcome moveAccount(Tx &tx, const QString &oldName, const QString &newName)
+{
+    static const QStringList columns{"yfje", "yf", "wfje", "ytje", "yt", "wtje"};
+    QSqlQuery q = tx.query();
+    // Both rows, locked in one order whatever the direction.
+    if (!tx.exec(q,
+                 QStringLiteral("select ghs, %1 from ghsyfyt where ghs in (?, ?) order by ghs for update")
+                     .arg(columns.join(QStringLiteral(", "))),
+                 {oldName, newName}))
+        return tx.failed();
+    std::optional<QSqlRecord> moved;
+    bool merged = false;
+    while (q.next()) {
+        if (q.value(0).toString() == oldName)
+            moved = q.record();
+        else
+            merged = true;
+    }
+    if (!moved)
+        return Outcome::done();
+    if (!merged)
+        return tx.exec(QStringLiteral("update ghsyfyt set ghs = ? where ghs = ?"), {newName, oldName}) ? Outcome::done()
+                                                                                                       : tx.failed();
+    const QString refused = QStringLiteral("不能保存");
+    QList<Money> added;
+    for (const QString &c : columns) {
+        const std::optional<Money> m = Money::fromStored(moved->value(c));
+        if (!m)
+            return Outcome::refused(posting::accountBeyondLimitText(oldName, c, kv::WideAmount::fromVariant(moved->value(c)),
+                                                                    refused),
+                                    MsgIcon::Warning);
+        added << *m;
+    }
+    const Outcome sum = posting::changeAccount(tx, {newName, columns, added, {}, refused});
+    if (!sum.ok())
+        return sum;
+    return tx.exec(QStringLiteral("delete from ghsyfyt where ghs = ?"), {oldName}) ? Outcome::done() : tx.failed();
 }
 
 } // namespace
@@ -142,10 +187,11 @@ Outcome edit(Tx &tx, const QString &oldName, const SupplierInput &in)
     if (renamed) {
         for (const QString &table : supplierNameTables()) {
             bool ok = true;
-            if (table == QLatin1String("ghsyfyt"))
-                ok = renameKeyedRows(tx, table, QString(), {"yfje", "yf", "wfje", "ytje", "yt", "wtje"}, oldName,
-                                     in.ghsmc);
-            else if (table == QLatin1String("sprkinfo"))
+            if (table == QLatin1String("ghsyfyt")) {
+                const Outcome moved = moveAccount(tx, oldName, in.ghsmc);
+                if (!moved.ok())
+                    return moved;
+            } else if (table == QLatin1String("sprkinfo"))
                 ok = renameKeyedRows(tx, table, QStringLiteral("spid"), {"rksl", "xfsl"}, oldName, in.ghsmc);
             else
                 ok = tx.exec(QStringLiteral("update %1 set ghs = ? where ghs = ?").arg(table), {in.ghsmc, oldName});

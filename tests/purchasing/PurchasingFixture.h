@@ -158,6 +158,23 @@ protected:
             parts << kvtest::storedMoney(q.value(i)).toEdit();
         return parts.join(QLatin1Char('/'));
     }
+    // Every table of the database with its checksum, one "table=sum" a
+    // table: equal lists mean no row was written.
+    QStringList fingerprint()
+    {
+        const QStringList tables = column(QStringLiteral("show tables"));
+        QStringList quoted;
+        for (const QString &t : tables)
+            quoted << QLatin1Char('`') + t + QLatin1Char('`');
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        EXPECT_TRUE(kv::db::exec(q, QStringLiteral("checksum table ") + quoted.join(QLatin1Char(',')), {}, &err))
+            << err.toStdString();
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        return out;
+    }
     // Runs `job` on `n` tills at the same moment, each on its own thread and
     // connection (job(connection, till index)); their results in till order.
     template <class R>

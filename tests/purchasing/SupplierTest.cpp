@@ -1,7 +1,12 @@
 // Suppliers: adding, renaming into every table that names them, deleting
-// with their accounts, the search; and the pending lines of a slip.
+// with their accounts, every write to their accounts held to the money
+// type, the search; and the pending lines of a slip.
 #include "PurchasingFixture.h"
 
+#include "client/purchasing/SlipQueries.h"
+
+#include <memory>
+#include <ostream>
 
 namespace kvtest {
 namespace {
@@ -120,6 +125,176 @@ TEST_F(SupplierTest, DeletingASupplierRemovesItsAccountsAndKeepsItsDocuments)
         EXPECT_EQ(count(QStringLiteral("select count(*) from ") + QLatin1String(t)), 0) << t;
     for (const char *t : {"rkd", "rkinfo", "thd", "thinfo", "spzhd", "sprkinfo"})
         EXPECT_GT(count(QStringLiteral("select count(*) from %1 where ghs = '甲'").arg(QLatin1String(t))), 0) << t;
+}
+
+// Every write to a supplier's account whose result (or a figure it computes
+// with) lies beyond the money type is refused naming the figure, and
+// nothing of it is written: not the slip, its lines, its numbers, the
+// stock, nor the account.
+class SupplierAccountLimitTest;
+
+struct AccountLimitCase {
+    const char *name;
+    std::function<void(SupplierAccountLimitTest &)> seed;
+    const char *account; // the figures of 甲's account before the write: yfje, yf, wfje, ytje, yt, wtje
+    std::function<Outcome(SupplierAccountLimitTest &)> write;
+    const char *refusal;
+};
+
+void PrintTo(const AccountLimitCase &c, std::ostream *os) { *os << c.name; }
+
+class SupplierAccountLimitTest : public SupplierTest, public ::testing::WithParamInterface<AccountLimitCase> {
+public:
+    static std::vector<AccountLimitCase> table();
+
+protected:
+    // Goods 001 with ten in stock from supplier 甲.
+    void SetUp() override
+    {
+        SupplierTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addSupplier(QStringLiteral("甲"));
+        addGoods(QStringLiteral("001"), QStringLiteral("茶叶"), 10, "1");
+        exec("insert into sprkinfo (spid, spmc, sptm, ghs, rksl, xfsl) values ('001', '茶叶', '69001', '甲', 10, 0)");
+    }
+    void setAccount(const char *figures)
+    {
+        const QStringList f = QString::fromLatin1(figures).split(QLatin1Char('/'));
+        exec("insert into ghsyfyt (ghs, yfje, yf, wfje, ytje, yt, wtje) values ('甲', ?, ?, ?, ?, ?, ?) "
+             "on duplicate key update yfje = values(yfje), yf = values(yf), wfje = values(wfje), "
+             "ytje = values(ytje), yt = values(yt), wtje = values(wtje)",
+             {f.value(0), f.value(1), f.value(2), f.value(3), f.value(4), f.value(5)});
+    }
+    // A slip of 甲 of the kind `k` on account of `due`, nothing settled yet.
+    void slipOnAccount(const SlipKind &k, const char *number, const char *due)
+    {
+        const auto L = [](const char *c) { return QLatin1String(c); };
+        exec(QStringLiteral("insert into %1 (%2, %3, ghs, %4, czy, %5, %6, %7) values (?, '2018-10-01', '甲', '挂帐', ?, ?, 0, ?)")
+                 .arg(L(k.header), L(k.number), L(k.date), L(k.way), L(k.due), L(k.settled), L(k.open)),
+             {QLatin1String(number), op, QLatin1String(due), QLatin1String(due)});
+    }
+};
+
+// The account's figures beyond the range: the limit itself, and what a
+// DECIMAL(19,4) column holds past it.
+std::vector<AccountLimitCase> SupplierAccountLimitTest::table()
+{
+    using T = SupplierAccountLimitTest;
+    const auto pendStockIn = [](T &t) {
+        t.pend(kStockInLines, QStringLiteral("RK201810080001"), {t.line(QStringLiteral("001"), 1, "0.01")});
+    };
+    const auto pendReturn = [](T &t) {
+        t.pend(kReturnLines, QStringLiteral("TH201810080001"), {t.line(QStringLiteral("001"), 1, "0.01")});
+    };
+    const auto postPendingStockIn = [](T &t) -> Outcome {
+        return postStockInSlip(t.db, t.stockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲")));
+    };
+    const auto stockInOnAccount = [](T &t) { t.slipOnAccount(kStockInKind, "RK201810010001", "1"); };
+    const auto payACent = [](T &t) -> Outcome {
+        return paySupplier(t.db, {QStringLiteral("RK201810010001"), QStringLiteral("FK201810080001"), M("0.01"),
+                                  QString(), t.day, t.op});
+    };
+    return {
+        {"StockInOntoThePayableAtTheLimit", pendStockIn, "922337203685477/0/0/0/0/0", postPendingStockIn,
+         "供货商【甲】的应付金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能保存！"},
+        {"StockInOfMostOfTheRangeOntoMoreThanHalfOfIt",
+         [](T &t) {
+             t.pend(kStockInLines, QStringLiteral("RK201810080001"),
+                    {t.line(QStringLiteral("001"), 1, "450000000000000")});
+         },
+         "500000000000000/0/500000000000000/0/0/0",
+         [](T &t) -> Outcome {
+             return postStockInSlip(t.db, t.stockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"), kOnAccount));
+         },
+         "供货商【甲】的应付金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能保存！"},
+        {"StockInPaidNowOntoThePaidAtTheLimit", pendStockIn, "0/922337203685477/0/0/0/0", postPendingStockIn,
+         "供货商【甲】的已付金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能保存！"},
+        {"StockInOntoAPayableStoredBeyondTheRange", pendStockIn, "999999999999999/0/0/0/0/0", postPendingStockIn,
+         "供货商【甲】的应付金额为999999999999999.00，超出了本软件能计算的范围（-922337203685477～922337203685477），"
+         "不能保存！"},
+        {"PurchaseReturnOntoTheRefundableAtTheLimit", pendReturn, "0/0/0/922337203685477/0/0",
+         [](T &t) -> Outcome {
+             return postReturnSlip(t.db, t.returnSlip(QStringLiteral("TH201810080001"), QStringLiteral("甲"),
+                                                      kOnAccount));
+         },
+         "供货商【甲】的应退金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能保存！"},
+        {"PaymentOntoThePaidAtTheLimit", stockInOnAccount, "1/922337203685477/1/0/0/0", payACent,
+         "供货商【甲】的已付金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能结算！"},
+        {"PaymentOffTheUnpaidAtTheLowerLimit", stockInOnAccount, "1/0/-922337203685477/0/0/0", payACent,
+         "供货商【甲】的未付金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能结算！"},
+        {"RefundOntoTheRefundedAtTheLimit", [](T &t) { t.slipOnAccount(kReturnKind, "TH201810010001", "1"); },
+         "0/0/0/1/922337203685477/1",
+         [](T &t) -> Outcome {
+             return receiveSupplierRefund(t.db, {QStringLiteral("TH201810010001"), QStringLiteral("TK201810080001"),
+                                                 M("0.01"), QString(), t.day, t.op, QString()});
+         },
+         "供货商【甲】的已退金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能结算！"},
+        {"DeletingAStockInBelowTheRange",
+         [](T &t) { t.bookStockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"), {t.line("001", 1, "0.01")}); },
+         "-922337203685477/0/0/0/0/0",
+         [](T &t) -> Outcome { return deleteStockInSlip(t.db, QStringLiteral("RK201810080001")); },
+         "供货商【甲】的应付金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能删除！"},
+        {"DeletingAReturnBelowTheRange",
+         [](T &t) { t.bookReturn(QStringLiteral("TH201810080001"), QStringLiteral("甲"), {t.line("001", 1, "0.01")}); },
+         "0/0/0/0/-922337203685477/0",
+         [](T &t) -> Outcome { return deleteReturnSlip(t.db, QStringLiteral("TH201810080001")); },
+         "供货商【甲】的已退金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能删除！"},
+        {"RenameMergingTwoAccountsBeyondTheRange",
+         // 旧 was deleted; its account came back with a payment of one of its slips.
+         [](T &t) { t.exec("insert into ghsyfyt (ghs, yfje, wfje) values ('旧', 500000000000000, 500000000000000)"); },
+         "450000000000000/0/450000000000000/0/0/0",
+         [](T &t) -> Outcome { return editSupplier(t.db, QStringLiteral("甲"), supplier(QStringLiteral("旧"))); },
+         "供货商【旧】的应付金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能保存！"},
+    };
+}
+
+TEST_P(SupplierAccountLimitTest, IsRefusedNamingTheLimitAndWritesNothing)
+{
+    const AccountLimitCase &c = GetParam();
+    c.seed(*this);
+    setAccount(c.account);
+    if (HasFatalFailure())
+        return;
+    const QStringList before = fingerprint();
+    const Outcome r = c.write(*this);
+    ASSERT_TRUE(r.isRefused()) << why(r);
+    EXPECT_EQ(r.refusal().text.toStdString(), std::string(c.refusal));
+    EXPECT_EQ(fingerprint(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, SupplierAccountLimitTest, ::testing::ValuesIn(SupplierAccountLimitTest::table()),
+                         [](const ::testing::TestParamInfo<AccountLimitCase> &i) { return std::string(i.param.name); });
+
+// Till B's unit has just taken 甲's paid total to the limit and is still
+// open while till C pays a cent: C waits for B's account row and counts
+// with what B left, so it is refused.
+TEST_F(SupplierAccountLimitTest, APaymentWaitingForAnotherTillsAccountCountsWithIt)
+{
+    slipOnAccount(kStockInKind, "RK201810010001", "1");
+    setAccount("1/922337203685476.99/1/0/0/0");
+    QSqlDatabase tillB = openSecond();
+    Outcome paid;
+    std::unique_ptr<TillThread> tillC;
+    const Outcome b = kv::db::write(tillB, QString(), [&](kv::db::Tx &tx) {
+        if (!tx.exec(QStringLiteral("update ghsyfyt set yf = yf + 0.01 where ghs = '甲'")))
+            return tx.failed();
+        if (!tillC) {
+            tillC = std::make_unique<TillThread>([&](const QSqlDatabase &c) {
+                paid = paySupplier(c, {QStringLiteral("RK201810010001"), QStringLiteral("FK201810080001"), M("0.01"),
+                                       QString(), day, op});
+            });
+            EXPECT_TRUE(waitForLockWait(db));
+        }
+        return Outcome::done();
+    });
+    ASSERT_TRUE(b.ok()) << why(b);
+    ASSERT_TRUE(tillC);
+    tillC->join();
+    EXPECT_EQ(refusal(paid),
+              "供货商【甲】的已付金额超出了本软件能计算的范围（-922337203685477～922337203685477），不能结算！");
+    EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("1/922337203685477/1/0/0/0"));
+    EXPECT_EQ(count("select count(*) from ghsyfkinfo"), 0);
 }
 
 TEST_F(SupplierTest, SearchAndLookUpBindWhatIsTyped)

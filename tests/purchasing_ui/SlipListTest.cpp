@@ -246,6 +246,33 @@ TEST_F(SlipListTest, APaymentOrRefundRefusedOverAnotherTillShowsTheSlipAsStored)
     }
 }
 
+// A payment that would take the supplier's paid total past the money type:
+// the refusal names it, the dialog stays open, nothing is paid.
+TEST_F(SlipListTest, APaymentBeyondTheSuppliersAccountIsRefusedAndTheDialogStays)
+{
+    exec("update ghsyfyt set yf = 922337203685477 where ghs = '甲'");
+    Tfrmghsyfk w;
+    w.show();
+    ASSERT_TRUE(w.DBGridEh1->locate(QStringLiteral("rkid"), QStringLiteral("RK201810010001")));
+    onNextModal([this](QWidget *m) {
+        auto *dlg = qobject_cast<Tfrmghsyfk_fk *>(m);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Edtbcfk->setText(QStringLiteral("100"));
+        rec->sink.clear();
+        dlg->BtnokClick();
+        EXPECT_EQ(texts(), (QStringList{QStringLiteral("本次付款【100】元，剩余【500.00】元未付，是否确认？"),
+                                        QStringLiteral("供货商【甲】的已付金额超出了本软件能计算的范围"
+                                                       "（-922337203685477～922337203685477），不能结算！")}));
+        EXPECT_TRUE(dlg->isVisible());
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    w.TBtnSettleClick();
+    EXPECT_EQ(money("select wfje from rkd where rkid = 'RK201810010001'"), M("600"));
+    EXPECT_EQ(count("select count(*) from ghsyfkinfo where rkid = 'RK201810010001'"), 0);
+    EXPECT_EQ(w.DBGridEh1->currentMoney(QStringLiteral("wfje")), M("600"));
+}
+
 // With the keyboard alone: Enter goes from the amount to the remark, to
 // 确定, and presses it.
 TEST_F(SlipListTest, APaymentWithTheKeyboardAlone)

@@ -273,6 +273,32 @@ TEST_F(StockInWindowTest, CompleteChecksSupplierAndLines)
     EXPECT_EQ(count("select count(*) from rkd"), 0);
 }
 
+// A slip that would take the supplier's payable past the money type: the
+// refusal names it, nothing is saved, and the slip stays as entered.
+TEST_F(StockInWindowTest, ASaveBeyondTheSuppliersAccountIsRefusedAndTheSlipStays)
+{
+    addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
+    addSupplier(QStringLiteral("甲"));
+    exec("insert into ghsyfyt (ghs, yfje) values ('甲', 922337203685477)");
+    Tfrmcgrk w;
+    w.show();
+    pend(kStockInLines, today(), {line(QStringLiteral("001"), 1, "0.01")});
+    w.loadLines();
+    w.Cmbgys->setEditText(QStringLiteral("甲"));
+    rec->sink.clear();
+    w.BtnSureClick();
+    EXPECT_EQ(texts(),
+              (QStringList{QStringLiteral("入库单：") + today() + QStringLiteral("，保存后将不能再修改，是否确认？"),
+                           QStringLiteral("供货商【甲】的应付金额超出了本软件能计算的范围（-922337203685477～"
+                                          "922337203685477），不能保存！")}));
+    EXPECT_EQ(count("select count(*) from rkd"), 0);
+    EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("922337203685477/0/0/0/0/0"));
+    EXPECT_EQ(stock("001"), 0);
+    EXPECT_EQ(w.Lblrkdh->text(), today());
+    EXPECT_EQ(w.DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(w.Cmbgys->currentText(), QStringLiteral("甲"));
+}
+
 TEST_F(StockInWindowTest, DateChangeMovesTheLinesAndOpeningDropsStaleOnes)
 {
     addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
