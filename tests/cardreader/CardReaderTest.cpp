@@ -28,6 +28,7 @@
 #include <memory>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <winscard.h>
 
 using namespace kv;
@@ -339,9 +340,9 @@ private:
 
 // The smart-card service with a virtual reader and card, started by the test:
 // pcscd in the foreground with a reader configuration of its own (the
-// vsmartcard reader driver vpcd on a free port), and the vsmartcard card
-// emulator with a card whose UID is `uid`. pcscd serves one socket per
-// machine (/run/pcscd), so it must not run already.
+// vsmartcard reader driver vpcd on two free ports, one for each of its two
+// readers), and the vsmartcard card emulator with a card whose UID is `uid`.
+// pcscd serves one socket per machine (/run/pcscd), so it must not run already.
 class VirtualReader {
 public:
     ~VirtualReader() { stop(); }
@@ -356,33 +357,26 @@ public:
             return QStringLiteral("pcscd is not installed (package pcscd)");
         if (!QFileInfo::exists(driver))
             return QStringLiteral("the virtual reader driver is not installed (package vsmartcard-vpcd)");
-        QFile pid(QStringLiteral("/run/pcscd/pcscd.pid"));
-        if (pid.open(QIODevice::ReadOnly)) {
-            const qint64 p = pid.readAll().trimmed().toLongLong();
-            if (p > 0 && ::kill(pid_t(p), 0) == 0) {
-                otherService = true;
-                return QStringLiteral("a pcscd that this test did not start is running (pid %1)").arg(p);
-            }
+        if (const qint64 other = otherPcscd()) {
+            otherService = true;
+            return QStringLiteral("a pcscd that this test did not start is running (pid %1)").arg(other);
         }
-        m_port = kvtest::freePort();
-        QDir().mkpath(m_dir.filePath(QStringLiteral("reader.conf.d")));
-        QFile conf(m_dir.filePath(QStringLiteral("reader.conf.d/vpcd")));
-        if (!conf.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the reader configuration");
-        conf.write(QStringLiteral("FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:0x%1\nLIBPATH      %2\n"
-                                  "CHANNELID    0x%1\n")
-                       .arg(m_port, 0, 16)
-                       .arg(driver)
-                       .toUtf8());
-        conf.close();
-        m_pcscd.setProcessChannelMode(QProcess::MergedChannels);
-        m_pcscd.start(pcscd, {QStringLiteral("--foreground"), QStringLiteral("--config"),
-                              m_dir.filePath(QStringLiteral("reader.conf.d"))});
-        if (!m_pcscd.waitForStarted(5000))
-            return QStringLiteral("pcscd does not start: ") + m_pcscd.errorString();
-        if (!waitFor([&] { return !PcscCardReader::readerNames().isEmpty(); }, 10000))
-            return QStringLiteral("pcscd lists no reader: ") + QString::fromLocal8Bit(m_pcscd.readAll());
-        return insertCard(uidHex);
+        // vpcd listens on its ports while pcscd starts; a port taken in the
+        // meantime fails the reader (pcscd then drops both of vpcd's readers
+        // and runs without any): another pair of ports, a few times.
+        QString failures;
+        for (int attempt = 1; attempt <= 4; ++attempt) {
+            const QString why = startService(pcscd, driver);
+            if (why.isEmpty())
+                return insertCard(uidHex);
+            stop();
+            if (const qint64 other = otherPcscd()) {
+                otherService = true;
+                return QStringLiteral("a pcscd that this test did not start is running (pid %1)").arg(other);
+            }
+            failures += QStringLiteral("\nattempt %1 (ports %2, %3): %4").arg(attempt).arg(m_port).arg(m_port + 1).arg(why);
+        }
+        return QStringLiteral("pcscd lists no reader:") + failures;
     }
 
     // The card emulator with a card of `uidHex`; empty when it lies on the reader.
@@ -397,24 +391,26 @@ public:
         QProcess probe;
         probe.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"), QStringLiteral("import Cryptodome, os; print(os.path.dirname(Cryptodome.__file__))")});
-        probe.waitForFinished(10000);
+        probe.waitForFinished(60000);
         const QString cryptodome = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
         if (!cryptodome.isEmpty() && !QFileInfo::exists(shim + QStringLiteral("/Crypto")))
             QFile::link(cryptodome, shim + QStringLiteral("/Crypto"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PYTHONPATH"), shim + QLatin1Char(':') + modules);
         m_card.setProcessEnvironment(env);
+        // The output goes to a file: nothing reads a pipe while the test waits.
+        const QString log = m_dir.filePath(QStringLiteral("card.log"));
         m_card.setProcessChannelMode(QProcess::MergedChannels);
+        m_card.setStandardOutputFile(log);
+        m_card.setChildProcessModifier(endsWithTheTest);
         m_card.start(QStringLiteral("/usr/bin/python3"),
                      {kvtest::sourcePath(QStringLiteral("tests/cardreader/uid_card.py")), QString::fromLatin1(uidHex),
                       QString::number(m_port)});
-        if (!m_card.waitForStarted(5000))
+        if (!m_card.waitForStarted(kStartMs))
             return QStringLiteral("the card emulator does not start: ") + m_card.errorString();
-        if (!waitFor([&] { return cardPresent(); }, 15000)) {
-            m_card.waitForFinished(100);
-            return QStringLiteral("the virtual card does not come up (vsmartcard-vpicc): ")
-                   + QString::fromLocal8Bit(m_card.readAll()).right(600);
-        }
+        waitFor([&] { return cardPresent() || ended(m_card); }, kStartMs);
+        if (!cardPresent())
+            return QStringLiteral("the virtual card does not come up (vsmartcard-vpicc): ") + fileText(log).right(1500);
         return QString();
     }
 
@@ -422,9 +418,9 @@ public:
     {
         if (m_card.state() != QProcess::NotRunning) {
             m_card.kill();
-            m_card.waitForFinished(5000);
+            m_card.waitForFinished(10000);
         }
-        waitFor([&] { return !cardPresent(); }, 10000);
+        waitFor([&] { return !cardPresent(); }, kStartMs);
     }
 
     void stop()
@@ -432,9 +428,9 @@ public:
         removeCard();
         if (m_pcscd.state() != QProcess::NotRunning) {
             m_pcscd.terminate();
-            if (!m_pcscd.waitForFinished(10000)) {
+            if (!m_pcscd.waitForFinished(30000)) {
                 m_pcscd.kill();
-                m_pcscd.waitForFinished(5000);
+                m_pcscd.waitForFinished(10000);
             }
         }
     }
@@ -473,6 +469,89 @@ public:
     bool otherService = false;
 
 private:
+    // The bound of every wait for the service, the reader and the card:
+    // generous for a machine busy with other work; a wait ends as soon as
+    // what it waits for has happened.
+    static constexpr int kStartMs = 60000;
+
+    // pcscd on a fresh pair of ports; empty when it lists the reader.
+    QString startService(const QString &pcscd, const QString &driver)
+    {
+        m_port = kvtest::freePort(2);
+        if (m_port <= 0)
+            return QStringLiteral("no two free ports");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("reader.conf.d")));
+        QFile conf(m_dir.filePath(QStringLiteral("reader.conf.d/vpcd")));
+        if (!conf.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the reader configuration");
+        conf.write(QStringLiteral("FRIENDLYNAME \"Virtual PCD\"\nDEVICENAME   /dev/null:0x%1\nLIBPATH      %2\n"
+                                  "CHANNELID    0x%1\n")
+                       .arg(m_port, 0, 16)
+                       .arg(driver)
+                       .toUtf8());
+        conf.close();
+        // Its log (readers started or failed, at the info level) goes to a
+        // file: nothing reads a pipe while the test waits.
+        const QString log = m_dir.filePath(QStringLiteral("pcscd.log"));
+        m_pcscd.setProcessChannelMode(QProcess::MergedChannels);
+        m_pcscd.setStandardOutputFile(log);
+        m_pcscd.setChildProcessModifier(endsWithTheTest);
+        m_pcscd.start(pcscd, {QStringLiteral("--foreground"), QStringLiteral("--info"), QStringLiteral("--config"),
+                              m_dir.filePath(QStringLiteral("reader.conf.d"))});
+        if (!m_pcscd.waitForStarted(kStartMs))
+            return QStringLiteral("pcscd does not start: ") + m_pcscd.errorString();
+        // pcscd starts the readers of its configuration before it opens its
+        // socket: once it answers, the list it gives is final.
+        Listing l = Listing::NoService;
+        waitFor([&] {
+            l = listing();
+            return l != Listing::NoService || ended(m_pcscd);
+        }, kStartMs);
+        if (l == Listing::Readers)
+            return QString();
+        const QString state = l == Listing::NoReader ? QStringLiteral("it runs without a reader")
+                              : ended(m_pcscd)      ? QStringLiteral("it ended")
+                                                    : QStringLiteral("it does not answer");
+        return state + QStringLiteral("; its output:\n") + fileText(log);
+    }
+
+    enum class Listing { NoService, NoReader, Readers };
+    static Listing listing()
+    {
+        SCARDCONTEXT ctx = 0;
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx) != SCARD_S_SUCCESS)
+            return Listing::NoService;
+        DWORD size = 0;
+        const LONG rv = SCardListReaders(ctx, nullptr, nullptr, &size);
+        SCardReleaseContext(ctx);
+        return rv == SCARD_S_SUCCESS && size > 1 ? Listing::Readers : Listing::NoReader;
+    }
+
+    // The pid of a running pcscd this test did not start; 0 when none runs.
+    qint64 otherPcscd() const
+    {
+        QFile pid(QStringLiteral("/run/pcscd/pcscd.pid"));
+        if (!pid.open(QIODevice::ReadOnly))
+            return 0;
+        const qint64 p = pid.readAll().trimmed().toLongLong();
+        if (p <= 0 || p == m_pcscd.processId() || ::kill(pid_t(p), 0) != 0)
+            return 0;
+        return p;
+    }
+
+    // Whether `p` has ended (a look without an event loop).
+    static bool ended(QProcess &p) { return p.state() == QProcess::NotRunning || p.waitForFinished(0); }
+
+    // The service and the card end with the test program, even when it
+    // crashes: a pcscd left behind would hold the machine's one socket.
+    static void endsWithTheTest() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
+    static QString fileText(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
     QTemporaryDir m_dir;
     QProcess m_pcscd;
     QProcess m_card;

@@ -9,16 +9,19 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTextStream>
 #include <QSet>
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -58,12 +61,84 @@ bool runAdmin(QSqlDatabase &db, const QString &sql, QString *err)
 
 } // namespace
 
-int freePort()
+int freePort(int count)
 {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return s.serverPort();
+    // A port of the kernel's range for outgoing connections may be taken by
+    // any connection's local end between the pick and the server's bind, and
+    // stays held for a minute after such a connection closes (TIME_WAIT);
+    // the tests' many database connections keep thousands of them busy. So
+    // the pick lies outside that range, above the low ports where services
+    // listen.
+    int lo = 32768;
+    int hi = 60999;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QStringList f = QString::fromLatin1(range.readAll()).simplified().split(QLatin1Char(' '));
+        if (f.size() == 2 && f[0].toInt() > 0 && f[1].toInt() >= f[0].toInt()) {
+            lo = f[0].toInt();
+            hi = f[1].toInt();
+        }
+    }
+    constexpr int first = 16384;
+    constexpr int last = 65535;
+    QList<std::pair<int, int>> spans;   // [from, to], each run of `count` inside one
+    if (lo - count > first)
+        spans.append({first, lo - 1});
+    if (hi + count < last)
+        spans.append({hi + 1, last});
+    if (spans.isEmpty())
+        spans.append({first, last});
+    int total = 0;
+    for (const auto &s : spans)
+        total += s.second - s.first + 1;
+
+    // Free: bindable on every address without SO_REUSEADDR, so that a port
+    // in any use (a listener, a connection, TIME_WAIT) is not taken.
+    const auto bindable = [](int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (!ok)
+            return false;
+        const int fd6 = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd6 < 0)
+            return true;   // no IPv6
+        int on = 1;
+        ::setsockopt(fd6, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        sockaddr_in6 a6{};
+        a6.sin6_family = AF_INET6;
+        a6.sin6_port = htons(quint16(port));
+        a6.sin6_addr = in6addr_any;
+        const bool taken6 = ::bind(fd6, reinterpret_cast<sockaddr *>(&a6), sizeof a6) != 0 && errno == EADDRINUSE;
+        ::close(fd6);
+        return !taken6;
+    };
+    // From a random place, so that programs running at once pick apart.
+    const int start = int(QRandomGenerator::global()->bounded(quint32(total)));
+    for (int i = 0; i < total; ++i) {
+        int n = (start + i) % total;
+        for (const auto &s : spans) {
+            const int size = s.second - s.first + 1;
+            if (n >= size) {
+                n -= size;
+                continue;
+            }
+            const int port = s.first + n;
+            bool free = port + count - 1 <= s.second;
+            for (int k = 0; free && k < count; ++k)
+                free = bindable(port + k);
+            if (free)
+                return port;
+            break;
+        }
+    }
+    return 0;
 }
 
 TestMariaDb &TestMariaDb::instance()

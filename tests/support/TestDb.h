@@ -66,8 +66,10 @@ private:
     bool m_kept = false;
 };
 
-// A free TCP port on 127.0.0.1.
-int freePort();
+// A free TCP port (the first of `count` consecutive free ports, for a server
+// that listens on more than one), outside the kernel's range for the local
+// ports of outgoing connections; 0 when none is found.
+int freePort(int count = 1);
 
 // Fixture: a clean kvmember30 with its seed rows before every test, open as
 // `db` (connection name "kvtest"). A server that cannot be started fails
