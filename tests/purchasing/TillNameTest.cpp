@@ -7,7 +7,9 @@
 #include "common/IniFile.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace kvtest {
 namespace {
@@ -48,9 +50,19 @@ TEST_F(TillNameTest, ATillNameInUseByAConnectedTillCannotBeClaimed)
         other.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("till2"));
-    // The name of a till whose connection ended is free again.
+    // The name of a till whose connection ended is free again, once the
+    // server has ended that connection's session (it does so after the
+    // close has returned here).
     QSqlDatabase third = openSecond(QStringLiteral("till3"));
-    EXPECT_EQ(claimTillName(third, QStringLiteral("收银2")), TillNameClaim::Claimed);
+    TillNameClaim claim = TillNameClaim::Failed;
+    QElapsedTimer t;
+    t.start();
+    do {
+        claim = claimTillName(third, QStringLiteral("收银2"));
+        if (claim == TillNameClaim::Taken)
+            QThread::msleep(20);
+    } while (claim == TillNameClaim::Taken && t.elapsed() < 30000);
+    EXPECT_EQ(claim, TillNameClaim::Claimed);
     EXPECT_TRUE(tillNameTakenText(QStringLiteral("收银1")).contains(QStringLiteral("本机名称“收银1”")));
 }
 
