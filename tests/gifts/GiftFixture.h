@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -126,6 +127,27 @@ protected:
         }
         for (std::thread &t : threads)
             t.join();
+    }
+
+    // A posting's test hook for tills racing each other (`arrived` counts
+    // the tills come to it): once a till's rows are locked and checked it
+    // goes on when every till has come as far, or when another one waits
+    // for its locks. Without locks all of them read before any writes,
+    // however busy the machine.
+    static std::function<void()> meetOtherTills(std::atomic<int> &arrived, int tills, const QSqlDatabase &till)
+    {
+        return [&arrived, tills, till] {
+            ++arrived;
+            QElapsedTimer clock;
+            clock.start();
+            while (arrived.load() < tills && clock.elapsed() < 20000) {
+                const QVariant waiting = kv::db::scalar(
+                    till, QStringLiteral("select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'"));
+                if (waiting.toInt() > 0)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
     }
 
     std::unique_ptr<QTemporaryDir> home;

@@ -275,7 +275,7 @@ TEST_F(FrameTest, PagesLoadOnScrollAndFootersCoverTheWholeCondition)
     // Scrolling to the end reads the next page; the sums stay.
     const int before = g->rowCount();
     g->view()->verticalScrollBar()->setValue(g->view()->verticalScrollBar()->maximum());
-    ASSERT_TRUE(kvtest::waitUntilRead(g));
+    ASSERT_TRUE(kvtest::waitForReads(g));
     EXPECT_GT(g->rowCount(), before);
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
 
