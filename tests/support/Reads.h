@@ -33,10 +33,17 @@ inline bool waitForReads(const QObject *owner, int boundMs = 60000)
 {
     QElapsedTimer t;
     t.start();
+    bool wasIn = false;
     for (;;) {
         QApplication::processEvents();
-        if (readsIn(owner))
+        const bool in = readsIn(owner);
+        // Still so once what the last answers posted has been handled (the
+        // view laid out again, a page it asks for then): all is shown.
+        if (in && wasIn)
             return true;
+        wasIn = in;
+        if (in)
+            continue;
         if (t.elapsed() > boundMs)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
