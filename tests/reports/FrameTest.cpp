@@ -41,7 +41,7 @@ protected:
         exec(QStringLiteral("update chongzhi set bz = null where hykh = '1002'"));
         win = std::make_unique<Tfrmhychongzhi_info>();
         win->show();
-        QApplication::processEvents();
+        settle(win.get());
     }
     void TearDown() override
     {
@@ -57,6 +57,7 @@ protected:
         if (set)
             set(dlg);
         dlg.SearchBtnClick();
+        settle(win.get());
         return dlg.result() == QDialog::Accepted;
     }
     QStringList cards() const { return column(win->DBGridEh1, "hykh"); }
