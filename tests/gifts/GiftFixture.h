@@ -140,11 +140,22 @@ protected:
             ++arrived;
             QElapsedTimer clock;
             clock.start();
-            while (arrived.load() < tills && clock.elapsed() < 20000) {
-                const QVariant waiting = kv::db::scalar(
-                    till, QStringLiteral("select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'"));
-                if (waiting.toInt() > 0)
+            qint64 asked = -1000;
+            while (arrived.load() < tills) {
+                // InnoDB renews its list of transactions at most every 0.1 s,
+                // and not while it is read more often: asked every 0.15 s.
+                if (clock.elapsed() - asked >= 150) {
+                    asked = clock.elapsed();
+                    const QVariant waiting = kv::db::scalar(
+                        till,
+                        QStringLiteral("select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'"));
+                    if (waiting.toInt() > 0)
+                        return;
+                }
+                if (clock.elapsed() > 20000) {
+                    ADD_FAILURE() << "the other tills neither came as far nor waited for a lock";
                     return;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
         };
