@@ -147,8 +147,8 @@ protected:
                 if (clock.elapsed() - asked >= 150) {
                     asked = clock.elapsed();
                     const QVariant waiting = kv::db::scalar(
-                        till,
-                        QStringLiteral("select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'"));
+                        till, QStringLiteral("select count(*) from information_schema.innodb_trx "
+                                             "where trx_state = 'LOCK WAIT'"));
                     if (waiting.toInt() > 0)
                         return;
                 }

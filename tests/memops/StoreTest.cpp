@@ -16,7 +16,6 @@
 #include "support/TestDb.h"
 
 #include <QSqlError>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
