@@ -271,6 +271,4 @@ void QueryList::setFooters()
     }
 }
 
-void waitForReads(QWidget *window) { kv::ReadThread::waitForReadsOf(window); }
-
 } // namespace kv::reports

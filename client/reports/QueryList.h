@@ -104,8 +104,4 @@ private:
     int m_rowLimit = 0;
 };
 
-// Waits for every read of `window` still running (its lists' rows and
-// totals, a statistics page's figures).
-void waitForReads(QWidget *window);
-
 } // namespace kv::reports

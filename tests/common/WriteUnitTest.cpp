@@ -164,7 +164,8 @@ TEST_F(WriteUnit, ADeadlockWithAnotherTillIsRunAgain)
                     stage = 1;
                     while (stage < 2)
                         QThread::msleep(5);
-                    QThread::msleep(200); // this till's lock on A is now waited for
+                    // The first till's update of B now waits for this till's lock on B.
+                    EXPECT_TRUE(kvtest::waitForLockWait(d));
                 }
                 return tx.exec(QStringLiteral("UPDATE wu SET amount = amount + 10 WHERE no = 'A'")) ? Outcome::done()
                                                                                                    : tx.failed();

@@ -220,10 +220,10 @@ TEST_F(ExchangeStoreTest, TwoTillsRaceForTheLastPoints)
     pend(keys[0], QStringLiteral("G02"), 1, "60");
     pend(keys[1], QStringLiteral("G02"), 1, "60");
     QString outcomes[2];
+    std::atomic<int> arrived{0};
     onTills(2, [&](QSqlDatabase till, int i) {
-        outcomes[i] = outcomeText(saveExchange(till, keys[i], QStringLiteral("1001"), QStringLiteral("甲"), [] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }));
+        outcomes[i] = outcomeText(
+            saveExchange(till, keys[i], QStringLiteral("1001"), QStringLiteral("甲"), meetOtherTills(arrived, 2, till)));
     });
     QStringList got{outcomes[0], outcomes[1]};
     got.sort();
@@ -244,10 +244,10 @@ TEST_F(ExchangeStoreTest, TwoTillsRaceForTheLastGift)
     QString outcomes[2];
     // Each completion waits inside its transaction so that both have read
     // before either writes (without locks both would take the gift).
+    std::atomic<int> arrived{0};
     onTills(2, [&](QSqlDatabase till, int i) {
-        outcomes[i] = outcomeText(saveExchange(till, keys[i], cards[i], QStringLiteral("甲"), [] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }));
+        outcomes[i] =
+            outcomeText(saveExchange(till, keys[i], cards[i], QStringLiteral("甲"), meetOtherTills(arrived, 2, till)));
     });
     QStringList got{outcomes[0], outcomes[1]};
     got.sort();

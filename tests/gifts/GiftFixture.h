@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -126,6 +127,38 @@ protected:
         }
         for (std::thread &t : threads)
             t.join();
+    }
+
+    // A posting's test hook for tills racing each other (`arrived` counts
+    // the tills come to it): once a till's rows are locked and checked it
+    // goes on when every till has come as far, or when another one waits
+    // for its locks. Without locks all of them read before any writes,
+    // however busy the machine.
+    static std::function<void()> meetOtherTills(std::atomic<int> &arrived, int tills, const QSqlDatabase &till)
+    {
+        return [&arrived, tills, till] {
+            ++arrived;
+            QElapsedTimer clock;
+            clock.start();
+            qint64 asked = -1000;
+            while (arrived.load() < tills) {
+                // InnoDB renews its list of transactions at most every 0.1 s,
+                // and not while it is read more often: asked every 0.15 s.
+                if (clock.elapsed() - asked >= 150) {
+                    asked = clock.elapsed();
+                    const QVariant waiting = kv::db::scalar(
+                        till, QStringLiteral("select count(*) from information_schema.innodb_trx "
+                                             "where trx_state = 'LOCK WAIT'"));
+                    if (waiting.toInt() > 0)
+                        return;
+                }
+                if (clock.elapsed() > 20000) {
+                    ADD_FAILURE() << "the other tills neither came as far nor waited for a lock";
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
     }
 
     std::unique_ptr<QTemporaryDir> home;

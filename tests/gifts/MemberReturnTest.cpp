@@ -337,13 +337,14 @@ TEST_F(MemberReturnTest, TwoTillsShowingTheSameNumber)
                                   Ratio{false, Money::fromInt(10)}).ok());
     const QString file = scratch.databaseName();
     ReturnResult results[2];
+    std::atomic<int> arrived{0};
     onTills(2, [&](QSqlDatabase till, int i) {
         const QString name = QStringLiteral("scratch%1").arg(i);
         {
             QSqlDatabase s = kv::db::openSqlite(name, file);
             ReturnInput in = input(no, i == 0 ? QStringLiteral("1001") : QStringLiteral("2001"), "50", false);
             in.till = tills[i];
-            results[i] = postMemberReturn(till, s, in, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+            results[i] = postMemberReturn(till, s, in, meetOtherTills(arrived, 2, till));
             s.close();
         }
         QSqlDatabase::removeDatabase(name);

@@ -113,7 +113,7 @@ TEST_F(CategoryTest, TwoTillsAddingTheSameNameLeaveOneRow)
             d.close();
         });
         th->start();
-        QThread::msleep(300);
+        EXPECT_TRUE(kvtest::waitForLockWait(second)) << "the second till waits for the first";
         EXPECT_EQ(status.load(), -1);
         return Outcome::done();
     });

@@ -210,8 +210,8 @@ TEST_F(GoodsStoreTest, TwoTillsAddingTheSameNumberLeaveOneRow)
             d.close();
         });
         th->start();
-        QThread::msleep(300);
-        EXPECT_EQ(status.load(), -1); // still waiting for the first till
+        EXPECT_TRUE(kvtest::waitForLockWait(second)) << "the second till waits for the first";
+        EXPECT_EQ(status.load(), -1);
         return Outcome::done();
     });
     ASSERT_TRUE(first.ok());

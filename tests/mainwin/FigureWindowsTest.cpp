@@ -6,10 +6,10 @@
 // of every window shown that holds a figure shows it whole.
 #include "CommandDriver.h"
 #include "support/FigureText.h"
+#include "support/Reads.h"
 #include "support/Shots.h"
 
 #include "client/members/MemberCommon.h"
-#include "client/reports/Statistics.h"
 #include "common/WholeFigures.h"
 
 #include <QApplication>
@@ -106,7 +106,9 @@ private:
         }
         const QString cls = plainClassName(d);
         classes << cls;
+        // What it shows once its reads are in (a grouping's rows, a page's figures).
         auto readPage = [&](const QString &page) {
+            EXPECT_TRUE(kvtest::waitForReads(d)) << cls.toStdString() << page.toStdString();
             for (const QString &t : kvtest::cutFigures(d))
                 cut << cls + page + QStringLiteral(" > ") + t;
             kvtest::grab(d, QStringLiteral("figures-%1%2-%3").arg(cls, page).arg(classes.size()));
@@ -121,8 +123,6 @@ private:
                 if (i == shown || !tabs->isTabEnabled(i))
                     continue;
                 tabs->setCurrentIndex(i);
-                if (auto *stats = qobject_cast<kv::reports::StatisticsWindow *>(d))
-                    stats->waitForFigures();
                 readPage(QStringLiteral(" ") + tabs->tabText(i));
             }
             tabs->setCurrentIndex(shown);

@@ -59,7 +59,7 @@ TEST_F(MemberViewPagingTest, FirstPageWithTheCountOfEveryMemberAndTheSearch)
     EXPECT_TRUE(v->memberListOpen());
     EXPECT_EQ(g->rowCount(), kPage);
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QStringLiteral("统计中…"));
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QString::number(kMembers + 1));
     EXPECT_EQ(g->footerText(QStringLiteral("knye")), balances.toDisplay());
     grab(v.get(), "main-member-view-paged");
@@ -76,7 +76,7 @@ TEST_F(MemberViewPagingTest, RefreshKeepsTheMemberAndNoOtherIsTakenMeanwhile)
 {
     v->BtnhyglClick();
     kv::DataGrid *g = v->DBGridEh3;
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     ASSERT_EQ(g->findNext(QStringLiteral("P01800"), QStringLiteral("hykh"), true), 1800);
     // The member is changed in another window, which refreshes the lists.
     exec(QStringLiteral("update hyxx set czk = '金卡', knye = 88 where hykh = 'P01800'"));
@@ -85,7 +85,7 @@ TEST_F(MemberViewPagingTest, RefreshKeepsTheMemberAndNoOtherIsTakenMeanwhile)
     rec->sink.clear();
     v->BtnchongzhiClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("表格内没有要充值的会员资料！")});
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(g->currentText(QStringLiteral("hykh")), QStringLiteral("P01800"));
     EXPECT_EQ(g->currentText(QStringLiteral("knye")), QStringLiteral("88.00"));
 }
@@ -102,7 +102,7 @@ TEST_F(MemberViewPagingTest, MainWindowComesUpWithTheFirstPageOfTheMemberList)
     EXPECT_TRUE(main.Views->memberListOpen());
     EXPECT_EQ(g->rowCount(), kPage);
     EXPECT_EQ(g->footerText(QStringLiteral("hykh")), QStringLiteral("统计中…"));
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(g->footerText(QStringLiteral("hykh")), QStringLiteral("共%1条记录").arg(kMembers + 1));
     share::LoginOk = false;
 }

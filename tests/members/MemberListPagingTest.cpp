@@ -26,7 +26,7 @@
 #include <QTreeWidget>
 
 using kv::Money;
-using kvtest::waitUntilRead;
+using kvtest::waitForReads;
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST_F(MemberListPagingTest, FirstPageAtOnceFootersOverTheWholeListPagesAsTheOpe
     EXPECT_EQ(g->footerText(QStringLiteral("knye")), QString());
     if (!qEnvironmentVariableIsEmpty("KV_SHOTS_DIR")) // the footer as it is now, without running the loop
         w.grab().save(qEnvironmentVariable("KV_SHOTS_DIR") + QStringLiteral("/member-window-counting.png"));
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     // The count and the sums are those of every member, not of the page.
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QString::number(kMembers + 1));
     EXPECT_EQ(g->footerText(QStringLiteral("knye")), all.toDisplay());
@@ -115,7 +115,7 @@ TEST_F(MemberListPagingTest, FirstPageAtOnceFootersOverTheWholeListPagesAsTheOpe
     // A tree filter: its first page and the sums of all its members.
     w.TreeView1->setCurrentItem(node(w.TreeView1, QStringLiteral("女")));
     ASSERT_EQ(g->rowCount(), kPage);
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QString::number(kMembers / 2));
     EXPECT_EQ(g->footerText(QStringLiteral("knye")), women.toDisplay());
     for (int r = 0; r < g->rowCount(); ++r)
@@ -124,7 +124,7 @@ TEST_F(MemberListPagingTest, FirstPageAtOnceFootersOverTheWholeListPagesAsTheOpe
     // Scrolled to the end of the rows read: the next page follows them.
     QScrollBar *bar = g->view()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     ASSERT_EQ(g->rowCount(), 2 * kPage);
     QStringList expected;
     for (int i = 2; i <= 4 * kPage; i += 2)
@@ -134,7 +134,7 @@ TEST_F(MemberListPagingTest, FirstPageAtOnceFootersOverTheWholeListPagesAsTheOpe
     // A failed read is told, the rows read stay.
     exec(QStringLiteral("rename table hyxx to hyxx_away"));
     bar->setValue(bar->maximum());
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     exec(QStringLiteral("rename table hyxx_away to hyxx"));
     ASSERT_EQ(rec.sink.shown.size(), 1);
     EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("hyxx"))) << rec.sink.shown[0].text.toStdString();
@@ -143,7 +143,7 @@ TEST_F(MemberListPagingTest, FirstPageAtOnceFootersOverTheWholeListPagesAsTheOpe
     // Ctrl+End reads every row left and goes to the last member.
     QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(g->view(), &ctrlEnd);
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(g->rowCount(), kMembers / 2);
     EXPECT_EQ(g->currentText(QStringLiteral("hykh")), QStringLiteral("P02400"));
     EXPECT_EQ(g->footerText(QStringLiteral("knye")), women.toDisplay());
@@ -157,7 +157,7 @@ TEST_F(MemberListPagingTest, SortAndFindWorkOnEveryRowInTheDatabase)
     Tfrmhygl w;
     w.show();
     kv::DataGrid *g = w.DBGridEh1;
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     const int knye = g->columnOf(QStringLiteral("knye"));
 
     // A click on the title sorts the whole list: the lowest balance of all
@@ -169,7 +169,7 @@ TEST_F(MemberListPagingTest, SortAndFindWorkOnEveryRowInTheDatabase)
         ASSERT_LE(kvtest::within(g->money(r - 1, QStringLiteral("knye"))), kvtest::within(g->money(r, QStringLiteral("knye")))) << r;
     g->titleClicked(knye, false);
     EXPECT_EQ(g->text(0, QStringLiteral("hykh")), QStringLiteral("P02222"));
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QString::number(kMembers + 1));
 
     // Find in the sorted list: the lowest balance is the very last row.
@@ -198,7 +198,7 @@ TEST_F(MemberListPagingTest, SortAndFindWorkOnEveryRowInTheDatabase)
     };
     for (const Case &c : cases) {
         w.TBtnRefreshClick();
-        ASSERT_TRUE(waitUntilRead(g));
+        ASSERT_TRUE(waitForReads(g));
         ASSERT_EQ(g->rowCount(), kPage);
         ASSERT_EQ(g->text(0, QStringLiteral("hykh")), QStringLiteral("0000"));
         if (c.from >= kPage) {
@@ -223,7 +223,7 @@ TEST_F(MemberListPagingTest, RefreshKeepsTheCurrentMemberAndNoOtherIsTakenMeanwh
     Tfrmhygl w;
     w.show();
     kv::DataGrid *g = w.DBGridEh1;
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     ASSERT_EQ(g->findNext(QStringLiteral("P02000"), QStringLiteral("hykh"), true), 2000);
     // Another till tops the member up; this window is told to refresh.
     QSqlDatabase other = openSecond();
@@ -236,7 +236,7 @@ TEST_F(MemberListPagingTest, RefreshKeepsTheCurrentMemberAndNoOtherIsTakenMeanwh
     EXPECT_EQ(g->currentRow(), -1);
     w.TBtnChongzhiClick();
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("表格内没有要充值的会员数据！")});
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(g->currentRow(), 2000);
     EXPECT_EQ(g->currentText(QStringLiteral("hykh")), QStringLiteral("P02000"));
     EXPECT_EQ(g->currentText(QStringLiteral("knye")), QStringLiteral("777.00"));
@@ -247,7 +247,7 @@ TEST_F(MemberListPagingTest, RefreshKeepsTheCurrentMemberAndNoOtherIsTakenMeanwh
     rec.sink.answers << kv::MsgResult::Yes;
     w.TBtnDeleteClick();
     EXPECT_EQ(rec.sink.texts(), QStringList{QStringLiteral("确实要删除会员〖会员2100〗吗？")});
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hykh = 'P02100'")), 0);
     EXPECT_EQ(g->currentRow(), 2100);
     EXPECT_EQ(g->currentText(QStringLiteral("hykh")), QStringLiteral("P02101"));
@@ -260,7 +260,7 @@ TEST_F(MemberListPagingTest, ZeroingExportAndPrintTakeEveryListedMember)
     w.show();
     kv::DataGrid *g = w.DBGridEh1;
     w.TreeView1->setCurrentItem(node(w.TreeView1, QStringLiteral("女")));
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     ASSERT_EQ(g->rowCount(), kPage);
     const qint64 menWithPoints = count(QStringLiteral("select count(*) from hyxx where hyxb = '男' and hyjf <> 0"));
     ASSERT_GT(menWithPoints, 0);
@@ -272,7 +272,7 @@ TEST_F(MemberListPagingTest, ZeroingExportAndPrintTakeEveryListedMember)
     EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hyxb = '女' and hyjf <> 0")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from hyxx where hyxb = '男' and hyjf <> 0")), menWithPoints);
     EXPECT_EQ(count(QStringLiteral("select count(*) from hyjfinfo where jflx = '减少积分'")), kMembers / 2);
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
 
     // The export writes the whole list.
     QTemporaryDir dir;
@@ -318,7 +318,7 @@ TEST_F(MemberListPagingTest, AColumnShownAfterwardsIsSummedOverTheWholeList)
     Tfrmhygl w;
     w.show();
     kv::DataGrid *g = w.DBGridEh1;
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     ASSERT_FALSE(g->isColumnVisible(QStringLiteral("ljczje")));
     // The field settings show the column: its sum is read, never taken
     // from the rows of the first page (which hold none of it).
@@ -326,7 +326,7 @@ TEST_F(MemberListPagingTest, AColumnShownAfterwardsIsSummedOverTheWholeList)
     w.LoadGirdView();
     ASSERT_TRUE(g->isColumnVisible(QStringLiteral("ljczje")));
     EXPECT_EQ(g->footerText(QStringLiteral("ljczje")), QString());
-    ASSERT_TRUE(waitUntilRead(g));
+    ASSERT_TRUE(waitForReads(g));
     EXPECT_EQ(g->footerText(QStringLiteral("ljczje")), QStringLiteral("14000.00"));
     EXPECT_EQ(g->footerText(QStringLiteral("hyxm")), QString::number(kMembers + 1));
 }

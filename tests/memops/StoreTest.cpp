@@ -16,7 +16,6 @@
 #include "support/TestDb.h"
 
 #include <QSqlError>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -223,8 +222,8 @@ TEST_F(StoreTest, TwoTillsDeletingTheSameBillReverseItOnce)
             }
             QSqlDatabase::removeDatabase(QStringLiteral("till_b"));
         });
-        QThread::msleep(300);
-        EXPECT_EQ(outcome.load(), -1); // still waiting for the lock
+        EXPECT_TRUE(kvtest::waitForLockWait(db)) << "the second till waits for the bill";
+        EXPECT_EQ(outcome.load(), -1);
         return deleted;
     });
     ASSERT_TRUE(held.ok()) << shown(held);
@@ -548,8 +547,8 @@ TEST_F(StoreTest, TwoTillsGivingTheSameNewNumberAtOnceGiveItOnce)
             QSqlDatabase::removeDatabase(QStringLiteral("till_b"));
             done = true;
         });
-        QThread::msleep(300);
-        EXPECT_FALSE(done.load()); // waiting for the number
+        EXPECT_TRUE(kvtest::waitForLockWait(db)) << "the second till waits for the number";
+        EXPECT_FALSE(done.load());
         return changed;
     });
     ASSERT_TRUE(held.ok()) << shown(held);

@@ -141,8 +141,10 @@ TEST_F(BackgroundReadsTest, NewConditionStopsTheOldTotalsAndShowsOnlyItsOwn)
     ASSERT_TRUE(w.list()->totalsPending());
     ASSERT_TRUE(w.ReloadListQuery(Condition()));
     EXPECT_TRUE(w.list()->waitForTotals());
-    QThread::msleep(1500); // time enough for 张三's figures, were they still coming
-    QApplication::processEvents();
+    // 张三's read has ended on the server (stopped, or done were it not) and
+    // every answer the window still awaits has come.
+    EXPECT_TRUE(heldBecomes(0));
+    settle(&w);
     EXPECT_EQ(shown, QStringList{QStringLiteral("7")}) << "no figure of an earlier condition";
     EXPECT_EQ(footer(w.DBGridEh1, "czje"), QStringLiteral("722.75"));
 }

@@ -543,7 +543,7 @@ TEST_F(FixtureDayTest, ListsPageAndFindInTheirOwnOrder)
         ASSERT_FALSE(expected.isEmpty()) << "the day has rows for every case";
         for (int pages = 0; !list.isComplete() && pages < 100; ++pages) {
             grid.pager()->fetchMore();
-            ASSERT_TRUE(kvtest::waitUntilRead(&grid));
+            ASSERT_TRUE(kvtest::waitForReads(&grid));
         }
         QStringList read;
         for (int r = 0; r < grid.rowCount(); ++r)

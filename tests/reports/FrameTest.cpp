@@ -41,7 +41,7 @@ protected:
         exec(QStringLiteral("update chongzhi set bz = null where hykh = '1002'"));
         win = std::make_unique<Tfrmhychongzhi_info>();
         win->show();
-        QApplication::processEvents();
+        settle(win.get());
     }
     void TearDown() override
     {
@@ -57,6 +57,7 @@ protected:
         if (set)
             set(dlg);
         dlg.SearchBtnClick();
+        settle(win.get());
         return dlg.result() == QDialog::Accepted;
     }
     QStringList cards() const { return column(win->DBGridEh1, "hykh"); }
@@ -275,7 +276,7 @@ TEST_F(FrameTest, PagesLoadOnScrollAndFootersCoverTheWholeCondition)
     // Scrolling to the end reads the next page; the sums stay.
     const int before = g->rowCount();
     g->view()->verticalScrollBar()->setValue(g->view()->verticalScrollBar()->maximum());
-    ASSERT_TRUE(kvtest::waitUntilRead(g));
+    ASSERT_TRUE(kvtest::waitForReads(g));
     EXPECT_GT(g->rowCount(), before);
     EXPECT_EQ(footer(g, "czje"), QStringLiteral("3571.74"));
 

@@ -40,7 +40,7 @@ protected:
     {
         auto w = std::make_unique<Tfrmhyxxinfo>();
         w->show();
-        QApplication::processEvents();
+        settle(w.get());
         return w;
     }
     static QColor rowColor(const kv::DataGrid *g, const char *card)
@@ -55,6 +55,7 @@ protected:
         Tfrmhyxxinfo_search dlg(w);
         set(dlg);
         dlg.SearchBtnClick();
+        settle(w);
         QStringList cards = column(w->DBGridEh1, "hykh");
         cards.sort();
         return cards;

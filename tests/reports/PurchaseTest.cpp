@@ -42,7 +42,7 @@ protected:
                             "('TH202603060001', '东方批发', '挂帐', 24, 0, 24, '系统管理员', '破损')"));
         w = std::make_unique<Tfrmsprkinfo>();
         w->show();
-        QApplication::processEvents();
+        settle(w.get());
     }
     void TearDown() override
     {

@@ -64,12 +64,20 @@ protected:
         exec(QStringLiteral("delete from splb where id = ?"), {gone});
     }
 
+    // The window shown once its lists are read (a grouping's rows come
+    // from a read off the window's thread).
     template <class W> std::unique_ptr<W> open()
     {
         auto w = std::make_unique<W>();
         w->show();
-        QApplication::processEvents();
+        settle(w.get());
         return w;
+    }
+    // The search dialog's search, and the list it read.
+    static void runSearch(SearchDialog &dlg, QWidget *w)
+    {
+        dlg.SearchBtnClick();
+        settle(w);
     }
     bool search(RecordQueryWindow *w, const char *basis, const QString &value, bool exact = false)
     {
@@ -78,7 +86,7 @@ protected:
         (exact ? dlg.Opt2 : dlg.Opt1)->setChecked(true);
         dlg.SearchStrEdt->setText(value);
         dlg.Cmbdjlx->setEditText(value);
-        dlg.SearchBtnClick();
+        runSearch(dlg, w);
         return dlg.result() == QDialog::Accepted;
     }
     int food = 0, drink = 0, gone = 0;
@@ -202,7 +210,7 @@ TEST_F(QueriesTest, ConsumptionLinesByAmountAndPoints)
         dlg.TiaoJianCmb->setCurrentText(QString::fromUtf8(basis));
         dlg.Cmbtiaojian->setCurrentText(QLatin1String(op));
         dlg.Edtvalue->setText(QLatin1String(value));
-        dlg.SearchBtnClick();
+        runSearch(dlg, w.get());
     };
     number("合计金额", "<", "0");
     EXPECT_EQ(column(g, "spmc"), QStringList{QStringLiteral("绿茶")});
@@ -231,7 +239,7 @@ TEST_F(QueriesTest, CountCardUsesAreBillsWithoutMoneyAndLines)
     dlg.TiaoJianCmb->setCurrentText(QStringLiteral("消费次数"));
     dlg.Cmbtiaojian->setCurrentText(QStringLiteral(">="));
     dlg.Edtvalue->setText(QStringLiteral("2"));
-    dlg.SearchBtnClick();
+    runSearch(dlg, w.get());
     EXPECT_EQ(column(g, "xfid"), QStringList{QStringLiteral("XF202603020002")});
     w->TBtnPrintClick();
     ASSERT_EQ(printed.size(), 1);
@@ -275,7 +283,7 @@ TEST_F(QueriesTest, CategoryBasisSelectsOneCategoryTheRootAllAndAnUnknownNameNot
         dlg.TiaoJianCmb->setCurrentText(QStringLiteral("商品类别"));
         EXPECT_GE(dlg.Cmbdjlx->findText(QStringLiteral("所有类别")), 0);
         dlg.Cmbdjlx->setEditText(QString::fromUtf8(c.name));
-        dlg.SearchBtnClick();
+        runSearch(dlg, w.get());
         EXPECT_EQ(g->rowCount(), c.rows) << c.name << " (the parent 食品 leaves out its child 饮料)";
     }
     // By category, one member's totals.
@@ -287,7 +295,7 @@ TEST_F(QueriesTest, CategoryBasisSelectsOneCategoryTheRootAllAndAnUnknownNameNot
     dlg.TiaoJianCmb->setCurrentText(QStringLiteral("统计日期"));
     dlg.DTP1->setDate(QDate(2020, 1, 1));
     dlg.DTP2->setDate(QDate(2020, 1, 2));
-    dlg.SearchBtnClick();
+    runSearch(dlg, w.get());
     EXPECT_EQ(g->rowCount(), 0);
     rec->sink.clear();
     w->TBtnExportClick();
@@ -311,7 +319,7 @@ TEST_F(QueriesTest, CardFeesListOnlyTheirItem)
     SearchDialog dlg(w.get(), w.get());
     dlg.TiaoJianCmb->setCurrentText(QStringLiteral("收入金额"));
     dlg.Cmbtiaojian->setCurrentText(QStringLiteral(">"));
-    dlg.SearchBtnClick(); // a blank number compares with 0
+    runSearch(dlg, w.get()); // a blank number compares with 0
     EXPECT_EQ(g->rowCount(), 2) << "other items never appear";
     ASSERT_TRUE(search(w.get(), "操作员", QStringLiteral("收银"), false));
     EXPECT_EQ(column(g, "bz"), QStringList{QStringLiteral("补卡")});
@@ -334,6 +342,7 @@ TEST_F(QueriesTest, TopUpsOfOneMemberUntilRefresh)
     auto w = open<Tfrmhychongzhi_info>();
     EXPECT_EQ(column(w->DBGridEh1, "hykh"), QStringList(2, QStringLiteral("M2")));
     w->TBtnRefreshClick();
+    settle(w.get());
     EXPECT_FALSE(share::TopUpHistoryOfMember);
     EXPECT_EQ(w->DBGridEh1->rowCount(), 3);
     EXPECT_EQ(footer(w->DBGridEh1, "czje"), QStringLiteral("200.00")) << "the transfer nets out";

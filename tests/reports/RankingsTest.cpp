@@ -52,11 +52,13 @@ protected:
         topUp(QStringLiteral("2026-01-03 09:00:00"), QStringLiteral("M3"), QStringLiteral("300"), QVariant(),
               QStringLiteral("10"));
     }
+    // A ranking shown once its rows are read (they come from a read off
+    // the window's thread; so do those of every new top-N and filter).
     template <class W> std::unique_ptr<W> open()
     {
         auto w = std::make_unique<W>();
         w->show();
-        QApplication::processEvents();
+        settle(w.get());
         return w;
     }
     void exchange(const char *hykh, const char *spid, int sl, const char *zjf, const char *czy)
@@ -79,6 +81,7 @@ TEST_F(RankingsTest, MemberSpendingRanksNetAmountsAndUsesTogether)
     EXPECT_EQ(column(g, "xfzje"), (QStringList{QStringLiteral("80"), QStringLiteral("50"), QStringLiteral("30"),
                                               QStringLiteral("2")}));
     w->EdtIndex->setText(QStringLiteral("2"));
+    settle(w.get());
     EXPECT_EQ(column(g, "hykh"), (QStringList{QStringLiteral("M1"), QStringLiteral("M2")}));
     EXPECT_EQ(footer(g, "hykh"), QStringLiteral("合计："));
     EXPECT_EQ(footer(g, "xfzje"), QStringLiteral("130"));
@@ -93,17 +96,20 @@ TEST_F(RankingsTest, MemberSpendingRanksNetAmountsAndUsesTogether)
     FieldSearchDialog *dlg = w->makeSearchDialog();
     EXPECT_EQ(dlg->field<QDateEdit>(QStringLiteral("DTP1"))->date(), QDate::currentDate().addDays(-7));
     dlg->SearchBtnClick();
+    settle(w.get());
     delete dlg;
     EXPECT_EQ(column(g, "hykh"), (QStringList{QStringLiteral("M1"), QStringLiteral("0000"), QStringLiteral("M3")}));
     EXPECT_EQ(w->EdtIndex->text(), QStringLiteral("2"));
     dlg = w->makeSearchDialog();
     dlg->field<QLineEdit>(QStringLiteral("Edthykh"))->setText(QStringLiteral("M"));
     dlg->SearchBtnClick();
+    settle(w.get());
     delete dlg;
     EXPECT_EQ(g->rowCount(), 0) << "a part of a card number finds nothing";
     EXPECT_EQ(footer(g, "xjzje"), QStringLiteral("0.00"));
     // Then the box ranks all records again.
     w->EdtIndex->setText(QStringLiteral("20"));
+    settle(w.get());
     EXPECT_EQ(g->rowCount(), 4);
 }
 
@@ -115,38 +121,47 @@ TEST_F(RankingsTest, TopNBoxRules)
     EXPECT_EQ(column(g, "czzje").first(), QStringLiteral("300.00"));
     EXPECT_EQ(g->rowCount(), 3);
     w->EdtIndex->setText(QStringLiteral("2"));
+    settle(w.get());
     EXPECT_EQ(g->rowCount(), 2) << "tied at 100.00, cut at exactly N";
     EXPECT_EQ(g->text(1, QStringLiteral("czzje")), QStringLiteral("100.00"));
 
     QFocusEvent out(QEvent::FocusOut);
     w->EdtIndex->setText(QStringLiteral("00"));
     QApplication::sendEvent(w->EdtIndex, &out);
+    settle(w.get());
     EXPECT_EQ(w->EdtIndex->text(), QStringLiteral("00")) << "only an empty box or exactly 0 is reset";
     EXPECT_EQ(g->rowCount(), 2) << "the rows stay";
     w->EdtIndex->clear();
     QApplication::sendEvent(w->EdtIndex, &out);
+    settle(w.get());
     EXPECT_EQ(w->EdtIndex->text(), QStringLiteral("10"));
     EXPECT_EQ(g->rowCount(), 3);
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("输入的排行数值不能为0！"), QStringLiteral("请输入要排行的值！")}));
     w->EdtIndex->setText(QStringLiteral("99999999999"));
+    settle(w.get());
     EXPECT_EQ(w->EdtIndex->text().size(), 9) << "at most nine digits";
     w->EdtIndex->setText(QStringLiteral("abc"));
+    settle(w.get());
     EXPECT_EQ(g->rowCount(), 3);
 
     // The message about a 0 takes the window's activation from the box:
     // the box keeps its 0 and the rows stay until the operator leaves it.
     w->EdtIndex->setText(QStringLiteral("2"));
+    settle(w.get());
     rec->sink.clear();
     w->EdtIndex->setText(QStringLiteral("0"));
+    settle(w.get());
     for (Qt::FocusReason r : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
         QFocusEvent away(QEvent::FocusOut, r);
         QApplication::sendEvent(w->EdtIndex, &away);
     }
+    settle(w.get());
     EXPECT_EQ(texts(), QStringList{QStringLiteral("输入的排行数值不能为0！")});
     EXPECT_EQ(w->EdtIndex->text(), QStringLiteral("0"));
     EXPECT_EQ(g->rowCount(), 2);
     QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(w->EdtIndex, &tab);
+    settle(w.get());
     EXPECT_EQ(w->EdtIndex->text(), QStringLiteral("10"));
     EXPECT_EQ(g->rowCount(), 3);
 }
@@ -159,6 +174,7 @@ TEST_F(RankingsTest, GoodsAndGiftsRankNetQuantitiesOfCompletedLines)
     FieldSearchDialog *dlg = goods->makeSearchDialog();
     dlg->field<QLineEdit>(QStringLiteral("Edtspmc"))->setText(QStringLiteral("茶"));
     dlg->SearchBtnClick();
+    settle(goods.get());
     delete dlg;
     EXPECT_EQ(column(goods->DBGridEh1, "spid"), QStringList{QStringLiteral("G1")}) << "contains, within 7 days";
 

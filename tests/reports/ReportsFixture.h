@@ -13,6 +13,7 @@
 #include "common/Db.h"
 #include "common/MessageBox.h"
 #include "support/DataModule.h"
+#include "support/Reads.h"
 #include "support/Shots.h"
 #include "support/TestDb.h"
 
@@ -169,7 +170,7 @@ protected:
 
     // Waits for the reads a window runs off its thread (totals, figures,
     // groupings): what the operator sees once they are in.
-    static void settle(QWidget *w) { kv::reports::waitForReads(w); }
+    static void settle(QWidget *w) { EXPECT_TRUE(waitForReads(w)) << "the reads of the window never came in"; }
 
     // The texts shown under each column of a grid (footer), by field.
     static QString footer(const kv::DataGrid *g, const char *field) { return g->footerText(QLatin1String(field)); }

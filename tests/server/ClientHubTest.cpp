@@ -789,10 +789,17 @@ TEST_F(MainWindowTest, AStopSignalClosesTheExitQuestionOnScreen)
     kv::setMessageSink(nullptr);   // a real message box
     QObject guard;
     bool boxOpen = false;
-    QTimer::singleShot(50, &guard, [&] {
-        boxOpen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+    // The stop signal comes once the question is on screen.
+    QTimer poll(&guard);
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &guard, [&] {
+        if (!qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            return;
+        poll.stop();
+        boxOpen = true;
         win->forceExit();
     });
+    poll.start();
     // Never blocks: a box still open after 3 s is closed here (and the test fails).
     QTimer::singleShot(3000, &guard, [] {
         if (QWidget *w = QApplication::activeModalWidget())

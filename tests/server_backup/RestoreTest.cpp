@@ -598,11 +598,15 @@ TEST_F(RestoreTest, RestoreCutShortByTheServersEndLeavesEveryRowAsItWas)
     QString err;
     QElapsedTimer clock;
     clock.start();
+    // The stop signal comes once the restore has read part of the file.
+    const ToolWatch loading([](int percent) {
+        if (percent > 0)
+            QCoreApplication::exit(0);
+    });
     QTimer::singleShot(0, [&] {
-        restored = restoreDatabase(cfg, file, {}, &err);
+        restored = restoreDatabase(cfg, file, loading, &err);
         QCoreApplication::exit(0);
     });
-    QTimer::singleShot(1000, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     EXPECT_FALSE(restored);
     EXPECT_FALSE(err.isEmpty());

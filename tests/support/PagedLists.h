@@ -1,32 +1,14 @@
 #pragma once
-// Lists read a page at a time in the tests: a waiting helper and a member
-// table bigger than a page.
+// Lists read a page at a time in the tests: a member table bigger than a
+// page (the wait for the pages and footers read: support/Reads.h).
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
 #include "common/Money.h"
+#include "support/Reads.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QString>
-#include <QThread>
 
 namespace kvtest {
-
-// Runs the event loop until the grid's pager has no read outstanding;
-// false after `boundMs`.
-inline bool waitUntilRead(const kv::DataGrid *grid, int boundMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (grid->pager() && !grid->pager()->isIdle()) {
-        if (t.elapsed() > boundMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    QApplication::processEvents();
-    return true;
-}
 
 // Members P00001 .. P<n>: name "会员<i>", odd i 男 and even i 女, no card
 // kind, balance (i * 37) % 1000 + 0.25, points i % 10, visits i % 3.

@@ -6,6 +6,7 @@
 // could not be read, once, with no English. A sale names the member it
 // waited for.
 #include "TillsFixture.h"
+#include "support/Reads.h"
 
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
@@ -81,11 +82,8 @@ TEST_F(HeldReadTest, TheMemberWindowStaysAliveWhileMembersAreHeldAndSaysSoOnce)
     while (texts().isEmpty() && opening.elapsed() < 4 * kShortLockWait * 1000 + 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 told = opening.elapsed();
-    // Nothing more comes afterwards.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Nothing more comes afterwards: every read of the window is over.
+    EXPECT_TRUE(waitForReads(&w));
     EXPECT_EQ(texts(), QStringList{kMemberHeld + QStringLiteral("\r\r未能读取会员资料。")})
         << texts().join(QLatin1Char('|')).toStdString();
     EXPECT_GE(told, kShortLockWait * 1000 - 500) << "the read waited for the lock";
@@ -114,7 +112,7 @@ TEST_F(HeldReadTest, TheMemberWindowStaysAliveWhileMembersAreHeldAndSaysSoOnce)
     EXPECT_TRUE(w.DBGridEh1->pager()->rowsPending());
     w.reject();
     atOtherTill(QStringLiteral("unlock tables"));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitForReads(&w));
     EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
 }
 
