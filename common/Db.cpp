@@ -13,8 +13,6 @@
 #include <QStringDecoder>
 #include <QThread>
 
-#include <algorithm>
-
 namespace kv::db {
 
 namespace {

@@ -4,13 +4,14 @@
 #include "common/Money.h"
 
 #include <QSqlDatabase>
-#include <optional>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+
+#include <optional>
 
 namespace kv::db {
 

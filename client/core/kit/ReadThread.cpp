@@ -16,8 +16,6 @@
 #include <QUuid>
 #include <QWaitCondition>
 
-#include <algorithm>
-
 namespace kv {
 
 namespace {
@@ -257,29 +255,6 @@ bool ReadThread::wait(int ticket, int msecs)
     }
     deliver(ticket);
     return true;
-}
-
-void ReadThread::waitAll()
-{
-    while (!m_waiting.isEmpty()) {
-        const QList<int> tickets = m_waiting.keys();
-        wait(*std::min_element(tickets.begin(), tickets.end()));
-    }
-}
-
-void ReadThread::waitForReadsOf(QObject *owner)
-{
-    for (;;) {
-        ReadThread *busy = nullptr;
-        for (ReadThread *r : owner->findChildren<ReadThread *>())
-            if (!r->isIdle()) {
-                busy = r;
-                break;
-            }
-        if (!busy)
-            return;
-        busy->waitAll();
-    }
 }
 
 void ReadThread::stopRunning(int ticket)

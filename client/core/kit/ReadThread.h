@@ -69,14 +69,6 @@ public:
     // comes) for the answer of `ticket`; when it came, its `done` runs now.
     // True when the answer is no longer awaited.
     bool wait(int ticket, int msecs = -1);
-    // The same for every answer awaited, answers that ask for further
-    // reads included.
-    void waitAll();
-
-    // Waits until no ReadThread among `owner`'s children (at any depth)
-    // awaits an answer.
-    static void waitForReadsOf(QObject *owner);
-
     // Tests: a statement run before every read of `kind` (such as
     // "do sleep(2)") that holds the reads while the window is looked at;
     // empty: none.
