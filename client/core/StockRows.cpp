@@ -7,7 +7,7 @@ namespace kv::stock {
 
 bool giveBackStock(kv::db::Tx &tx, const QString &spid, qint64 units, bool *stocked)
 {
-    if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {units, spid}))
+    if (!tx.exec(QStringLiteral("update kcxx set kcsl = coalesce(kcsl, 0) + ? where bh = ?"), {units, spid}))
         return false;
     // The stock rows oldest first with the whole units each has sold, locked
     // as a sale locks them.
@@ -17,7 +17,7 @@ bool giveBackStock(kv::db::Tx &tx, const QString &spid, qint64 units, bool *stoc
     QList<StockRow> rows;
     QSqlQuery q = tx.query();
     if (!tx.exec(q,
-                 QStringLiteral("select id, floor(greatest(xfsl, 0)) from sprkinfo where spid = ? "
+                 QStringLiteral("select id, floor(greatest(coalesce(xfsl, 0), 0)) from sprkinfo where spid = ? "
                                 "order by id for update"),
                  {spid}))
         return false;
@@ -38,7 +38,8 @@ bool giveBackStock(kv::db::Tx &tx, const QString &spid, qint64 units, bool *stoc
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const qint64 in = back[i] + (i == rows.size() - 1 ? left : 0);
         if (in != 0
-            && !tx.exec(QStringLiteral("update sprkinfo set rksl = rksl + ?, xfsl = xfsl - ? where id = ?"),
+            && !tx.exec(QStringLiteral("update sprkinfo set rksl = coalesce(rksl, 0) + ?, xfsl = coalesce(xfsl, 0) - ? "
+                                       "where id = ?"),
                         {in, back[i], rows[i].id}))
             return false;
     }

@@ -6,7 +6,8 @@
 // goes to the rows that sold, newest first, each getting back at most the
 // units it sold (xfsl never below 0), and any rest onto the newest row.
 // So a sale booked and then taken back leaves every supplier's row as it
-// was, and no supplier's row holds more than came in from it.
+// was, and no supplier's row holds more than came in from it. A quantity
+// stored as NULL counts as 0.
 //
 // The goods row is locked first, then its stock rows, as a sale locks them
 // (callers going through several goods take them in ascending number).

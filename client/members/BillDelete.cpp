@@ -122,15 +122,17 @@ kv::db::Result<BillDeletion> deleteBill(kv::db::Tx &tx, const QString &xfid, con
         QString sql;
         QVariantList binds;
         if (kv::lookup::cardInUse(zkk)) {
-            sql = QStringLiteral("update hyxx set hyjf = hyjf - ?, ljxfje = ljxfje - ?, ljxfcs = ljxfcs - 1 where id = ?");
+            sql = QStringLiteral("update hyxx set hyjf = coalesce(hyjf, 0) - ?, ljxfje = coalesce(ljxfje, 0) - ?, "
+                                 "ljxfcs = coalesce(ljxfcs, 0) - 1 where id = ?");
             binds = {sdjf.toSqlVariant(), xfje.toSqlVariant(), memberId};
         } else if (kv::lookup::cardInUse(czk)) {
             // Only what the card paid goes back onto the card, never the cash part.
-            sql = QStringLiteral("update hyxx set hyjf = hyjf - ?, ljxfje = ljxfje - ?, knye = knye + ?, "
-                                 "ljxfcs = ljxfcs - 1 where id = ?");
+            sql = QStringLiteral("update hyxx set hyjf = coalesce(hyjf, 0) - ?, ljxfje = coalesce(ljxfje, 0) - ?, "
+                                 "knye = coalesce(knye, 0) + ?, ljxfcs = coalesce(ljxfcs, 0) - 1 where id = ?");
             binds = {sdjf.toSqlVariant(), xfje.toSqlVariant(), cardPart.toSqlVariant(), memberId};
         } else {
-            sql = QStringLiteral("update hyxx set hyjf = hyjf - ?, sycs = sycs + ?, ljxfcs = ljxfcs - 1 where id = ?");
+            sql = QStringLiteral("update hyxx set hyjf = coalesce(hyjf, 0) - ?, sycs = coalesce(sycs, 0) + ?, "
+                                 "ljxfcs = coalesce(ljxfcs, 0) - 1 where id = ?");
             binds = {sdjf.toSqlVariant(), xfje.toSqlVariant(), memberId};
         }
         if (!tx.exec(sql, binds))

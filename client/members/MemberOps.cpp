@@ -389,14 +389,15 @@ kv::db::Outcome transferBalance(const QSqlDatabase &db, const QString &giver, co
                                                   QStringLiteral("不能转帐")),
                 MsgIcon::Warning, focus));
         int taken = 0;
-        if (!tx.exec(QStringLiteral("update hyxx set knye = knye - ? where hykh = ? and knye >= ?"),
+        if (!tx.exec(QStringLiteral("update hyxx set knye = coalesce(knye, 0) - ? where hykh = ? "
+                                    "and coalesce(knye, 0) >= ?"),
                      {amount.toSqlVariant(), giver, amount.toSqlVariant()}, &taken))
             return tx.failed();
         if (taken != 1)
             return kv::db::Outcome::refused(refusal(kTransferTooMuchText, MsgIcon::Warning, focus));
         int given = 0;
-        if (!tx.exec(QStringLiteral("update hyxx set knye = knye + ? where hykh = ?"), {amount.toSqlVariant(), receiver},
-                     &given))
+        if (!tx.exec(QStringLiteral("update hyxx set knye = coalesce(knye, 0) + ? where hykh = ?"),
+                     {amount.toSqlVariant(), receiver}, &given))
             return tx.failed();
         if (given != 1)
             return kv::db::Outcome::refused(refusal(kMemberGoneText, MsgIcon::Warning, focus));

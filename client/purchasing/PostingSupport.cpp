@@ -111,7 +111,7 @@ Outcome changeAccount(Tx &tx, const AccountChange &c)
         if (!(*stored + added))
             return Outcome::refused(accountBeyondLimitText(c.supplier, column, std::nullopt, c.refused),
                                     MsgIcon::Warning);
-        updates << QStringLiteral("%1 = %1 + ?").arg(column);
+        updates << QStringLiteral("%1 = coalesce(%1, 0) + ?").arg(column);
         binds << added.toSqlVariant();
     }
     if (updates.isEmpty())
@@ -260,7 +260,7 @@ Result<SettledSlip> settle(Tx &tx, const Settlement &s)
                            {slip->due, s.amount, remaining}, QStringLiteral("不能结算")});
     if (!account.ok())
         return account;
-    if (!tx.exec(QStringLiteral("update %1 set %2 = %2 + ?, %3 = %3 - ?, %4 = ? where %5 = ?")
+    if (!tx.exec(QStringLiteral("update %1 set %2 = coalesce(%2, 0) + ?, %3 = coalesce(%3, 0) - ?, %4 = ? where %5 = ?")
                      .arg(L(k.header), L(k.settled), L(k.open), L(k.way), L(k.number)),
                  {s.amount.toSqlVariant(), s.amount.toSqlVariant(), settled ? kPayNow : kOnAccount, s.slipNo}))
         return tx.failed();

@@ -62,7 +62,8 @@ struct AccountChange {
 // figure the change moves is read as stored and its result computed here;
 // a figure stored beyond the money type or a result beyond it is refused
 // (accountBeyondLimitText) and nothing is written. The row is changed by
-// adding in the statement itself. A figure nothing is added to is left
+// adding in the statement itself; a figure stored as NULL counts as 0, in
+// the check and in the statement. A figure nothing is added to is left
 // alone.
 Outcome changeAccount(Tx &tx, const AccountChange &c);
 // The refusal of a write to a supplier's account figure of `column`:

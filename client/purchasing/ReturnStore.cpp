@@ -71,9 +71,10 @@ Result<BookedSlip> postReturnSlip(Tx &tx, const ReturnSlip &slip)
         return number;
     const QVariant when = dayValue(slip.date);
     for (const SlipLine &l : lines) {
-        if (!tx.exec(QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
+        if (!tx.exec(QStringLiteral("update sprkinfo set rksl = coalesce(rksl, 0) - ? where spid = ? and ghs = ?"),
                      {l.values.quantity, l.spid, supplier})
-            || !tx.exec(QStringLiteral("update kcxx set kcsl = kcsl - ? where bh = ?"), {l.values.quantity, l.spid})
+            || !tx.exec(QStringLiteral("update kcxx set kcsl = coalesce(kcsl, 0) - ? where bh = ?"),
+                        {l.values.quantity, l.spid})
             || !tx.exec(QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, zk, zhdj, sl, "
                                        "zje, czy, ghs, djlx) values ('tk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {number.value, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
@@ -115,9 +116,10 @@ Outcome deleteReturn(Tx &tx, const QString &slipNo)
         return tx.failed();
     for (const auto &l : lines) {
         if (!tx.exec(QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.first})
-            || !tx.exec(QStringLiteral("update sprkinfo set rksl = rksl + ? where spid = ? and ghs = ?"),
+            || !tx.exec(QStringLiteral("update sprkinfo set rksl = coalesce(rksl, 0) + ? where spid = ? and ghs = ?"),
                         {l.second, l.first, supplier})
-            || !tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ? where bh = ?"), {l.second, l.first}))
+            || !tx.exec(QStringLiteral("update kcxx set kcsl = coalesce(kcsl, 0) + ? where bh = ?"),
+                        {l.second, l.first}))
             return tx.failed();
     }
     return removeSlip(tx, kReturnKind, slipNo, *slip);

@@ -78,7 +78,8 @@ Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
             return costBeyondLimit(l.spid, l.spmc, QStringLiteral("不能入库"));
         const Money cost = *newCost;
         int affected = 0;
-        if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl + ?, zjjhrq = ?, zjjj = ?, cbj = ? where bh = ?"),
+        if (!tx.exec(QStringLiteral("update kcxx set kcsl = coalesce(kcsl, 0) + ?, zjjhrq = ?, zjjj = ?, cbj = ? "
+                                    "where bh = ?"),
                      {l.values.quantity, day, l.values.price.toSqlVariant(), cost.toSqlVariant(), l.spid}, &affected))
             return tx.failed();
         if (affected != 1 && l.values.quantity != 0)
@@ -86,7 +87,7 @@ Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
         g->cost = cost;
         g->stock += l.values.quantity;
         if (!tx.exec(QStringLiteral("insert into sprkinfo (spid, spmc, spgg, sptm, dw, rksl, ghs) values (?, ?, ?, ?, ?, ?, ?) "
-                                    "on duplicate key update rksl = rksl + VALUES(rksl)"),
+                                    "on duplicate key update rksl = coalesce(rksl, 0) + VALUES(rksl)"),
                      {l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.quantity, supplier})
             || !tx.exec(QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, sl, zk, zhdj, zje, "
                                        "czy, ghs, djlx) values ('rk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -162,7 +163,7 @@ Outcome deleteStockIn(Tx &tx, const QString &slipNo)
         return block;
     for (const Line &l : lines) {
         if (!tx.exec(QStringLiteral("delete from spzhd where djh = ? and spid = ?"), {slipNo, l.spid})
-            || !tx.exec(QStringLiteral("update sprkinfo set rksl = rksl - ? where spid = ? and ghs = ?"),
+            || !tx.exec(QStringLiteral("update sprkinfo set rksl = coalesce(rksl, 0) - ? where spid = ? and ghs = ?"),
                         {l.sl, l.spid, supplier})
             || !tx.exec(QStringLiteral("delete from sprkinfo where spid = ? and ghs = ? and rksl = 0"), {l.spid, supplier}))
             return tx.failed();
@@ -174,7 +175,7 @@ Outcome deleteStockIn(Tx &tx, const QString &slipNo)
         if (!newCost)
             return costBeyondLimit(l.spid, l.spmc, QStringLiteral("不能删除该入库单"));
         const Money cost = *newCost;
-        if (!tx.exec(QStringLiteral("update kcxx set kcsl = kcsl - ?, cbj = ? where bh = ?"),
+        if (!tx.exec(QStringLiteral("update kcxx set kcsl = coalesce(kcsl, 0) - ?, cbj = ? where bh = ?"),
                      {l.sl, cost.toSqlVariant(), l.spid}))
             return tx.failed();
         g->stock -= l.sl;

@@ -58,7 +58,7 @@ bool renameKeyedRows(Tx &tx, const QString &table, const QString &otherKey, cons
         cols.prepend(otherKey);
     QStringList updates;
     for (const QString &c : sums)
-        updates << QStringLiteral("%1.%2 = %1.%2 + VALUES(%2)").arg(table, c);
+        updates << QStringLiteral("%1.%2 = coalesce(%1.%2, 0) + coalesce(VALUES(%2), 0)").arg(table, c);
     QStringList picked;
     for (const QString &c : cols)
         picked << QStringLiteral("o.") + c;

@@ -111,8 +111,8 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
         return refusedWith<ToppedUp>(beyond, before);
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     int changed = 0;
-    if (!tx.exec(QStringLiteral("update hyxx set %1 = %1 + ?, ljczje = ljczje + ?, ljczcs = ljczcs + 1, hyjf = hyjf + ? "
-                                "where hykh = ?")
+    if (!tx.exec(QStringLiteral("update hyxx set %1 = coalesce(%1, 0) + ?, ljczje = coalesce(ljczje, 0) + ?, "
+                                "ljczcs = coalesce(ljczcs, 0) + 1, hyjf = coalesce(hyjf, 0) + ? where hykh = ?")
                      .arg(req.countCard ? QStringLiteral("sycs") : QStringLiteral("knye")),
                  {t.credited.toSqlVariant(), req.amount.toSqlVariant(), t.points.toSqlVariant(), req.hykh}, &changed))
         return tx.failed();
@@ -171,8 +171,8 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
     if (!tx.exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf, xfrq, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
                  {u.xfid, req.hykh, req.uses.toSqlVariant(), u.points.toSqlVariant(), when, req.czy, req.memo.trimmed()}))
         return tx.failed();
-    if (!tx.exec(QStringLiteral("update hyxx set sycs = sycs - ?, hyjf = hyjf + ?, ljxfcs = ljxfcs + ?, zhxfsj = ? "
-                                "where hykh = ?"),
+    if (!tx.exec(QStringLiteral("update hyxx set sycs = coalesce(sycs, 0) - ?, hyjf = coalesce(hyjf, 0) + ?, "
+                                "ljxfcs = coalesce(ljxfcs, 0) + ?, zhxfsj = ? where hykh = ?"),
                  {req.uses.toSqlVariant(), u.points.toSqlVariant(), qlonglong(req.uses.wholeUnits()),
                   req.now.date().toString(Qt::ISODate), req.hykh}))
         return tx.failed();

@@ -433,10 +433,12 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
     if (hook)
         hook();
 
-    if (!tx.exec(q, QStringLiteral("update hyxx set hyjf = hyjf - ? where hykh = ?"), {total.toSqlVariant(), hykh}))
+    if (!tx.exec(q, QStringLiteral("update hyxx set hyjf = coalesce(hyjf, 0) - ? where hykh = ?"),
+                 {total.toSqlVariant(), hykh}))
         return tx.failed();
     for (auto it = units.cbegin(); it != units.cend(); ++it)
-        if (!tx.exec(q, QStringLiteral("update dhsp set kcsl = kcsl - ? where spid = ?"), {it.value(), it.key()}))
+        if (!tx.exec(q, QStringLiteral("update dhsp set kcsl = coalesce(kcsl, 0) - ? where spid = ?"),
+                     {it.value(), it.key()}))
             return tx.failed();
     const QString now = nowKey();
     for (const Line &l : lines) {

@@ -362,9 +362,10 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
                   in.operatorName, in.remark.trimmed(), (in.toCard ? Money() : refund).toSqlVariant(),
                   (in.toCard ? refund : Money()).toSqlVariant(), in.ratioText.trimmed()}))
         return tx.failed();
-    QString member = QStringLiteral("update hyxx set hyjf = hyjf - ?, ljxfcs = ljxfcs + 1, ljxfje = ljxfje - ?");
+    QString member = QStringLiteral("update hyxx set hyjf = coalesce(hyjf, 0) - ?, ljxfcs = coalesce(ljxfcs, 0) + 1, "
+                                    "ljxfje = coalesce(ljxfje, 0) - ?");
     if (in.toCard)
-        member += QStringLiteral(", knye = knye + ?");
+        member += QStringLiteral(", knye = coalesce(knye, 0) + ?");
     member += QStringLiteral(" where hykh = ?");
     QVariantList binds{p.points.toSqlVariant(), in.refund.toSqlVariant()};
     if (in.toCard)

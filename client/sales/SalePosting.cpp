@@ -171,7 +171,7 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
             return tx.failed();
         while (q.next()) {
             Goods &g = found[q.value(0).toString()];
-            g.kcsl = q.value(1).isNull() ? -1 : q.value(1).toLongLong();
+            g.kcsl = q.value(1).toLongLong();
             g.lbid = q.value(2);
             if (!q.value(3).isNull())
                 g.rows.append({q.value(3).toLongLong(), q.value(4).toLongLong()});
@@ -209,10 +209,10 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
     const bool rows = !idBinds.isEmpty();
     const QString sql =
         rows ? QStringLiteral("update kcxx k left join sprkinfo s on s.spid = k.bh and s.id in (%1) "
-                              "set k.kcsl = k.kcsl - case k.bh%2 end, s.rksl = case s.id%3 end, "
-                              "s.xfsl = s.xfsl + case s.id%4 end where k.bh in (%5)")
+                              "set k.kcsl = coalesce(k.kcsl, 0) - case k.bh%2 end, s.rksl = case s.id%3 end, "
+                              "s.xfsl = coalesce(s.xfsl, 0) + case s.id%4 end where k.bh in (%5)")
                    .arg(marks(idBinds.size()), stockCase, rowCase, soldCase, marks(goodsBinds.size()))
-             : QStringLiteral("update kcxx k set k.kcsl = k.kcsl - case k.bh%1 end where k.bh in (%2)")
+             : QStringLiteral("update kcxx k set k.kcsl = coalesce(k.kcsl, 0) - case k.bh%1 end where k.bh in (%2)")
                    .arg(stockCase, marks(goodsBinds.size()));
     const QVariantList binds = rows ? idBinds + stockBinds + rowBinds + soldBinds + goodsBinds : stockBinds + goodsBinds;
     return tx.exec(sql, binds) ? Outcome::done() : tx.failed();
@@ -320,8 +320,8 @@ Outcome checkMemberResult(const MemberCard &m, const SaleRequest &req, const Pos
 // balance added to what is stored, the cash-back level and the card level.
 Outcome bookMember(Tx &tx, const SaleRequest &req, const PostedSale &sale, const MemberChange &change)
 {
-    QString sql = QStringLiteral("update hyxx set hyjf = hyjf + ?, ljxfcs = ljxfcs + 1, ljxfje = ljxfje + ?, zhxfsj = ?, "
-                                 "knye = knye - ? + ?");
+    QString sql = QStringLiteral("update hyxx set hyjf = coalesce(hyjf, 0) + ?, ljxfcs = coalesce(ljxfcs, 0) + 1, "
+                                 "ljxfje = coalesce(ljxfje, 0) + ?, zhxfsj = ?, knye = coalesce(knye, 0) - ? + ?");
     QVariantList binds{sale.points.toSqlVariant(), req.amount.toSqlVariant(), req.now.date().toString(Qt::ISODate),
                        sale.split.card.toSqlVariant(), change.cashBack.toSqlVariant()};
     if (change.nextLevel) {

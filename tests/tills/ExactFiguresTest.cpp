@@ -7,10 +7,15 @@
 // cost price, a bill's points, a zeroing) are in the table too. The
 // transfer's check of the balance holds at that size: the whole balance
 // moves, 0.0001 more is refused.
+//
+// The same postings on figures stored as NULL (a file restored from an
+// older installation, a hand edit): the missing figure counts as 0, so
+// nothing the posting adds is lost on it.
 #include "TillsFixture.h"
 
 #include "client/members/BillDelete.h"
 #include "client/members/MemberOps.h"
+#include "client/purchasing/SupplierStore.h"
 #include "client/sales/BillEditStore.h"
 #include "client/sales/CardPostings.h"
 #include "client/sales/ExchangeStore.h"
@@ -44,6 +49,9 @@ struct FigureCase {
     std::function<Outcome(ExactFiguresTest &)> post;
     QList<Figures> figures;
     QString refusal; // when not empty: the posting's refusal (it changes nothing)
+    // The same posting where each column named here is NULL in its row
+    // (after the seed): what those columns read after it.
+    QList<Figures> fromNull;
 };
 
 void PrintTo(const FigureCase &c, std::ostream *os) { *os << c.name; }
@@ -77,6 +85,53 @@ protected:
     }
 
     static QString large(const char *sql) { return QString::fromUtf8(sql).arg(kLarge); }
+    // `pattern` filled with each column of `f`, joined by ", ".
+    static QString eachColumn(const Figures &f, const char *pattern)
+    {
+        QStringList out;
+        for (const QString &c : QString::fromLatin1(f.columns).split(QStringLiteral(", ")))
+            out << QString::fromLatin1(pattern).arg(c);
+        return out.join(QStringLiteral(", "));
+    }
+    // Each column of `f` as the database gives it, NULL as "NULL".
+    QString stored(const Figures &f)
+    {
+        return value(QStringLiteral("select concat_ws(' ', %1) from %2")
+                         .arg(eachColumn(f, "ifnull(%1, 'NULL')"), QString::fromUtf8(f.from)))
+            .toString();
+    }
+    void expectFigures(const QList<Figures> &figures)
+    {
+        for (const Figures &f : figures)
+            EXPECT_EQ(stored(f).toStdString(), std::string(f.expected)) << f.columns << " from " << f.from;
+    }
+    // The case's posting after its seed and its figures read after it; from
+    // NULL: the columns of its fromNull set NULL first.
+    void run(const FigureCase &c, bool fromNull)
+    {
+        c.seed(*this);
+        if (HasFatalFailure())
+            return;
+        if (fromNull)
+            setNull(c.fromNull);
+        const Outcome o = c.post(*this);
+        if (!fromNull && !c.refusal.isEmpty())
+            EXPECT_EQ(o.refusal().text.toStdString(), c.refusal.toStdString());
+        else
+            EXPECT_TRUE(o.ok()) << (o.isRefused() ? o.refusal().text : o.what() + QLatin1Char(' ') + o.error().text())
+                                       .toStdString();
+        expectFigures(fromNull ? c.fromNull : c.figures);
+    }
+    // The columns of each of `figures` set NULL in their row.
+    void setNull(const QList<Figures> &figures)
+    {
+        for (const Figures &f : figures) {
+            const QString from = QString::fromUtf8(f.from);
+            exec(QStringLiteral("update %1 set %2 %3")
+                     .arg(from.section(QLatin1Char(' '), 0, 0), eachColumn(f, "%1 = NULL"),
+                          from.section(QLatin1Char(' '), 1)));
+        }
+    }
     void member(const char *hykh, const char *zkk, const char *czk, const char *jck)
     {
         exec(QStringLiteral("insert into hyxx (hykh, hyxm, pyjm, hyzt, bkrq, zkk, czk, jck, knye, sycs, hyjf, ljxfje, "
@@ -225,30 +280,54 @@ QList<FigureCase> ExactFiguresTest::table()
     const char *c1 = "hyxx where hykh = 'C1'";
     const char *account = "ghsyfyt where ghs = '甲'";
     const char *stockA01 = "sprkinfo where spid = 'A01'";
+    const char *stockB01 = "sprkinfo where spid = 'B01'";
+    const char *goodsA01 = "kcxx where bh = 'A01'";
     const char *goodsB01 = "kcxx where bh = 'B01'";
+    // A sale of 0.01 (one unit of A01, 0.01 points) to V1, whose balance
+    // and counters are NULL, from a stock row whose units sold are NULL.
+    const QList<Figures> saleFromNull{{"knye, ljxfje, hyjf, ljxfcs", v1, "0.0000 0.0100 0.0100 1"},
+                                      {"xfsl", stockA01, "1.0000"}};
+    // One unit of A01 back onto a stock row and goods holding NULL.
+    const QList<Figures> stockBackFromNull{{"rksl, xfsl", stockA01, "1 0.0000"}, {"kcsl", goodsA01, "1"}};
     return {
         {"SaleDirectByCard", none, [](T &t) { return t.sale("V1", Payment::Direct); },
          {{"knye, ljxfje, hyjf", v1, "9000000000000.1134 9000000000000.1334 9000000000000.1334"},
-          {"rksl, xfsl", stockA01, "9 9000000000001.1234"}}},
+          {"rksl, xfsl", stockA01, "9 9000000000001.1234"}},
+         {},
+         saleFromNull},
         {"SaleSettledByCard", none, [](T &t) { return t.sale("V1", Payment::SettlementCard); },
          {{"knye, ljxfje, hyjf", v1, "9000000000000.1134 9000000000000.1334 9000000000000.1334"},
-          {"rksl, xfsl", stockA01, "9 9000000000001.1234"}}},
+          {"rksl, xfsl", stockA01, "9 9000000000001.1234"}},
+         {},
+         saleFromNull},
         {"SaleSettledInCash", none, [](T &t) { return t.sale("V1", Payment::SettlementCash); },
-         {{"knye, ljxfje, hyjf", v1, "9000000000000.1234 9000000000000.1334 9000000000000.1334"}}},
+         {{"knye, ljxfje, hyjf", v1, "9000000000000.1234 9000000000000.1334 9000000000000.1334"}},
+         {},
+         saleFromNull},
         {"TopUpStoredValue", none, [](T &t) { return t.topUp("V1", false); },
          {{"knye, ljczje, ljczcs, hyjf", v1,
-           "9000000000000.1334 9000000000000.1334 9000000000001.1234 9000000000000.1334"}}},
+           "9000000000000.1334 9000000000000.1334 9000000000001.1234 9000000000000.1334"}},
+         {},
+         {{"knye, ljczje, ljczcs, hyjf", v1, "0.0100 0.0100 1.0000 0.0100"}}},
         {"TopUpCountCard", none, [](T &t) { return t.topUp("C1", true); },
          {{"sycs, ljczje, ljczcs, hyjf", c1,
-           "9000000000000.1334 9000000000000.1334 9000000000001.1234 9000000000000.1334"}}},
+           "9000000000000.1334 9000000000000.1334 9000000000001.1234 9000000000000.1334"}},
+         {},
+         {{"sycs, ljczje, ljczcs, hyjf", c1, "0.0100 0.0100 1.0000 0.0100"}}},
         {"CountCardUse", none, [](T &t) { return t.countUse(); },
-         {{"sycs, hyjf", c1, "8999999999999.1234 9000000000000.1334"}}},
+         {{"sycs, hyjf", c1, "8999999999999.1234 9000000000000.1334"}},
+         {},
+         {{"hyjf, ljxfcs", c1, "0.0100 1"}}},
         {"MemberReturnInCash", none, [](T &t) { return t.memberReturn(false); },
          {{"knye, ljxfje, hyjf", v1, "9000000000000.1234 9000000000000.1134 9000000000000.1134"},
-          {"rksl, xfsl", stockA01, "11 8999999999999.1234"}}},
+          {"rksl, xfsl", stockA01, "11 8999999999999.1234"}},
+         {},
+         QList<Figures>{{"ljxfje, hyjf, ljxfcs", v1, "-0.0100 -0.0100 1"}} + stockBackFromNull},
         {"MemberReturnToCard", none, [](T &t) { return t.memberReturn(true); },
          {{"knye, ljxfje, hyjf", v1, "9000000000000.1334 9000000000000.1134 9000000000000.1134"},
-          {"rksl, xfsl", stockA01, "11 8999999999999.1234"}}},
+          {"rksl, xfsl", stockA01, "11 8999999999999.1234"}},
+         {},
+         QList<Figures>{{"knye, ljxfje, hyjf, ljxfcs", v1, "0.0100 -0.0100 -0.0100 1"}} + stockBackFromNull},
         {"PointsExchange",
          [](T &t) {
              t.exec("insert into dhsp (spid, spmc, kcsl, dhjf) values ('G1', '雨伞', 5, 0.01)");
@@ -261,23 +340,34 @@ QList<FigureCase> ExactFiguresTest::table()
          },
          {{"hyjf", v1, "9000000000000.1134"}}},
         {"TransferOfACent", none, [](T &t) { return t.transfer("0.01"); },
-         {{"knye", v1, "9000000000000.1134"}, {"knye", v2, "9000000000000.1334"}}},
+         {{"knye", v1, "9000000000000.1134"}, {"knye", v2, "9000000000000.1334"}},
+         {},
+         {{"knye", v2, "0.0100"}}},
         {"TransferOfTheWholeBalance", none, [](T &t) { return t.transfer("9000000000000.1234"); },
-         {{"knye", v1, "0.0000"}, {"knye", v2, "18000000000000.2468"}}},
+         {{"knye", v1, "0.0000"}, {"knye", v2, "18000000000000.2468"}},
+         {},
+         {{"knye", v2, "9000000000000.1234"}}},
         {"TransferOfMoreThanTheBalance", none, [](T &t) { return t.transfer("9000000000000.1235"); },
          {{"knye", v1, "9000000000000.1234"}, {"knye", v2, "9000000000000.1234"}},
          kv::members::kTransferTooMuchText},
         {"BillDeletedStoredValue", [](T &t) { t.bill("V1", true); },
          deleteTheBill,
          {{"knye, ljxfje, hyjf", v1, "9000000000000.1334 9000000000000.1134 9000000000000.1134"},
-          {"rksl, xfsl", stockA01, "11 8999999999999.1234"}}},
+          {"rksl, xfsl", stockA01, "11 8999999999999.1234"}},
+         {},
+         QList<Figures>{{"knye, ljxfje, hyjf, ljxfcs", v1, "0.0100 -0.0100 -0.0100 -1"}} + stockBackFromNull},
         {"BillDeletedDiscountCard", [](T &t) { t.bill("D1", false); },
          deleteTheBill,
          {{"ljxfje, hyjf", "hyxx where hykh = 'D1'", "9000000000000.1134 9000000000000.1134"},
-          {"rksl, xfsl", stockA01, "11 8999999999999.1234"}}},
+          {"rksl, xfsl", stockA01, "11 8999999999999.1234"}},
+         {},
+         QList<Figures>{{"ljxfje, hyjf, ljxfcs", "hyxx where hykh = 'D1'", "-0.0100 -0.0100 -1"}}
+             + stockBackFromNull},
         {"BillDeletedWithoutCard", [](T &t) { t.bill("N1", false); },
          deleteTheBill,
-         {{"sycs, hyjf", "hyxx where hykh = 'N1'", "9000000000000.1334 9000000000000.1134"}}},
+         {{"sycs, hyjf", "hyxx where hykh = 'N1'", "9000000000000.1334 9000000000000.1134"}},
+         {},
+         {{"sycs, hyjf, ljxfcs", "hyxx where hykh = 'N1'", "0.0100 -0.0100 -1"}}},
         {"BillPointsEdited",
          [](T &t) {
              t.exec("insert into xfxx (xfid, hykh, xfrq, ysje, xfje, sdjf, czy, jf_bl) values "
@@ -296,10 +386,14 @@ QList<FigureCase> ExactFiguresTest::table()
            "9000000000000.1234 0.0100"}}},
         {"StockInPaidNow", none, [](T &t) { return t.stockInOf("0.01"); },
          {{"yfje, yf, wfje", account, "9000000000000.1334 9000000000000.1334 9000000000000.1234"},
-          {"kcsl, cbj", goodsB01, "2 4500000000000.0667"}}},
+          {"kcsl, cbj", goodsB01, "2 4500000000000.0667"}},
+         {},
+         {{"yfje, yf", account, "0.0100 0.0100"}, {"kcsl", goodsB01, "1"}, {"rksl", stockB01, "1"}}},
         {"StockInPartlyPaid", none, [](T &t) { return t.stockInOf("0.02", kOnAccount, "0.01"); },
          {{"yfje, yf, wfje", account, "9000000000000.1434 9000000000000.1334 9000000000000.1334"},
-          {"kcsl, cbj", goodsB01, "2 4500000000000.0717"}}},
+          {"kcsl, cbj", goodsB01, "2 4500000000000.0717"}},
+         {},
+         {{"yfje, yf, wfje", account, "0.0200 0.0100 0.0100"}}},
         {"StockInDeleted",
          [largeAccount](T &t) {
              ASSERT_TRUE(t.stockInOf("0.01").ok());
@@ -307,18 +401,26 @@ QList<FigureCase> ExactFiguresTest::table()
          },
          [](T &t) { return deleteStockInSlip(t.db, QStringLiteral("RK201810080001")); },
          {{"yfje, yf, wfje", account, "9000000000000.1134 9000000000000.1134 9000000000000.1234"},
-          {"kcsl, cbj", goodsB01, "1 9000000000000.1234"}}},
+          {"kcsl, cbj", goodsB01, "1 9000000000000.1234"}},
+         {},
+         {{"yfje, yf", account, "-0.0100 -0.0100"}, {"rksl", stockB01, "-1"}, {"kcsl", goodsB01, "-1"}}},
         {"PurchaseReturnRefundedNow", none, [](T &t) { return t.returnOf("0.01"); },
-         {{"ytje, yt, wtje", account, "9000000000000.1334 9000000000000.1334 9000000000000.1234"}}},
+         {{"ytje, yt, wtje", account, "9000000000000.1334 9000000000000.1334 9000000000000.1234"}},
+         {},
+         {{"ytje, yt", account, "0.0100 0.0100"}}},
         {"PurchaseReturnPartlyRefunded", none, [](T &t) { return t.returnOf("0.02", kOnAccount, "0.01"); },
-         {{"ytje, yt, wtje", account, "9000000000000.1434 9000000000000.1334 9000000000000.1334"}}},
+         {{"ytje, yt, wtje", account, "9000000000000.1434 9000000000000.1334 9000000000000.1334"}},
+         {},
+         {{"ytje, yt, wtje", account, "0.0200 0.0100 0.0100"}}},
         {"PurchaseReturnDeleted",
          [largeAccount](T &t) {
              ASSERT_TRUE(t.returnOf("0.01").ok());
              largeAccount(t);
          },
          [](T &t) { return deleteReturnSlip(t.db, QStringLiteral("TH201810080001")); },
-         {{"ytje, yt, wtje", account, "9000000000000.1134 9000000000000.1134 9000000000000.1234"}}},
+         {{"ytje, yt, wtje", account, "9000000000000.1134 9000000000000.1134 9000000000000.1234"}},
+         {},
+         {{"ytje, yt", account, "-0.0100 -0.0100"}, {"rksl", stockA01, "1"}, {"kcsl", goodsA01, "1"}}},
         {"SupplierPaid",
          [](T &t) {
              t.exec(large("insert into rkd (rkid, rkrq, ghs, fkfs, czy, yfje, yf, wfje) values ('RK201810080001', "
@@ -329,7 +431,9 @@ QList<FigureCase> ExactFiguresTest::table()
                                        QString(), t.day, t.op});
          },
          {{"yfje, yf, wfje", account, "9000000000000.1234 9000000000000.1334 9000000000000.1134"},
-          {"yf, wfje", "rkd where rkid = 'RK201810080001'", "9000000000000.1334 9000000000000.1134"}}},
+          {"yf, wfje", "rkd where rkid = 'RK201810080001'", "9000000000000.1334 9000000000000.1134"}},
+         {},
+         {{"yf, wfje", account, "0.0100 -0.0100"}, {"yf", "rkd where rkid = 'RK201810080001'", "0.0100"}}},
         {"SupplierRefunded",
          [](T &t) {
              t.exec(large("insert into thd (thid, thrq, ghs, tkfs, czy, ytje, yt, wtje) values ('TH201810080001', "
@@ -340,7 +444,28 @@ QList<FigureCase> ExactFiguresTest::table()
                                                  M("0.01"), QString(), t.day, t.op, QString()});
          },
          {{"ytje, yt, wtje", account, "9000000000000.1234 9000000000000.1334 9000000000000.1134"},
-          {"yt, wtje", "thd where thid = 'TH201810080001'", "9000000000000.1334 9000000000000.1134"}}},
+          {"yt, wtje", "thd where thid = 'TH201810080001'", "9000000000000.1334 9000000000000.1134"}},
+         {},
+         {{"yt, wtje", account, "0.0100 -0.0100"}, {"yt", "thd where thid = 'TH201810080001'", "0.0100"}}},
+        // 甲 renamed to the name of a deleted supplier whose account and
+        // stock row of A01 are still there: the two are added up.
+        {"SupplierRenamedOntoADeletedOne",
+         [](T &t) {
+             t.exec(large("insert into ghsyfyt (ghs, yfje, yf, wfje, ytje, yt, wtje) values "
+                          "('乙', %1, %1, %1, %1, %1, %1)"));
+             t.exec(large("insert into sprkinfo (spid, spmc, sptm, ghs, rksl, xfsl) values "
+                          "('A01', '商品A01', '69A01', '乙', 2, %1)"));
+         },
+         [](T &t) { return editSupplier(t.db, QStringLiteral("甲"), {QStringLiteral("乙")}); },
+         {{"yfje, yf, wfje, ytje, yt, wtje", "ghsyfyt where ghs = '乙'",
+           "18000000000000.2468 18000000000000.2468 18000000000000.2468 18000000000000.2468 18000000000000.2468 "
+           "18000000000000.2468"},
+          {"rksl, xfsl", stockA01, "12 18000000000000.2468"}},
+         {},
+         {{"yfje, yf, wfje, ytje, yt, wtje", "ghsyfyt where ghs = '乙'",
+           "9000000000000.1234 9000000000000.1234 9000000000000.1234 9000000000000.1234 9000000000000.1234 "
+           "9000000000000.1234"},
+          {"rksl, xfsl", "sprkinfo where spid = 'A01' and ghs = '乙'", "10 9000000000000.1234"}}},
         {"PointsZeroed", none,
          [](T &t) { return kv::members::zeroCounter(t.db, kv::members::Counter::Points, {"V1"}, t.op); },
          {{"hyjf", v1, "0.0000"}, {"jf", "hyjfinfo where hykh = 'V1'", "-9000000000000.1234"}}},
@@ -350,26 +475,27 @@ QList<FigureCase> ExactFiguresTest::table()
     };
 }
 
-TEST_P(ExactFiguresTest, ChangesEveryFigureToTheLastDecimal)
-{
-    const FigureCase &c = GetParam();
-    c.seed(*this);
-    if (HasFatalFailure())
-        return;
-    const Outcome o = c.post(*this);
-    if (!c.refusal.isEmpty())
-        EXPECT_EQ(o.refusal().text.toStdString(), c.refusal.toStdString());
-    else
-        EXPECT_TRUE(o.ok()) << (o.isRefused() ? o.refusal().text : o.what() + QLatin1Char(' ') + o.error().text())
-                                   .toStdString();
-    for (const Figures &f : c.figures) {
-        const QString sql = QStringLiteral("select concat_ws(' ', %1) from %2")
-                                .arg(QLatin1String(f.columns), QString::fromUtf8(f.from));
-        EXPECT_EQ(value(sql).toString().toStdString(), std::string(f.expected)) << sql.toStdString();
-    }
-}
+TEST_P(ExactFiguresTest, ChangesEveryFigureToTheLastDecimal) { run(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(Postings, ExactFiguresTest, ::testing::ValuesIn(ExactFiguresTest::table()),
+                         [](const ::testing::TestParamInfo<FigureCase> &i) { return std::string(i.param.name); });
+
+// The cases with figures stored as NULL.
+class NullFiguresTest : public ExactFiguresTest {
+public:
+    static QList<FigureCase> table()
+    {
+        QList<FigureCase> cases;
+        for (const FigureCase &c : ExactFiguresTest::table())
+            if (!c.fromNull.isEmpty())
+                cases << c;
+        return cases;
+    }
+};
+
+TEST_P(NullFiguresTest, CountsAMissingFigureAsNothing) { run(GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(Postings, NullFiguresTest, ::testing::ValuesIn(NullFiguresTest::table()),
                          [](const ::testing::TestParamInfo<FigureCase> &i) { return std::string(i.param.name); });
 
 } // namespace
