@@ -63,6 +63,11 @@ bool loadWorkbook(QWidget *parent, const QString &path, kv::Workbook *book)
     return false;
 }
 
+QString longNumberCellReason(const QString &column)
+{
+    return QStringLiteral("的%1是16位以上的数字，电子表格不能准确保存，请把该列设为文本格式后再导入！").arg(column);
+}
+
 bool openWithDesktop(QWidget *parent, const QString &path, const FileOpener &opener)
 {
     if (!opener)

@@ -50,6 +50,13 @@ void showChosenWorkbook(QLineEdit *pathBox, QLabel *hint, QProgressBar *progress
 // is shown (its reason in an error box) and gives false.
 bool loadWorkbook(QWidget *parent, const QString &path, kv::Workbook *book);
 
+// An import's reason for refusing a row whose cell under `column` (a text
+// or code column) holds a number of 16 digits or more, which a spreadsheet
+// cannot hold exactly (WorkbookSheet::codeText() gives none), after
+// "…第<n>行": "的<column>是16位以上的数字，电子表格不能准确保存，请把该列设为
+// 文本格式后再导入！"
+QString longNumberCellReason(const QString &column);
+
 // Hands `path` to the program the desktop opens it with, or to `opener`
 // when it is set; false when that failed, which has then been said in our
 // words (no graphical program for it on this computer).

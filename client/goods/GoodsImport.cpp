@@ -1,6 +1,7 @@
 #include "client/goods/GoodsImport.h"
 
 #include "client/core/ColumnLimits.h"
+#include "client/core/ExcelImportShell.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/goods/CategoryStore.h"
@@ -18,21 +19,22 @@ namespace {
 struct Heading {
     const char *names[3];
     int ImportColumns::*field;
+    bool text; // read as text (a number in it as a code), else as a figure
 };
 
 const Heading kHeadings[] = {
-    {{"商品编号", "编号", nullptr}, &ImportColumns::bh},
-    {{"商品名称", "名称", nullptr}, &ImportColumns::spmc},
-    {{"商品类别", "类别", "所属类别"}, &ImportColumns::lb},
-    {{"预设进价", "进价", nullptr}, &ImportColumns::jj},
-    {{"预设售价", "售价", nullptr}, &ImportColumns::sj},
-    {{"最低售价", nullptr, nullptr}, &ImportColumns::zdsj},
-    {{"库存上限", "上限", nullptr}, &ImportColumns::kcsx},
-    {{"库存下限", "下限", nullptr}, &ImportColumns::kcxx},
-    {{"条形码", "条码", nullptr}, &ImportColumns::sptm},
-    {{"商品规格", "规格", nullptr}, &ImportColumns::spgg},
-    {{"单位", nullptr, nullptr}, &ImportColumns::dw},
-    {{"备注", nullptr, nullptr}, &ImportColumns::bz},
+    {{"商品编号", "编号", nullptr}, &ImportColumns::bh, true},
+    {{"商品名称", "名称", nullptr}, &ImportColumns::spmc, true},
+    {{"商品类别", "类别", "所属类别"}, &ImportColumns::lb, true},
+    {{"预设进价", "进价", nullptr}, &ImportColumns::jj, false},
+    {{"预设售价", "售价", nullptr}, &ImportColumns::sj, false},
+    {{"最低售价", nullptr, nullptr}, &ImportColumns::zdsj, false},
+    {{"库存上限", "上限", nullptr}, &ImportColumns::kcsx, false},
+    {{"库存下限", "下限", nullptr}, &ImportColumns::kcxx, false},
+    {{"条形码", "条码", nullptr}, &ImportColumns::sptm, true},
+    {{"商品规格", "规格", nullptr}, &ImportColumns::spgg, true},
+    {{"单位", nullptr, nullptr}, &ImportColumns::dw, true},
+    {{"备注", nullptr, nullptr}, &ImportColumns::bz, true},
 };
 
 enum class Check { Number, Name, Category, Money, Count, None };
@@ -90,9 +92,15 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
                                     MsgIcon::Warning);
     const int first = qMax(0, sheet.firstRow()) + 1;
     const int last = sheet.lastRow();
+    // A figure cell's shown text; a text cell's as a code (a number of 16
+    // digits or more, refused below, as empty).
     auto cell = [&](int col, int row) { return col < 0 ? QString() : sheet.text(row, col).trimmed(); };
+    auto text = [&](int col, int row) {
+        return col < 0 ? QString() : sheet.codeText(row, col).value_or(QString()).trimmed();
+    };
 
-    // Texts the database cannot hold, in the sheet's column order.
+    // Numbers a text column cannot take as they stand, and texts the
+    // database cannot hold, in the sheet's column order.
     QList<const Heading *> texts;
     for (const Heading &h : kHeadings)
         if (cols.*h.field >= 0)
@@ -100,11 +108,15 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
     std::sort(texts.begin(), texts.end(),
               [&](const Heading *a, const Heading *b) { return cols.*a->field < cols.*b->field; });
     for (const Heading *h : texts)
-        for (int row = first; row <= last; ++row)
-            if (!kv::client::storableText(cell(cols.*h->field, row)))
-                return Outcome::refused(
-                    importRowMessage(row, QStringLiteral("行") + kv::client::unstorableCellReason(QString::fromUtf8(h->names[0]))),
-                    MsgIcon::Warning);
+        for (int row = first; row <= last; ++row) {
+            const QString name = QString::fromUtf8(h->names[0]);
+            if (h->text && !sheet.codeText(row, cols.*h->field))
+                return Outcome::refused(importRowMessage(row, QStringLiteral("行") + kv::client::longNumberCellReason(name)),
+                                        MsgIcon::Warning);
+            if (!kv::client::storableText(h->text ? text(cols.*h->field, row) : cell(cols.*h->field, row)))
+                return Outcome::refused(importRowMessage(row, QStringLiteral("行") + kv::client::unstorableCellReason(name)),
+                                        MsgIcon::Warning);
+        }
 
     // The checked columns in their order on the sheet.
     QList<const ColumnCheck *> order;
@@ -122,7 +134,7 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
         const int col = cols.*c->field;
         QSet<QString> seen;
         for (int row = first; row <= last; ++row) {
-            const QString t = cell(col, row);
+            const QString t = c->check == Check::Money || c->check == Check::Count ? cell(col, row) : text(col, row);
             switch (c->check) {
             case Check::Number:
                 if (t.isEmpty())
@@ -182,10 +194,10 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
 
     for (int row = first; row <= last; ++row) {
         GoodsRecord r;
-        r.bh = cell(cols.bh, row);
-        r.spmc = cell(cols.spmc, row);
+        r.bh = text(cols.bh, row);
+        r.spmc = text(cols.spmc, row);
         r.pyjm = GetPinyinInitials(r.spmc).toUpper();
-        const QString lb = cell(cols.lb, row);
+        const QString lb = text(cols.lb, row);
         r.lbid = lb.isEmpty() ? -1 : categories.value(lb, -1);
         // Every figure passed its column's check above.
         r.jj = kv::client::readFigure(cell(cols.jj, row), kv::client::kDecimalFigure).value;
@@ -193,10 +205,10 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
         r.zdsj = kv::client::readFigure(cell(cols.zdsj, row), kv::client::kDecimalFigure).value;
         r.kcsx = int(kv::client::readFigure(cell(cols.kcsx, row), kv::client::kIntFigure).whole());
         r.kcxx = int(kv::client::readFigure(cell(cols.kcxx, row), kv::client::kIntFigure).whole());
-        r.sptm = cell(cols.sptm, row);
-        r.spgg = cell(cols.spgg, row);
-        r.dw = cell(cols.dw, row);
-        r.bz = cell(cols.bz, row);
+        r.sptm = text(cols.sptm, row);
+        r.spgg = text(cols.spgg, row);
+        r.dw = text(cols.dw, row);
+        r.bz = text(cols.bz, row);
         plan->rows << r;
         plan->sheetRows << row;
     }

@@ -1,6 +1,7 @@
 #include "client/members/MemberImport.h"
 
 #include "client/core/ColumnLimits.h"
+#include "client/core/ExcelImportShell.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
 #include "client/members/MemberCommon.h"
@@ -96,6 +97,13 @@ std::optional<QDate> readDate(const QString &text)
     if (!d.isValid())
         return std::nullopt;
     return d;
+}
+
+// The columns read as text: all but the dates and figures. A number in
+// them is read as a code (a card number's digits).
+bool isTextField(int f)
+{
+    return f != Bkrq && f != Dqrq && f != Hyjf && f != Knye && f != Sycs;
 }
 
 // The figure columns: what each column holds, and its name in the messages.
@@ -205,10 +213,15 @@ public:
     kv::db::Result<int> run();
 
 private:
-    QString cell(int row, int col) const { return m_sheet.text(row, col).trimmed(); }
+    // A cell of a field's column: a text column's as a code (a number of
+    // 16 digits or more, refused in the first pass, as empty).
+    QString cell(int row, int col, Field f) const
+    {
+        return (isTextField(f) ? m_sheet.codeText(row, col).value_or(QString()) : m_sheet.text(row, col)).trimmed();
+    }
     // The first column of a field, -1 when the sheet has none.
     int columnOf(Field f) const { return m_columns[f]; }
-    QString value(int row, Field f) const { return m_columns[f] < 0 ? QString() : cell(row, m_columns[f]); }
+    QString value(int row, Field f) const { return m_columns[f] < 0 ? QString() : cell(row, m_columns[f], f); }
     std::optional<QString> checkColumn(Field f, int col);
     std::optional<QString> checkCards(int col);
     std::optional<QString> checkRowKinds(int row) const;
@@ -231,7 +244,7 @@ std::optional<QString> Importer::checkCards(int col)
 {
     QStringList cards;
     for (int r = m_first; r <= m_last; ++r)
-        cards << cell(r, col);
+        cards << cell(r, col, Hykh);
     QSet<QString> inDb;
     QStringList nonEmpty = cards;
     nonEmpty.removeAll(QString());
@@ -263,7 +276,7 @@ std::optional<QString> Importer::checkColumn(Field f, int col)
         const char *empty, *unknown;
     };
     for (int r = m_first; r <= m_last; ++r) {
-        const QString v = cell(r, col);
+        const QString v = cell(r, col, f);
         tick(ImportStage::Checking, r);
         switch (f) {
         case Hyxm:
@@ -361,11 +374,14 @@ kv::db::Result<int> Importer::run()
         const int f = fieldOfHeader(m_sheet.text(0, c));
         if (f < 0)
             continue;
-        // Texts the database cannot hold (the password is stored hashed).
-        if (f != Hypass)
-            for (int r = m_first; r <= m_last; ++r)
-                if (!kv::client::storableText(cell(r, c)))
-                    return refuse(rowMessage(r, kv::client::unstorableCellReason(m_sheet.text(0, c))));
+        // Numbers a text column cannot take as they stand, and texts the
+        // database cannot hold (the password is stored hashed).
+        for (int r = m_first; r <= m_last; ++r) {
+            if (isTextField(f) && !m_sheet.codeText(r, c))
+                return refuse(rowMessage(r, kv::client::longNumberCellReason(m_sheet.text(0, c))));
+            if (f != Hypass && !kv::client::storableText(cell(r, c, Field(f))))
+                return refuse(rowMessage(r, kv::client::unstorableCellReason(m_sheet.text(0, c))));
+        }
         const std::optional<QString> no = checkColumn(Field(f), c);
         if (m_error.isValid())
             return fail();

@@ -1,6 +1,7 @@
 #include "client/sales/GiftStore.h"
 
 #include "client/core/ColumnLimits.h"
+#include "client/core/ExcelImportShell.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -278,6 +279,13 @@ QString cellText(const WorkbookSheet &sheet, int row, int col)
     return col < 0 ? QString() : sheet.text(row, col).trimmed();
 }
 
+// A cell of a text column (number, name, barcode, remark): a number in it
+// read as a code (one of 16 digits or more, refused by the check, as empty).
+QString textCell(const WorkbookSheet &sheet, int row, int col)
+{
+    return col < 0 ? QString() : sheet.codeText(row, col).value_or(QString()).trimmed();
+}
+
 QString rowMessage(int excelRow, const char *tail)
 {
     return QStringLiteral("要导入的EXCEL数据中，第%1行的").arg(excelRow) + QString::fromUtf8(tail);
@@ -312,15 +320,19 @@ Outcome checkGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const 
     std::sort(texts.begin(), texts.end(),
               [](const QPair<int, const char *> &a, const QPair<int, const char *> &b) { return a.first < b.first; });
     for (const auto &[col, name] : texts)
-        for (int row = 1; row <= rows; ++row)
-            if (!kv::client::storableText(cellText(sheet, row, col)))
+        for (int row = 1; row <= rows; ++row) {
+            if (!sheet.codeText(row, col))
+                return badRow(QStringLiteral("要导入的EXCEL数据中，第%1行").arg(row + 1)
+                              + kv::client::longNumberCellReason(QString::fromUtf8(name)));
+            if (!kv::client::storableText(textCell(sheet, row, col)))
                 return badRow(QStringLiteral("要导入的EXCEL数据中，第%1行").arg(row + 1)
                               + kv::client::unstorableCellReason(QString::fromUtf8(name)));
+        }
     QSqlQuery q = kv::db::query(db);
     QSqlError error;
     for (const auto &[col, kind] : checked) {
         for (int row = 1; row <= rows; ++row) {
-            const QString v = cellText(sheet, row, col);
+            const QString v = kind == Spid || kind == Spmc ? textCell(sheet, row, col) : cellText(sheet, row, col);
             const int excelRow = row + 1;
             switch (kind) {
             case Spid:
@@ -370,7 +382,7 @@ Outcome writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const 
     return kv::db::write(db, kGiftsNotImportedText, [&](Tx &tx) -> Outcome {
         QSqlQuery q = tx.query();
         for (int row = 1; row <= rows; ++row) {
-            const QString spmc = cellText(sheet, row, cols.spmc);
+            const QString spmc = textCell(sheet, row, cols.spmc);
             const kv::client::Figure kcsl = kv::client::readFigure(cellText(sheet, row, cols.kcsl), kStockFigure);
             const kv::client::Figure dhjf = kv::client::readFigure(cellText(sheet, row, cols.dhjf), kPointsFigure);
             if (!kcsl.ok() || !dhjf.ok()) // the check pass refuses these; never store a guess
@@ -379,8 +391,8 @@ Outcome writeGiftRows(const QSqlDatabase &db, const WorkbookSheet &sheet, const 
             if (!tx.exec(q,
                          QStringLiteral("insert into dhsp (spid, spmc, pyjm, sptm, kcsl, dhjf, bz) "
                                         "values (?, ?, ?, ?, ?, ?, ?)"),
-                         {cellText(sheet, row, cols.spid), spmc, giftInitials(spmc), cellText(sheet, row, cols.sptm),
-                          kcsl.whole(), pointsValue(dhjf.whole()), cellText(sheet, row, cols.bz)}))
+                         {textCell(sheet, row, cols.spid), spmc, giftInitials(spmc), textCell(sheet, row, cols.sptm),
+                          kcsl.whole(), pointsValue(dhjf.whole()), textCell(sheet, row, cols.bz)}))
                 return tx.failed();
             if (progress)
                 progress(row);

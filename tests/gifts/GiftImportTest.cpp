@@ -11,6 +11,7 @@
 #include "common/MessageBox.h"
 #include "support/FakeDesktop.h"
 #include "support/Outcomes.h"
+#include "support/SourceDir.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -94,11 +95,11 @@ class GiftImportTest : public kvtest::GiftTest {
 protected:
     // Check pass then write pass, as the window runs them: the refusal
     // (empty when imported) or the database error.
-    QString import(const QString &path)
+    QString import(const QString &path, const QString &sheetName = QString())
     {
         kv::Workbook book;
         EXPECT_TRUE(book.load(path)) << book.errorString().toStdString();
-        const kv::WorkbookSheet &sheet = book.sheet(0);
+        const kv::WorkbookSheet &sheet = book.sheet(sheetName.isEmpty() ? 0 : int(book.sheetNames().indexOf(sheetName)));
         const GiftColumns cols = findGiftColumns(sheet);
         if (auto missing = missingGiftHeaders(cols))
             return *missing;
@@ -182,6 +183,25 @@ TEST_F(GiftImportTest, FirstBadValueByColumnThenRow)
         const QString path = writeBook(home->path(), QStringLiteral("c%1.xlsx").arg(n++), headers, c.rows);
         EXPECT_EQ(import(path), QString::fromUtf8(c.message)) << c.what;
         EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 1) << c.what; // nothing written
+    }
+}
+
+TEST_F(GiftImportTest, NumberCellsImportAsCodesAndLongOnesAreRefused)
+{
+    // tests/fixtures/workbooks/make_figure_workbooks.py: gift numbers as
+    // numbers (42 under "00000"); then two different gift numbers of 16
+    // digits, which no spreadsheet holds exactly (they were stored as one
+    // text, "1.23456789E+15").
+    for (const char *file : {"figures.xlsx", "figures.xls"}) {
+        SCOPED_TRACE(file);
+        exec(QStringLiteral("delete from dhsp"));
+        const QString path = kvtest::sourcePath(QStringLiteral("tests/fixtures/workbooks/")) + QLatin1String(file);
+        EXPECT_EQ(import(path, QStringLiteral("兑换商品")), QString());
+        EXPECT_EQ(value(QStringLiteral("select group_concat(spid order by id separator '|') from dhsp")).toString(),
+                  QStringLiteral("123456789012345|00042"));
+        EXPECT_EQ(import(path, QStringLiteral("兑换商品长编号")),
+                  QStringLiteral("要导入的EXCEL数据中，第2行的商品编号是16位以上的数字，电子表格不能准确保存，请把该列设为文本格式后再导入！"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from dhsp")), 2);
     }
 }
 

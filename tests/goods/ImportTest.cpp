@@ -36,12 +36,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
     }
     // Checks and imports a workbook; the refusal's text or "" when done.
-    QString import(const QString &path, int *imported = nullptr)
+    QString import(const QString &path, int *imported = nullptr, const QString &sheetName = QString())
     {
         kv::Workbook wb;
         EXPECT_TRUE(wb.load(path)) << wb.errorString().toStdString();
         GoodsImportPlan plan;
-        Result<int> o = checkGoodsImport(db, wb.sheet(0), &plan);
+        Result<int> o = checkGoodsImport(db, wb.sheet(sheetName.isEmpty() ? 0 : int(wb.sheetNames().indexOf(sheetName))), &plan);
         if (o.ok())
             o = importGoods(db, plan, {});
         if (imported)
@@ -213,6 +213,25 @@ TEST_F(ImportTest, TheLargestFiguresTheColumnsHoldAreStoredExactly)
     EXPECT_EQ(goodsRows(),
               QStringList{QStringLiteral("L1|甲|J|-1|922337203685477.0000|922337203685477.0000|-922337203685477.0000|"
                                          "2147483647|-2147483648|||||0")});
+}
+
+TEST_F(ImportTest, NumberCellsImportAsTheSpreadsheetShowsThemAndLongCodesAreRefused)
+{
+    // tests/fixtures/workbooks/make_figure_workbooks.py: prices 2.675, 1.005,
+    // 16.605, 2.185 and 0.125 under "0.00" (shown 2.68, 1.01, 16.61, 2.19,
+    // 0.13), goods numbers and barcodes as numbers (7 under "000").
+    for (const char *file : {"figures.xlsx", "figures.xls"}) {
+        SCOPED_TRACE(file);
+        exec(QStringLiteral("delete from kcxx"));
+        const QString path = kvtest::sourcePath(QStringLiteral("tests/fixtures/workbooks/")) + QLatin1String(file);
+        EXPECT_EQ(import(path, nullptr, QStringLiteral("商品")), QString());
+        EXPECT_EQ(goodsRows(), (QStringList{QStringLiteral("1001|甲|J|-1|2.6800|1.0100|16.6100|10|1|6901234567892||||0"),
+                                            QStringLiteral("007|乙|Y|-1|2.1900|0.1300|1.0000|10|1|123456789012345||||0")}));
+        // A barcode of 16 digits: the spreadsheet kept 15 of them at best.
+        EXPECT_EQ(import(path, nullptr, QStringLiteral("商品长条码")),
+                  QStringLiteral("要导入的EXCEL数据中，第2行的条形码是16位以上的数字，电子表格不能准确保存，请把该列设为文本格式后再导入！"));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from kcxx")), 2);
+    }
 }
 
 TEST_F(ImportTest, ANumberTakenAtAnotherTillAfterTheCheckRollsEverythingBack)

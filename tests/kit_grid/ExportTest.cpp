@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -109,7 +110,7 @@ TEST_F(ExportFixture, HiddenFirstColumnAndMovedColumnsKeepCaptionsOverTheirData)
     EXPECT_DOUBLE_EQ(val(book, 3, 2).toDouble(), 1234.56);
     EXPECT_EQ(type(book, 3, 3), QStringLiteral("NoneType")); // null amount: empty, not 0
     EXPECT_EQ(type(book, 5, 2), QStringLiteral("NoneType")); // null price
-    EXPECT_DOUBLE_EQ(val(book, 4, 3).toDouble(), 0.005);      // exact value, not the shown text
+    EXPECT_DOUBLE_EQ(val(book, 4, 3).toDouble(), 0.0);        // 0.005 as the grid shows it: 0.00
     EXPECT_EQ(type(book, 1, 4), QStringLiteral("datetime"));
     EXPECT_EQ(val(book, 1, 4).toString(), QStringLiteral("2024-03-05T00:00:00"));
     EXPECT_EQ(type(book, 4, 4), QStringLiteral("NoneType"));
@@ -178,6 +179,60 @@ TEST_F(ExportFixture, OwnReaderReadsTheExportBack)
     EXPECT_EQ(s.text(1, 5), QStringLiteral("2024-03-05"));
     EXPECT_EQ(s.text(1, 6), QStringLiteral("TRUE"));
     EXPECT_TRUE(s.cell(3, 4).isEmpty());
+}
+
+TEST_F(ExportFixture, AmountsReadInASpreadsheetAsTheGridShowsThem)
+{
+    // A spreadsheet rounds a "0.00" cell half away from zero: the cell holds
+    // the grid's cent figure (halves to even), so both show the same.
+    // Figures of more than the 15 significant digits a spreadsheet keeps go
+    // as the grid's text.
+    ASSERT_TRUE(src.exec(QStringLiteral("create table amounts (id integer primary key, figure text)")));
+    const struct {
+        const char *stored;
+        const char *shown; // as the grid shows it
+        bool number;       // written as a number (else as its text)
+    } cases[] = {
+        {"16.6050", "16.60", true}, // 18.45 at 9折
+        {"2.1850", "2.18", true},
+        {"0.0050", "0.00", true},
+        {"-2.1850", "-2.18", true},
+        {"1.0050", "1.00", true},
+        {"2.6750", "2.68", true},
+        {"18.4500", "18.45", true},
+        {"100000000000000.0000", "100000000000000.00", true},
+        {"9999999999999.9950", "10000000000000.00", true},
+        {"922337203685477.5800", "922337203685477.58", false},
+        {"2469135755555642.2050", "2469135755555642.20", false}, // a sum beyond the fixed point
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        ASSERT_TRUE(src.exec(QStringLiteral("insert into amounts values (%1, '%2')").arg(i + 1).arg(QLatin1String(cases[i].stored))));
+    grid.setColumns({{QStringLiteral("figure"), QStringLiteral("金额"), 160, ColumnKind::Money}});
+    ASSERT_TRUE(grid.loadQuery(src.db(), QStringLiteral("select id, figure from amounts order by id")));
+    const QString file = out.filePath(QStringLiteral("amounts.xlsx"));
+    QString err;
+    ASSERT_TRUE(exportGridToFile(grid, file, &err)) << err.toStdString();
+    const QJsonObject book = gridtest::readXlsxWithOpenpyxl(file, &err);
+    ASSERT_FALSE(book.isEmpty()) << err.toStdString();
+    Workbook wb;
+    ASSERT_TRUE(wb.load(file)) << wb.errorString().toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].stored);
+        const QString shown = QString::fromLatin1(cases[i].shown);
+        ASSERT_EQ(grid.model()->displayTextOf(grid.model()->dataRowAt(i), 0), shown);
+        if (cases[i].number) {
+            EXPECT_NE(type(book, i + 1, 0), QStringLiteral("str"));
+            EXPECT_EQ(val(book, i + 1, 0).toDouble(), shown.toDouble());
+        } else {
+            EXPECT_EQ(type(book, i + 1, 0), QStringLiteral("str"));
+            EXPECT_EQ(val(book, i + 1, 0).toString(), shown);
+        }
+        // What a spreadsheet shows for the cell, value and format.
+        EXPECT_EQ(wb.sheet(0).text(i + 1, 0), shown);
+    }
+    EXPECT_EQ(book.value("numfmt").toArray().at(0).toString(), QStringLiteral("0.00"));
+    EXPECT_EQ(Workbook::moneyCellValue(*WideAmount::parse(QStringLiteral("16.605"))), 16.6);
+    EXPECT_FALSE(Workbook::moneyCellValue(*WideAmount::parse(QStringLiteral("1234567890123456"))));
 }
 
 TEST_F(ExportFixture, AFileThatCannotBeWrittenIsToldInOurWordsNamingIt)

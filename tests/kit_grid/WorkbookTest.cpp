@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -576,4 +578,97 @@ TEST(Workbook, NumberFormats)
     EXPECT_EQ(Workbook::fromSerial(45356.5, false, true, true).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
     EXPECT_EQ(Workbook::fromSerial(0, true, true, false).toDate(), QDate(1904, 1, 1));
     EXPECT_EQ(Workbook::fromSerial(0.99999999, false, false, true).toTime(), QTime(0, 0));
+}
+
+TEST(Workbook, NumbersShowTheirDecimalFormRoundedAsSpreadsheetsRound)
+{
+    // What LibreOffice Calc shows for these cells (its "as shown" text): the
+    // number's shortest decimal form, at most 15 significant digits, rounded
+    // half away from zero; a percentage from the product's every digit.
+    const struct {
+        double v;
+        const char *code;
+        const char *text;
+    } cases[] = {
+        {2.675, "0.00", "2.68"},
+        {1.005, "0.00", "1.01"},
+        {16.605, "0.00", "16.61"},
+        {2.185, "0.00", "2.19"},
+        {0.125, "0.00", "0.13"},
+        {-0.005, "0.00", "-0.01"},
+        {-2.675, "#,##0.00", "-2.68"},
+        {1234.5, "#,##0", "1,235"},
+        {2.5, "0", "3"},
+        {0.5, "#", "1"},
+        {0.1 + 0.7, "0.00", "0.80"},
+        {8.345, "0.00", "8.35"},
+        {1.15, "0.0", "1.2"},
+        {4.35, "0.0", "4.4"},
+        {28.499999999999996, "0", "29"},
+        {1.4999999999999998, "0", "2"},
+        {1234567890123457, "0", "1234567890123457"},
+        {0.285, "0%", "28%"},
+        {0.285, "0.0%", "28.5%"},
+        {0.045, "0.0%", "4.5%"},
+        {267500, "0.00E+00", "2.68E+05"},
+        {2.675, "General", "2.675"},
+        {0.1 + 0.2, "General", "0.3"},
+        {2.0000000000000004, "General", "2"},
+        {123456.78901234567, "General", "123456.789012346"},
+        {0.00012345678901234567, "General", "0.000123456789012346"},
+        {1e-10, "General", "1E-10"},
+        {12345678901.5, "General", "12345678901.5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Workbook::formatNumber(c.v, QString::fromUtf8(c.code)), QString::fromUtf8(c.text))
+            << c.v << " " << c.code;
+}
+
+TEST(Workbook, CellsShowAndReadAsCodesAlikeInBothFormats)
+{
+    // figures.xls and figures.xlsx (make_figure_workbooks.py), sheet "数字":
+    // the text a spreadsheet shows for each cell (LibreOffice's, but for
+    // numbers of 16 digits under "General", which it writes out whole), and
+    // the cell read as a code: a whole number's digits, none for 16 digits
+    // or more.
+    const struct {
+        const char *shown;
+        const char *code; // nullptr: none
+    } rows[] = {
+        {"2.68", "2.68"},                         // 2.675 under "0.00"
+        {"1.01", "1.01"},                         // 1.005
+        {"16.61", "16.61"},                       // 16.605
+        {"2.19", "2.19"},                         // 2.185
+        {"0.13", "0.13"},                         // 0.125
+        {"-2.68", "-2.68"},                       // -2.675 under "#,##0.00"
+        {"1,235", "1,235"},                       // 1234.5 under "#,##0": no whole number, as shown
+        {"28%", "28%"},                           // 0.285 under "0%"
+        {"2.675", "2.675"},                       // General
+        {"0.3", "0.3"},                           // 0.1 + 0.2
+        {"1.23456789E+15", nullptr},              // 1234567890123456
+        {"123456789012345", "123456789012345"},   // 15 digits
+        {"00123", "00123"},                       // 123 under "00000": the digits it shows
+        {"1234.00", "1234"},                      // 1234 under "0.00": its digits
+        {"1E+15", nullptr},                       // 1000000000000000
+        {"6901234567892", "6901234567892"},       // a barcode
+        {"2.68E+05", "267500"},                   // 267500 under "0.00E+00"
+        {"1234567890123456789", "1234567890123456789"}, // a text
+        {"-42", "-42"},
+        {"12.50", "12.50"},
+    };
+    for (const char *file : {"figures.xlsx", "figures.xls"}) {
+        SCOPED_TRACE(file);
+        Workbook wb;
+        ASSERT_TRUE(wb.load(fixture(file))) << wb.errorString().toStdString();
+        const WorkbookSheet &s = wb.sheet(int(wb.sheetNames().indexOf(QStringLiteral("数字"))));
+        ASSERT_EQ(s.lastRow(), int(std::size(rows)));
+        for (int r = 1; r <= s.lastRow(); ++r) {
+            const auto &e = rows[r - 1];
+            EXPECT_EQ(s.text(r, 0), QString::fromUtf8(e.shown)) << "row " << r + 1;
+            const std::optional<QString> code = s.codeText(r, 0);
+            EXPECT_EQ(code.has_value(), e.code != nullptr) << "row " << r + 1;
+            if (code && e.code)
+                EXPECT_EQ(*code, QString::fromUtf8(e.code)) << "row " << r + 1;
+        }
+    }
 }

@@ -205,6 +205,35 @@ TEST_F(ImportTest, TheSameMembersFromXlsAndXlsxGiveTheSameRows)
     EXPECT_EQ(seen[0].at(4).at(15).toString(), QStringLiteral("空格"));
 }
 
+TEST_F(ImportTest, NumberCellsImportAsTheSpreadsheetShowsThemAndLongCardsAreRefused)
+{
+    // tests/fixtures/workbooks/make_figure_workbooks.py: cards as numbers
+    // (123 under "00000", 4567 under "0.00"), balances 2.675, 1.005 and
+    // 16.605 under "0.00" (shown 2.68, 1.01, 16.61); then two different
+    // cards of 16 digits, which no spreadsheet holds exactly.
+    for (const char *file : {"figures.xlsx", "figures.xls"}) {
+        SCOPED_TRACE(file);
+        exec(QStringLiteral("delete from hyxx where hykh <> '0000'"));
+        kv::Workbook wb;
+        ASSERT_TRUE(wb.load(kvtest::sourcePath(QStringLiteral("tests/fixtures/workbooks/")) + QLatin1String(file)))
+            << wb.errorString().toStdString();
+        const ImportOutcome r = importMembers(db, wb.sheet(int(wb.sheetNames().indexOf(QStringLiteral("会员")))));
+        ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+        QStringList rows;
+        QSqlQuery q = kv::db::query(db);
+        ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select concat(hykh, '|', knye) from hyxx where hykh <> '0000' order by id")));
+        while (q.next())
+            rows << q.value(0).toString();
+        EXPECT_EQ(rows, (QStringList{QStringLiteral("123456789012345|2.6800"), QStringLiteral("00123|1.0100"),
+                                     QStringLiteral("4567|16.6100")}));
+
+        const ImportOutcome longCards = importMembers(db, wb.sheet(int(wb.sheetNames().indexOf(QStringLiteral("会员长卡号")))));
+        EXPECT_EQ(longCards.refusal().text,
+                  QStringLiteral("要导入的EXCEL数据中，第2行的会员卡号是16位以上的数字，电子表格不能准确保存，请把该列设为文本格式后再导入！"));
+        EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hykh <> '0000'")), 3);
+    }
+}
+
 TEST_F(ImportTest, FormulaCellsOfAnXlsImportTheirStoredResults)
 {
     // Card number, dates, points, balance, phone and remark computed by

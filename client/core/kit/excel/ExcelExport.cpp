@@ -1,5 +1,7 @@
 #include "client/core/kit/excel/ExcelExport.h"
 
+#include "client/core/kit/excel/Workbook.h"
+
 #include "client/core/kit/KitValues.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/core/kit/grid/GridPager.h"
@@ -212,7 +214,7 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
     format_set_border(numberFmt, LXW_BORDER_THIN);
     lxw_format *moneyFmt = workbook_add_format(wb);
     format_set_border(moneyFmt, LXW_BORDER_THIN);
-    format_set_num_format(moneyFmt, "0.00");
+    format_set_num_format(moneyFmt, Workbook::kMoneyFormat);
     lxw_format *dateFmt = workbook_add_format(wb);
     format_set_border(dateFmt, LXW_BORDER_THIN);
     format_set_num_format(dateFmt, "yyyy-mm-dd");
@@ -253,13 +255,25 @@ bool exportGridToFile(const DataGrid &grid, const QString &fileName, QString *er
             }
             bool written = false;
             switch (ec.kind) {
-            case CellKind::Number:
-            case CellKind::Money: {
+            case CellKind::Number: {
                 const std::optional<Money> m = numberOf(v);
                 if (m) {
-                    worksheet_write_number(ws, xr, xc, m->toDouble(), ec.kind == CellKind::Money ? moneyFmt : numberFmt);
+                    worksheet_write_number(ws, xr, xc, m->toDouble(), numberFmt);
                     written = true;
                 }
+                break;
+            }
+            case CellKind::Money: {
+                // The figure as the grid shows it, to the cent: a spreadsheet
+                // would round the four decimals otherwise (half away from zero).
+                const std::optional<WideAmount> m = wideNumberOf(v);
+                if (!m)
+                    break;
+                if (const std::optional<double> shown = Workbook::moneyCellValue(*m))
+                    worksheet_write_number(ws, xr, xc, *shown, moneyFmt);
+                else
+                    worksheet_write_string(ws, xr, xc, m->toDisplay().toUtf8().constData(), moneyFmt);
+                written = true;
                 break;
             }
             case CellKind::Bool:

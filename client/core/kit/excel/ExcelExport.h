@@ -4,7 +4,8 @@
 // (sorted) order; the columns are the fields of the grid's visible columns,
 // in the dataset's field order (not the on-screen order); thin borders over
 // the block; each column as wide as its grid column plus 20 pixels; values
-// keep their kind (numbers, text, logical values, dates); nulls stay empty.
+// keep their kind (numbers, text, logical values, dates), amounts as the
+// grid shows them (to the cent, in the format "0.00"); nulls stay empty.
 #include <QString>
 #include <QStringList>
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
+#include <QLocale>
 #include <QMap>
 #include <QTime>
 #include <QVector>
@@ -121,15 +122,117 @@ bool Workbook::refuse(const QString &fileName, const QString &why)
 
 namespace {
 
-QString stripTrailingZeros(QString s)
+// A number in decimal digits, as a spreadsheet rounds it for showing:
+// value = 0.<digits> x 10^exponent; `digits` has no leading or trailing
+// zeros and is empty for 0.
+struct SheetDecimal {
+    bool negative = false;
+    QByteArray digits;
+    int exponent = 0;
+    bool isZero() const { return digits.isEmpty(); }
+};
+
+// The decimal form a spreadsheet works on: a whole number's digits; any
+// other number's shortest decimal form (the fewest digits that read back as
+// the same double: 2.675 for the double nearest 2.675), cut to the 15
+// significant digits a spreadsheet keeps when `keep15` (so that 1.4999999999999998
+// is 1.5).
+SheetDecimal sheetDecimal(double v, bool keep15 = true)
 {
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
+    SheetDecimal d;
+    if (v == 0 || !std::isfinite(v))
+        return d;
+    d.negative = v < 0;
+    const double a = std::fabs(v);
+    // "2.675e+00": the mantissa's digits and the power of ten.
+    auto take = [&](const QString &e) {
+        const int at = e.indexOf(QLatin1Char('e'));
+        d.digits = e.left(at).remove(QLatin1Char('.')).toLatin1();
+        d.exponent = e.mid(at + 1).toInt() + 1;
+        while (d.digits.endsWith('0'))
+            d.digits.chop(1);
+    };
+    if (a < 1e18 && a == std::floor(a)) {
+        d.digits = QByteArray::number(qint64(a));
+        d.exponent = int(d.digits.size());
+        while (d.digits.endsWith('0'))
+            d.digits.chop(1);
+        return d;
+    }
+    take(QString::number(a, 'e', QLocale::FloatingPointShortest));
+    if (keep15 && d.digits.size() > 15)
+        take(QString::number(a, 'e', 14));
+    return d;
+}
+
+// `d` with `keep` significant digits at most, rounded half away from zero.
+SheetDecimal keepDigits(SheetDecimal d, int keep)
+{
+    if (keep >= d.digits.size())
+        return d;
+    if (keep < 0)
+        return SheetDecimal();
+    const bool up = d.digits.at(keep) >= '5';
+    d.digits.truncate(keep);
+    if (up) {
+        int i = int(d.digits.size()) - 1;
+        while (i >= 0 && d.digits.at(i) == '9')
+            d.digits[i--] = '0';
+        if (i >= 0) {
+            ++d.digits[i];
+        } else {
+            d.digits.prepend('1');
+            ++d.exponent;
+        }
+    }
+    while (d.digits.endsWith('0'))
+        d.digits.chop(1);
+    if (d.digits.isEmpty())
+        return SheetDecimal();
+    return d;
+}
+
+// Rounded half away from zero to `decimals` places.
+SheetDecimal roundedAt(const SheetDecimal &d, int decimals)
+{
+    return d.isZero() ? d : keepDigits(d, d.exponent + decimals);
+}
+
+// The digit of `d` worth 10^(exponent - 1 - index): '0' outside its digits.
+char digitAt(const SheetDecimal &d, int index)
+{
+    return index >= 0 && index < d.digits.size() ? d.digits.at(index) : '0';
+}
+
+// The magnitude with exactly `decimals` places (no rounding: round first).
+QString fixedText(const SheetDecimal &d, int decimals)
+{
+    QString s;
+    if (d.isZero() || d.exponent <= 0)
+        s = QStringLiteral("0");
+    else
+        for (int i = 0; i < d.exponent; ++i)
+            s += QLatin1Char(digitAt(d, i));
+    if (decimals > 0) {
+        s += QLatin1Char('.');
+        for (int k = 0; k < decimals; ++k)
+            s += QLatin1Char(d.isZero() ? '0' : digitAt(d, d.exponent + k));
     }
     return s;
+}
+
+// The magnitude as "1.23E+05" with `decimals` places in the mantissa.
+QString scientificText(const SheetDecimal &in, int decimals)
+{
+    const SheetDecimal d = keepDigits(in, decimals + 1);
+    QString s(QLatin1Char(digitAt(d, 0)));
+    if (decimals > 0) {
+        s += QLatin1Char('.');
+        for (int k = 1; k <= decimals; ++k)
+            s += QLatin1Char(digitAt(d, k));
+    }
+    const int e = d.isZero() ? 0 : d.exponent - 1;
+    return s + (e < 0 ? QStringLiteral("E-") : QStringLiteral("E+")) + QString::number(std::abs(e)).rightJustified(2, QLatin1Char('0'));
 }
 
 QString generalText(double v)
@@ -137,16 +240,23 @@ QString generalText(double v)
     if (!std::isfinite(v))
         return QString::number(v);
     const double a = std::fabs(v);
-    if (v == std::floor(v) && a < 1e15)
-        return QString::number(qint64(v));
+    const SheetDecimal d = sheetDecimal(v);
+    if (d.isZero())
+        return QStringLiteral("0");
+    const QString sign = d.negative ? QStringLiteral("-") : QString();
     if (a >= 1e15 || a < 1e-9) {
-        // "1.5E+20" as Excel shows it.
-        const QString s = QString::number(v, 'E', 9);
+        // "1.5E+20" as a spreadsheet shows it: up to 10 significant digits.
+        QString s = scientificText(d, 9);
         const int e = s.indexOf(QLatin1Char('E'));
-        return stripTrailingZeros(s.left(e)) + s.mid(e);
+        QString mantissa = s.left(e);
+        while (mantissa.endsWith(QLatin1Char('0')))
+            mantissa.chop(1);
+        if (mantissa.endsWith(QLatin1Char('.')))
+            mantissa.chop(1);
+        return sign + mantissa + s.mid(e);
     }
-    const int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 0;
-    return stripTrailingZeros(QString::number(v, 'f', qBound(0, 15 - intDigits, 15)));
+    // Every digit of the decimal form, none more.
+    return sign + fixedText(d, qMax(0, int(d.digits.size()) - d.exponent));
 }
 
 // Splits a format code into its sections at ";" outside quotes and brackets.
@@ -272,6 +382,8 @@ bool Workbook::isDateFormat(const QString &formatCode, bool *hasDate, bool *hasT
 
 QString Workbook::formatNumber(double value, const QString &formatCode)
 {
+    if (!std::isfinite(value))
+        return QString::number(value);
     const QString code = formatCode.trimmed();
     if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
         || code == QLatin1String("@"))
@@ -345,21 +457,17 @@ QString Workbook::formatNumber(double value, const QString &formatCode)
     if (!seenDigits)
         return prefix + suffix; // a format of text only
 
+    // A percentage is the product's decimal form, every digit of it (as
+    // spreadsheets show them: 0.285 under "0%" is 28%).
     for (int k = 0; k < percents; ++k)
         v *= 100;
     const bool negative = v < 0;
-    const double a = std::fabs(v);
+    const SheetDecimal d = sheetDecimal(v, percents == 0);
     QString number;
     if (scientific) {
-        number = QString::number(a, 'E', decimals);
-        const int e = number.indexOf(QLatin1Char('E'));
-        // Excel writes at least two exponent digits: 1.23E+05.
-        QString exp = number.mid(e + 2);
-        while (exp.size() > 2 && exp.startsWith(QLatin1Char('0')))
-            exp.remove(0, 1);
-        number = number.left(e + 2) + exp;
+        number = scientificText(d, decimals);
     } else {
-        number = QString::number(a, 'f', decimals);
+        number = fixedText(roundedAt(d, decimals), decimals);
         QString intPart = number.section(QLatin1Char('.'), 0, 0);
         QString frac = decimals > 0 ? number.section(QLatin1Char('.'), 1, 1) : QString();
         while (frac.size() > minDecimals && frac.endsWith(QLatin1Char('0')))
@@ -382,6 +490,46 @@ QString Workbook::formatNumber(double value, const QString &formatCode)
             zeroShown = false;
     const QString sign = (negative && !signByFormat && !zeroShown) ? QStringLiteral("-") : QString();
     return sign + prefix + number + suffix;
+}
+
+std::optional<QString> Workbook::codeText(const WorkbookCell &cell)
+{
+    if (cell.type != WorkbookCell::Number)
+        return cell.text;
+    const double v = cell.value.toDouble();
+    if (!std::isfinite(v))
+        return cell.text;
+    // 16 digits or more: the spreadsheet kept 15 of them at best.
+    if (std::fabs(v) >= 1e15)
+        return std::nullopt;
+    if (v != std::floor(v))
+        return cell.text;
+    bool digitsOnly = !cell.text.isEmpty();
+    for (qsizetype i = 0; i < cell.text.size() && digitsOnly; ++i) {
+        const QChar c = cell.text.at(i);
+        digitsOnly = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (i == 0 && c == QLatin1Char('-') && cell.text.size() > 1);
+    }
+    return digitsOnly ? cell.text : QString::number(qint64(v));
+}
+
+std::optional<QString> WorkbookSheet::codeText(int row, int column) const
+{
+    return Workbook::codeText(cell(row, column));
+}
+
+std::optional<double> Workbook::moneyCellValue(const WideAmount &figure)
+{
+    const QString shown = figure.toDisplay();
+    QString digits = shown;
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    if (digits.size() > 15)
+        return std::nullopt;
+    // The double nearest that figure: its shortest decimal form is the figure.
+    return shown.toDouble();
 }
 
 QVariant Workbook::fromSerial(double serial, bool date1904, bool wantDate, bool wantTime)

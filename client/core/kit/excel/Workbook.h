@@ -12,6 +12,8 @@
 // hold, a count of strings or cells its bytes cannot hold, or an .xls whose
 // declared ranges its cells do not justify is refused in our words (never
 // a crash); memory follows the cells the file really holds.
+#include "common/Money.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -19,6 +21,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -48,6 +51,9 @@ public:
     int columnCount() const { return m_lastCol + 1; }
     WorkbookCell cell(int row, int column) const;
     QString text(int row, int column) const { return cell(row, column).text; }
+    // The cell read into a text or code column (a card number, a barcode):
+    // see Workbook::codeText().
+    std::optional<QString> codeText(int row, int column) const;
     QVariant value(int row, int column) const { return cell(row, column).value; }
     // The cells holding a value.
     int cellCount() const { return m_count; }
@@ -91,9 +97,29 @@ public:
     // An empty sheet for an index out of range.
     const WorkbookSheet &sheet(int index) const;
 
-    // The text Excel shows for a number under a number format (its code,
-    // e.g. "0.00", "#,##0", "0%", "General"); dates are not handled here.
+    // The text a spreadsheet shows for a number under a number format (its
+    // code, e.g. "0.00", "#,##0", "0%", "General"); dates are not handled
+    // here. A spreadsheet works on the number's shortest decimal form (the
+    // fewest digits that read back as the same double, at most the 15
+    // significant digits it keeps) and rounds that half away from zero:
+    // 2.675 and 1.005 under "0.00" show 2.68 and 1.01.
     static QString formatNumber(double value, const QString &formatCode);
+    // A cell read into a text or code column: a whole number is its digits
+    // (those the format shows when it shows digits only, such as the
+    // leading zeros of "00000"), never an exponent form or decimals; any
+    // other cell its shown text. nullopt for a number of 16 digits or more,
+    // which a spreadsheet cannot hold exactly (the column must be kept as
+    // text for such codes).
+    static std::optional<QString> codeText(const WorkbookCell &cell);
+
+    // Money written to a workbook: the number format of its cells, and the
+    // number such a cell holds so that a spreadsheet shows `figure` as the
+    // program shows it (to the cent, halves to even: 16.605 as 16.60), i.e.
+    // that cent figure itself. nullopt when the cent figure has more than
+    // the 15 significant digits a spreadsheet keeps; the cell then holds
+    // the figure's text.
+    static constexpr const char *kMoneyFormat = "0.00";
+    static std::optional<double> moneyCellValue(const WideAmount &figure);
     // Whether a format code shows dates or times; `hasDate`/`hasTime` tell which parts.
     static bool isDateFormat(const QString &formatCode, bool *hasDate = nullptr, bool *hasTime = nullptr);
     // Date serial (1900 system, or 1904) to date and time.
