@@ -1,5 +1,6 @@
 #include "client/admin/OperatorStore.h"
 
+#include "client/core/DbKey.h"
 #include "client/core/OperatorPassword.h"
 #include "client/core/Rights.h"
 #include "common/Db.h"
@@ -224,7 +225,7 @@ kv::db::Outcome addOperator(const QSqlDatabase &db, const QString &name, const Q
 kv::db::Outcome operatorDeletable(const QString &name, const QString &loginOperator)
 {
     using kv::db::Outcome;
-    if (name == loginOperator)
+    if (kv::client::sameKey(name, loginOperator))
         return Outcome::refused(QStringLiteral("不能删除当前登陆操作员！"), kv::MsgIcon::Warning);
     if (name == kSuperUser)
         return Outcome::refused(QStringLiteral("不能删除超级用户——系统管理员！"), kv::MsgIcon::Warning);

@@ -1,6 +1,7 @@
 #include "client/goods/GoodsImport.h"
 
 #include "client/core/ColumnLimits.h"
+#include "client/core/DbKey.h"
 #include "client/core/ExcelImportShell.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -146,9 +147,9 @@ Outcome checkGoodsImport(const QSqlDatabase &db, const WorkbookSheet &sheet, Goo
                     return Outcome::failed(numberQuery.lastError());
                 if (numberQuery.next())
                     return rowRefusal(row, "行的商品编号在数据库中重复，请检查！");
-                if (seen.contains(t.toCaseFolded()))
+                if (seen.contains(kv::client::dbKey(t)))
                     return rowRefusal(row, "行的商品编号在表格中重复，请检查！");
-                seen.insert(t.toCaseFolded());
+                seen.insert(kv::client::dbKey(t));
                 break;
             case Check::Name:
                 if (t.isEmpty())

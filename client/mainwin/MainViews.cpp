@@ -1,6 +1,7 @@
 #include "client/mainwin/MainViews.h"
 
 #include "client/core/CardReader.h"
+#include "client/core/DbKey.h"
 #include "client/core/DbErrors.h"
 #include "client/mainwin/MainCommandTable.h"
 #include "client/core/DbErrors.h"
@@ -125,7 +126,8 @@ TMainViews::~TMainViews()
 
 void TMainViews::memberChanged(const QString &hykh, const QString &storedAs)
 {
-    if (hykh.isEmpty() || Lblhykh->text() != hykh)
+    // The member shown, whatever letter case either spelling has.
+    if (hykh.isEmpty() || !kv::client::sameKey(Lblhykh->text(), hykh))
         return;
     MemberLabels l;
     QString error;

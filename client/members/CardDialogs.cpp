@@ -401,7 +401,7 @@ void Tfrmhyhk_bk::BtnSaveClick()
     const QSqlDatabase db = database();
     if (newNo != oldNo) {
         QSqlError error;
-        const std::optional<bool> taken = cardNumberTaken(db, newNo, &error);
+        const std::optional<bool> taken = cardNumberTaken(db, newNo, oldNo, &error);
         if (!taken) {
             kv::client::showDatabaseError(this, error);
             return;

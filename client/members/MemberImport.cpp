@@ -1,6 +1,7 @@
 #include "client/members/MemberImport.h"
 
 #include "client/core/ColumnLimits.h"
+#include "client/core/DbKey.h"
 #include "client/core/ExcelImportShell.h"
 #include "client/core/Pinyin.h"
 #include "client/core/kit/excel/Workbook.h"
@@ -132,15 +133,16 @@ std::optional<QString> figureRefusal(int row, Field f, const QString &v)
                                      : QStringLiteral("的%1需为整数型数据！").arg(figureName(f)));
 }
 
+// The card levels of each kind: the name as stored, by its key.
 struct Levels {
-    QSet<QString> zkk, czk, jck;
+    QHash<QString, QString> zkk, czk, jck;
 };
 
 bool readLevels(const QSqlDatabase &db, Levels *levels, QSqlError *error)
 {
     const struct {
         const char *sql;
-        QSet<QString> *set;
+        QHash<QString, QString> *names;
     } kinds[] = {{"select zkkjb from hyzkk", &levels->zkk},
                  {"select czkjb from hyczk", &levels->czk},
                  {"select jckjb from hyjck", &levels->jck}};
@@ -149,13 +151,13 @@ bool readLevels(const QSqlDatabase &db, Levels *levels, QSqlError *error)
         if (!kv::db::exec(q, QString::fromLatin1(k.sql), {}, error))
             return false;
         while (q.next())
-            k.set->insert(q.value(0).toString());
+            k.names->insert(kv::client::dbKey(q.value(0).toString()), q.value(0).toString());
     }
     return true;
 }
 
-// The card numbers of `cards` that hyxx holds already (`lock`: read as
-// stored now, inside a write unit, with a shared lock).
+// The card numbers of `cards` that hyxx holds already, by their keys
+// (`lock`: read as stored now, inside a write unit, with a shared lock).
 bool existingCards(const QSqlDatabase &db, const QStringList &cards, QSet<QString> *found, QSqlError *error,
                    bool lock = false)
 {
@@ -175,7 +177,7 @@ bool existingCards(const QSqlDatabase &db, const QStringList &cards, QSet<QStrin
         if (!kv::db::exec(q, sql, binds, error))
             return false;
         while (q.next())
-            found->insert(q.value(0).toString());
+            found->insert(kv::client::dbKey(q.value(0).toString()));
     }
     return true;
 }
@@ -250,7 +252,7 @@ std::optional<QString> Importer::checkCards(int col)
     nonEmpty.removeAll(QString());
     if (!existingCards(m_db, nonEmpty, &inDb, &m_error))
         return QString();
-    QHash<QString, int> seen;
+    QHash<QString, int> seen; // by key
     for (int r = m_first; r <= m_last; ++r) {
         const QString k = cards.at(r - m_first);
         tick(ImportStage::Checking, r);
@@ -258,11 +260,12 @@ std::optional<QString> Importer::checkCards(int col)
             return rowMessage(r, QStringLiteral("的会员卡号栏为空，不能导入！"));
         if (k.contains(QLatin1Char('\'')))
             return rowMessage(r, QStringLiteral("的会员卡号中出现了引号，不能导入！"));
-        if (const auto it = seen.constFind(k); it != seen.constEnd())
+        const QString key = kv::client::dbKey(k);
+        if (const auto it = seen.constFind(key); it != seen.constEnd())
             return rowMessage(r, QStringLiteral("的会员卡号与第%1行重复，不能导入！").arg(it.value() + 1));
-        if (inDb.contains(k))
+        if (inDb.contains(key))
             return rowMessage(r, QStringLiteral("的会员卡号在数据库中重复，请检查！"));
-        seen.insert(k, r);
+        seen.insert(key, r);
     }
     return std::nullopt;
 }
@@ -272,7 +275,7 @@ std::optional<QString> Importer::checkColumn(Field f, int col)
     if (f == Hykh)
         return checkCards(col);
     struct LevelCheck {
-        const QSet<QString> *set;
+        const QHash<QString, QString> *names;
         const char *empty, *unknown;
     };
     for (int r = m_first; r <= m_last; ++r) {
@@ -318,7 +321,7 @@ std::optional<QString> Importer::checkColumn(Field f, int col)
                                         "的计次卡类型在软件数据库中不存在，请先在软件中添加该计次卡类型！"};
             if (v.isEmpty())
                 return rowMessage(r, QString::fromUtf8(lc.empty));
-            if (v != kNotUsed && !lc.set->contains(v))
+            if (v != kNotUsed && !lc.names->contains(kv::client::dbKey(v)))
                 return rowMessage(r, QString::fromUtf8(lc.unknown));
             break;
         }
@@ -458,6 +461,15 @@ kv::db::Result<int> Importer::run()
                         break;
                     }
                     case Hypass: binds << passwords.at(r - m_first); break;
+                    case Zkk:
+                    case Czk:
+                    case Jck: {
+                        // The level as the database names it.
+                        const QHash<QString, QString> &names =
+                            f == Zkk ? m_levels.zkk : f == Czk ? m_levels.czk : m_levels.jck;
+                        binds << names.value(kv::client::dbKey(v), v);
+                        break;
+                    }
                     default: binds << v; break;
                     }
                 }
@@ -480,7 +492,7 @@ kv::db::Result<int> Importer::run()
                     return tx.failed();
                 }
                 for (int r = start; r <= end; ++r)
-                    if (inDb.contains(cards.at(r - m_first)))
+                    if (inDb.contains(kv::client::dbKey(cards.at(r - m_first))))
                         return refuse(rowMessage(r, QStringLiteral("的会员卡号在数据库中重复，请检查！")));
                 tx.setError(duplicate);
                 return tx.failed();

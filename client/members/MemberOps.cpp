@@ -1,5 +1,6 @@
 #include "client/members/MemberOps.h"
 
+#include "client/core/DbKey.h"
 #include "client/core/FormHelpers.h"
 
 #include "client/members/MemberPassword.h"
@@ -160,20 +161,25 @@ kv::db::Outcome zeroCounter(const QSqlDatabase &db, Counter c, const QStringList
                              binds))
                     return tx.failed();
                 // As stored, beyond the money type included (the ledger
-                // takes exactly what the member held).
-                QHash<QString, QPair<QString, kv::WideAmount>> held;
+                // takes exactly what the member held), by the card's key:
+                // card number, name and points.
+                struct Held {
+                    QString hykh, hyxm;
+                    kv::WideAmount hyjf;
+                };
+                QHash<QString, Held> held;
                 while (q.next())
-                    held.insert(q.value(0).toString(),
-                                {q.value(1).toString(), kv::WideAmount::fromVariant(q.value(2))});
+                    held.insert(kv::client::dbKey(q.value(0).toString()),
+                                {q.value(0).toString(), q.value(1).toString(), kv::WideAmount::fromVariant(q.value(2))});
                 QVariantList rows;
                 int n = 0;
                 for (const QString &k : chunk) {
-                    const auto it = held.constFind(k);
-                    if (it == held.constEnd())
+                    // Taken once, whatever number of spellings the list gave.
+                    const Held h = held.take(kv::client::dbKey(k));
+                    if (h.hykh.isNull())
                         continue;
-                    rows << kv::nowText() << QStringLiteral("减少积分")
-                         << (kv::WideAmount() - it->second).toEdit() << k
-                         << operatorName << zeroPointsRemark(k, it->first, it->second);
+                    rows << kv::nowText() << QStringLiteral("减少积分") << (kv::WideAmount() - h.hyjf).toEdit()
+                         << h.hykh << operatorName << zeroPointsRemark(h.hykh, h.hyxm, h.hyjf);
                     ++n;
                 }
                 if (n > 0) {
@@ -279,10 +285,17 @@ Refusal cardNumberTakenRefusal(const QString &newNo)
                    MsgIcon::Warning, QStringLiteral("EdtNewHykh"), QStringLiteral("会员卡号已启用"));
 }
 
-std::optional<bool> cardNumberTaken(const QSqlDatabase &db, const QString &hykh, QSqlError *error)
+std::optional<bool> cardNumberTaken(const QSqlDatabase &db, const QString &hykh, const QString &ownCard,
+                                    QSqlError *error)
 {
     QSqlQuery q = kv::db::query(db);
-    if (!kv::db::exec(q, QStringLiteral("select count(*) from hyxx where hykh = ?"), {hykh}, error) || !q.next())
+    QString sql = QStringLiteral("select count(*) from hyxx where hykh = ?");
+    QVariantList binds{hykh};
+    if (!ownCard.isNull()) {
+        sql += QStringLiteral(" and hykh <> ?");
+        binds << ownCard;
+    }
+    if (!kv::db::exec(q, sql, binds, error) || !q.next())
         return std::nullopt;
     return q.value(0).toInt() > 0;
 }
@@ -296,7 +309,8 @@ kv::db::Result<QString> changeCard(kv::db::Tx &tx, const CardChange &in, const Q
         return kv::db::Outcome::refused(kv::client::notMoneyText(in.fee), MsgIcon::Error, QStringLiteral("Edtgbf"));
     QSqlQuery q = tx.query();
     bool found = false;
-    if (!tx.select(q, QStringLiteral("select id, hyxm, hyzt from hyxx where hykh = ? for update"), {in.oldNo}, &found))
+    if (!tx.select(q, QStringLiteral("select id, hyxm, hyzt, hykh from hyxx where hykh = ? for update"), {in.oldNo},
+                   &found))
         return tx.failed();
     if (!found)
         return kv::db::Outcome::refused(kMemberGoneText, MsgIcon::Warning);
@@ -304,14 +318,17 @@ kv::db::Result<QString> changeCard(kv::db::Tx &tx, const CardChange &in, const Q
     kv::db::Result<QString> r;
     r.value = q.value(1).toString();
     const QString hyzt = q.value(2).toString();
+    const QString oldNo = q.value(3).toString(); // as stored
     if (r.value == kWalkInName)
         return kv::db::Outcome::refused(QStringLiteral("“无卡客户”是系统默认客户，不能换卡或补卡！"), MsgIcon::Warning);
     if (hyzt == kStateStopped || hyzt == kStateLost)
         return kv::db::Outcome::refused(QStringLiteral("该会员已经停用或挂失，不能换卡或补卡！"));
-    const bool changed = in.newNo != in.oldNo;
+    // A change of letter case only is a change too: the member's records
+    // take the new spelling.
+    const bool changed = in.newNo != oldNo;
     if (changed) {
         QSqlError error;
-        const std::optional<bool> taken = cardNumberTaken(tx.db(), in.newNo, &error);
+        const std::optional<bool> taken = cardNumberTaken(tx.db(), in.newNo, oldNo, &error);
         if (!taken) {
             tx.setError(error);
             return tx.failed();
@@ -326,10 +343,10 @@ kv::db::Result<QString> changeCard(kv::db::Tx &tx, const CardChange &in, const Q
             return kv::db::Outcome::refused(cardNumberTakenRefusal(in.newNo));
         return tx.failed();
     }
-    if (changed && !carryCardNumber(tx, in.oldNo, in.newNo))
+    if (changed && !carryCardNumber(tx, oldNo, in.newNo))
         return tx.failed();
     if (*fee > Money()) {
-        const QString bz = QStringLiteral("会员【") + r.value + QStringLiteral("】换卡或补卡，原卡号《") + in.oldNo
+        const QString bz = QStringLiteral("会员【") + r.value + QStringLiteral("】换卡或补卡，原卡号《") + oldNo
             + QStringLiteral("》，新卡号《") + in.newNo + QStringLiteral("》，收工本费：") + in.fee.trimmed()
             + QStringLiteral("元");
         if (!tx.exec(QStringLiteral("insert into szjl (szid, szxm, szlx, srje, czy, bz) values (?, ?, ?, ?, ?, ?)"),
@@ -353,7 +370,7 @@ kv::db::Outcome transferBalance(const QSqlDatabase &db, const QString &giver, co
 {
     // Every refusal puts the focus back on the amount.
     const QString focus = QStringLiteral("Edtzrje");
-    if (giver == receiver)
+    if (kv::client::sameKey(giver, receiver))
         return kv::db::Outcome::refused(refusal(QStringLiteral("转入和转出不能是同一个会员！"), MsgIcon::Warning, focus));
     if (amount <= Money())
         return kv::db::Outcome::refused(refusal(kTransferNotPositiveText, MsgIcon::Warning, focus));
@@ -366,21 +383,23 @@ kv::db::Outcome transferBalance(const QSqlDatabase &db, const QString &giver, co
                                     "order by id for update"),
                      {giver, receiver}))
             return tx.failed();
-        QHash<QString, PickedMember> rows;
+        QHash<QString, PickedMember> rows; // by the card's key
         while (q.next()) {
             const PickedMember m = pickedFromRecord(q.record());
-            rows.insert(m.hykh, m);
+            rows.insert(kv::client::dbKey(m.hykh), m);
         }
-        if (!rows.contains(giver) || !rows.contains(receiver))
+        const QString giverKey = kv::client::dbKey(giver), receiverKey = kv::client::dbKey(receiver);
+        if (!rows.contains(giverKey) || !rows.contains(receiverKey))
             return kv::db::Outcome::refused(refusal(kMemberGoneText, MsgIcon::Warning, focus));
-        for (const QString &k : {giver, receiver}) {
+        for (const QString &k : {giverKey, receiverKey}) {
             if (std::optional<Refusal> no = pickRefusal(PickOpener::Transfer, rows.value(k))) {
                 no->focus = focus;
                 return kv::db::Outcome::refused(*no);
             }
         }
-        const PickedMember g = rows.value(giver);
-        const PickedMember v = rows.value(receiver);
+        // The rows hold the card numbers as the database holds them.
+        const PickedMember g = rows.value(giverKey);
+        const PickedMember v = rows.value(receiverKey);
         // Both balances are within the money type (pickRefusal); the
         // receiver's stays within it.
         if (!(v.knye.toMoney().value_or(Money()) + amount))
@@ -405,12 +424,12 @@ kv::db::Outcome transferBalance(const QSqlDatabase &db, const QString &giver, co
         const QString insert =
             QStringLiteral("insert into chongzhi (czid, hykh, czje, sjczje, czy, bz) values (?, ?, ?, ?, ?, ?)");
         if (!tx.exec(insert,
-                     {kv::nowText(), giver, (-amount).toSqlVariant(), (-amount).toSqlVariant(), operatorName,
+                     {kv::nowText(), g.hykh, (-amount).toSqlVariant(), (-amount).toSqlVariant(), operatorName,
                       QStringLiteral("转出【") + text + QStringLiteral("】元到会员〖") + v.hykh + QStringLiteral("，")
                           + v.hyxm + QStringLiteral("〗的帐户")}))
             return tx.failed();
         if (!tx.exec(insert,
-                     {kv::nowText(), receiver, amount.toSqlVariant(), amount.toSqlVariant(), operatorName,
+                     {kv::nowText(), v.hykh, amount.toSqlVariant(), amount.toSqlVariant(), operatorName,
                       QStringLiteral("从会员〖") + g.hykh + QStringLiteral("，") + g.hyxm + QStringLiteral("〗转入【")
                           + text + QStringLiteral("】元")}))
             return tx.failed();

@@ -88,9 +88,12 @@ struct CardChange {
 kv::db::Result<QString> changeCard(kv::db::Tx &tx, const CardChange &in, const QString &operatorName);
 kv::db::Result<QString> changeCard(const QSqlDatabase &db, const CardChange &in, const QString &operatorName);
 Refusal cardNumberTakenRefusal(const QString &newNo);
-// Whether a member holds card number `hykh`; nullopt with *error when the
-// read failed.
-std::optional<bool> cardNumberTaken(const QSqlDatabase &db, const QString &hykh, QSqlError *error = nullptr);
+// Whether a member holds card number `hykh` (compared as the database
+// compares, so "A001" is taken by "a001"), other than the member holding
+// `ownCard` (when given: a new number differing from the old in letter
+// case only is the member's own); nullopt with *error when the read failed.
+std::optional<bool> cardNumberTaken(const QSqlDatabase &db, const QString &hykh, const QString &ownCard = QString(),
+                                    QSqlError *error = nullptr);
 
 // --- stored-value transfer ------------------------------------------------------------
 inline const QString kTransferTooMuchText = QStringLiteral("转入的金额不能大于转出会员的卡内余额！");

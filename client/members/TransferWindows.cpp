@@ -2,6 +2,7 @@
 
 #include "client/core/CardReader.h"
 #include "client/core/ColumnLimits.h"
+#include "client/core/DbKey.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/share.h"
@@ -370,7 +371,7 @@ void Tfrmhyzz::EdthykhKeyPress()
     const bool shown = lookupInto(
         this, Edthykh, PickOpener::TransferTarget, [this] { clearReceiver(); },
         [this](const PickedMember &m) -> std::optional<QString> {
-            if (m.hykh == Lblhykh_1->text())
+            if (kv::client::sameKey(m.hykh, Lblhykh_1->text()))
                 return QStringLiteral("转入和转出不能是同一个会员卡号！");
             return std::nullopt;
         });
@@ -438,7 +439,7 @@ void Tfrmhyzz::BtnokClick()
         Edthykh->setFocus();
         return;
     }
-    if (Lblhykh_2->text() == Lblhykh_1->text()) {
+    if (kv::client::sameKey(Lblhykh_2->text(), Lblhykh_1->text())) {
         kv::warn(this, QStringLiteral("转入和转出不能是同一个会员！"));
         Edthykh->setFocus();
         return;

@@ -109,6 +109,7 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
             QStringLiteral("本次充值"), kTopUpRefusedEnd);
         !beyond.isEmpty())
         return refusedWith<ToppedUp>(beyond, before);
+    // The records hold the card number as the database holds it.
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     int changed = 0;
     if (!tx.exec(QStringLiteral("update hyxx set %1 = coalesce(%1, 0) + ?, ljczje = coalesce(ljczje, 0) + ?, "
@@ -119,12 +120,12 @@ Result<ToppedUp> topUpOnce(Tx &tx, const TopUpRequest &req)
     if (changed != 1)
         return Outcome::failedText(QStringLiteral("会员资料没有更新！"));
     if (t.points > Money()
-        && !addPointsLedger(tx, when, t.points, req.hykh, req.czy,
+        && !addPointsLedger(tx, when, t.points, before.hykh, req.czy,
                             QStringLiteral("会员充值，充入金额：%1，增加【%2】个积分")
                                 .arg(req.amountText.trimmed(), t.points.toEdit())))
         return tx.failed();
     if (!tx.exec(QStringLiteral("insert into chongzhi (czid, hykh, czje, yhje, sjczje, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
-                 {when, req.hykh, req.amount.toSqlVariant(),
+                 {when, before.hykh, req.amount.toSqlVariant(),
                   req.countCard ? QVariant(QMetaType::fromType<QString>()) : bonus->toSqlVariant(),
                   t.credited.toSqlVariant(), req.czy,
                   req.memo.trimmed()}))
@@ -167,9 +168,10 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
         !beyond.isEmpty())
         return refusedWith<CountUsed>(beyond, m);
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    // The uses are kept in the amount column (xfje); no cash, no card part.
+    // The uses are kept in the amount column (xfje); no cash, no card part;
+    // the records hold the card number as the database holds it.
     if (!tx.exec(QStringLiteral("insert into xfxx (xfid, hykh, xfje, sdjf, xfrq, czy, bz) values (?, ?, ?, ?, ?, ?, ?)"),
-                 {u.xfid, req.hykh, req.uses.toSqlVariant(), u.points.toSqlVariant(), when, req.czy, req.memo.trimmed()}))
+                 {u.xfid, m.hykh, req.uses.toSqlVariant(), u.points.toSqlVariant(), when, req.czy, req.memo.trimmed()}))
         return tx.failed();
     if (!tx.exec(QStringLiteral("update hyxx set sycs = coalesce(sycs, 0) - ?, hyjf = coalesce(hyjf, 0) + ?, "
                                 "ljxfcs = coalesce(ljxfcs, 0) + ?, zhxfsj = ? where hykh = ?"),
@@ -177,7 +179,7 @@ Result<CountUsed> countUseOnce(Tx &tx, const CountUseRequest &req)
                   req.now.date().toString(Qt::ISODate), req.hykh}))
         return tx.failed();
     if (req.perUse > Money()
-        && !addPointsLedger(tx, when, u.points, req.hykh, req.czy,
+        && !addPointsLedger(tx, when, u.points, m.hykh, req.czy,
                             QStringLiteral("消费：%1次，增加【%2】个积分").arg(req.usesText.trimmed(), u.points.toEdit())))
         return tx.failed();
     return r;

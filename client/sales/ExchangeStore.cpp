@@ -1,5 +1,6 @@
 #include "client/sales/ExchangeStore.h"
 
+#include "client/core/DbKey.h"
 #include "common/Db.h"
 #include "common/StrUtil.h"
 
@@ -372,10 +373,12 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
 {
     QSqlQuery q = tx.query();
     bool found = false;
-    if (!tx.select(q, QStringLiteral("select hyjf, hyxm from hyxx where hykh = ? for update"), {hykh}, &found))
+    if (!tx.select(q, QStringLiteral("select hyjf, hyxm, hykh from hyxx where hykh = ? for update"), {hykh}, &found))
         return tx.failed();
     if (!found)
         return kv::sales::refusedPosting(kExchangeMemberGoneText);
+    // The lines and the ledger hold the card number as the database holds it.
+    const QString card = q.value(2).toString();
     const std::optional<Money> held = Money::fromStored(q.value(0));
     if (!held)
         return kv::sales::refusedPosting(kv::lookup::beyondLimitText(
@@ -395,17 +398,22 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
                      QStringLiteral(" order by id for update"),
                  {key}))
         return tx.failed();
-    QMap<QString, qint64> units; // by gift number, in ascending order (the locking order)
-    QMap<QString, QString> names;
+    // By gift number, keyed as the database keys the numbers (lines of "l01"
+    // and "L01" are one gift), so in its ascending order (the locking order).
+    QMap<QString, qint64> units;
+    QMap<QString, QString> codes, names;
     std::optional<Money> sum = Money();
     while (q.next()) {
         const std::optional<Money> zjf = Money::fromStored(q.value(4));
         Line l{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), intValue(q.value(3)),
                zjf.value_or(Money())};
         lines.append(l);
-        units[l.spid] += l.sl;
-        if (!names.contains(l.spid))
-            names[l.spid] = l.spmc;
+        const QString key = kv::client::dbKey(l.spid);
+        units[key] += l.sl;
+        if (!names.contains(key)) {
+            codes[key] = l.spid;
+            names[key] = l.spmc;
+        }
         sum = zjf ? sum + *zjf : std::nullopt;
     }
     if (lines.isEmpty())
@@ -419,10 +427,13 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
     if (!left)
         return kv::sales::refusedPosting(kPointsBeyondText);
     for (auto it = units.cbegin(); it != units.cend(); ++it) {
-        if (!tx.exec(q, QStringLiteral("select kcsl from dhsp where spid = ? order by id for update"), {it.key()}))
+        if (!tx.exec(q, QStringLiteral("select kcsl, spid from dhsp where spid = ? order by id for update"),
+                     {codes.value(it.key())}))
             return tx.failed();
         bool any = false;
         while (q.next()) {
+            if (!any)
+                codes[it.key()] = q.value(1).toString(); // the number as stored
             any = true;
             if (intValue(q.value(0)) < it.value())
                 return kv::sales::refusedPosting(exchangeStockShortText(names.value(it.key())));
@@ -438,18 +449,19 @@ Result<Exchanged> exchangeOnce(Tx &tx, const QString &key, const QString &hykh, 
         return tx.failed();
     for (auto it = units.cbegin(); it != units.cend(); ++it)
         if (!tx.exec(q, QStringLiteral("update dhsp set kcsl = coalesce(kcsl, 0) - ? where spid = ?"),
-                     {it.value(), it.key()}))
+                     {it.value(), codes.value(it.key())}))
             return tx.failed();
     const QString now = nowKey();
     for (const Line &l : lines) {
-        if (!tx.exec(q, QStringLiteral("update jifen set jfid = ?, hykh = ?, czy = ?, jfid_bak = ? where id = ?"),
-                     {now, hykh, operatorName, key, l.id}))
+        if (!tx.exec(q,
+                     QStringLiteral("update jifen set jfid = ?, hykh = ?, czy = ?, jfid_bak = ?, spid = ? where id = ?"),
+                     {now, card, operatorName, key, codes.value(kv::client::dbKey(l.spid)), l.id}))
             return tx.failed();
     }
     if (total > Money()) {
         const QString remark =
             QStringLiteral("会员积分兑换，兑换商品：%1件，扣减【%2】个积分").arg(lines.size()).arg(total.toEdit());
-        if (!kv::sales::takePointsLedger(tx, now, total, hykh, operatorName, remark))
+        if (!kv::sales::takePointsLedger(tx, now, total, card, operatorName, remark))
             return tx.failed();
     }
     Result<Exchanged> r;

@@ -3,6 +3,7 @@
 #include "client/core/CardReader.h"
 #include "client/core/ColumnLimits.h"
 #include "client/core/CommandTable.h"
+#include "client/core/DbKey.h"
 #include "client/core/DbErrors.h"
 #include "client/core/FormHelpers.h"
 #include "client/core/MainWindowHooks.h"
@@ -408,7 +409,7 @@ bool Tfrmjf_to_lp::SaveExchange()
         // Show what the refusal was measured against.
         QString err;
         if (const std::optional<QSqlRecord> m = findExchangeMember(db, hykh, &err); m && !m->isEmpty()
-            && m->value(QStringLiteral("hykh")).toString() == hykh)
+            && kv::client::sameKey(m->value(QStringLiteral("hykh")).toString(), hykh))
             showMember(*m);
         reloadLines();
         return false;

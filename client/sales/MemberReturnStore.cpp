@@ -1,6 +1,7 @@
 #include "client/sales/MemberReturnStore.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbKey.h"
 #include "client/core/MemberLookup.h"
 #include "client/core/StockRows.h"
 #include "client/sales/SaleScratch.h"
@@ -289,21 +290,27 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
     QSqlQuery q = tx.query();
     bool found = false;
     struct Goods {
+        QString bh; // the goods number as a line spells it, then as stored
         QVariant lbid;
         QString spmc, sptm, spgg, dw;
         qint64 units = 0; // what comes back of it, over all lines
     };
-    QMap<QString, Goods> goods; // locked in ascending order of the number
-    for (const ReturnLine &l : lines)
-        goods[l.spid].units += l.sl;
+    // Keyed as the database keys the numbers, so locked in its ascending order.
+    QMap<QString, Goods> goods;
+    for (const ReturnLine &l : lines) {
+        Goods &g = goods[kv::client::dbKey(l.spid)];
+        if (g.bh.isEmpty())
+            g.bh = l.spid;
+        g.units += l.sl;
+    }
     for (auto it = goods.begin(); it != goods.end(); ++it) {
-        if (!tx.select(q, QStringLiteral("select lbid, spmc, sptm, spgg, dw from kcxx where bh = ? for update"),
-                       {it.key()}, &found))
+        if (!tx.select(q, QStringLiteral("select bh, lbid, spmc, sptm, spgg, dw from kcxx where bh = ? for update"),
+                       {it.value().bh}, &found))
             return tx.failed();
         if (!found)
-            return kv::sales::refusedPosting(returnGoodsGoneText(it.key()));
-        it.value() = {q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                      q.value(4).toString(), it.value().units};
+            return kv::sales::refusedPosting(returnGoodsGoneText(it.value().bh));
+        it.value() = {q.value(0).toString(), q.value(1), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString(), q.value(5).toString(), it.value().units};
     }
     const Result<QString> number = kv::bills::BumpTakenBillNumber(tx, kv::bills::kSale, in.shownNumber);
     if (!number.ok())
@@ -321,21 +328,22 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
     for (auto it = goods.cbegin(); it != goods.cend(); ++it) {
         const Goods &g = it.value();
         bool stocked = false;
-        if (!kv::stock::giveBackStock(tx, it.key(), g.units, &stocked))
+        if (!kv::stock::giveBackStock(tx, g.bh, g.units, &stocked))
             return tx.failed();
         if (!stocked
             && !tx.exec(q,
                         QStringLiteral("insert into sprkinfo (spid, spmc, sptm, spgg, dw, ghs, rksl, xfsl) "
                                        "values (?, ?, ?, ?, ?, '', ?, ?)"),
-                        {it.key(), g.spmc, g.sptm, g.spgg, g.dw, g.units, -g.units}))
+                        {g.bh, g.spmc, g.sptm, g.spgg, g.dw, g.units, -g.units}))
             return tx.failed();
     }
     for (const ReturnLine &l : lines) {
-        const Goods &g = goods.value(l.spid);
+        // Under the goods number as stored.
+        const Goods &g = goods.value(kv::client::dbKey(l.spid));
         if (!tx.exec(q,
                      QStringLiteral("insert into xfsp (xfid, xfid_bak, hykh, xfrq, spid, spmc, lbid, dj, zk, zhdj, "
                                     "sl, hjje, sdjf, mxbz) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {p.number, lineKey, in.hykh, now, l.spid, l.spmc, g.lbid, l.dj.toSqlVariant(), l.zk.toSqlVariant(),
+                     {p.number, lineKey, held.hykh, now, g.bh, l.spmc, g.lbid, l.dj.toSqlVariant(), l.zk.toSqlVariant(),
                       l.zhdj.toSqlVariant(), -l.sl, (-l.hjje).toSqlVariant(), (-l.sdjf).toSqlVariant(), l.mxbz}))
             return tx.failed();
         const std::optional<Money> points = p.points + l.sdjf, due = p.due + l.hjje;
@@ -358,7 +366,7 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
     if (!tx.exec(q,
                  QStringLiteral("insert into xfxx (xfid, hykh, ysje, xfje, sdjf, xfrq, czy, bz, xj, czk, jf_bl) "
                                 "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {p.number, in.hykh, (-p.due).toSqlVariant(), refund.toSqlVariant(), (-p.points).toSqlVariant(), now,
+                 {p.number, held.hykh, (-p.due).toSqlVariant(), refund.toSqlVariant(), (-p.points).toSqlVariant(), now,
                   in.operatorName, in.remark.trimmed(), (in.toCard ? Money() : refund).toSqlVariant(),
                   (in.toCard ? refund : Money()).toSqlVariant(), in.ratioText.trimmed()}))
         return tx.failed();
@@ -374,7 +382,7 @@ Result<ReturnPosted> returnOnce(Tx &tx, const QList<ReturnLine> &lines, const Re
     if (!tx.exec(q, member, binds))
         return tx.failed();
     if (p.points > Money()
-        && !kv::sales::takePointsLedger(tx, now, p.points, in.hykh, in.operatorName,
+        && !kv::sales::takePointsLedger(tx, now, p.points, held.hykh, in.operatorName,
                                         QStringLiteral("会员退货，消费单号：%1，减少【%2】个积分")
                                             .arg(p.number, p.points.toEdit())))
         return tx.failed();

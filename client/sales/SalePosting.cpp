@@ -1,6 +1,7 @@
 #include "client/sales/SalePosting.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbKey.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -115,11 +116,19 @@ Result<QString> takeNumber(Tx &tx, const SaleRequest &req, const LockedMember &l
     return r;
 }
 
-// The sale's units by goods number, in goods order (the order every
-// posting locks goods in), and the goods' names for the messages.
+// The sale's units by goods number, keyed as the database keys the numbers
+// (lines of "g01" and "G01" are one goods item) and so in the database's
+// order (the order every posting locks goods in), with the number as a line
+// spells it and the goods' names for the messages.
 struct GoodsUnits {
     QMap<QString, qint64> units;
-    QMap<QString, QString> names;
+    QMap<QString, QString> codes, names;
+};
+
+// A goods item of the sale as the database holds it.
+struct StockedGoods {
+    QString bh; // the goods number as stored
+    QVariant lbid;
 };
 
 // The lines: each sells at least one unit; their units and points.
@@ -128,8 +137,12 @@ Outcome sumLines(const SaleRequest &req, GoodsUnits *goods, PostedSale *sale)
     for (const SaleLine &l : req.lines) {
         if (l.sl <= 0)
             return refusedPosting(QStringLiteral("“%1”的消费数量不正确！").arg(l.spmc));
-        goods->units[l.spid] += l.sl;
-        goods->names.insert(l.spid, l.spmc);
+        const QString key = kv::client::dbKey(l.spid);
+        goods->units[key] += l.sl;
+        if (!goods->codes.contains(key)) {
+            goods->codes.insert(key, l.spid);
+            goods->names.insert(key, l.spmc);
+        }
         sale->quantity += l.sl;
         const std::optional<Money> points = sale->points + l.sdjf;
         if (!points)
@@ -143,9 +156,9 @@ Outcome sumLines(const SaleRequest &req, GoodsUnits *goods, PostedSale *sale)
 // one read, goods by goods in goods order; a goods item whose stock does
 // not cover its units refuses the sale. The stock rows give up the units
 // oldest first, none below 0; what they do not hold is counted as sold on
-// the last one. Both are changed in one statement. *categories gets each
-// goods item's category.
-Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *categories)
+// the last one. Both are changed in one statement. *stocked gets each
+// goods item's number as stored and its category, by key.
+Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, StockedGoods> *stocked)
 {
     if (goods.units.isEmpty())
         return Outcome::done();
@@ -153,15 +166,16 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
         qint64 id, rksl;
     };
     struct Goods {
+        QString bh;
         qint64 kcsl = 0;
         QVariant lbid;
         QList<StockRow> rows;
     };
-    QMap<QString, Goods> found;
+    QMap<QString, Goods> found; // by key
     {
         QVariantList binds;
-        for (auto it = goods.units.cbegin(); it != goods.units.cend(); ++it)
-            binds << it.key();
+        for (auto it = goods.codes.cbegin(); it != goods.codes.cend(); ++it)
+            binds << it.value();
         QSqlQuery q = tx.query();
         if (!tx.exec(q,
                      QStringLiteral("select k.bh, k.kcsl, k.lbid, s.id, s.rksl from kcxx k left join sprkinfo s on "
@@ -170,7 +184,8 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
                      binds))
             return tx.failed();
         while (q.next()) {
-            Goods &g = found[q.value(0).toString()];
+            Goods &g = found[kv::client::dbKey(q.value(0).toString())];
+            g.bh = q.value(0).toString();
             g.kcsl = q.value(1).toLongLong();
             g.lbid = q.value(2);
             if (!q.value(3).isNull())
@@ -183,11 +198,11 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
         const auto g = found.constFind(it.key());
         if (g == found.cend() || g->kcsl < it.value())
             return refusedPosting(kStockShortText
-                               + QStringLiteral("\n\n商品：%1（%2）").arg(goods.names.value(it.key()), it.key()));
-        categories->insert(it.key(), g->lbid);
+                               + QStringLiteral("\n\n商品：%1（%2）").arg(goods.names.value(it.key()), goods.codes.value(it.key())));
+        stocked->insert(it.key(), {g->bh, g->lbid});
         stockCase += QStringLiteral(" when ? then ?");
-        stockBinds << it.key() << it.value();
-        goodsBinds << it.key();
+        stockBinds << g->bh << it.value();
+        goodsBinds << g->bh;
         qint64 left = it.value();
         for (int i = 0; i < g->rows.size() && left > 0; ++i) {
             const StockRow &row = g->rows[i];
@@ -218,9 +233,9 @@ Outcome allocateStock(Tx &tx, const GoodsUnits &goods, QMap<QString, QVariant> *
     return tx.exec(sql, binds) ? Outcome::done() : tx.failed();
 }
 
-// The lines, in one statement.
+// The lines, in one statement, under the goods numbers as stored.
 Outcome insertLines(Tx &tx, const SaleRequest &req, const PostedSale &sale, const QString &when,
-                    const QMap<QString, QVariant> &categories)
+                    const QMap<QString, StockedGoods> &stocked)
 {
     if (req.lines.isEmpty())
         return Outcome::done();
@@ -229,8 +244,9 @@ Outcome insertLines(Tx &tx, const SaleRequest &req, const PostedSale &sale, cons
     QVariantList binds;
     for (int i = 0; i < req.lines.size(); ++i) {
         const SaleLine &l = req.lines[i];
+        const StockedGoods g = stocked.value(kv::client::dbKey(l.spid));
         sql += (i ? QStringLiteral(", (") : QStringLiteral("(")) + marks(14) + QLatin1Char(')');
-        binds << sale.xfid << when << req.hykh << l.spid << l.spmc << categories.value(l.spid) << l.dj.toSqlVariant()
+        binds << sale.xfid << when << req.hykh << g.bh << l.spmc << g.lbid << l.dj.toSqlVariant()
               << l.sl << l.zk.toSqlVariant() << l.zhdj.toSqlVariant() << l.hjje.toSqlVariant() << l.mxbz
               << l.sdjf.toSqlVariant() << sale.xfid + req.till;
     }
@@ -289,12 +305,12 @@ Outcome upgrade(Tx &tx, const MemberCard &m, PostedSale *sale, MemberChange *cha
         const QString name = b.value(0).toString();
         // The bands as stored, beyond the money type too.
         if (!(points < kv::WideAmount::fromVariant(b.value(1))) && points < kv::WideAmount::fromVariant(b.value(2))
-            && name != level) {
+            && !kv::client::sameKey(name, level)) {
             sale->upgrades.append(Upgrade{level, name});
             level = name;
         }
     }
-    if (level != m.zkk)
+    if (!kv::client::sameKey(level, m.zkk))
         change->level = level;
     return Outcome::done();
 }
@@ -372,12 +388,15 @@ Outcome recordPoints(Tx &tx, const SaleRequest &req, const PostedSale &sale, con
                : tx.failed();
 }
 
-Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
+Result<PostedSale> postOnce(Tx &tx, const SaleRequest &request)
 {
     LockedMember locked;
-    if (Outcome o = lockMember(tx, req, &locked); !o.ok())
+    if (Outcome o = lockMember(tx, request, &locked); !o.ok())
         return o;
     const MemberCard &m = locked.card;
+    // The rows hold the card number as the database holds it.
+    SaleRequest req = request;
+    req.hykh = m.hykh;
     PostedSale sale;
     sale.balance = m.knye;
     const std::optional<Split> split = splitPayment(req.payment, m.storedValueCard(), req.amount, m.knye);
@@ -396,14 +415,14 @@ Result<PostedSale> postOnce(Tx &tx, const SaleRequest &req)
     sale.xfid = number.value;
 
     GoodsUnits goods;
-    QMap<QString, QVariant> categories;
+    QMap<QString, StockedGoods> stocked;
     MemberChange change;
     const QString when = req.now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (Outcome o = sumLines(req, &goods, &sale); !o.ok())
         return o;
-    if (Outcome o = allocateStock(tx, goods, &categories); !o.ok())
+    if (Outcome o = allocateStock(tx, goods, &stocked); !o.ok())
         return o;
-    if (Outcome o = insertLines(tx, req, sale, when, categories); !o.ok())
+    if (Outcome o = insertLines(tx, req, sale, when, stocked); !o.ok())
         return o;
     if (Outcome o = cashBack(locked, req.amount, &sale, &change); !o.ok())
         return o;

@@ -61,7 +61,8 @@ public:
     kv::db::Outcome append(const QString &key, const SaleLine &line);
     // Lines of a bill in the order they were entered.
     std::optional<QList<ScratchLine>> lines(const QString &key, QString *error = nullptr) const;
-    // Units of one goods item on every line, of every bill.
+    // Units of one goods item on every line, of every bill (the goods
+    // number compared as the shop's database compares it).
     std::optional<qint64> quantityOf(const QString &spid, QString *error = nullptr) const;
     // Sum of the line amounts of a bill (0 when none).
     std::optional<Money> total(const QString &key, QString *error = nullptr) const;

@@ -375,6 +375,16 @@ TEST_F(OperatorsTest, DeleteRulesAndAnOperatorDeletedWhileLoggedInElsewhere)
     EXPECT_EQ(count(QStringLiteral("select count(*) from operator")), 2);
 }
 
+// The operator logged in, named in another letter case (the database holds
+// "Tom" and "tom" for one name), is the operator logged in.
+TEST_F(OperatorsTest, TheLoggedInOperatorInAnotherLetterCaseIsNotDeleted)
+{
+    ASSERT_EQ(said(kv::admin::addOperator(db, QStringLiteral("Tom"), QStringLiteral("pw"))), QString());
+    EXPECT_EQ(said(deleteOperator(db, idOf(QStringLiteral("Tom")), QStringLiteral("Tom"), QStringLiteral("tom"))),
+              QStringLiteral("不能删除当前登陆操作员！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from operator where czy = 'Tom'")), 1);
+}
+
 TEST_F(OperatorsTest, PasswordChangeChecksInOrderAndConcernsTheLoggedInOperator)
 {
     ASSERT_EQ(said(kv::admin::addOperator(db, kClerk, QStringLiteral("old"))), QString());

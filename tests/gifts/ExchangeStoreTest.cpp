@@ -4,7 +4,10 @@
 // points and the last gift).
 #include "GiftFixture.h"
 
+#include "client/core/DbErrors.h"
 #include "client/sales/ExchangeStore.h"
+#include "client/sales/GiftStore.h"
+#include "members/OtherTill.h"
 #include "support/Outcomes.h"
 
 using namespace kv::gifts;
@@ -154,6 +157,41 @@ TEST_F(ExchangeStoreTest, CompletionTakesPointsAndStockAndStampsTheLines)
     ASSERT_TRUE(again.isRefused());
     EXPECT_EQ(again.refusal().text, kNoExchangeLinesText);
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = '1001'")), Money::fromInt(10));
+}
+
+// Another till changes the letter case of the gift's number (G01 -> g01)
+// and of the member's card number (m01 -> M01) while the exchange holds
+// lines of the old spellings: lines of both spellings are one gift against
+// its stock, and the completed lines and the ledger hold the numbers as the
+// database holds them.
+TEST_F(ExchangeStoreTest, KeysRespeltAtAnotherTillAreOneGiftAndMember)
+{
+    addPointsMember(QStringLiteral("m01"), QStringLiteral("改号"), QStringLiteral("500.0000"));
+    pend(key, QStringLiteral("G01"), 3, "30");
+    QSqlDatabase other = openSecond();
+    const kv::db::Result<SavedGift> renumbered =
+        modifyGift(other, {cup, QStringLiteral("G01"), 5},
+                   {QStringLiteral("g01"), QStringLiteral("保温杯"), QString(), QString(), QStringLiteral("5"),
+                    QStringLiteral("30"), QString()});
+    ASSERT_TRUE(renumbered.ok()) << kv::client::outcomeText(renumbered).toStdString();
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(other, QStringLiteral("m01"), QStringLiteral("M01")));
+    pend(key, QStringLiteral("g01"), 3, "30");
+    // 6 asked of the 5 in stock, in two spellings: refused, nothing taken.
+    kv::db::Result<Exchanged> r = saveExchange(db, key, QStringLiteral("m01"), QStringLiteral("收银员甲"));
+    ASSERT_TRUE(r.isRefused()) << outcomeText(r).toStdString();
+    EXPECT_EQ(r.refusal().text, exchangeStockShortText(QStringLiteral("保温杯")));
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {cup}), 5);
+    // 5 of 5: taken once for both lines.
+    exec(QStringLiteral("update jifen set sl = 2, zjf = 60 where binary spid = 'g01'"));
+    r = saveExchange(db, key, QStringLiteral("m01"), QStringLiteral("收银员甲"));
+    ASSERT_TRUE(r.ok()) << outcomeText(r).toStdString();
+    EXPECT_EQ(count(QStringLiteral("select kcsl from dhsp where id = ?"), {cup}), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from jifen where jfid_bak = ? and binary spid = 'g01' "
+                                   "and binary hykh = 'M01'"),
+                    {key}),
+              2);
+    EXPECT_EQ(value(QStringLiteral("select hykh from hyjfinfo where jflx = '减少积分'")).toString(), QStringLiteral("M01"));
+    EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh = 'M01'")), Money::fromInt(350));
 }
 
 TEST_F(ExchangeStoreTest, ZeroPointLinesAndExactPoints)

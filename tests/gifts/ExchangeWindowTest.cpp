@@ -13,6 +13,7 @@
 #include "client/members/MemberWindow.h"
 #include "client/mainwin/MainCommandTable.h"
 #include "client/sales/GiftCatalogue.h"
+#include "members/OtherTill.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -68,6 +69,17 @@ protected:
                 d->reject();
         });
         p.SubMenu_SelectClick();
+    }
+    // Picks `qty` cups (the picker's first gift) through the picker.
+    static void pickCups(Tfrmjf_to_lp &w, const QString &qty)
+    {
+        whenModal([qty](QWidget *m) {
+            auto *p = qobject_cast<Tfrmjf_to_lp_select *>(m);
+            ASSERT_TRUE(p);
+            choose(*p, 0, qty);
+            p->BtnokClick();
+        });
+        w.BtnAddSPClick();
     }
     qint64 cup = 0;
     QString key;
@@ -384,14 +396,7 @@ TEST_F(ExchangeWindowTest, LookupRefusesAndCompletionUpdatesTheMember)
     EXPECT_EQ(w.Lblhyxm->text(), QStringLiteral("张三"));
     EXPECT_EQ(w.Lblhyjf->text(), QStringLiteral("100"));
     EXPECT_EQ(w.Lblknye->text(), QStringLiteral("100.00"));
-    // Pick two cups through the picker.
-    whenModal([this](QWidget *m) {
-        auto *p = qobject_cast<Tfrmjf_to_lp_select *>(m);
-        ASSERT_TRUE(p);
-        choose(*p, 0, QStringLiteral("2"));
-        p->BtnokClick();
-    });
-    w.BtnAddSPClick();
+    pickCups(w, QStringLiteral("2"));
     ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
     EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("zjf")), QStringLiteral("60"));
     grab(&w, "exchange-window");
@@ -430,6 +435,30 @@ TEST_F(ExchangeWindowTest, LookupRefusesAndCompletionUpdatesTheMember)
     EXPECT_EQ(texts(), QStringList{QStringLiteral("请选择要兑换积分的会员！")});
     w.reject(); // no lines: closes without asking
     EXPECT_FALSE(w.isVisible());
+}
+
+// A refusal shows the member as stored, also when another till respelt its
+// card number (x001 -> X001) while the window held it.
+TEST_F(ExchangeWindowTest, ARefusalShowsAMemberRespeltMeanwhileAsStored)
+{
+    addPointsMember(QStringLiteral("x001"), QStringLiteral("改号"), QStringLiteral("100.0000"));
+    Tfrmjf_to_lp w;
+    w.show();
+    w.Edthykh->setText(QStringLiteral("x001"));
+    w.EdthykhKeyPress();
+    ASSERT_EQ(w.Lblhyxm->text(), QStringLiteral("改号"));
+    pickCups(w, QStringLiteral("2"));
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    QSqlDatabase other = openSecond();
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(other, QStringLiteral("x001"), QStringLiteral("X001")));
+    exec(QStringLiteral("update hyxx set hyjf = 50 where hykh = 'X001'"));
+    rec->sink.clear();
+    w.BtnSureClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("确实要给会员：改号，兑换表格中选中的商品吗？"),
+                                    QStringLiteral("该会员的当前积分不足，不能兑换！")}));
+    EXPECT_EQ(w.Lblhykh->text(), QStringLiteral("X001"));
+    EXPECT_EQ(w.Lblhyjf->text(), QStringLiteral("50"));
+    w.reject();
 }
 
 TEST_F(ExchangeWindowTest, EditingAPendingLineAndClosing)

@@ -270,6 +270,31 @@ TEST_F(MemberReturnTest, TakenNumberSameGoodsTwiceAndGoodsWithoutStockRows)
     EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'B01'")), 7);
 }
 
+// Another till changes the goods number's letter case (A01 -> a01) while
+// the return holds lines of it in both spellings: the lines are booked
+// under the number as the database holds it, like every other row, and the
+// stock comes back once for all of them.
+TEST_F(MemberReturnTest, AGoodsNumberRespeltAtAnotherTillIsBookedAsStored)
+{
+    const QString no = number();
+    line(no, QStringLiteral("A01"), "50", "1", 1);
+    const kv::db::Outcome renumbered =
+        kvtest::renumberGoodsAtOtherTill(openSecond(), QStringLiteral("A01"), QStringLiteral("a01"));
+    ASSERT_TRUE(renumbered.ok()) << renumbered.error().text().toStdString();
+    line(no, QStringLiteral("a01"), "50", "1", 2);
+    const ReturnResult r = postMemberReturn(db, scratch, input(no, QStringLiteral("1001"), "150", false));
+    ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+    QStringList booked;
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select spid, sl from xfsp where xfid = ? order by id"), {no}));
+    while (q.next())
+        booked << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+    EXPECT_EQ(booked, (QStringList{QStringLiteral("a01:-1"), QStringLiteral("a01:-2")}));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from sprkinfo where binary spid = 'a01'")), 2);
+    EXPECT_EQ(count(QStringLiteral("select kcsl from kcxx where bh = 'a01'")), 13);
+    EXPECT_EQ(count(QStringLiteral("select sum(rksl) from sprkinfo where spid = 'a01'")), 13);
+}
+
 TEST_F(MemberReturnTest, StockGoesBackToTheRowsThatSoldItNewestFirst)
 {
     // 10 in from 甲, then 3 from the newer 乙, and a sale (oldest row first,

@@ -151,6 +151,11 @@ TEST_F(ImportTest, RowErrorsNameTheFirstFaultyCellAndWriteNothing)
         {"number in the database", {kLong, ok, row(0, "old")}, "要导入的EXCEL数据中，第3行的商品编号在数据库中重复，请检查！"},
         {"empty number", {kLong, ok, row(0, " ")}, "要导入的EXCEL数据中，第3行的商品编号栏为空，不能导入！"},
         {"number twice in the sheet", {kLong, ok, row(1, "乙")}, "要导入的EXCEL数据中，第3行的商品编号在表格中重复，请检查！"},
+        // The database holds "É1" and "e1", "ß1" and "S1" for one number.
+        {"number twice in the sheet, accent aside", {kLong, row(0, "É1"), row(0, "e1")},
+         "要导入的EXCEL数据中，第3行的商品编号在表格中重复，请检查！"},
+        {"number twice in the sheet, ß as s", {kLong, row(0, "ß1"), row(0, "S1")},
+         "要导入的EXCEL数据中，第3行的商品编号在表格中重复，请检查！"},
         {"empty name", {kLong, ok, {"X2", "", "饮料", "1", "2", "1", "10", "1"}}, "要导入的EXCEL数据中，第3行的商品名称栏为空，不能导入！"},
         {"unknown category", {kLong, {"X2", "乙", "饮", "1", "2", "1", "10", "1"}}, "要导入的EXCEL数据中，第2行的商品类别在软件中不存在！"},
         {"empty purchase price", {kLong, row(3, "")}, "要导入的EXCEL数据中，第2行的预设进价栏为空，不能导入！"},

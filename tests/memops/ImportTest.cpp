@@ -271,20 +271,72 @@ TEST_F(ImportTest, TheShippedTemplateImportsAsItStands)
 TEST_F(ImportTest, ANumberTakenByAnotherTillDuringTheImportRollsAllBack)
 {
     // The card number is free when the sheet is checked, and taken before it
-    // is written: the unique key refuses it and names the row.
-    QList<QStringList> rows{kHeaders};
-    for (int i = 0; i < 450; ++i)
-        rows << goodRow(QStringLiteral("5%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("会员"));
-    bool taken = false;
-    const ImportOutcome r = importMembers(db, sheetOf(rows), [&](ImportStage stage, int) {
-        if (stage == ImportStage::Writing && !taken) {
-            taken = true;
-            QSqlDatabase other = openSecond();
-            QSqlQuery q = kv::db::query(other);
-            ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into hyxx (hykh, hyxm) values ('50440', '别处')")));
+    // is written: the unique key refuses it and names the row, also when the
+    // other till spells it in another letter case.
+    const struct {
+        const char *prefix, *taken;
+    } cases[] = {{"5", "50440"}, {"k", "K0440"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.taken);
+        QList<QStringList> rows{kHeaders};
+        for (int i = 0; i < 450; ++i)
+            rows << goodRow(QLatin1String(c.prefix) + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')),
+                            QStringLiteral("会员"));
+        bool taken = false;
+        const ImportOutcome r = importMembers(db, sheetOf(rows), [&](ImportStage stage, int) {
+            if (stage == ImportStage::Writing && !taken) {
+                taken = true;
+                QSqlDatabase other = openSecond();
+                QSqlQuery q = kv::db::query(other);
+                ASSERT_TRUE(kv::db::exec(q, QStringLiteral("insert into hyxx (hykh, hyxm) values (?, '别处')"),
+                                         {QLatin1String(c.taken)}));
+            }
+        });
+        ASSERT_TRUE(r.isRefused()) << kv::client::outcomeText(r).toStdString();
+        EXPECT_EQ(r.refusal().text, QStringLiteral("要导入的EXCEL数据中，第442行的会员卡号在数据库中重复，请检查！"));
+        EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
+        exec(QStringLiteral("delete from hyxx where hyxm = '别处'"));
+    }
+}
+
+// Card numbers and levels are compared as the database compares them: a card
+// stored or repeated in another letter case is refused for its row (not by
+// the database's duplicate key), and a level written in another letter case
+// is found and stored as the database names it.
+TEST_F(ImportTest, CardsAndLevelsCompareAsTheDatabaseDoes)
+{
+    add({QStringLiteral("A001"), QStringLiteral("老会员")});
+    exec(QStringLiteral("insert into hyzkk (zkkjb, zk, sjjf1, sjjf2) values ('vip', 0.8, 0, 1000)"));
+    struct Case {
+        const char *what;
+        QStringList cards;
+        const char *level;   // the discount level of every row
+        const char *message; // nullptr: imported
+    } cases[] = {
+        {"a card stored in another letter case", {QStringLiteral("a001")}, "银卡",
+         "要导入的EXCEL数据中，第2行的会员卡号在数据库中重复，请检查！"},
+        {"a card stored with its letter unaccented", {QStringLiteral("B002"), QStringLiteral("Á001")}, "银卡",
+         "要导入的EXCEL数据中，第3行的会员卡号在数据库中重复，请检查！"},
+        {"one card twice in the sheet", {QStringLiteral("C100"), QStringLiteral("c100")}, "银卡",
+         "要导入的EXCEL数据中，第3行的会员卡号与第2行重复，不能导入！"},
+        {"a level in another letter case", {QStringLiteral("D200")}, "VIP", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QStringList> rows{kHeaders};
+        for (const QString &card : c.cards) {
+            rows << goodRow(card);
+            rows.last()[4] = QString::fromUtf8(c.level);
         }
-    });
-    ASSERT_TRUE(r.isRefused()) << kv::client::outcomeText(r).toStdString();
-    EXPECT_EQ(r.refusal().text, QStringLiteral("要导入的EXCEL数据中，第442行的会员卡号在数据库中重复，请检查！"));
-    EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
+        const ImportOutcome r = importMembers(db, sheetOf(rows));
+        if (c.message) {
+            ASSERT_TRUE(r.isRefused()) << kv::client::outcomeText(r).toStdString();
+            EXPECT_EQ(r.refusal().text, QString::fromUtf8(c.message));
+            EXPECT_EQ(count(QStringLiteral("hyxx")), 2);
+        } else {
+            ASSERT_TRUE(r.ok()) << kv::client::outcomeText(r).toStdString();
+            EXPECT_EQ(value(QStringLiteral("select zkk from hyxx where hykh = ?"), {c.cards.first()}).toString(),
+                      QStringLiteral("vip"));
+        }
+    }
 }

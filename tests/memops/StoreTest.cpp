@@ -382,6 +382,24 @@ TEST_F(StoreTest, PointsZeroingLogsThePointsHeldAtTheMomentForEveryMember)
     EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("hyjf <> 0")), 0);
 }
 
+// A card respelt at another till after the list was read: its points are
+// zeroed and logged under the spelling the database holds.
+TEST_F(StoreTest, PointsZeroingLogsACardRespeltMeanwhile)
+{
+    add({QStringLiteral("p001"), QStringLiteral("张三"), Kind::Discount, QStringLiteral("可用"), QStringLiteral("40")});
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(openSecond(), QStringLiteral("p001"), QStringLiteral("P001")));
+    const Outcome zeroed = zeroCounter(db, Counter::Points, {QStringLiteral("p001")}, QStringLiteral("店长"));
+    ASSERT_TRUE(zeroed.ok()) << shown(zeroed);
+    EXPECT_EQ(memberMoney(QStringLiteral("P001"), "hyjf"), Money());
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hykh, jf, remark from hyjfinfo")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("P001"));
+    EXPECT_EQ(kvtest::storedMoney(q.value(1)), m("-40"));
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("会员《P001，张三》积分清零，扣减【40】个积分"));
+    EXPECT_FALSE(q.next());
+}
+
 TEST_F(StoreTest, AZeroingThatFailsOnTheThirdOfFiveLeavesAllFive)
 {
     QStringList cards;
@@ -523,6 +541,35 @@ TEST_F(StoreTest, CardChangeRefusesATakenNumberAndAStoppedMemberAsStoredNow)
     EXPECT_EQ(count(QStringLiteral("szjl")), 0);
 }
 
+// A new card number that differs from the old in letter case only is the
+// member's own: the change goes through and every record takes the new
+// spelling, while a number another member holds in any letter case is
+// refused.
+TEST_F(StoreTest, CardChangeInLetterCaseOnlyIsTheMembersOwnNumber)
+{
+    add({QStringLiteral("k001"), QStringLiteral("张三")});
+    add({QStringLiteral("K002"), QStringLiteral("李四")});
+    const char *tables[] = {"chongzhi", "hyjfinfo", "jifen", "sjtx", "xfsp"};
+    for (const char *t : tables)
+        exec(QStringLiteral("insert into %1 (hykh) values ('k001')").arg(QLatin1String(t)));
+    exec(QStringLiteral("insert into xfxx (xfid, hykh) values ('XF1', 'k001')"));
+    kv::db::Result<QString> r = changeCard(db, {QStringLiteral("k001"), QStringLiteral("k002"), QString(), QString()},
+                                           QStringLiteral("店长"));
+    ASSERT_TRUE(r.isRefused()) << shown(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("新会员卡号【k002】已经在会员库中启用，请重新填写！"));
+    r = changeCard(db, {QStringLiteral("k001"), QStringLiteral("K001"), QString(), QStringLiteral("2")},
+                   QStringLiteral("店长"));
+    ASSERT_TRUE(r.ok()) << shown(r);
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("binary hykh = 'K001'")), 1);
+    for (const char *t : {"chongzhi", "hyjfinfo", "jifen", "sjtx", "xfsp", "xfxx"}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(count(QLatin1String(t), QStringLiteral("binary hykh = 'K001'")), 1);
+        EXPECT_EQ(count(QLatin1String(t), QStringLiteral("binary hykh = 'k001'")), 0);
+    }
+    EXPECT_EQ(value(QStringLiteral("select bz from szjl")).toString(),
+              QStringLiteral("会员【张三】换卡或补卡，原卡号《k001》，新卡号《K001》，收工本费：2元"));
+}
+
 TEST_F(StoreTest, TwoTillsGivingTheSameNewNumberAtOnceGiveItOnce)
 {
     add({QStringLiteral("1001"), QStringLiteral("张三")});
@@ -656,6 +703,30 @@ TEST_F(TransferTest, RefusedTransfersChangeNothing)
               QStringLiteral("转帐后会员【乙】的卡内余额将") + limit);
     EXPECT_EQ(balance("A01"), m("100"));
     EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
+}
+
+// Card numbers compared as the database compares them: one member under
+// two spellings is one member, and a card respelt at another till since
+// the window read it is still found, its records under the stored spelling.
+TEST_F(TransferTest, CardNumbersInAnotherLetterCaseAreTheSameMembers)
+{
+    Outcome r = transferBalance(db, QStringLiteral("A01"), QStringLiteral("a01"), m("1"), QStringLiteral("1"),
+                                QStringLiteral("店长"));
+    ASSERT_TRUE(r.isRefused()) << shown(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("转入和转出不能是同一个会员！"));
+    EXPECT_EQ(count(QStringLiteral("chongzhi")), 0);
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(openSecond(), QStringLiteral("B01"), QStringLiteral("b01")));
+    r = transferBalance(db, QStringLiteral("a01"), QStringLiteral("B01"), m("30"), QStringLiteral("30"),
+                        QStringLiteral("店长"));
+    ASSERT_TRUE(r.ok()) << shown(r);
+    EXPECT_EQ(balance("A01"), m("70"));
+    EXPECT_EQ(balance("B01"), m("50"));
+    QStringList cards;
+    QSqlQuery q = kv::db::query(db);
+    ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select hykh from chongzhi order by id")));
+    while (q.next())
+        cards << q.value(0).toString();
+    EXPECT_EQ(cards, (QStringList{QStringLiteral("A01"), QStringLiteral("b01")}));
 }
 
 TEST_F(TransferTest, TheBalanceIsCheckedWhenBookedAndAFailedSecondUpdateUndoesTheFirst)

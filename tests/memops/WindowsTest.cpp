@@ -13,6 +13,7 @@
 #include "client/members/CameraWindow.h"
 #include "client/members/CardDialogs.h"
 #include "client/members/ImportWindow.h"
+#include "client/members/MemberLists.h"
 #include "client/members/MemberEditPassword.h"
 #include "client/members/MemberEditor.h"
 #include "client/members/MemberInfoWindows.h"
@@ -24,6 +25,7 @@
 #include "client/members/TransferWindows.h"
 #include "common/AppPaths.h"
 #include "common/InstallSettings.h"
+#include "members/OtherTill.h"
 
 #include <QAction>
 #include <QApplication>
@@ -562,6 +564,44 @@ TEST_F(WindowsTest, CardWindowRefusesATakenNumberAndChangesTheCard)
     // The main window serves the member under the new card at once.
     EXPECT_EQ(views()->Lblhykh->text(), QStringLiteral("9004"));
     EXPECT_EQ(views()->Lblhyxm->text(), QStringLiteral("赵六"));
+}
+
+// A new card number that differs from the old in letter case only is the
+// member's own: the window changes it instead of calling it taken, and the
+// main window serves the member under the new spelling.
+TEST_F(WindowsTest, CardWindowChangesTheLetterCaseOfACard)
+{
+    add({QStringLiteral("k005"), QStringLiteral("孙七"), Kind::Stored, QStringLiteral("可用"), {}, QStringLiteral("20")});
+    showMember(QStringLiteral("k005"));
+    share::CardChangeFromMenu = true;
+    Tfrmhyhk_bk c;
+    c.show();
+    c.Edthykh->setText(QStringLiteral("k005"));
+    c.EdthykhKeyPress();
+    ASSERT_EQ(c.Lblhyname->text(), QStringLiteral("孙七"));
+    c.EdtNewHykh->setText(QStringLiteral("K005"));
+    rec->sink.clear();
+    c.BtnSaveClick();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("会员【孙七】原卡号《k005》，新卡号《K005》，收工本费〖0〗元，是否确认？"),
+                                    QStringLiteral("会员【孙七】更换的新会员卡号为〖K005〗，收取工本费〖0〗元！")}));
+    EXPECT_EQ(count(QStringLiteral("hyxx"), QStringLiteral("binary hykh = 'K005'")), 1);
+    EXPECT_EQ(views()->Lblhykh->text(), QStringLiteral("K005"));
+}
+
+// A member respelt at another till while the main window shows it under
+// the old spelling is still the member shown: a change booked at this till
+// under the new spelling brings the main window up to date.
+TEST_F(WindowsTest, TheMainWindowFollowsAMemberUnderAnotherSpelling)
+{
+    add({QStringLiteral("w001"), QStringLiteral("周八"), Kind::Stored, QStringLiteral("可用"), {}, QStringLiteral("20")});
+    showMember(QStringLiteral("w001"));
+    ASSERT_EQ(views()->Lblknye->text(), QStringLiteral("20.00"));
+    QSqlDatabase other = openSecond();
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(other, QStringLiteral("w001"), QStringLiteral("W001")));
+    exec(QStringLiteral("update hyxx set knye = 35 where hykh = 'W001'"));
+    showMemberChanged(QStringLiteral("W001"));
+    EXPECT_EQ(views()->Lblhykh->text(), QStringLiteral("W001"));
+    EXPECT_EQ(views()->Lblknye->text(), QStringLiteral("35.00"));
 }
 
 TEST_F(WindowsTest, TransferTakesTheGiversPasswordOrTheLoggedInAdministrators)

@@ -6,10 +6,12 @@
 #include "support/Shots.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/sales/CardPassword.h"
 #include "client/sales/CheckoutDialogs.h"
 #include "client/sales/CheckoutWindow.h"
+#include "members/OtherTill.h"
 #include "common/WholeFigures.h"
 
 #include <QCheckBox>
@@ -593,6 +595,36 @@ TEST_F(CheckoutWindowTest, PickersCountTheWholeStockAndRefuseQuantitiesBelowOne)
         EXPECT_EQ(quick.result(), int(*expected ? QDialog::Rejected : QDialog::Accepted));
     }
     EXPECT_EQ(*w->scratch()->quantityOf(QStringLiteral("M01")), 5);
+}
+
+// Another till changes a goods number's letter case (g01 -> G01) while the
+// bill holds lines of it: the entry counts those lines against the stock
+// under either spelling, and the sale posts with 19 in stock, its lines
+// under the number as the database holds it.
+TEST_F(CheckoutWindowTest, AGoodsNumberRespeltAtAnotherTillStillSells)
+{
+    addGoods(QStringLiteral("g01"), QStringLiteral("葡萄"), "2", "0", {{QStringLiteral("甲"), 19}});
+    open(QStringLiteral("0000"));
+    ASSERT_TRUE(w->addGoods(w.get(), QStringLiteral("g01"), 17, false));
+    const kv::db::Outcome renumbered =
+        kvtest::renumberGoodsAtOtherTill(openSecond(), QStringLiteral("g01"), QStringLiteral("G01"));
+    ASSERT_TRUE(renumbered.ok()) << kv::client::outcomeText(renumbered).toStdString();
+    enter(QStringLiteral("G01"));
+    enter(QStringLiteral("g01"));
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    enter(QStringLiteral("G01"));
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("准备消费的数量大于该商品的库存数量！")});
+    EXPECT_EQ(w->DBGridEh1->rowCount(), 3);
+    EXPECT_EQ(*w->scratch()->quantityOf(QStringLiteral("g01")), 19);
+
+    rec->sink.clear();
+    w->BtnSaveClick();
+    const QString xfid = w->Lblxfdh->text();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("会员“无卡客户”消费单号：%1，应收：38元，实收：38.00元，是否确认？").arg(xfid)});
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from xfsp where xfid = ? and binary spid = 'G01'"), {xfid}).toInt(), 3);
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh = 'G01'")).toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("select rksl from sprkinfo where spid = 'G01'")).toInt(), 0);
 }
 
 // A line that went from the till's scratch file since the list was read

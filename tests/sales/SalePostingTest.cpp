@@ -4,7 +4,9 @@
 #include "SalesFixture.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/core/DbErrors.h"
 #include "client/sales/SalePosting.h"
+#include "members/OtherTill.h"
 
 #include <QThread>
 
@@ -246,6 +248,65 @@ TEST_F(SalePostingTest, UpgradeTable)
     req = request(c.hykh, "300", {line("A01", 3, "300", "30")});
     req.xfid = QStringLiteral("XF202401150003");
     EXPECT_TRUE(post(req).value.upgrades.isEmpty());
+}
+
+// A level stored on the member in another letter case than the band's
+// ("vip" and "VIP") is the same level: no upgrade is reported or written.
+TEST_F(SalePostingTest, ALevelSpeltOtherwiseIsNoUpgrade)
+{
+    exec(QStringLiteral("insert into hyzkk (zkkjb, zk, sjjf1, sjjf2) values ('VIP', '0.9', '0', '1000')"));
+    Card c;
+    c.hykh = QStringLiteral("5101");
+    c.hyxm = QStringLiteral("贵宾");
+    c.zkk = QStringLiteral("vip");
+    c.hyjf = "10";
+    c.zdsj = true;
+    addCard(c);
+    const auto r = post(request(c.hykh, "30", {line("A01", 3, "30", "3")}));
+    ASSERT_TRUE(r.ok()) << r.refusal().text.toStdString();
+    EXPECT_TRUE(r.value.upgrades.isEmpty());
+    EXPECT_EQ(one(QStringLiteral("select zkk from hyxx where hykh = '5101'")).toString(), QStringLiteral("vip"));
+}
+
+// Another till changes a goods number's letter case (g01 -> G01) while a
+// sale holds lines of it: the sale posts against the goods' whole stock,
+// lines of both spellings are one goods item, and the lines are booked
+// under the number as the database holds it; so is the card number the
+// other till changed the same way.
+TEST_F(SalePostingTest, KeysRespeltAtAnotherTillAreTheSameGoodsAndMember)
+{
+    addGoods(QStringLiteral("g01"), QStringLiteral("葡萄"), "2", "0", {{QStringLiteral("甲"), 19}});
+    Card c;
+    c.hykh = QStringLiteral("m01");
+    c.hyxm = QStringLiteral("改号");
+    addCard(c);
+    QSqlDatabase other = openSecond();
+    const kv::db::Outcome renumbered = kvtest::renumberGoodsAtOtherTill(other, QStringLiteral("g01"), QStringLiteral("G01"));
+    ASSERT_TRUE(renumbered.ok()) << kv::client::outcomeText(renumbered).toStdString();
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(other, QStringLiteral("m01"), QStringLiteral("M01")));
+
+    auto req = request(QStringLiteral("m01"), "10", {line("g01", 2, "4", "0.4"), line("G01", 3, "6", "0.6")});
+    auto r = post(req);
+    ASSERT_TRUE(r.ok()) << r.refusal().text.toStdString();
+    QStringList booked;
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("select hykh, spid from xfsp order by id")));
+    while (q.next())
+        booked << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+    EXPECT_EQ(booked, (QStringList{QStringLiteral("M01/G01"), QStringLiteral("M01/G01")}));
+    EXPECT_EQ(one(QStringLiteral("select hykh from xfxx where xfid = ?"), {r.value.xfid}).toString(), QStringLiteral("M01"));
+    EXPECT_EQ(one(QStringLiteral("select hykh from hyjfinfo order by id desc limit 1")).toString(), QStringLiteral("M01"));
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh = 'G01'")).toInt(), 14);
+    EXPECT_EQ(one(QStringLiteral("select rksl from sprkinfo where spid = 'G01'")).toInt(), 14);
+    EXPECT_EQ(money(QStringLiteral("select xfsl from sprkinfo where spid = 'G01'")), M("5"));
+
+    // 15 units asked in both spellings when 14 are left: refused as one goods item.
+    req = request(QStringLiteral("M01"), "30", {line("g01", 10, "20"), line("G01", 5, "10")});
+    req.xfid = QStringLiteral("XF202401150002");
+    r = post(req);
+    ASSERT_TRUE(r.isRefused());
+    EXPECT_TRUE(r.refusal().text.startsWith(kv::sales::kStockShortText)) << r.refusal().text.toStdString();
+    EXPECT_EQ(one(QStringLiteral("select kcsl from kcxx where bh = 'G01'")).toInt(), 14);
 }
 
 TEST_F(SalePostingTest, RefusalsInsideTheTransaction)

@@ -9,6 +9,7 @@
 #include "client/sales/CardPostings.h"
 #include "client/sales/CountUseWindow.h"
 #include "client/sales/TopUpWindow.h"
+#include "members/OtherTill.h"
 #include "support/Shots.h"
 
 #include <QCheckBox>
@@ -452,6 +453,24 @@ TEST_F(CountUseTest, UsesPointsAndRefusals)
                                                "（-922337203685477～922337203685477），不能消费！"));
     EXPECT_EQ(money(QStringLiteral("select hyjf from hyxx where hykh=?"), {other}), Money());
     EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {other}), M("5"));
+}
+
+// A card number respelt at another till while the window held the old
+// spelling: the top-up's and the use's records hold the number as stored.
+TEST_F(CountUseTest, ACardRespeltAtAnotherTillIsRecordedAsStored)
+{
+    QSqlDatabase other = openSecond();
+    const QString counted = countMember("十次卡");
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(other, QStringLiteral("g1"), QStringLiteral("G1")));
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(other, counted, counted.toUpper()));
+    const auto t = topUp(QStringLiteral("g1"), false, "100", "20");
+    ASSERT_TRUE(t.ok()) << kv::client::outcomeText(t).toStdString();
+    const auto u = use(counted, "1", "5", "XF202401150001");
+    ASSERT_TRUE(u.ok()) << kv::client::outcomeText(u).toStdString();
+    EXPECT_EQ(one(QStringLiteral("select group_concat(hykh order by id) from chongzhi")).toString(), QStringLiteral("G1"));
+    EXPECT_EQ(one(QStringLiteral("select hykh from xfxx where xfid = ?"), {u.value.xfid}).toString(), counted.toUpper());
+    EXPECT_EQ(one(QStringLiteral("select group_concat(hykh order by id) from hyjfinfo")).toString(),
+              QStringLiteral("G1,") + counted.toUpper());
 }
 
 TEST_F(CountUseTest, TwoTillsTakingTheLastUseAtOnceBookItOnce)
