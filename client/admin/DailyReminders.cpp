@@ -39,7 +39,8 @@ Statement lowBalanceStatement(const QString &balanceBelow, const QString &usesBe
     const QString sycs = thresholdBoxLeft(usesBelow).trimmed();
     return {QStringLiteral("select ") + kMemberColumns
                 + QStringLiteral(", knye, sycs, zkk, czk, jck, mobile from hyxx where hykh <> '0000' and "
-                                 "((czk <> '不使用' and knye < ?) or (jck <> '不使用' and sycs < ?))"),
+                                 "((czk <> '不使用' and coalesce(knye, 0) < ?) or "
+                                 "(jck <> '不使用' and coalesce(sycs, 0) < ?))"),
             // Whole numbers (the boxes take digits only), compared exactly.
             {qlonglong(knye.toLongLong()), qlonglong(sycs.toLongLong())}};
 }

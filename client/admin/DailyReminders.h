@@ -5,7 +5,8 @@
 //   1 cards whose expiry date lies before today (a card expiring today is
 //     not yet listed);
 //   2 stored-value members whose balance, and count-card members whose
-//     remaining uses, lie below the thresholds (never the walk-in customer);
+//     remaining uses, lie below the thresholds (never the walk-in customer;
+//     a figure stored as NULL counts as 0);
 //   3 birthdays from today to `days` days ahead (0 or less: today only):
 //     solar ones by month and day (over the year end when the window runs
 //     into January), lunar ones by converting each day of the window to its

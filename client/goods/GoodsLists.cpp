@@ -121,7 +121,7 @@ Outcome goodsSearchFilter(const QSqlDatabase &db, const GoodsSearch &s, Filter *
         f.add(QStringLiteral("k.zjjhrq between ? and ?"),
               {s.from.toString(QStringLiteral("yyyy-MM-dd")), s.to.toString(QStringLiteral("yyyy-MM-dd"))});
     if (!op.isEmpty())
-        f.add(QStringLiteral("k.kcsl %1 ?").arg(op), {stock});
+        f.add(QStringLiteral("coalesce(k.kcsl, 0) %1 ?").arg(op), {stock});
     *out = f;
     return Outcome::done();
 }
@@ -148,7 +148,8 @@ QString labelListSql(const Filter &f)
 QString alertListSql(const Filter &f)
 {
     Filter all = f;
-    all.conditions.prepend(QStringLiteral("(k.kcsl >= k.kcsx or k.kcsl <= k.kcxx)"));
+    all.conditions.prepend(QStringLiteral("(coalesce(k.kcsl, 0) >= coalesce(k.kcsx, 0) "
+                                           "or coalesce(k.kcsl, 0) <= coalesce(k.kcxx, 0))"));
     return QStringLiteral("select k.id, k.bh, k.spmc, k.sptm, k.spgg, coalesce(l.lb_name, '') as lb_name, k.dw, "
                           "k.kcsl, k.kcsx, k.kcxx from kcxx k left join splb l on l.id = k.lbid")
            + all.where();

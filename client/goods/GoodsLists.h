@@ -55,8 +55,9 @@ struct GoodsSearch {
     QString stockValue;
 };
 // Builds the search's conditions: each filled field (trimmed) adds one; a
-// category is its exact name's id (0 when there is none). An operator
-// without a number is refused: "请输入库存数量！" (focus "Edtvalue").
+// category is its exact name's id (0 when there is none); a stock stored
+// as NULL compares as 0. An operator without a number is refused:
+// "请输入库存数量！" (focus "Edtvalue").
 Outcome goodsSearchFilter(const QSqlDatabase &db, const GoodsSearch &s, Filter *out);
 
 // The barcode label window's list: number, name, initials or barcode
@@ -69,6 +70,7 @@ QString labelListSql(const Filter &f = {});
 // --- stock alerts ----------------------------------------------------------------
 // Goods whose stock has reached the upper limit or fallen to the lower
 // one, with their category's name (empty for goods without a category).
+// A stock or limit stored as NULL counts as 0, as the editors show it.
 QString alertListSql(const Filter &f = {});
 struct AlertSearch {
     QString bh, spmc, pyjm, sptm, spgg, dw, category;

@@ -26,7 +26,7 @@ bool mobileNumbers(const QSqlDatabase &db, const MobileFilter &filter, QStringLi
         binds << filter.today.toString(QStringLiteral("MM-dd"));
         break;
     case MobileSet::NoPoints:
-        where = QStringLiteral("where hyjf <= 0");
+        where = QStringLiteral("where coalesce(hyjf, 0) <= 0");
         break;
     case MobileSet::PointsCompare: {
         // The operator comes from the fixed list only, the value is bound.
@@ -37,7 +37,7 @@ bool mobileNumbers(const QSqlDatabase &db, const MobileFilter &filter, QStringLi
                 *error = QSqlError(QString(), QStringLiteral("请选择积分筛选条件！"), QSqlError::UnknownError);
             return false;
         }
-        where = QStringLiteral("where hyjf %1 ?").arg(ops.at(i));
+        where = QStringLiteral("where coalesce(hyjf, 0) %1 ?").arg(ops.at(i));
         binds << filter.points.toSqlVariant();
         break;
     }

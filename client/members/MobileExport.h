@@ -1,8 +1,9 @@
 #pragma once
 // The mobile numbers of a chosen set of members as a text file, without a
 // window: every member, today's birthdays, members without points, or
-// members whose points compare with a value; joined by ";" on one line or
-// one number per line, lines ended by CR LF.
+// members whose points compare with a value (points stored as NULL count
+// as 0); joined by ";" on one line or one number per line, lines ended by
+// CR LF.
 #include "common/Money.h"
 
 #include <QByteArray>

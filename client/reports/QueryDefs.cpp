@@ -279,10 +279,10 @@ QueryDef countCardUses()
     d.select = QStringLiteral(
         "select xfxx.xfid, xfxx.xfrq, xfxx.hykh, hyxx.hyxm, hyxx.jck, xfxx.xfje, xfxx.sdjf, xfxx.czy, xfxx.bz "
         "from xfxx left join hyxx on hyxx.hykh = xfxx.hykh");
-    // Count-card uses: no cash, no stored value and no goods lines (a
-    // return refunded 0 has lines).
-    d.fixedFilter = QStringLiteral(
-        "xfxx.xj = 0 and xfxx.czk = 0 and not exists (select 1 from xfsp where xfsp.xfid = xfxx.xfid)");
+    // Count-card uses: no cash, no stored value (NULL counting as 0) and no
+    // goods lines (a return refunded 0 has lines).
+    d.fixedFilter = QStringLiteral("coalesce(xfxx.xj, 0) = 0 and coalesce(xfxx.czk, 0) = 0 and "
+                                   "not exists (select 1 from xfsp where xfsp.xfid = xfxx.xfid)");
     d.totalsSelect = QStringLiteral("select count(*), sum(xfxx.xfje), sum(xfxx.sdjf) from xfxx");
     d.totalsJoins = {memberOf("xfxx")};
     d.orderBy = QStringLiteral("order by xfxx.xfid desc");
@@ -550,10 +550,11 @@ QueryDef purchaseLines()
 QueryDef purchaseSummary()
 {
     QueryDef d;
-    // The price is that of the goods' latest line under the condition.
+    // The price is that of the goods' latest line under the condition (a
+    // price stored as NULL is 0).
     d.select = QStringLiteral(
         "select spid, max(spmc) as spmc, max(sptm) as sptm, max(spgg) as spgg, "
-        "cast(substring(max(concat(lpad(id, 11, '0'), dj)), 12) as decimal(19,4)) as dj, "
+        "cast(substring(max(concat(lpad(id, 11, '0'), coalesce(dj, 0))), 12) as decimal(19,4)) as dj, "
         "sum(sl) as sl, sum(zje) as zje from spzhd");
     d.fixedFilter = QStringLiteral("(bj = 'rk' or bj = 'tk')");
     d.groupBy = QStringLiteral("group by spid");

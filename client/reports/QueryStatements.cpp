@@ -46,7 +46,7 @@ bool addNumberPiece(Condition &c, const QString &column, const QString &op, qint
     // Only an operator of the fixed list reaches the statement text.
     if (op.isEmpty() || !comparisonItems().contains(op))
         return false;
-    c.add(column + QLatin1Char(' ') + op + QStringLiteral(" ?"), {value});
+    c.add(QStringLiteral("coalesce(%1, 0) %2 ?").arg(column, op), {value});
     return true;
 }
 

@@ -48,8 +48,9 @@ enum class Match { ByMode, Exact, Contains };
 void addTextPiece(Condition &c, const QString &column, const QString &value, bool exact);
 // The comparisons a number basis offers; "" means none chosen.
 const QStringList &comparisonItems();
-// "<column> <op> ?" with the number; false when `op` is not one of the
-// comparisons (nothing is added).
+// "coalesce(<column>, 0) <op> ?" with the number (a figure stored as NULL
+// compares as 0); false when `op` is not one of the comparisons (nothing is
+// added).
 bool addNumberPiece(Condition &c, const QString &column, const QString &op, qint64 value);
 // "<column> between ? and ?" from the first day at 00:00:00 to the last at
 // 23:59:59. `dateColumn`: the column holds dates (a date, or a text

@@ -208,8 +208,9 @@ void giftSearchSql(const GiftSearch &s, QString *sql, QVariantList *binds)
         const int i = ops.indexOf(op.trimmed());
         if (i < 0)
             return;
-        // Only the fixed operator text enters the statement.
-        pieces << QStringLiteral("%1 %2 ?").arg(QLatin1String(column), ops.at(i));
+        // Only the fixed operator text enters the statement; a figure
+        // stored as NULL compares as 0.
+        pieces << QStringLiteral("coalesce(%1, 0) %2 ?").arg(QLatin1String(column), ops.at(i));
         const std::optional<Money> m = Money::parse(v.trimmed().isEmpty() ? QStringLiteral("0") : v);
         values << (m ? *m : Money()).toSqlVariant();
     };

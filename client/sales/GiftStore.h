@@ -95,8 +95,9 @@ struct GiftSearch {
     QString dhjfOp, dhjf;
 };
 // The list statement of a search and its values: text fields always
-// "contains", number fields compared with their number (empty = 0). With no
-// field filled the full statement.
+// "contains", number fields compared with their number (empty = 0; a
+// figure stored as NULL counts as 0). With no field filled the full
+// statement.
 void giftSearchSql(const GiftSearch &s, QString *sql, QVariantList *binds);
 
 // --- import -----------------------------------------------------------------

@@ -131,6 +131,32 @@ TEST_F(DailyRemindersTest, ExpiredCardsAndLowBalancesByCardKind)
     EXPECT_EQ(cards(lowBalanceStatement(QStringLiteral("100"), QString())), (QSet<QString>{"s1", "s2"}));
 }
 
+// A balance or remaining uses stored as NULL counts as 0: each NULL member
+// is listed exactly as its twin holding a stored 0.
+TEST_F(DailyRemindersTest, AFigureStoredAsNullIsBelowTheThresholdsAsZeroIs)
+{
+    addPerson({"sn", "储值空", "不管理", "", "金卡", "不使用"});
+    addPerson({"s0", "储值零", "不管理", "", "金卡", "不使用"});
+    addPerson({"cn", "计次空", "不管理", "", "不使用", "洗车卡"});
+    addPerson({"c0", "计次零", "不管理", "", "不使用", "洗车卡"});
+    exec(QStringLiteral("update hyxx set knye = null where hykh = 'sn'"));
+    exec(QStringLiteral("update hyxx set sycs = null where hykh = 'cn'"));
+    struct Case {
+        const char *balance, *uses;
+        QSet<QString> listed;
+    };
+    const Case cases[] = {
+        {"50", "3", {"sn", "s0", "cn", "c0"}},
+        {"1", "", {"sn", "s0"}},
+        {"", "1", {"cn", "c0"}},
+        {"0", "0", {}}, // nothing lies below 0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.balance) + " / " + c.uses);
+        EXPECT_EQ(cards(lowBalanceStatement(QLatin1String(c.balance), QLatin1String(c.uses))), c.listed);
+    }
+}
+
 TEST(MobileFile, JoinedOrOnePerLineInCodePage936)
 {
     const QStringList mobiles = {QStringLiteral(" 13800000001 "), QString(), QStringLiteral("13800000002"),

@@ -19,7 +19,23 @@ using kvtest::grab;
 
 namespace {
 
-class GiftCatalogueTest : public kvtest::GiftTest {};
+class GiftCatalogueTest : public kvtest::GiftTest {
+protected:
+    // The gift numbers the search's statement lists, in its order.
+    QStringList found(const GiftSearch &s)
+    {
+        QString sql;
+        QVariantList binds;
+        giftSearchSql(s, &sql, &binds);
+        QSqlQuery q = kv::db::query(db);
+        QString err;
+        EXPECT_TRUE(kv::db::exec(q, sql, binds, &err)) << err.toStdString();
+        QStringList got;
+        while (q.next())
+            got << q.value(QStringLiteral("spid")).toString();
+        return got;
+    }
+};
 
 GiftInput gift(const QString &spid, const QString &spmc, const QString &kcsl = QStringLiteral("5"),
                const QString &dhjf = QStringLiteral("30"))
@@ -228,16 +244,41 @@ TEST_F(GiftCatalogueTest, SearchFiltersByEveryFilledField)
         QString sql;
         QVariantList binds;
         giftSearchSql(c.s, &sql, &binds);
-        QSqlQuery q = kv::db::query(db);
-        QString err;
-        ASSERT_TRUE(kv::db::exec(q, sql, binds, &err)) << err.toStdString();
-        QStringList got;
-        while (q.next())
-            got << q.value(QStringLiteral("spid")).toString();
-        EXPECT_EQ(got, c.spids) << sql.toStdString();
+        EXPECT_EQ(found(c.s), c.spids) << sql.toStdString();
     }
 }
 
+// A stock or points stored as NULL count as 0: the gift with NULLs is found
+// exactly as its twin holding 0.
+TEST_F(GiftCatalogueTest, SearchTakesAFigureStoredAsNullAsZero)
+{
+    putGift(QStringLiteral("N1"), QStringLiteral("空值"), 0, QStringLiteral("0"));
+    putGift(QStringLiteral("Z1"), QStringLiteral("零值"), 0, QStringLiteral("0"));
+    putGift(QStringLiteral("P1"), QStringLiteral("正值"), 3, QStringLiteral("20"));
+    exec(QStringLiteral("update dhsp set kcsl = null, dhjf = null where spid = 'N1'"));
+    struct Case {
+        const char *kcslOp, *kcsl, *dhjfOp, *dhjf;
+        QStringList spids;
+    };
+    const Case cases[] = {
+        {"=", "0", "", "", {"N1", "Z1"}},
+        {"<", "1", "", "", {"N1", "Z1"}},
+        {">", "0", "", "", {"P1"}},
+        {"", "", "<=", "0", {"N1", "Z1"}},
+        {"", "", "<", "0.5", {"N1", "Z1"}},
+        {"", "", ">=", "0", {"N1", "Z1", "P1"}},
+        {"<=", "0", "=", "0", {"N1", "Z1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.kcslOp) + c.kcsl + " " + c.dhjfOp + c.dhjf);
+        GiftSearch s;
+        s.kcslOp = QLatin1String(c.kcslOp);
+        s.kcsl = QLatin1String(c.kcsl);
+        s.dhjfOp = QLatin1String(c.dhjfOp);
+        s.dhjf = QLatin1String(c.dhjf);
+        EXPECT_EQ(found(s), c.spids);
+    }
+}
 TEST_F(GiftCatalogueTest, WindowAddsModifiesDeletesAndShowsFooters)
 {
     const qint64 a = putGift(QStringLiteral("G01"), QStringLiteral("保温杯"), 5, QStringLiteral("30"));

@@ -181,6 +181,38 @@ TEST_F(GoodsWindowTest, SearchDialogConditions)
     EXPECT_FALSE(w.TreeView1->findNode(QStringLiteral("饮料"))->isExpanded());
 }
 
+// A stock stored as NULL is found by the stock comparison exactly as a
+// stored 0 (005 holds 0).
+TEST_F(GoodsWindowTest, TheStockComparisonTakesAStockStoredAsNullAsZero)
+{
+    addGoods(QStringLiteral("006"), QStringLiteral("空库存"), 0);
+    exec(QStringLiteral("update kcxx set kcsl = null where bh = '006'"));
+    Tfrmspzl w;
+    w.show();
+    Tfrmspzl_search s(&w);
+    s.show();
+    QApplication::processEvents();
+    struct Case {
+        const char *op, *value;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"=", "0", {"005", "006"}},
+        {"<", "1", {"005", "006"}},
+        {"<=", "2", {"003", "004", "005", "006"}},
+        {">=", "0", {"001", "002", "003", "004", "005", "006"}},
+        {">", "0", {"001", "002", "003", "004"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.value);
+        s.Cmbtiaojian->setCurrentText(QLatin1String(c.op));
+        s.Edtvalue->setText(QLatin1String(c.value));
+        s.BtnSearchClick();
+        EXPECT_EQ(listed(w), c.expected);
+        s.setVisible(true);
+    }
+}
+
 TEST_F(GoodsWindowTest, TheEditorGetsTheSelectedCategoryAndTheRowAndTheRights)
 {
     Tfrmspzl w;

@@ -71,6 +71,44 @@ TEST_F(StockAlertTest, TheRuleListsGoodsAtOrPastTheirLimitsWithOrWithoutACategor
     kvtest::grab(&w, "stock_alerts");
 }
 
+// A stock or limit stored as NULL counts as 0, as the list and both
+// editors show it (an editor's empty limit box is stored as 0, and a limit
+// of 0 is a limit like any other): each row with a NULL is listed exactly
+// as its twin holding 0.
+TEST_F(StockAlertTest, AStockOrLimitStoredAsNullCountsAsZero)
+{
+    struct Case {
+        const char *bh;
+        QVariant kcsl, kcsx, kcxx;
+        bool listed;
+    };
+    const QVariant null(QMetaType::fromType<int>());
+    const Case cases[] = {
+        {"S1", null, 10, 2, true},   // 0 <= 2
+        {"S0", 0, 10, 2, true},
+        {"U1", 5, null, 2, true},    // 5 >= 0
+        {"U0", 5, 0, 2, true},
+        {"L1", -1, 10, null, true},  // -1 <= 0
+        {"L0", -1, 10, 0, true},
+        {"M1", 5, 10, null, false},  // between 0 and 10
+        {"M0", 5, 10, 0, false},
+        {"B1", null, null, null, true},
+        {"B0", 0, 0, 0, true},
+    };
+    QStringList expected;
+    for (const Case &c : cases) {
+        exec(QStringLiteral("insert into kcxx (bh, spmc, pyjm, lbid, kcsl, kcsx, kcxx) values (?, ?, 'P', -1, ?, ?, ?)"),
+             {QLatin1String(c.bh), QStringLiteral("商品") + QLatin1String(c.bh), c.kcsl, c.kcsx, c.kcxx});
+        if (c.listed)
+            expected << QLatin1String(c.bh);
+    }
+    expected.sort();
+    Tfrmspzl_alert w;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(listed(w.DBGridEh1), expected);
+}
+
 TEST_F(StockAlertTest, TheLimitEditorWritesOnlyTheLimits)
 {
     addGoods(QStringLiteral("A"), QStringLiteral("可乐"), -1, 10, 10, 2);

@@ -953,3 +953,38 @@ TEST_F(StoreTest, MobileNumbersAreChosenTrimmedAndWrittenInBothFormats)
     EXPECT_EQ(mobileFileName(QStringLiteral("/tmp/abc")), QStringLiteral("/tmp/abc.txt"));
     EXPECT_EQ(mobileFileName(QStringLiteral("/tmp/abc.txt")), QStringLiteral("/tmp/abc.txt.txt"));
 }
+
+// Points stored as NULL count as 0: the member is chosen exactly as its
+// twin holding a stored 0, the value compared as a decimal.
+TEST_F(StoreTest, MobileNumbersTakePointsStoredAsNullAsZero)
+{
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, mobile, hyjf) values ('2001', 'x', '13900000001', null), "
+                        "('2002', 'x', '13900000002', 0), ('2003', 'x', '13900000003', 5)"));
+    const QString none = QStringLiteral("13900000001"), zero = QStringLiteral("13900000002"),
+                  five = QStringLiteral("13900000003");
+    struct Case {
+        MobileSet set;
+        const char *cmp, *points;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {MobileSet::NoPoints, "", "0", {none, zero}},
+        {MobileSet::PointsCompare, "=", "0", {none, zero}},
+        {MobileSet::PointsCompare, "<", "0.5", {none, zero}},
+        {MobileSet::PointsCompare, "<=", "0", {none, zero}},
+        {MobileSet::PointsCompare, ">=", "0", {none, zero, five}},
+        {MobileSet::PointsCompare, ">", "0", {five}},
+        {MobileSet::PointsCompare, ">", "-0.0001", {none, zero, five}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.cmp) + " " + c.points);
+        MobileFilter f;
+        f.set = c.set;
+        f.comparison = QLatin1String(c.cmp);
+        f.points = m(c.points);
+        QStringList out;
+        QSqlError err;
+        EXPECT_TRUE(mobileNumbers(db, f, &out, &err)) << err.text().toStdString();
+        EXPECT_EQ(out, c.numbers);
+    }
+}

@@ -162,6 +162,35 @@ TEST_F(MemberInfoTest, AdvancedSearch)
     EXPECT_EQ(runSearch(w.get(), [](FieldSearchDialog &) {}).size(), 5) << "nothing filled: all members";
 }
 
+// The number fields take a figure stored as NULL as 0: the member whose
+// figures are all NULL is found exactly as its twin whose figures are all 0.
+TEST_F(MemberInfoTest, NumberFieldsTakeAFigureStoredAsNullAsZero)
+{
+    exec(QStringLiteral("insert into hyxx (hykh, hyxm, hyzt, hyjf, knye, sycs, ljxfje, ljxfcs, ljczje, ljczcs) values "
+                        "('3001', '空值', '可用', null, null, null, null, null, null, null), "
+                        "('3002', '零值', '可用', 0, 0, 0, 0, 0, 0, 0), "
+                        "('3003', '一', '可用', 1, 1, 1, 1, 1, 1, 1)"));
+    auto w = open();
+    struct Case {
+        const char *field, *op, *value;
+        bool listed; // 3001 and 3002
+    };
+    QList<Case> cases;
+    for (const char *f : {"jf", "ljczje", "ljczcs", "ljxfje", "ljxfcs", "knye", "sycs"}) {
+        cases << Case{f, "<=", "0", true} << Case{f, "<", "1", true} << Case{f, ">", "0", false};
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.op + " " + c.value);
+        const QStringList found = runSearch(w.get(), [&c](FieldSearchDialog &d) {
+            d.field<QComboBox>(QStringLiteral("Cmbtj_") + QLatin1String(c.field))->setCurrentText(QLatin1String(c.op));
+            d.field<QLineEdit>(QStringLiteral("Edtvalue_") + QLatin1String(c.field))->setText(QLatin1String(c.value));
+        });
+        EXPECT_EQ(found.contains(QStringLiteral("3001")), c.listed) << found.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(found.contains(QStringLiteral("3002")), c.listed);
+        EXPECT_NE(found.contains(QStringLiteral("3003")), c.listed);
+    }
+}
+
 TEST_F(MemberInfoTest, TheMemberWindowsSearchReloadsThatWindow)
 {
     kv::members::setDatabase(db);

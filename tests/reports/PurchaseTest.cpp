@@ -91,6 +91,26 @@ TEST_F(PurchaseTest, LinesAndSummaryNetTheReturns)
     EXPECT_EQ(s->currentText(QStringLiteral("sl")), QStringLiteral("9"));
 }
 
+TEST_F(PurchaseTest, TheSummaryPriceOfALatestLineStoredAsNullIsZero)
+{
+    exec(QStringLiteral("insert into spzhd (djh, djlx, bj, kdrq, ghs, spid, spmc, sl, dj, zje, czy) values "
+                        "('RK202603070001', '采购入库', 'rk', '2026-03-07 10:00:00', '东方批发', 'G2', '商品G2', 1, "
+                        "null, null, '系统管理员')"));
+    Tfrmsprkinfo fresh;
+    fresh.show();
+    settle(&fresh);
+    fresh.Rdo2Click();
+    kv::DataGrid *s = fresh.DBGridEh2;
+    struct Case {
+        const char *spid, *dj;
+    };
+    for (const Case &c : {Case{"G1", "8.00"}, Case{"G2", "0.00"}}) {
+        SCOPED_TRACE(c.spid);
+        ASSERT_TRUE(s->locate(QStringLiteral("spid"), QLatin1String(c.spid)));
+        EXPECT_EQ(s->currentText(QStringLiteral("dj")), QLatin1String(c.dj)) << "the price of the latest line";
+    }
+}
+
 TEST_F(PurchaseTest, LineSearchByKindAndNumber)
 {
     FieldSearchDialog *dlg = w->makeSearchDialog();

@@ -246,6 +246,65 @@ TEST_F(QueriesTest, CountCardUsesAreBillsWithoutMoneyAndLines)
     EXPECT_TRUE(printed[0].text.contains(QStringLiteral("记录数：1")));
 }
 
+// Figures stored as NULL (an older installation's file) count as 0: a use
+// of a count card whose cash and card parts are NULL is a use, and the
+// number bases find a NULL figure exactly as a stored 0.
+TEST_F(QueriesTest, AFigureStoredAsNullCountsAsZeroInTheListsAndTheirNumberBases)
+{
+    bill(QStringLiteral("XF202603030001"), QStringLiteral("M3"), QStringLiteral("2026-03-03 08:00:00"),
+         QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"));
+    bill(QStringLiteral("XF202603030002"), QStringLiteral("M3"), QStringLiteral("2026-03-03 09:00:00"),
+         QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+    bill(QStringLiteral("XF202603030003"), QStringLiteral("M2"), QStringLiteral("2026-03-03 10:00:00"),
+         QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("5"));
+    exec(QStringLiteral("update xfxx set xj = null, czk = null where xfid = 'XF202603030001'"));
+    exec(QStringLiteral("update xfxx set xfje = null, xj = null, czk = null, sdjf = null "
+                        "where xfid = 'XF202603030002'"));
+    exec(QStringLiteral("update xfxx set xj = null where xfid = 'XF202603030003'")); // paid by card: no use
+    line(QStringLiteral("XF202603020001"), QStringLiteral("M2"), QStringLiteral("2026-03-02 11:00:00"),
+         QStringLiteral("G8"), QStringLiteral("散装"), food, 1, QStringLiteral("0"));
+    exec(QStringLiteral("update xfsp set hjje = null, sdjf = null where spid = 'G8'"));
+
+    struct Case {
+        const char *basis, *op, *value;
+        QStringList keys;
+    };
+    auto run = [&](RecordQueryWindow *w, const char *field, const QList<Case> &cases) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.basis) + " " + c.op + " " + c.value);
+            SearchDialog dlg(w, w);
+            dlg.TiaoJianCmb->setCurrentText(QString::fromUtf8(c.basis));
+            dlg.Cmbtiaojian->setCurrentText(QLatin1String(c.op));
+            dlg.Edtvalue->setText(QLatin1String(c.value));
+            runSearch(dlg, w);
+            QStringList keys = column(w->DBGridEh1, field), expected = c.keys;
+            keys.sort();
+            expected.sort();
+            EXPECT_EQ(keys, expected);
+        }
+    };
+    {
+        auto w = open<Tfrmhyjckxfmxinfo>();
+        EXPECT_EQ(column(w->DBGridEh1, "xfid"),
+                  (QStringList{QStringLiteral("XF202603030002"), QStringLiteral("XF202603030001"),
+                               QStringLiteral("XF202603020002")}));
+        run(w.get(), "xfid",
+            {{"消费次数", "=", "0", {QStringLiteral("XF202603030002")}},
+             {"消费次数", ">=", "1", {QStringLiteral("XF202603020002"), QStringLiteral("XF202603030001")}},
+             {"所得积分", "<", "1", {QStringLiteral("XF202603030001"), QStringLiteral("XF202603030002")}},
+             {"所得积分", ">", "0", {QStringLiteral("XF202603020002")}}});
+    }
+    {
+        auto w = open<Tfrmhyxfmxinfo>();
+        run(w.get(), "spmc",
+            {{"合计金额", "=", "0", {QStringLiteral("散装"), QStringLiteral("赠品")}},
+             {"合计金额", "<", "1", {QStringLiteral("散装"), QStringLiteral("绿茶"), QStringLiteral("赠品")}},
+             {"所得积分", "=", "0", {QStringLiteral("散装"), QStringLiteral("旧货"), QStringLiteral("赠品")}},
+             {"所得积分", ">=", "0", {QStringLiteral("散装"), QStringLiteral("旧货"), QStringLiteral("绿茶"),
+                                     QStringLiteral("红茶"), QStringLiteral("面包"), QStringLiteral("赠品")}}});
+    }
+}
+
 TEST_F(QueriesTest, GoodsSalesNetReturnsAndCountLinesOfDeletedCategories)
 {
     auto w = open<Tfrmspxfhzinfo>();
