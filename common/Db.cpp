@@ -317,6 +317,28 @@ QSqlQuery query(const QSqlDatabase &db)
     return q;
 }
 
+KeyMatch keyMatch(const QString &column, const QStringList &keys)
+{
+    KeyMatch m;
+    m.keys = keys;
+    QStringList tests;
+    for (const QString &k : keys) {
+        tests << column + QStringLiteral(" = ?");
+        m.binds << k;
+    }
+    m.columns = tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(", "));
+    return m;
+}
+
+QList<int> KeyMatch::matched(const QSqlQuery &q, int first) const
+{
+    QList<int> out;
+    for (int i = 0; i < keys.size(); ++i)
+        if (q.value(first + i).toInt() == 1)
+            out << i;
+    return out;
+}
+
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
 {
     QSqlQuery q = query(db);
