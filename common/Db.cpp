@@ -322,20 +322,19 @@ KeyMatch keyMatch(const QString &column, const QStringList &keys)
     KeyMatch m;
     m.keys = keys;
     QStringList tests;
-    for (const QString &k : keys) {
-        tests << column + QStringLiteral(" = ?");
-        m.binds << k;
+    for (int i = 0; i < keys.size(); ++i) {
+        tests << QStringLiteral("if(%1 = ?, %2, null)").arg(column).arg(i);
+        m.binds << keys.at(i);
     }
-    m.columns = tests.isEmpty() ? QStringLiteral("0") : tests.join(QStringLiteral(", "));
+    m.column = tests.isEmpty() ? QStringLiteral("''") : QStringLiteral("concat_ws(',', %1)").arg(tests.join(QStringLiteral(", ")));
     return m;
 }
 
-QList<int> KeyMatch::matched(const QSqlQuery &q, int first) const
+QList<int> KeyMatch::matched(const QSqlQuery &q, int at) const
 {
     QList<int> out;
-    for (int i = 0; i < keys.size(); ++i)
-        if (q.value(first + i).toInt() == 1)
-            out << i;
+    for (const QString &i : q.value(at).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << i.toInt();
     return out;
 }
 

@@ -112,15 +112,15 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 // (utf8_general_ci: letter case and trailing blanks aside, among others),
 // so a key read back is matched to another by the database, never by
 // comparing the texts here. A statement that reads rows by their key adds
-// `columns` to its select list, one "col = ?" for each of `keys`, and binds
-// `binds` in their place; matched() tells which of the keys a row is.
+// `column` to its select list (the indexes of the keys that the row's key
+// equals, as text) and binds `binds` in its place; matched() reads it.
 struct KeyMatch {
     QStringList keys;
-    QString columns;
+    QString column;
     QVariantList binds;
-    // The indexes into `keys` that the current row of `q` matches, its
-    // match columns starting at column `first`.
-    QList<int> matched(const QSqlQuery &q, int first) const;
+    // The indexes into `keys` that the current row of `q` matches, read
+    // from its column `at` (where `column` stands in the select list).
+    QList<int> matched(const QSqlQuery &q, int at) const;
 };
 KeyMatch keyMatch(const QString &column, const QStringList &keys);
 

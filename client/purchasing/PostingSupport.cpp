@@ -60,7 +60,7 @@ std::optional<LockedGoods> lockGoods(Tx &tx, QStringList spids)
     QSqlQuery q = tx.query();
     if (!tx.exec(q,
                  QStringLiteral("select bh, kcsl, cbj, %1 from kcxx where bh in (%2) order by bh for update")
-                     .arg(match.columns, marks.join(QLatin1Char(','))),
+                     .arg(match.column, marks.join(QLatin1Char(','))),
                  match.binds + binds))
         return std::nullopt;
     while (q.next()) {

@@ -45,7 +45,7 @@ Result<BookedSlip> postReturnSlip(Tx &tx, const ReturnSlip &slip)
         if (!tx.exec(sq,
                      QStringLiteral("select rksl, %1 from sprkinfo where ghs = ? and spid in (%2) "
                                     "order by spid for update")
-                         .arg(match.columns, marks.join(QLatin1Char(','))),
+                         .arg(match.column, marks.join(QLatin1Char(','))),
                      binds))
             return tx.failed();
         while (sq.next())

@@ -78,7 +78,7 @@ Outcome moveAccount(Tx &tx, const QString &oldName, const QString &newName)
     const kv::db::KeyMatch old = kv::db::keyMatch(QStringLiteral("ghs"), {oldName});
     if (!tx.exec(q,
                  QStringLiteral("select %1, %2 from ghsyfyt where ghs in (?, ?) order by ghs for update")
-                     .arg(old.columns, columns.join(QStringLiteral(", "))),
+                     .arg(old.column, columns.join(QStringLiteral(", "))),
                  old.binds + QVariantList{oldName, newName}))
         return tx.failed();
     std::optional<QSqlRecord> moved;
