@@ -123,6 +123,20 @@ bool Tfrmprintbarcode::loadList(const Filter &f)
     m_filterBinds = f.binds;
     if (!loadGrid(this, DBGridEh1, labelListSql(f), f.binds))
         return false;
+    if (!m_ticks.isEmpty()) {
+        // The ticked numbers as the database holds them now: another till may
+        // have written one in another letter case (the same goods to the
+        // database), and the list shows it so.
+        QSqlError err;
+        const auto ticked = labelItems(shopDb(), QStringList(m_ticks.begin(), m_ticks.end()), false, &err);
+        if (!ticked) {
+            kv::client::showDatabaseError(this, err);
+            return false;
+        }
+        m_ticks.clear();
+        for (const LabelItem &i : *ticked)
+            m_ticks.insert(i.bh);
+    }
     if (!m_ticks.isEmpty())
         for (int row = 0; row < DBGridEh1->rowCount(); ++row)
             if (m_ticks.contains(DBGridEh1->text(row, QStringLiteral("bh"))))

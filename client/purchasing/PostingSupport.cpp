@@ -16,12 +16,12 @@ QLatin1String L(const char *s) { return QLatin1String(s); }
 Result<OpenedPosting> openPosting(Tx &tx, const PostingStart &s)
 {
     Result<OpenedPosting> p;
-    p.value.supplier = s.supplier.trimmed();
-    const auto known = supplierExists(tx, p.value.supplier);
-    if (!known)
+    const auto stored = storedSupplierName(tx, s.supplier);
+    if (!stored)
         return tx.failed();
-    if (!*known)
+    if (stored->isEmpty())
         return Outcome::refused(kSupplierUnknownText, MsgIcon::Warning, QString(), QStringLiteral("错误"));
+    p.value.supplier = *stored;
     auto lines = lockPendingLines(tx, s.table, s.slipNo, s.till);
     if (!lines)
         return tx.failed();
@@ -37,27 +37,45 @@ Result<OpenedPosting> openPosting(Tx &tx, const PostingStart &s)
     return p;
 }
 
-std::optional<QHash<QString, GoodsRow>> lockGoods(Tx &tx, QStringList spids)
+GoodsRow *LockedGoods::find(const QString &spid)
+{
+    const auto i = rowOf.constFind(spid);
+    return i == rowOf.cend() ? nullptr : &rows[*i];
+}
+
+std::optional<LockedGoods> lockGoods(Tx &tx, QStringList spids)
 {
     spids.removeDuplicates();
-    QHash<QString, GoodsRow> rows;
+    LockedGoods goods;
     if (spids.isEmpty())
-        return rows;
+        return goods;
     QStringList marks;
     QVariantList binds;
     for (const QString &s : spids) {
         marks << QStringLiteral("?");
         binds << s;
     }
+    // Which of the numbers each row is, told by the database.
+    const kv::db::KeyMatch match = kv::db::keyMatch(QStringLiteral("bh"), spids);
     QSqlQuery q = tx.query();
     if (!tx.exec(q,
-                 QStringLiteral("select bh, kcsl, cbj from kcxx where bh in (%1) order by bh for update")
-                     .arg(marks.join(QLatin1Char(','))),
-                 binds))
+                 QStringLiteral("select bh, kcsl, cbj, %1 from kcxx where bh in (%2) order by bh for update")
+                     .arg(match.column, marks.join(QLatin1Char(','))),
+                 match.binds + binds))
         return std::nullopt;
-    while (q.next())
-        rows.insert(q.value(0).toString(), {q.value(1).toLongLong(), Money::fromStored(q.value(2))});
-    return rows;
+    while (q.next()) {
+        for (int i : match.matched(q, 3))
+            goods.rowOf.insert(spids.at(i), int(goods.rows.size()));
+        goods.rows.append({q.value(0).toString(), q.value(1).toLongLong(), Money::fromStored(q.value(2))});
+    }
+    return goods;
+}
+
+bool keepStoredNumber(Tx &tx, const LineTable &t, const SlipLine &l, const QString &stored)
+{
+    if (l.spid == stored)
+        return true;
+    return tx.exec(QStringLiteral("update %1 set spid = ? where id = ?").arg(L(t.table)), {stored, l.id});
 }
 
 QString accountBeyondLimitText(const QString &supplier, const QString &column,
@@ -249,14 +267,19 @@ Result<SettledSlip> settle(Tx &tx, const Settlement &s)
     if (!no.ok())
         return no;
     const SlipKind &k = s.kind;
+    // The supplier as the database holds its name; a deleted one's as the slip names it.
+    const auto stored = storedSupplierName(tx, slip->supplier);
+    if (!stored)
+        return tx.failed();
+    const QString supplier = stored->isEmpty() ? slip->supplier : *stored;
     if (!tx.exec(QStringLiteral("insert into %1 (%2, %3, ghs, %4, czy, bz, %5) values (?, ?, ?, ?, ?, ?, ?)")
                      .arg(L(k.money), L(k.moneyNo), L(k.moneyDate), L(k.moneyAmount), L(k.moneySlip)),
-                 {no.value, dayValue(s.date), slip->supplier, s.amount.toSqlVariant(), s.operatorName,
+                 {no.value, dayValue(s.date), supplier, s.amount.toSqlVariant(), s.operatorName,
                   s.note.trimmed(), s.slipNo}))
         return tx.failed();
     // A supplier without an account row gets one made from this slip.
     const Outcome account =
-        changeAccount(tx, {slip->supplier, {L(k.due), L(k.settled), L(k.open)}, {Money(), s.amount, -s.amount},
+        changeAccount(tx, {supplier, {L(k.due), L(k.settled), L(k.open)}, {Money(), s.amount, -s.amount},
                            {slip->due, s.amount, remaining}, QStringLiteral("不能结算")});
     if (!account.ok())
         return account;

@@ -43,10 +43,25 @@ Result<OpenedPosting> openPosting(Tx &tx, const PostingStart &s);
 // posting locks them in that order, so two postings wait for each other
 // instead of deadlocking). nullopt when the read failed.
 struct GoodsRow {
+    QString bh;                  // the goods number as the database holds it
     qint64 stock = 0;
     std::optional<Money> cost;   // nullopt: stored beyond the money type
 };
-std::optional<QHash<QString, GoodsRow>> lockGoods(Tx &tx, QStringList spids);
+struct LockedGoods {
+    QList<GoodsRow> rows;
+    // Each number asked for, as written on a line, to its row, matched as
+    // the database matches them (a line of "g01" is the goods "G01"); a
+    // number without a row is not there.
+    QHash<QString, int> rowOf;
+    // The row of a line's goods number; nullptr when there is none.
+    GoodsRow *find(const QString &spid);
+};
+std::optional<LockedGoods> lockGoods(Tx &tx, QStringList spids);
+
+// A slip's line whose goods number is written otherwise than the database
+// holds it (picked before another till changed its letter case) is given
+// the number as stored; false when the statement failed.
+bool keepStoredNumber(Tx &tx, const LineTable &t, const SlipLine &l, const QString &stored);
 
 // A write to a supplier's account (ghsyfyt): `added` to the figure of each
 // of `columns` (a negative amount takes off); a supplier without an account

@@ -4,7 +4,6 @@
 #include "client/purchasing/PostingSupport.h"
 #include "common/Db.h"
 
-#include <QHash>
 #include <QSqlQuery>
 
 namespace kv::purchasing {
@@ -20,43 +19,48 @@ Result<BookedSlip> postReturnSlip(Tx &tx, const ReturnSlip &slip)
         return opened;
     const QString &supplier = opened.value.supplier;
     const QList<SlipLine> &lines = opened.value.lines;
-    QHash<QString, qint64> wanted; // quantity per goods item over the slip
-    for (const SlipLine &l : lines)
-        wanted[l.spid] += l.values.quantity;
 
     // Goods first, then the supplier's stock rows, each in ascending goods
     // number: the order of every posting.
     auto goods = lockGoods(tx, goodsNumbers(lines));
     if (!goods)
         return tx.failed();
-    QStringList ordered = wanted.keys();
-    std::sort(ordered.begin(), ordered.end());
-    QHash<QString, qint64> fromSupplier;
+    // Quantity per goods row over the slip, and the supplier's stock of each.
+    QList<qint64> wanted(goods->rows.size(), 0), fromSupplier(goods->rows.size(), 0);
+    for (const SlipLine &l : lines)
+        if (goods->rowOf.contains(l.spid))
+            wanted[goods->rowOf.value(l.spid)] += l.values.quantity;
     {
-        QStringList marks;
-        QVariantList binds{supplier};
-        for (const QString &s : ordered) {
+        QStringList numbers, marks;
+        for (const GoodsRow &g : goods->rows) {
+            numbers << g.bh;
             marks << QStringLiteral("?");
-            binds << s;
         }
+        const kv::db::KeyMatch match = kv::db::keyMatch(QStringLiteral("spid"), numbers);
+        QVariantList binds = match.binds;
+        binds << supplier;
+        for (const QString &n : numbers)
+            binds << n;
         QSqlQuery sq = tx.query();
         if (!tx.exec(sq,
-                     QStringLiteral("select spid, rksl from sprkinfo where ghs = ? and spid in (%1) "
+                     QStringLiteral("select rksl, %1 from sprkinfo where ghs = ? and spid in (%2) "
                                     "order by spid for update")
-                         .arg(marks.join(QLatin1Char(','))),
+                         .arg(match.column, marks.join(QLatin1Char(','))),
                      binds))
             return tx.failed();
         while (sq.next())
-            fromSupplier.insert(sq.value(0).toString(), sq.value(1).toLongLong());
+            for (int i : match.matched(sq, 1))
+                fromSupplier[i] += sq.value(0).toLongLong();
     }
     for (const SlipLine &l : lines) {
-        const qint64 want = wanted.value(l.spid);
-        if (!goods->contains(l.spid))
+        if (!goods->find(l.spid))
             return Outcome::refused(
                 QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能退货！").arg(l.spid, l.spmc),
                 MsgIcon::Error);
-        const qint64 supplierStock = fromSupplier.value(l.spid, 0);
-        const qint64 stock = goods->value(l.spid).stock;
+        const int row = goods->rowOf.value(l.spid);
+        const qint64 want = wanted.at(row);
+        const qint64 supplierStock = fromSupplier.at(row);
+        const qint64 stock = goods->rows.at(row).stock;
         if (want > supplierStock || want > stock)
             return Outcome::refused(
                 QStringLiteral("商品编号：%1，商品名称：%2 的退货数量（%3）大于现有库存数量（%4），不能保存！")
@@ -71,15 +75,18 @@ Result<BookedSlip> postReturnSlip(Tx &tx, const ReturnSlip &slip)
         return number;
     const QVariant when = dayValue(slip.date);
     for (const SlipLine &l : lines) {
+        // Every row of the posting names the goods as the database holds its number.
+        const QString &spid = goods->find(l.spid)->bh;
         if (!tx.exec(QStringLiteral("update sprkinfo set rksl = coalesce(rksl, 0) - ? where spid = ? and ghs = ?"),
-                     {l.values.quantity, l.spid, supplier})
+                     {l.values.quantity, spid, supplier})
             || !tx.exec(QStringLiteral("update kcxx set kcsl = coalesce(kcsl, 0) - ? where bh = ?"),
-                        {l.values.quantity, l.spid})
+                        {l.values.quantity, spid})
             || !tx.exec(QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, zk, zhdj, sl, "
                                        "zje, czy, ghs, djlx) values ('tk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {number.value, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
+                        {number.value, when, spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
                          l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(), -l.values.quantity,
-                         (-l.values.amount).toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购退货")}))
+                         (-l.values.amount).toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购退货")})
+            || !keepStoredNumber(tx, kReturnLines, l, spid))
             return tx.failed();
     }
     return finishSlip(tx, {kReturnKind, kv::bills::kSupplierRefund, slip.slipNo, number.value, slip.refundNo,

@@ -63,15 +63,17 @@ Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
     const QString day = slip.date.toString(QStringLiteral("yyyy-MM-dd"));
     const QVariant when = dayValue(slip.date);
     for (const SlipLine &l : lines) {
-        auto g = goods->find(l.spid);
+        GoodsRow *g = goods->find(l.spid);
         const auto goodsGone = [&] {
             return Outcome::refused(
                 QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能入库！\r\r请删除该明细后再保存。")
                     .arg(l.spid, l.spmc),
                 MsgIcon::Error);
         };
-        if (g == goods->end())
+        if (!g)
             return goodsGone();
+        // Every row of the posting names the goods as the database holds its number.
+        const QString &spid = g->bh;
         const std::optional<Money> newCost =
             movingAverageCost(g->stock, g->cost, l.values.quantity, l.values.amount, l.values.price);
         if (!newCost)
@@ -80,7 +82,7 @@ Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
         int affected = 0;
         if (!tx.exec(QStringLiteral("update kcxx set kcsl = coalesce(kcsl, 0) + ?, zjjhrq = ?, zjjj = ?, cbj = ? "
                                     "where bh = ?"),
-                     {l.values.quantity, day, l.values.price.toSqlVariant(), cost.toSqlVariant(), l.spid}, &affected))
+                     {l.values.quantity, day, l.values.price.toSqlVariant(), cost.toSqlVariant(), spid}, &affected))
             return tx.failed();
         if (affected != 1 && l.values.quantity != 0)
             return goodsGone();
@@ -88,12 +90,13 @@ Result<BookedSlip> postStockIn(Tx &tx, const StockInSlip &slip)
         g->stock += l.values.quantity;
         if (!tx.exec(QStringLiteral("insert into sprkinfo (spid, spmc, spgg, sptm, dw, rksl, ghs) values (?, ?, ?, ?, ?, ?, ?) "
                                     "on duplicate key update rksl = coalesce(rksl, 0) + VALUES(rksl)"),
-                     {l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.quantity, supplier})
+                     {spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.quantity, supplier})
             || !tx.exec(QStringLiteral("insert into spzhd (bj, djh, kdrq, spid, spmc, spgg, sptm, dw, dj, sl, zk, zhdj, zje, "
                                        "czy, ghs, djlx) values ('rk', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {number.value, when, l.spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
+                        {number.value, when, spid, l.spmc, l.spgg, l.sptm, l.dw, l.values.price.toSqlVariant(),
                          l.values.quantity, l.values.discount.toSqlVariant(), l.values.unitPrice.toSqlVariant(),
-                         l.values.amount.toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购入库")}))
+                         l.values.amount.toSqlVariant(), slip.operatorName, supplier, QStringLiteral("采购入库")})
+            || !keepStoredNumber(tx, kStockInLines, l, spid))
             return tx.failed();
     }
     return finishSlip(tx, {kStockInKind, kv::bills::kSupplierPayment, slip.slipNo, number.value, slip.paymentNo,
@@ -167,8 +170,8 @@ Outcome deleteStockIn(Tx &tx, const QString &slipNo)
                         {l.sl, l.spid, supplier})
             || !tx.exec(QStringLiteral("delete from sprkinfo where spid = ? and ghs = ? and rksl = 0"), {l.spid, supplier}))
             return tx.failed();
-        auto g = goods->find(l.spid);
-        if (g == goods->end())
+        GoodsRow *g = goods->find(l.spid);
+        if (!g)
             continue; // the goods record is gone: no stock to take back
         const std::optional<Money> newCost =
             g->cost && l.zje ? reversedAverageCost(g->stock, *g->cost, l.sl, *l.zje) : std::nullopt;

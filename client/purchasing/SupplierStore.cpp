@@ -40,33 +40,28 @@ Outcome nameFailure(const Tx &tx)
     return kv::db::isDuplicateKey(tx.error()) ? duplicate() : tx.failed();
 }
 
-// Moves the rows of `oldName` of a table keyed by the supplier and goods
-// (sprkinfo) to `newName`. Where the new name has rows already (documents
-// of a deleted supplier keep its name), the rows are merged by adding their
-// quantities.
-bool renameKeyedRows(Tx &tx, const QString &table, const QString &otherKey, const QStringList &sums,
-                     const QString &oldName, const QString &newName)
+// Moves the stock rows (sprkinfo, one per goods and supplier) of `oldName`
+// to `newName`. Where the new name has rows already (a deleted supplier's
+// name), the quantities of each goods it has are added to its row; the
+// rows of goods it lacks move as they are (every column, their id and so
+// their place in the stock-in order the sales take from).
+bool moveStockRows(Tx &tx, const QString &oldName, const QString &newName)
 {
+    // None when the two names are one to the database (a new letter case).
     const auto clash =
-        count(tx, QStringLiteral("select count(*) from %1 where ghs = ? and ghs <> ?").arg(table), {newName, oldName});
+        count(tx, QStringLiteral("select count(*) from sprkinfo where ghs = ? and ghs <> ?"), {newName, oldName});
     if (!clash)
         return false;
-    if (*clash == 0)
-        return tx.exec(QStringLiteral("update %1 set ghs = ? where ghs = ?").arg(table), {newName, oldName});
-    QStringList cols = sums;
-    if (!otherKey.isEmpty())
-        cols.prepend(otherKey);
-    QStringList updates;
-    for (const QString &c : sums)
-        updates << QStringLiteral("%1.%2 = coalesce(%1.%2, 0) + coalesce(VALUES(%2), 0)").arg(table, c);
-    QStringList picked;
-    for (const QString &c : cols)
-        picked << QStringLiteral("o.") + c;
-    const QString sql = QStringLiteral("insert into %1 (ghs, %2) select ?, %3 from %1 o where o.ghs = ? "
-                                       "on duplicate key update %4")
-                            .arg(table, cols.join(QStringLiteral(", ")), picked.join(QStringLiteral(", ")),
-                                 updates.join(QStringLiteral(", ")));
-    return tx.exec(sql, {newName, oldName}) && tx.exec(QStringLiteral("delete from %1 where ghs = ?").arg(table), {oldName});
+    if (*clash > 0
+        && (!tx.exec(QStringLiteral("update sprkinfo n join sprkinfo o on o.spid = n.spid and o.ghs = ? "
+                                    "set n.rksl = coalesce(n.rksl, 0) + coalesce(o.rksl, 0), "
+                                    "n.xfsl = coalesce(n.xfsl, 0) + coalesce(o.xfsl, 0) where n.ghs = ?"),
+                     {oldName, newName})
+            || !tx.exec(QStringLiteral("delete o from sprkinfo o join sprkinfo n on n.spid = o.spid and n.ghs = ? "
+                                       "where o.ghs = ?"),
+                        {newName, oldName})))
+        return false;
+    return tx.exec(QStringLiteral("update sprkinfo set ghs = ? where ghs = ?"), {newName, oldName});
 }
 
 // Moves the account of `oldName` to `newName`. Where the new name has one
@@ -77,16 +72,19 @@ Outcome moveAccount(Tx &tx, const QString &oldName, const QString &newName)
 {
     static const QStringList columns{"yfje", "yf", "wfje", "ytje", "yt", "wtje"};
     QSqlQuery q = tx.query();
-    // Both rows, locked in one order whatever the direction.
+    // Both rows, locked in one order whatever the direction; which one is
+    // the old name's is told by the database (a name of another letter case
+    // is the same name; a new letter case alone finds one row, the old).
+    const kv::db::KeyMatch old = kv::db::keyMatch(QStringLiteral("ghs"), {oldName});
     if (!tx.exec(q,
-                 QStringLiteral("select ghs, %1 from ghsyfyt where ghs in (?, ?) order by ghs for update")
-                     .arg(columns.join(QStringLiteral(", "))),
-                 {oldName, newName}))
+                 QStringLiteral("select %1, %2 from ghsyfyt where ghs in (?, ?) order by ghs for update")
+                     .arg(old.column, columns.join(QStringLiteral(", "))),
+                 old.binds + QVariantList{oldName, newName}))
         return tx.failed();
     std::optional<QSqlRecord> moved;
     bool merged = false;
     while (q.next()) {
-        if (q.value(0).toString() == oldName)
+        if (!old.matched(q, 0).isEmpty())
             moved = q.record();
         else
             merged = true;
@@ -109,7 +107,11 @@ Outcome moveAccount(Tx &tx, const QString &oldName, const QString &newName)
     const Outcome sum = posting::changeAccount(tx, {newName, columns, added, {}, refused});
     if (!sum.ok())
         return sum;
-    return tx.exec(QStringLiteral("delete from ghsyfyt where ghs = ?"), {oldName}) ? Outcome::done() : tx.failed();
+    // The account that stays is named as the supplier now is.
+    return tx.exec(QStringLiteral("delete from ghsyfyt where ghs = ?"), {oldName})
+                   && tx.exec(QStringLiteral("update ghsyfyt set ghs = ? where ghs = ?"), {newName, newName})
+               ? Outcome::done()
+               : tx.failed();
 }
 
 } // namespace
@@ -192,7 +194,7 @@ Outcome edit(Tx &tx, const QString &oldName, const SupplierInput &in)
                 if (!moved.ok())
                     return moved;
             } else if (table == QLatin1String("sprkinfo"))
-                ok = renameKeyedRows(tx, table, QStringLiteral("spid"), {"rksl", "xfsl"}, oldName, in.ghsmc);
+                ok = moveStockRows(tx, oldName, in.ghsmc);
             else
                 ok = tx.exec(QStringLiteral("update %1 set ghs = ? where ghs = ?").arg(table), {in.ghsmc, oldName});
             if (!ok)
@@ -270,13 +272,14 @@ std::optional<bool> supplierExists(const QSqlDatabase &db, const QString &name, 
     return *n > 0;
 }
 
-std::optional<bool> supplierExists(Tx &tx, const QString &name)
+std::optional<QString> storedSupplierName(Tx &tx, const QString &name)
 {
-    const auto n =
-        count(tx, QStringLiteral("select count(*) from ghsxx where ghsmc = ? lock in share mode"), {name.trimmed()});
-    if (!n)
+    QSqlQuery q = tx.query();
+    bool found = false;
+    if (!tx.select(q, QStringLiteral("select ghsmc from ghsxx where ghsmc = ? lock in share mode"), {name.trimmed()},
+                   &found))
         return std::nullopt;
-    return *n > 0;
+    return found ? q.value(0).toString() : QString();
 }
 
 std::optional<qint64> supplierGoodsCount(const QSqlDatabase &db, const QString &supplier, QSqlError *error)

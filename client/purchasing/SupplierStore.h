@@ -61,10 +61,12 @@ std::optional<QStringList> supplierNames(const QSqlDatabase &db, QSqlError *erro
 std::optional<QString> supplierByInitials(const QSqlDatabase &db, const QString &text, QSqlError *error = nullptr);
 // Whether a supplier of that name exists; nullopt on a failed read.
 std::optional<bool> supplierExists(const QSqlDatabase &db, const QString &name, QSqlError *error = nullptr);
-// The same inside a write unit, the row share-locked until the unit ends (a
-// rename or delete at another till waits for the posting); nullopt when the
-// read failed.
-std::optional<bool> supplierExists(kv::db::Tx &tx, const QString &name);
+// Inside a write unit: the supplier `name` (trimmed) matches as the
+// database holds its name (a slip typed "abc商贸" for "Abc商贸" is written
+// under "Abc商贸"), its row share-locked until the unit ends (a rename or
+// delete at another till waits for the posting); an empty text when there
+// is no such supplier; nullopt when the read failed.
+std::optional<QString> storedSupplierName(kv::db::Tx &tx, const QString &name);
 // How many goods rows the supplier has in the stock per supplier; nullopt
 // on a failed read.
 std::optional<qint64> supplierGoodsCount(const QSqlDatabase &db, const QString &supplier, QSqlError *error = nullptr);

@@ -6,6 +6,7 @@
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/goods/BarcodeWindow.h"
 #include "client/goods/CategoryWidgets.h"
+#include "client/goods/GoodsStore.h"
 #include "client/goods/LabelSheet.h"
 
 #include <QComboBox>
@@ -340,6 +341,33 @@ TEST_F(BarcodeWindowTest, TicksSurviveNarrowingAndPrintEveryTickedGoodsItem)
     rec->sink.clear();
     w.BtnprintClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("表格内没有要打印的数据！")});
+}
+
+// Another till writes a ticked goods number in another letter case: read
+// again, the list shows the goods ticked, and unticking it leaves nothing to
+// print.
+TEST_F(BarcodeWindowTest, ATickStaysWithAGoodsNumberWrittenInAnotherLetterCase)
+{
+    addGoods(QStringLiteral("ab5"), QStringLiteral("雪糕"), -1, 0, 0, 0, QStringLiteral("6900000000003"));
+    Tfrmprintbarcode w;
+    w.show();
+    QApplication::processEvents();
+    w.setTicked(rowOf(w, "ab5"), true);
+    GoodsRecord g;
+    g.bh = QStringLiteral("AB5");
+    g.spmc = QStringLiteral("雪糕");
+    g.sptm = QStringLiteral("6900000000003");
+    ASSERT_TRUE(updateGoods(openSecond(), QStringLiteral("ab5"), g).ok());
+    w.BtnsearchClick();
+    const int row = rowOf(w, "AB5");
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(w.DBGridEh1->value(row, QStringLiteral("tmselect")).toBool());
+    w.BtnprintClick();
+    EXPECT_EQ(numbers(), QStringList{QStringLiteral("AB5")});
+    w.setTicked(row, false);
+    w.BtnprintClick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("还没有选择要打印条形码的商品！")});
+    EXPECT_EQ(previews, 1);
 }
 
 TEST_F(BarcodeWindowTest, ReopeningShowsNoTicksAndOtherTillsTicksAreNotPrinted)

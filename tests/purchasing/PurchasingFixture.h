@@ -1,6 +1,7 @@
 #pragma once
 // The purchasing tests: a clean database per test, goods, suppliers and
 // pending slip lines put in place, and readers of what the writes left.
+#include "client/core/BillNumbers.h"
 #include "client/purchasing/ReturnStore.h"
 #include "client/purchasing/SlipLines.h"
 #include "client/purchasing/StockInStore.h"
@@ -136,6 +137,28 @@ protected:
         pend(kReturnLines, slipNo, lines);
         Result<BookedSlip> r = postReturnSlip(db, returnSlip(slipNo, supplier, way, refunded));
         EXPECT_TRUE(r.ok()) << why(r);
+        return r;
+    }
+    // A payment (refund) of `amount` on the slip `slipNo` on the test's day.
+    SupplierPayment payment(const QString &slipNo, const char *amount)
+    {
+        SupplierPayment p;
+        p.slipNo = slipNo;
+        p.paymentNo = QStringLiteral("FK201810080001");
+        p.amount = M(amount);
+        p.note = QStringLiteral(" 付款 ");
+        p.date = day;
+        p.operatorName = op;
+        return p;
+    }
+    SupplierRefund refund(const QString &slipNo, const char *amount)
+    {
+        SupplierRefund r;
+        r.slipNo = slipNo;
+        r.refundNo = kv::bills::NextBillNumber(db, kv::bills::kSupplierRefund, day);
+        r.amount = M(amount);
+        r.date = day;
+        r.operatorName = op;
         return r;
     }
     qint64 stock(const QString &bh) { return count(QStringLiteral("select kcsl from kcxx where bh = ?"), {bh}); }

@@ -20,16 +20,6 @@ protected:
         bookStockIn(QStringLiteral("RK201810010001"), QStringLiteral("甲"),
                     {line(QStringLiteral("001"), 10, "8"), line(QStringLiteral("002"), 5, "3")}, kOnAccount);
     }
-    SupplierRefund refund(const QString &slipNo, const char *amount)
-    {
-        SupplierRefund r;
-        r.slipNo = slipNo;
-        r.refundNo = kv::bills::NextBillNumber(db, kv::bills::kSupplierRefund, day);
-        r.amount = M(amount);
-        r.date = day;
-        r.operatorName = op;
-        return r;
-    }
 };
 
 TEST_F(ReturnTest, RefundWayDecidesSlipRefundAndAccount)

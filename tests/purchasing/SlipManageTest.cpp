@@ -19,17 +19,6 @@ protected:
         addGoods(QStringLiteral("001"), QStringLiteral("茶叶"));
         addSupplier(QStringLiteral("甲"));
     }
-    SupplierPayment payment(const QString &slipNo, const char *amount)
-    {
-        SupplierPayment p;
-        p.slipNo = slipNo;
-        p.paymentNo = QStringLiteral("FK201810080001");
-        p.amount = M(amount);
-        p.note = QStringLiteral(" 付款 ");
-        p.date = day;
-        p.operatorName = op;
-        return p;
-    }
 };
 
 TEST_F(SlipManageTest, DeletingASlipTakesItsStockAndCostBack)

@@ -106,12 +106,25 @@ TEST_F(SupplierTest, ARenameOntoTheNameOfADeletedSupplierMergesItsStockRows)
     addSupplier(QStringLiteral("新"));
     bookStockIn(QStringLiteral("RK201810080002"), QStringLiteral("新"),
                 {line(QStringLiteral("001"), 3, "1"), line(QStringLiteral("002"), 2, "1")});
+    // Sold so far (a missing figure counts as none).
+    exec("update sprkinfo set xfsl = 1 where ghs = '旧'");
+    exec("update sprkinfo set xfsl = case spid when '001' then null else 0.5 end where ghs = '新'");
+    const QString rows = QStringLiteral("select concat_ws('|', id, spid, spmc, sptm, spgg, dw, ghs, rksl, xfsl) "
+                                        "from sprkinfo order by id");
+    const QStringList before = column(rows);
+    ASSERT_EQ(before.size(), 3);
     const Outcome r = editSupplier(db, QStringLiteral("新"), supplier(QStringLiteral("旧")));
     ASSERT_TRUE(r.ok()) << why(r);
     EXPECT_EQ(supplierStock("001", "旧"), 7);
     EXPECT_EQ(supplierStock("002", "旧"), 2);
     EXPECT_EQ(count("select count(*) from sprkinfo where ghs = '新'"), 0);
     EXPECT_EQ(account(QStringLiteral("旧")), QStringLiteral("5/5/0/0/0/0"));
+    // The row 旧 had takes the quantities; the row it lacked moves whole,
+    // keeping its id and so its place in the stock-in order.
+    const QString first = before.at(0).section(QLatin1Char('|'), 0, 0);
+    const QString third = before.at(2).section(QLatin1Char('|'), 0, 0);
+    EXPECT_EQ(column(rows), (QStringList{first + QStringLiteral("|001|商品001|69001|箱|个|旧|7|1.0000"),
+                                         third + QStringLiteral("|002|商品002|69002|箱|个|旧|2|0.5000")}));
 }
 
 TEST_F(SupplierTest, DeletingASupplierRemovesItsAccountsAndKeepsItsDocuments)

@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 
 #include "client/core/BillNumbers.h"
+#include "client/goods/GoodsStore.h"
 #include "client/purchasing/GoodsPickers.h"
 #include "client/purchasing/LineDialogs.h"
 #include "client/purchasing/ScratchLines.h"
@@ -243,6 +244,115 @@ TEST_F(ReturnWindowTest, ThePickersStockBoxListsByTheSuppliersStock)
     picker.PopupMenu1->actions().last()->trigger();
     EXPECT_FALSE(picker.CheckBox1->isChecked());
     EXPECT_EQ(picker.DBGridEh1->rowCount(), 2);
+}
+
+// Three tills: 戊 brings 001 at the first, the second deletes 戊, the third
+// brings 001, 004 and 005 from 乙 and renames 乙 to 戊. The picker lists 戊's
+// goods with their names, in the stock-in order, and a return of 004 is
+// posted with its name.
+TEST_F(ReturnWindowTest, APickerAfterARenameOntoADeletedSupplierListsItsGoodsWhole)
+{
+    addGoods(QStringLiteral("004"), QStringLiteral("饼干"));
+    addGoods(QStringLiteral("005"), QStringLiteral("糖果"));
+    addSupplier(QStringLiteral("戊"), QStringLiteral("W"));
+    bookStockIn(QStringLiteral("RK201810010002"), QStringLiteral("戊"), {line(QStringLiteral("001"), 3, "8")});
+    ASSERT_TRUE(deleteSupplier(openSecond(), QStringLiteral("戊")).ok());
+    const QString idsOf4And5 = QStringLiteral("select concat(id, ':', spid) from sprkinfo where spid in ('004', '005') "
+                                              "order by id");
+    QStringList before;
+    TillThread third([&](const QSqlDatabase &c) {
+        const QString slipNo = QStringLiteral("RK201810010003"), till3 = QStringLiteral("TILL3");
+        StockInSlip s = stockIn(slipNo, QStringLiteral("乙"));
+        s.till = till3;
+        const Outcome lines = addPendingLines(c, kStockInLines, slipNo, till3,
+                                              {line(QStringLiteral("001"), 2, "8"), line(QStringLiteral("004"), 4, "2"),
+                                               line(QStringLiteral("005"), 5, "3")});
+        EXPECT_TRUE(lines.ok()) << why(lines);
+        const Result<BookedSlip> booked = postStockInSlip(c, s);
+        EXPECT_TRUE(booked.ok()) << why(booked);
+        QSqlQuery q = kv::db::query(c);
+        EXPECT_TRUE(kv::db::exec(q, idsOf4And5));
+        while (q.next())
+            before << q.value(0).toString();
+        SupplierInput renamed;
+        renamed.ghsmc = QStringLiteral("戊");
+        const Outcome r = editSupplier(c, QStringLiteral("乙"), renamed);
+        EXPECT_TRUE(r.ok()) << why(r);
+    });
+    third.join();
+    // The rows keep their ids, so their places in the stock-in order the sales take from.
+    EXPECT_EQ(before.size(), 2);
+    EXPECT_EQ(column(idsOf4And5), before);
+
+    Tfrmcgth w;
+    w.show();
+    w.Cmbgys->setEditText(QStringLiteral("戊"));
+    onNextModal([&](QWidget *m) {
+        auto *picker = qobject_cast<Tfrmthsp_select *>(m);
+        ASSERT_NE(picker, nullptr);
+        QStringList listed;
+        for (int row = 0; row < picker->DBGridEh1->rowCount(); ++row)
+            listed << picker->DBGridEh1->text(row, QStringLiteral("spid")) + QLatin1Char(' ')
+                          + picker->DBGridEh1->text(row, QStringLiteral("spmc")) + QLatin1Char(' ')
+                          + picker->DBGridEh1->text(row, QStringLiteral("sptm")) + QLatin1Char(' ')
+                          + picker->DBGridEh1->text(row, QStringLiteral("rksl"));
+        EXPECT_EQ(listed, (QStringList{QStringLiteral("001 商品001 69001 5"), QStringLiteral("004 商品004 69004 4"),
+                                       QStringLiteral("005 商品005 69005 5")}));
+        grab(picker, "thsp_select_renamed");
+        picker->DBGridEh1->setCurrentRow(1);
+        onNextModal([](QWidget *d) {
+            auto *dlg = qobject_cast<Tfrmthsp_select_add *>(d);
+            ASSERT_NE(dlg, nullptr);
+            dlg->Edtthsl->setText(QStringLiteral("1"));
+            dlg->BtnokClick();
+        });
+        picker->SubMenu_SelectClick();
+        picker->BtnokClick();
+    });
+    w.BtnAddSPClick();
+    ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
+    w.BtnSureClick();
+    EXPECT_EQ(texts().last(), kReturnSavedText);
+    EXPECT_EQ(column("select concat_ws('|', spid, spmc, sptm, ghs, sl) from thinfo"),
+              QStringList{QStringLiteral("004|商品004|69004|戊|1")});
+    EXPECT_EQ(supplierStock(QStringLiteral("004"), QStringLiteral("戊")), 3);
+}
+
+// Another till writes the goods number "g01" as "G01" while the picker
+// holds 6 of its 10 picked: read again, the picker offers the 4 left.
+TEST_F(ReturnWindowTest, APickedGoodsNumberWrittenInAnotherLetterCaseStillCounts)
+{
+    addGoods(QStringLiteral("g01"), QStringLiteral("饼干"));
+    bookStockIn(QStringLiteral("RK201810010002"), QStringLiteral("甲"), {line(QStringLiteral("g01"), 10, "2")});
+    share::ReturnSupplier = QStringLiteral("甲");
+    share::ReturnSlipNo = today();
+    Tfrmthsp_select picker;
+    picker.show();
+    const auto pickG01 = [&](const char *quantity, const char *offered) {
+        int row = 0;
+        while (row < picker.DBGridEh1->rowCount()
+               && picker.DBGridEh1->text(row, QStringLiteral("spid")).compare(QLatin1String("g01"), Qt::CaseInsensitive))
+            ++row;
+        ASSERT_LT(row, picker.DBGridEh1->rowCount());
+        picker.DBGridEh1->setCurrentRow(row);
+        onNextModal([=](QWidget *d) {
+            auto *dlg = qobject_cast<Tfrmthsp_select_add *>(d);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->Lblkcsl->text(), QLatin1String(offered));
+            dlg->Edtthsl->setText(QLatin1String(quantity));
+            dlg->BtnokClick();
+        });
+        picker.SubMenu_SelectClick();
+    };
+    pickG01("6", "10");
+    kv::goods::GoodsRecord g;
+    g.bh = QStringLiteral("G01");
+    g.spmc = QStringLiteral("饼干");
+    ASSERT_TRUE(kv::goods::updateGoods(openSecond(), QStringLiteral("g01"), g).ok());
+    picker.BtnsearchClick();
+    pickG01("4", "4");
+    picker.BtnokClick();
+    EXPECT_EQ(count("select sum(sl) from thinfo where spid = 'G01'"), 10);
 }
 
 } // namespace
