@@ -317,27 +317,6 @@ QSqlQuery query(const QSqlDatabase &db)
     return q;
 }
 
-KeyMatch keyMatch(const QString &column, const QStringList &keys)
-{
-    KeyMatch m;
-    m.keys = keys;
-    QStringList tests;
-    for (int i = 0; i < keys.size(); ++i) {
-        tests << QStringLiteral("if(%1 = ?, %2, null)").arg(column).arg(i);
-        m.binds << keys.at(i);
-    }
-    m.column = tests.isEmpty() ? QStringLiteral("''") : QStringLiteral("concat_ws(',', %1)").arg(tests.join(QStringLiteral(", ")));
-    return m;
-}
-
-QList<int> KeyMatch::matched(const QSqlQuery &q, int at) const
-{
-    QList<int> out;
-    for (const QString &i : q.value(at).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
-        out << i.toInt();
-    return out;
-}
-
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds, QString *error)
 {
     QSqlQuery q = query(db);

@@ -108,22 +108,6 @@ QSqlQuery query(const QSqlDatabase &db);
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {},
                 QString *error = nullptr);
 
-// Keys (names, numbers, codes) are equal as the database compares them
-// (utf8_general_ci: letter case and trailing blanks aside, among others),
-// so a key read back is matched to another by the database, never by
-// comparing the texts here. A statement that reads rows by their key adds
-// `column` to its select list (the indexes of the keys that the row's key
-// equals, as text) and binds `binds` in its place; matched() reads it.
-struct KeyMatch {
-    QStringList keys;
-    QString column;
-    QVariantList binds;
-    // The indexes into `keys` that the current row of `q` matches, read
-    // from its column `at` (where `column` stands in the select list).
-    QList<int> matched(const QSqlQuery &q, int at) const;
-};
-KeyMatch keyMatch(const QString &column, const QStringList &keys);
-
 // Write sequences run as write units: see common/WriteUnit.h.
 
 // The database's own text as it was meant: the MySQL driver decodes the

@@ -1,5 +1,6 @@
 #include "client/purchasing/PostingSupport.h"
 
+#include "client/core/DbKey.h"
 #include "client/purchasing/SlipPrint.h"
 #include "client/purchasing/SupplierStore.h"
 #include "common/Db.h"
@@ -37,10 +38,15 @@ Result<OpenedPosting> openPosting(Tx &tx, const PostingStart &s)
     return p;
 }
 
+int LockedGoods::indexOf(const QString &spid) const
+{
+    return rowOf.value(kv::client::dbKey(spid), -1);
+}
+
 GoodsRow *LockedGoods::find(const QString &spid)
 {
-    const auto i = rowOf.constFind(spid);
-    return i == rowOf.cend() ? nullptr : &rows[*i];
+    const int i = indexOf(spid);
+    return i < 0 ? nullptr : &rows[i];
 }
 
 std::optional<LockedGoods> lockGoods(Tx &tx, QStringList spids)
@@ -55,17 +61,14 @@ std::optional<LockedGoods> lockGoods(Tx &tx, QStringList spids)
         marks << QStringLiteral("?");
         binds << s;
     }
-    // Which of the numbers each row is, told by the database.
-    const kv::db::KeyMatch match = kv::db::keyMatch(QStringLiteral("bh"), spids);
     QSqlQuery q = tx.query();
     if (!tx.exec(q,
-                 QStringLiteral("select bh, kcsl, cbj, %1 from kcxx where bh in (%2) order by bh for update")
-                     .arg(match.column, marks.join(QLatin1Char(','))),
-                 match.binds + binds))
+                 QStringLiteral("select bh, kcsl, cbj from kcxx where bh in (%1) order by bh for update")
+                     .arg(marks.join(QLatin1Char(','))),
+                 binds))
         return std::nullopt;
     while (q.next()) {
-        for (int i : match.matched(q, 3))
-            goods.rowOf.insert(spids.at(i), int(goods.rows.size()));
+        goods.rowOf.insert(kv::client::dbKey(q.value(0).toString()), int(goods.rows.size()));
         goods.rows.append({q.value(0).toString(), q.value(1).toLongLong(), Money::fromStored(q.value(2))});
     }
     return goods;

@@ -49,10 +49,11 @@ struct GoodsRow {
 };
 struct LockedGoods {
     QList<GoodsRow> rows;
-    // Each number asked for, as written on a line, to its row, matched as
-    // the database matches them (a line of "g01" is the goods "G01"); a
-    // number without a row is not there.
+    // The index into `rows` of each goods number, keyed by its dbKey() (a
+    // line of "g01" is the goods "G01").
     QHash<QString, int> rowOf;
+    // The index into `rows` of a line's goods number; -1 when there is none.
+    int indexOf(const QString &spid) const;
     // The row of a line's goods number; nullptr when there is none.
     GoodsRow *find(const QString &spid);
 };

@@ -28,36 +28,32 @@ Result<BookedSlip> postReturnSlip(Tx &tx, const ReturnSlip &slip)
     // Quantity per goods row over the slip, and the supplier's stock of each.
     QList<qint64> wanted(goods->rows.size(), 0), fromSupplier(goods->rows.size(), 0);
     for (const SlipLine &l : lines)
-        if (goods->rowOf.contains(l.spid))
-            wanted[goods->rowOf.value(l.spid)] += l.values.quantity;
-    {
-        QStringList numbers, marks;
+        if (const int row = goods->indexOf(l.spid); row >= 0)
+            wanted[row] += l.values.quantity;
+    if (!goods->rows.isEmpty()) {
+        QStringList marks;
+        QVariantList binds{supplier};
         for (const GoodsRow &g : goods->rows) {
-            numbers << g.bh;
             marks << QStringLiteral("?");
+            binds << g.bh;
         }
-        const kv::db::KeyMatch match = kv::db::keyMatch(QStringLiteral("spid"), numbers);
-        QVariantList binds = match.binds;
-        binds << supplier;
-        for (const QString &n : numbers)
-            binds << n;
         QSqlQuery sq = tx.query();
         if (!tx.exec(sq,
-                     QStringLiteral("select rksl, %1 from sprkinfo where ghs = ? and spid in (%2) "
+                     QStringLiteral("select spid, rksl from sprkinfo where ghs = ? and spid in (%1) "
                                     "order by spid for update")
-                         .arg(match.column, marks.join(QLatin1Char(','))),
+                         .arg(marks.join(QLatin1Char(','))),
                      binds))
             return tx.failed();
         while (sq.next())
-            for (int i : match.matched(sq, 1))
-                fromSupplier[i] += sq.value(0).toLongLong();
+            if (const int row = goods->indexOf(sq.value(0).toString()); row >= 0)
+                fromSupplier[row] += sq.value(1).toLongLong();
     }
     for (const SlipLine &l : lines) {
-        if (!goods->find(l.spid))
+        const int row = goods->indexOf(l.spid);
+        if (row < 0)
             return Outcome::refused(
                 QStringLiteral("商品编号：%1，商品名称：%2 的商品资料已不存在，不能退货！").arg(l.spid, l.spmc),
                 MsgIcon::Error);
-        const int row = goods->rowOf.value(l.spid);
         const qint64 want = wanted.at(row);
         const qint64 supplierStock = fromSupplier.at(row);
         const qint64 stock = goods->rows.at(row).stock;

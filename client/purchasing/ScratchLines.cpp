@@ -1,5 +1,6 @@
 #include "client/purchasing/ScratchLines.h"
 
+#include "client/core/ScratchQuantity.h"
 #include "client/core/kvdata.h"
 #include "common/Db.h"
 
@@ -28,14 +29,7 @@ std::optional<QList<SlipLine>> readAll(const QSqlDatabase &db, QString *error)
 
 std::optional<qint64> quantityOf(const QSqlDatabase &db, const QString &spid, QString *error)
 {
-    QSqlQuery q = kv::db::query(db);
-    // Without regard to letter case, as the shop database compares goods
-    // numbers: a line picked as "g01" before another till wrote "G01" counts.
-    if (!kv::db::exec(q, QStringLiteral("select coalesce(sum(sl), 0) from templssp where spid = ? collate nocase"), {spid},
-                      error)
-        || !q.next())
-        return std::nullopt;
-    return q.value(0).toLongLong();
+    return kv::client::scratchQuantityOf(db, QStringLiteral("templssp"), spid, error);
 }
 
 QString noPickedLineText(const LineTable &t, bool deleting)

@@ -17,7 +17,8 @@ inline const QString kListSql = QStringLiteral(
     "select id, spid, spmc, sptm, spgg, dw, jhj, zk, zhdj, sl, zje from templssp order by id");
 
 std::optional<QList<SlipLine>> readAll(const QSqlDatabase &db, QString *error = nullptr);
-// Sum of the quantities of one goods item (its number in any letter case).
+// Sum of the quantities of one goods item, its number compared as the shop's
+// database compares it (kv::client::scratchQuantityOf()).
 std::optional<qint64> quantityOf(const QSqlDatabase &db, const QString &spid, QString *error = nullptr);
 
 // The picker's message when there is no picked line to modify (delete) for

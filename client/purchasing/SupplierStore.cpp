@@ -1,5 +1,6 @@
 #include "client/purchasing/SupplierStore.h"
 
+#include "client/core/DbKey.h"
 #include "client/core/MemberLookup.h"
 #include "client/purchasing/PostingSupport.h"
 #include "common/Db.h"
@@ -71,20 +72,26 @@ bool moveStockRows(Tx &tx, const QString &oldName, const QString &newName)
 Outcome moveAccount(Tx &tx, const QString &oldName, const QString &newName)
 {
     static const QStringList columns{"yfje", "yf", "wfje", "ytje", "yt", "wtje"};
+    const auto renamed = [&] {
+        return tx.exec(QStringLiteral("update ghsyfyt set ghs = ? where ghs = ?"), {newName, oldName}) ? Outcome::done()
+                                                                                                       : tx.failed();
+    };
+    // A new letter case alone: the one account is the same row.
+    if (kv::client::sameKey(oldName, newName))
+        return renamed();
     QSqlQuery q = tx.query();
-    // Both rows, locked in one order whatever the direction; which one is
-    // the old name's is told by the database (a name of another letter case
-    // is the same name; a new letter case alone finds one row, the old).
-    const kv::db::KeyMatch old = kv::db::keyMatch(QStringLiteral("ghs"), {oldName});
+    // Both rows, locked in one order whatever the direction; the old name's
+    // is the one the database holds equal to it (an account written in
+    // another letter case is that supplier's).
     if (!tx.exec(q,
-                 QStringLiteral("select %1, %2 from ghsyfyt where ghs in (?, ?) order by ghs for update")
-                     .arg(old.column, columns.join(QStringLiteral(", "))),
-                 old.binds + QVariantList{oldName, newName}))
+                 QStringLiteral("select ghs, %1 from ghsyfyt where ghs in (?, ?) order by ghs for update")
+                     .arg(columns.join(QStringLiteral(", "))),
+                 {oldName, newName}))
         return tx.failed();
     std::optional<QSqlRecord> moved;
     bool merged = false;
     while (q.next()) {
-        if (!old.matched(q, 0).isEmpty())
+        if (kv::client::sameKey(q.value(0).toString(), oldName))
             moved = q.record();
         else
             merged = true;
@@ -92,8 +99,7 @@ Outcome moveAccount(Tx &tx, const QString &oldName, const QString &newName)
     if (!moved)
         return Outcome::done();
     if (!merged)
-        return tx.exec(QStringLiteral("update ghsyfyt set ghs = ? where ghs = ?"), {newName, oldName}) ? Outcome::done()
-                                                                                                       : tx.failed();
+        return renamed();
     const QString refused = QStringLiteral("不能保存");
     QList<Money> added;
     for (const QString &c : columns) {

@@ -1,6 +1,6 @@
 #include "client/sales/SaleScratch.h"
 
-#include "client/core/DbKey.h"
+#include "client/core/ScratchQuantity.h"
 #include "common/Db.h"
 
 #include <QSqlQuery>
@@ -132,17 +132,7 @@ std::optional<QList<ScratchLine>> ScratchLines::lines(const QString &key, QStrin
 
 std::optional<qint64> ScratchLines::quantityOf(const QString &spid, QString *error) const
 {
-    QSqlQuery q(m_db);
-    // The scratch file compares texts exactly: a line of "g01" is one of
-    // "G01" when the shop's database holds them for one goods number.
-    if (!kv::db::exec(q, QStringLiteral("select spid, coalesce(sum(sl), 0) from tempxfsp group by spid"), {}, error))
-        return std::nullopt;
-    const QString key = kv::client::dbKey(spid);
-    qint64 units = 0;
-    while (q.next())
-        if (kv::client::dbKey(q.value(0).toString()) == key)
-            units += q.value(1).toLongLong();
-    return units;
+    return kv::client::scratchQuantityOf(m_db, QStringLiteral("tempxfsp"), spid, error);
 }
 
 std::optional<Money> ScratchLines::total(const QString &key, QString *error) const

@@ -2,6 +2,7 @@
 // character is the database's own weight, and two texts are one key exactly
 // when the database holds them equal.
 #include "client/core/DbKey.h"
+#include "client/core/ScratchQuantity.h"
 #include "common/Db.h"
 #include "support/TestDb.h"
 
@@ -53,7 +54,23 @@ TEST_F(DbKeyTest, EveryCharacterWeighsAsInTheDatabase)
 
 TEST_F(DbKeyTest, TextsAreOneKeyExactlyWhenTheDatabaseHoldsThemEqual)
 {
-    // The card-number column itself decides.
+    // The card-number column itself decides. A till's scratch file (SQLite,
+    // which compares texts exactly) counts the picked lines of a goods
+    // number as the database would.
+    const QString scratchName = QStringLiteral("DbKeyTest-scratch");
+    struct Scratch {
+        QString name;
+        ~Scratch() { QSqlDatabase::removeDatabase(name); }
+    } dropScratch{scratchName};
+    QSqlDatabase scratch = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), scratchName);
+    scratch.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(scratch.open());
+    const auto scratchExec = [&](const QString &sql, const QVariantList &binds = {}) {
+        QSqlQuery q(scratch);
+        QString err;
+        ASSERT_TRUE(kv::db::exec(q, sql, binds, &err)) << err.toStdString();
+    };
+    scratchExec(QStringLiteral("create table templssp (id integer primary key, spid varchar(30), sl integer)"));
     const struct {
         const char *stored, *typed;
     } cases[] = {
@@ -61,6 +78,7 @@ TEST_F(DbKeyTest, TextsAreOneKeyExactlyWhenTheDatabaseHoldsThemEqual)
         {"ß", "s"},       {"g01", "G01 "},      {"g01", " g01"},      {"g01", "g01\t"}, {"张三", "张三 "},
         {"张三", "张 三"}, {"Ǆ", "ǆ"},          {"ＡＢ", "ａｂ"},       {"Ω", "ω"},       {"ё", "Е"},
         {"ı", "I"},       {"0001", "1"},        {"", " "},            {"ab", "a"},       {"İ", "i"},
+        {"e01", "É01"},
     };
     for (const auto &c : cases) {
         const QString stored = QString::fromUtf8(c.stored), typed = QString::fromUtf8(c.typed);
@@ -71,6 +89,9 @@ TEST_F(DbKeyTest, TextsAreOneKeyExactlyWhenTheDatabaseHoldsThemEqual)
             kv::db::scalar(db, QStringLiteral("select count(*) from hyxx where hykh = ?"), {typed}).toInt() == 1;
         EXPECT_EQ(sameKey(stored, typed), equal);
         EXPECT_EQ(dbKey(stored) == dbKey(typed), equal);
+        scratchExec(QStringLiteral("delete from templssp"));
+        scratchExec(QStringLiteral("insert into templssp (spid, sl) values (?, 2), ('x', 5)"), {stored});
+        EXPECT_EQ(kv::client::scratchQuantityOf(scratch, QStringLiteral("templssp"), typed), equal ? 2 : 0);
     }
 }
 

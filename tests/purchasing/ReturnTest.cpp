@@ -233,6 +233,21 @@ TEST_F(ReturnTest, DeletingAReturnWhoseStockRowIsGoneRestoresTheGoodsStock)
     EXPECT_EQ(count("select count(*) from sprkinfo where spid = '002'"), 0);
 }
 
+// Every goods of a return deleted at another till since its lines were
+// picked: the posting is refused naming the goods, and nothing is written.
+TEST_F(ReturnTest, AReturnWhoseGoodsAreAllGoneIsRefusedNamingThem)
+{
+    const QString no = QStringLiteral("TH201810080001");
+    pend(kReturnLines, no, {line(QStringLiteral("001"), 2, "8")});
+    exec("delete from kcxx where bh = '001'");
+    const Result<BookedSlip> r = postReturnSlip(db, returnSlip(no, QStringLiteral("甲")));
+    ASSERT_TRUE(r.isRefused()) << why(r);
+    EXPECT_EQ(r.refusal().text, QStringLiteral("商品编号：001，商品名称：商品001 的商品资料已不存在，不能退货！"));
+    EXPECT_EQ(count("select count(*) from thd"), 0);
+    EXPECT_EQ(count("select count(*) from thinfo where thrq is not null"), 0);
+    EXPECT_EQ(supplierStock("001", "甲"), 10);
+}
+
 TEST_F(ReturnTest, RefundsInPartsToTheTenThousandth)
 {
     const QString no = QStringLiteral("TH201810080001");
