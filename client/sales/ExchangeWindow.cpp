@@ -193,7 +193,8 @@ void Tfrmjf_to_lp::FormShow()
     if (!hasMember()) {
         BtnclearhyxxClick();
     } else if (const std::optional<QSqlRecord> m = findExchangeMember(db, Lblhykh->text().trimmed(), &err);
-               m && !m->isEmpty() && m->value(QStringLiteral("hykh")).toString() == Lblhykh->text().trimmed()) {
+               m && !m->isEmpty()
+               && kv::client::sameKey(m->value(QStringLiteral("hykh")).toString(), Lblhykh->text().trimmed())) {
         showMember(*m); // the opener's member as it is now (points may have changed)
     }
     Lbllpdhid->setText(newExchangeId());

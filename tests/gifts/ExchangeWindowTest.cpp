@@ -672,4 +672,29 @@ TEST_F(ExchangeWindowTest, OpenedFromTheMemberListWithItsMember)
     EXPECT_FALSE(share::ExchangeFromMainPanel);
 }
 
+// The member list still holds a card another till respelt since (x001 ->
+// X001): the exchange window opened from it shows that member as stored.
+TEST_F(ExchangeWindowTest, OpenedFromTheMemberListWithACardRespeltMeanwhile)
+{
+    addPointsMember(QStringLiteral("x001"), QStringLiteral("改号"), QStringLiteral("100.0000"));
+    Tfrmhygl list;
+    list.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(list.DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("x001")));
+    ASSERT_TRUE(kvtest::respellCardAtOtherTill(openSecond(), QStringLiteral("x001"), QStringLiteral("X001")));
+    QString card, name, points;
+    whenModal([&](QWidget *m) {
+        auto *w = qobject_cast<Tfrmjf_to_lp *>(m);
+        ASSERT_TRUE(w);
+        card = w->Lblhykh->text();
+        name = w->Lblhyxm->text();
+        points = w->Lblhyjf->text();
+        w->reject();
+    });
+    list.popmenu_hyjfchangeClick();
+    EXPECT_EQ(card, QStringLiteral("X001"));
+    EXPECT_EQ(name, QStringLiteral("改号"));
+    EXPECT_EQ(points, QStringLiteral("100"));
+}
+
 } // namespace
