@@ -1,6 +1,7 @@
 #include "support/TestDb.h"
 
 #include "common/InstallSettings.h"
+#include "common/Protocol.h"
 #include "common/Schema.h"
 
 #include <QDir>
@@ -58,6 +59,10 @@ bool runAdmin(QSqlDatabase &db, const QString &sql, QString *err)
     }
     return true;
 }
+
+// The port vpcd, the virtual smart-card reader driver, listens on when the
+// machine's pcscd runs it as installed (/etc/reader.conf.d/vpcd, 0x8C7B).
+constexpr int kMachineVirtualReaderPort = 35963;
 
 } // namespace
 
@@ -119,6 +124,22 @@ int freePort(int count)
         ::close(fd6);
         return !taken6;
     };
+    // Never a port the programs or the machine's services listen on by
+    // default: a server or a card reader a test starts there would meet the
+    // shop's own, and a test that checks nothing listens would find one.
+    const int reserved[] = {
+        kv::protocol::kDefaultPort,        // the server's hub
+        kv::db::ConnParams().port,         // the shop's database
+        kv::InstallSettings().databasePort,
+        kMachineVirtualReaderPort,         // the virtual reader driver's two readers
+        kMachineVirtualReaderPort + 1,
+    };
+    const auto clear = [&](int port) {
+        for (const int r : reserved)
+            if (r >= port && r < port + count)
+                return false;
+        return true;
+    };
     // From a random place, so that programs running at once pick apart.
     const int start = int(QRandomGenerator::global()->bounded(quint32(total)));
     for (int i = 0; i < total; ++i) {
@@ -130,7 +151,7 @@ int freePort(int count)
                 continue;
             }
             const int port = s.first + n;
-            bool free = port + count - 1 <= s.second;
+            bool free = port + count - 1 <= s.second && clear(port);
             for (int k = 0; free && k < count; ++k)
                 free = bindable(port + k);
             if (free)

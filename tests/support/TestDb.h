@@ -68,7 +68,8 @@ private:
 
 // A free TCP port (the first of `count` consecutive free ports, for a server
 // that listens on more than one), outside the kernel's range for the local
-// ports of outgoing connections; 0 when none is found.
+// ports of outgoing connections and apart from the programs' own default
+// ports (the hub's, the database's); 0 when none is found.
 int freePort(int count = 1);
 
 // Fixture: a clean kvmember30 with its seed rows before every test, open as
