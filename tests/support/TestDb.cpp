@@ -19,6 +19,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cerrno>
 #include <csignal>
 #include <netinet/in.h>
@@ -555,20 +557,41 @@ QString lockWaits(const QSqlDatabase &db, bool global)
     return q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
 }
 
+bool otherSessionWaitsForLock(const QSqlDatabase &db)
+{
+    // InnoDB renews its list of transactions only when it was last read
+    // more than 0.1 s before: read more often (by any thread), it never
+    // shows a new lock wait. So the program reads it at most every 0.15 s.
+    static std::mutex pace;
+    static QElapsedTimer clock;
+    static qint64 lastRead = -1000;
+    {
+        std::lock_guard<std::mutex> lock(pace);
+        if (!clock.isValid())
+            clock.start();
+        const qint64 due = lastRead + 150 - clock.elapsed();
+        if (due > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(due));
+        lastRead = clock.elapsed();
+    }
+    // A row lock: InnoDB's own state of the waiting transaction. A table or
+    // metadata lock (LOCK TABLES, DDL): the session's state in the list of
+    // sessions, "Waiting for table metadata lock" and the like.
+    const QVariant n = kv::db::scalar(
+        db, QStringLiteral("select (select count(*) from information_schema.innodb_trx "
+                           "where trx_state = 'LOCK WAIT' and trx_mysql_thread_id <> connection_id()) "
+                           "+ (select count(*) from information_schema.processlist "
+                           "where id <> connection_id() and state like 'Waiting for % lock')"));
+    return n.toInt() > 0;
+}
+
 bool waitForLockWait(const QSqlDatabase &db, int timeoutMs)
 {
-    // A statement of another connection still running after 300 ms: in
-    // these tests, one that waits for a lock (a transaction that has only
-    // read with locks so far is not listed among InnoDB's transactions).
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        const QVariant n = kv::db::scalar(
-            db, QStringLiteral("select count(*) from information_schema.processlist where id <> connection_id() "
-                               "and command in ('Query', 'Execute') and time_ms > 300"));
-        if (n.toInt() > 0)
+        if (otherSessionWaitsForLock(db))
             return true;
-        QThread::msleep(20);
     }
     return false;
 }
