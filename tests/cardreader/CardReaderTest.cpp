@@ -387,7 +387,7 @@ public:
         m_namespace = namespaceCommand(&noNamespace);
         if (m_namespace.isEmpty()) {
             // The machine's folder, reached through the program's socket.
-            if (const QString why = machineServiceTaken(noNamespace); !why.isEmpty())
+            if (const QString why = machineFolderUnusable(noNamespace); !why.isEmpty())
                 return why;
             QFile::remove(serviceSocket());
             QFile::link(kMachineServiceDir + QStringLiteral("/pcscd.comm"), serviceSocket());
@@ -402,7 +402,7 @@ public:
                 return insertCard(uidHex);
             stop();
             if (m_namespace.isEmpty()) {
-                if (const QString taken = machineServiceTaken(noNamespace); !taken.isEmpty())
+                if (const QString taken = machineFolderUnusable(noNamespace); !taken.isEmpty())
                     return taken;
             }
             failures += QStringLiteral("\nattempt %1 (ports %2, %3): %4").arg(attempt).arg(m_port).arg(m_port + 1).arg(why);
@@ -499,9 +499,10 @@ public:
         return true;
     }
 
-    // No namespace can be made here and another pcscd holds the machine's
-    // one folder: the reader tests cannot run.
-    bool otherService = false;
+    // No service of the test's own can run here: no namespace can be made,
+    // and another pcscd serves the machine's folder or this user cannot
+    // write it. The reader tests cannot run.
+    bool cannotRun = false;
 
 private:
     // The bound of every wait for the service, the reader and the card:
@@ -549,16 +550,19 @@ private:
 
     // Empty when the machine's folder is free for this test's service;
     // otherwise why the reader tests cannot run.
-    QString machineServiceTaken(const QString &noNamespace)
+    QString machineFolderUnusable(const QString &noNamespace)
     {
-        const qint64 other = machinePcscd();
-        if (other <= 0 || other == m_pcscd.processId())
+        QString why;
+        const QFileInfo folder(kMachineServiceDir);
+        if (const qint64 other = machinePcscd(); other > 0 && other != m_pcscd.processId())
+            why = QStringLiteral("a pcscd that this test did not start serves the machine (pid %1)").arg(other);
+        else if (folder.exists() ? !folder.isWritable() : !QFileInfo(folder.path()).isWritable())
+            why = QStringLiteral("this user cannot write %1").arg(kMachineServiceDir);
+        if (why.isEmpty())
             return QString();
-        otherService = true;
-        return QStringLiteral("no mount namespace for a service of the test's own can be made here:%1\n"
-                              "and a pcscd that this test did not start serves the machine (pid %2)")
-            .arg(noNamespace)
-            .arg(other);
+        cannotRun = true;
+        return QStringLiteral("no mount namespace for a service of the test's own can be made here:%1\nand %2")
+            .arg(noNamespace, why);
     }
 
     // pcscd on a fresh pair of ports; empty when it lists the reader.
@@ -700,10 +704,11 @@ protected:
     }
     void SetUp() override
     {
-        // Skipped only where no service of the test's own can be made and
-        // another pcscd serves the machine; anything else that keeps the
-        // virtual reader from running is a failure.
-        if (s_reader->otherService)
+        // Skipped only where no service of the test's own can run (no
+        // namespace, and the machine's folder taken or not writable);
+        // anything else that keeps the virtual reader from running is a
+        // failure.
+        if (s_reader->cannotRun)
             GTEST_SKIP() << s_skip.toStdString();
         ASSERT_TRUE(s_skip.isEmpty()) << "the virtual reader does not run: " << s_skip.toStdString();
         kvtest::DbTest::SetUp();
