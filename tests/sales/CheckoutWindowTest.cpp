@@ -168,7 +168,8 @@ TEST_F(CheckoutWindowTest, ANewDateTakesTheLinesAlongAndTheSaleBooksThem)
 TEST_F(CheckoutWindowTest, ADayWithoutFreeNumbersShowsItsOwnTextOnce)
 {
     const kvtest::Today today;
-    const QString last = QStringLiteral("XF") + today.day().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("9999");
+    const QString last =
+        QStringLiteral("XF") + today.day().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("9999");
     exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq) values (?, '0000', '2024-01-15 09:00:00')"), {last});
     open(QStringLiteral("0000"));
     if (today.changed())

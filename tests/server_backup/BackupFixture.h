@@ -207,7 +207,8 @@ protected:
     bool stampedOn(const kvtest::Today &today)
     {
         const QString stamp = lastBackDate();
-        return today.any([&](const QDate &day) { return stamp.startsWith(day.toString(QStringLiteral("yyyy-MM-dd"))); });
+        return today.any(
+            [&](const QDate &day) { return stamp.startsWith(day.toString(QStringLiteral("yyyy-MM-dd"))); });
     }
     // Whether a restore since `today` was read made its safety dump (named
     // for the day it ran).

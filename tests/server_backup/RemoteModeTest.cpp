@@ -152,7 +152,8 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
     QFile::remove(file);
     rec.sink.clear();
     EXPECT_TRUE(RunAutoBackup(nullptr, remote));
-    EXPECT_TRUE(today.any([&](const QDate &day) { return readBytes(backupFilePath(backupFolder(), day)).contains("'R001'"); }));
+    EXPECT_TRUE(today.any(
+        [&](const QDate &day) { return readBytes(backupFilePath(backupFolder(), day)).contains("'R001'"); }));
 
     // A till session on the remote server refuses the restore; sessions on
     // the own instance do not count there.

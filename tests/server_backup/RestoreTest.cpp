@@ -351,8 +351,8 @@ TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain
     w.BackBtn->click();
     kv::setMessageSink(&rec.sink);
     // The safety dump of the day the restore ran, named in its question.
-    const QString safety = safetyDumpPath(
-        today.dayWhere([&](const QDate &day) { return sink.shown.value(0).text == kQuestionStart + safetyDumpPath(day); }));
+    const QString safety = safetyDumpPath(today.dayWhere(
+        [&](const QDate &day) { return sink.shown.value(0).text == kQuestionStart + safetyDumpPath(day); }));
     ASSERT_EQ(sink.shown.size(), 2);
     EXPECT_EQ(sink.shown[0].text, kQuestionStart + safety);
     EXPECT_EQ(sink.shown[1].icon, kv::MsgIcon::Error);
