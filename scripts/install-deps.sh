@@ -5,7 +5,7 @@ set -e
 PKGS="build-essential cmake ninja-build ccache lld pkg-config git
  qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6sql6-sqlite libqt6opengl6-dev
  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-translations-l10n
- libpcsclite-dev pcscd vsmartcard-vpcd vsmartcard-vpicc python3-pycryptodome
+ libpcsclite-dev pcscd vsmartcard-vpcd vsmartcard-vpicc python3-pycryptodome util-linux mount
  libgl-dev libxkbcommon-dev
  libcrypto++-dev
  libxlsxwriter-dev libfreexl-dev libzip-dev zlib1g-dev

@@ -6,6 +6,7 @@
 #include "client/admin/Lunar.h"
 #include "client/admin/PerpetualCalendar.h"
 #include "support/Shots.h"
+#include "support/Today.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -382,10 +383,11 @@ TEST(DalCalendar, LayoutOfTheNineStyles)
 
 TEST(DalCalendar, PerpetualCalendarWindow)
 {
+    const kvtest::Today today;
     Tfrmwnl w;
     w.show();
     QApplication::processEvents();
-    EXPECT_EQ(w.DalCalendar1->Date(), QDate::currentDate());
+    EXPECT_EQ(w.DalCalendar1->Date(), today.as(w.DalCalendar1->Date()));
     EXPECT_EQ(w.DalCalendar1->CalColors().font(TDalCalColors::WeekTextFont).pointSize(), 18);
     EXPECT_EQ(w.DalCalendar1->CalColors().font(TDalCalColors::LunarTextFont).pointSize(), 12);
     QColor color;

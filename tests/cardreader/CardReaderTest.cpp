@@ -29,6 +29,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 #include <winscard.h>
 
 using namespace kv;
@@ -338,11 +339,36 @@ private:
     bool m_had;
 };
 
+// The PC/SC service socket of this program: every PC/SC call of the program
+// (the reader code under test included) goes there, never to the machine's
+// own service. The client library takes the socket's name from
+// PCSCLITE_CSOCK_NAME at its first call, so the name is set before any test
+// runs; nothing listens there unless a test starts its service.
+const QString &serviceDir()
+{
+    static const QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvpcsc-XXXXXX"));
+    static const QString path = dir.path();
+    return path;
+}
+
+QString serviceSocket() { return serviceDir() + QStringLiteral("/pcscd.comm"); }
+
+const bool kOwnServiceSocket = [] {
+    qputenv("PCSCLITE_CSOCK_NAME", QFile::encodeName(serviceSocket()));
+    return true;
+}();
+
+// The folder pcscd serves (its socket and pid file), fixed in the daemon.
+const QString kMachineServiceDir = QStringLiteral("/run/pcscd");
+
 // The smart-card service with a virtual reader and card, started by the test:
 // pcscd in the foreground with a reader configuration of its own (the
 // vsmartcard reader driver vpcd on two free ports, one for each of its two
 // readers), and the vsmartcard card emulator with a card whose UID is `uid`.
-// pcscd serves one socket per machine (/run/pcscd), so it must not run already.
+// pcscd serves the fixed folder /run/pcscd; it runs in a mount namespace of
+// its own where that folder is serviceDir(), so any number of runs (and the
+// machine's own pcscd) serve at once. Only where no namespace can be made
+// does it serve the machine's folder, and then no other pcscd may run.
 class VirtualReader {
 public:
     ~VirtualReader() { stop(); }
@@ -357,9 +383,14 @@ public:
             return QStringLiteral("pcscd is not installed (package pcscd)");
         if (!QFileInfo::exists(driver))
             return QStringLiteral("the virtual reader driver is not installed (package vsmartcard-vpcd)");
-        if (const qint64 other = otherPcscd()) {
-            otherService = true;
-            return QStringLiteral("a pcscd that this test did not start is running (pid %1)").arg(other);
+        QString noNamespace;
+        m_namespace = namespaceCommand(&noNamespace);
+        if (m_namespace.isEmpty()) {
+            // The machine's folder, reached through the program's socket.
+            if (const QString why = machineFolderUnusable(noNamespace); !why.isEmpty())
+                return why;
+            QFile::remove(serviceSocket());
+            QFile::link(kMachineServiceDir + QStringLiteral("/pcscd.comm"), serviceSocket());
         }
         // vpcd listens on its ports while pcscd starts; a port taken in the
         // meantime fails the reader (pcscd then drops both of vpcd's readers
@@ -370,9 +401,9 @@ public:
             if (why.isEmpty())
                 return insertCard(uidHex);
             stop();
-            if (const qint64 other = otherPcscd()) {
-                otherService = true;
-                return QStringLiteral("a pcscd that this test did not start is running (pid %1)").arg(other);
+            if (m_namespace.isEmpty()) {
+                if (const QString taken = machineFolderUnusable(noNamespace); !taken.isEmpty())
+                    return taken;
             }
             failures += QStringLiteral("\nattempt %1 (ports %2, %3): %4").arg(attempt).arg(m_port).arg(m_port + 1).arg(why);
         }
@@ -433,6 +464,9 @@ public:
                 m_pcscd.waitForFinished(10000);
             }
         }
+        // The way to the machine's folder goes with the service.
+        if (QFileInfo(serviceSocket()).isSymLink())
+            QFile::remove(serviceSocket());
     }
 
     static bool cardPresent()
@@ -465,14 +499,71 @@ public:
         return true;
     }
 
-    // The machine's own pcscd runs: the one socket is taken.
-    bool otherService = false;
+    // No service of the test's own can run here: no namespace can be made,
+    // and another pcscd serves the machine's folder or this user cannot
+    // write it. The reader tests cannot run.
+    bool cannotRun = false;
 
 private:
     // The bound of every wait for the service, the reader and the card:
     // generous for a machine busy with other work; a wait ends as soon as
     // what it waits for has happened.
     static constexpr int kStartMs = 60000;
+
+    // The command that runs a program in a mount namespace of its own where
+    // /run/pcscd is serviceDir() (on an empty /run where the machine has no
+    // /run/pcscd): root makes the namespace itself; any user (root in a
+    // container without the right to) in a user namespace of its own, as
+    // root there. Tried once with a program that does nothing; empty, with
+    // the reasons in `why`, when no way works here.
+    static QStringList namespaceCommand(QString *why)
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"),
+                                                              {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        if (unshare.isEmpty()) {
+            *why = QStringLiteral("\nunshare is not installed (package util-linux)");
+            return {};
+        }
+        const QString script = QStringLiteral(
+            "[ -d %1 ] || { mount -t tmpfs kvpcsc /run && mkdir %1; } && mount --bind \"$0\" %1 && exec \"$@\"")
+                                   .arg(kMachineServiceDir);
+        QList<QStringList> ways;
+        if (::geteuid() == 0)
+            ways.append({QStringLiteral("--mount")});
+        ways.append({QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount")});
+        for (const QStringList &way : ways) {
+            const QStringList command = QStringList{unshare} + way
+                                        + QStringList{QStringLiteral("--propagation"), QStringLiteral("private"),
+                                                      QStringLiteral("--"), QStringLiteral("/bin/sh"),
+                                                      QStringLiteral("-c"), script, serviceDir()};
+            QProcess probe;
+            probe.setProcessChannelMode(QProcess::MergedChannels);
+            probe.start(command.first(), command.mid(1) + QStringList{QStringLiteral("true")});
+            const bool done = probe.waitForFinished(kStartMs);
+            if (done && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+                return command;
+            *why += QStringLiteral("\n%1: %2").arg(command.mid(0, way.size() + 1).join(QLatin1Char(' ')),
+                                                   QString::fromLocal8Bit(probe.readAll()).trimmed());
+        }
+        return {};
+    }
+
+    // Empty when the machine's folder is free for this test's service;
+    // otherwise why the reader tests cannot run.
+    QString machineFolderUnusable(const QString &noNamespace)
+    {
+        QString why;
+        const QFileInfo folder(kMachineServiceDir);
+        if (const qint64 other = machinePcscd(); other > 0 && other != m_pcscd.processId())
+            why = QStringLiteral("a pcscd that this test did not start serves the machine (pid %1)").arg(other);
+        else if (folder.exists() ? !folder.isWritable() : !QFileInfo(folder.path()).isWritable())
+            why = QStringLiteral("this user cannot write %1").arg(kMachineServiceDir);
+        if (why.isEmpty())
+            return QString();
+        cannotRun = true;
+        return QStringLiteral("no mount namespace for a service of the test's own can be made here:%1\nand %2")
+            .arg(noNamespace, why);
+    }
 
     // pcscd on a fresh pair of ports; empty when it lists the reader.
     QString startService(const QString &pcscd, const QString &driver)
@@ -496,8 +587,10 @@ private:
         m_pcscd.setProcessChannelMode(QProcess::MergedChannels);
         m_pcscd.setStandardOutputFile(log);
         m_pcscd.setChildProcessModifier(endsWithTheTest);
-        m_pcscd.start(pcscd, {QStringLiteral("--foreground"), QStringLiteral("--info"), QStringLiteral("--config"),
-                              m_dir.filePath(QStringLiteral("reader.conf.d"))});
+        const QStringList daemon{pcscd, QStringLiteral("--foreground"), QStringLiteral("--info"),
+                                 QStringLiteral("--config"), m_dir.filePath(QStringLiteral("reader.conf.d"))};
+        const QStringList command = m_namespace + daemon;
+        m_pcscd.start(command.first(), command.mid(1));
         if (!m_pcscd.waitForStarted(kStartMs))
             return QStringLiteral("pcscd does not start: ") + m_pcscd.errorString();
         // pcscd starts the readers of its configuration before it opens its
@@ -507,6 +600,10 @@ private:
             l = listing();
             return l != Listing::NoService || ended(m_pcscd);
         }, kStartMs);
+        // On the machine's folder, the service that answers may be another
+        // one started in the meantime (ours then ends at once).
+        if (l != Listing::NoService && ended(m_pcscd))
+            return QStringLiteral("another service answers; its output:\n") + fileText(log);
         if (l == Listing::Readers)
             return QString();
         const QString state = l == Listing::NoReader ? QStringLiteral("it runs without a reader")
@@ -527,14 +624,14 @@ private:
         return rv == SCARD_S_SUCCESS && size > 1 ? Listing::Readers : Listing::NoReader;
     }
 
-    // The pid of a running pcscd this test did not start; 0 when none runs.
-    qint64 otherPcscd() const
+    // The pid of the pcscd serving the machine's folder; 0 when none runs.
+    static qint64 machinePcscd()
     {
-        QFile pid(QStringLiteral("/run/pcscd/pcscd.pid"));
+        QFile pid(kMachineServiceDir + QStringLiteral("/pcscd.pid"));
         if (!pid.open(QIODevice::ReadOnly))
             return 0;
         const qint64 p = pid.readAll().trimmed().toLongLong();
-        if (p <= 0 || p == m_pcscd.processId() || ::kill(pid_t(p), 0) != 0)
+        if (p <= 0 || ::kill(pid_t(p), 0) != 0)
             return 0;
         return p;
     }
@@ -543,7 +640,7 @@ private:
     static bool ended(QProcess &p) { return p.state() == QProcess::NotRunning || p.waitForFinished(0); }
 
     // The service and the card end with the test program, even when it
-    // crashes: a pcscd left behind would hold the machine's one socket.
+    // crashes.
     static void endsWithTheTest() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
 
     static QString fileText(const QString &path)
@@ -556,6 +653,9 @@ private:
     QProcess m_pcscd;
     QProcess m_card;
     int m_port = 0;
+    // The command that gives the service a folder of its own; empty: the
+    // machine's folder.
+    QStringList m_namespace;
 };
 
 // 7-byte UID; its first four bytes, least significant first, make the
@@ -579,8 +679,9 @@ TEST(PcscCardReader, SerialOfAUidIsItsFirstFourBytesLeastSignificantFirst)
 
 TEST(PcscCardReader, WithoutTheServiceNoReaderIsReady)
 {
-    if (QFileInfo::exists(QStringLiteral("/run/pcscd/pcscd.comm")))
-        GTEST_SKIP() << "a pcscd runs on this machine";
+    // The program's own socket, where no service listens outside the
+    // virtual reader's tests (whatever runs on the machine).
+    ASSERT_EQ(qEnvironmentVariable("PCSCLITE_CSOCK_NAME"), serviceSocket());
     PcscCardReader reader;
     EXPECT_EQ(reader.rf_init(0, 9600), 0);
     unsigned char status[CardStatusSize] = {};
@@ -603,10 +704,11 @@ protected:
     }
     void SetUp() override
     {
-        // Skipped only where another pcscd holds the machine's one service
-        // socket; anything else that keeps the virtual reader from running
-        // is a failure.
-        if (s_reader->otherService)
+        // Skipped only where no service of the test's own can run (no
+        // namespace, and the machine's folder taken or not writable);
+        // anything else that keeps the virtual reader from running is a
+        // failure.
+        if (s_reader->cannotRun)
             GTEST_SKIP() << s_skip.toStdString();
         ASSERT_TRUE(s_skip.isEmpty()) << "the virtual reader does not run: " << s_skip.toStdString();
         kvtest::DbTest::SetUp();

@@ -14,6 +14,7 @@
 #include "common/Cipher.h"
 #include "common/Db.h"
 #include "common/InstallSettings.h"
+#include "support/Today.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -231,6 +232,7 @@ TEST_F(WindowsTest, CancellingTheLoginEndsTheProgram)
 
 TEST_F(WindowsTest, StartUpRunsTheLoginAndShowsTheMainWindow)
 {
+    const kvtest::Today today;
     connectTill();
     whenWindowShows<Tfrmlogin>([](Tfrmlogin *login) {
         login->Timer1Timer();
@@ -248,7 +250,9 @@ TEST_F(WindowsTest, StartUpRunsTheLoginAndShowsTheMainWindow)
     ASSERT_TRUE(kv::db::exec(q, QStringLiteral("select softname, gs_name from baseset")) && q.next());
     EXPECT_EQ(frmMain->windowTitle(), TfrmMain::captionOf(q.value(0).toString(), q.value(1).toString()));
     EXPECT_EQ(frmMain->statusPanelText(0), QStringLiteral("当前操作员：") + kAdmin);
-    EXPECT_EQ(frmMain->statusPanelText(2), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(frmMain->statusPanelText(2), today.as(frmMain->statusPanelText(2), [](const QDate &day) {
+        return day.toString(QStringLiteral("yyyy-MM-dd"));
+    }));
     EXPECT_TRUE(frmMain->statusPanelText(3).startsWith(QStringLiteral("星期")));
     EXPECT_EQ(frmMain->statusPanelText(6), QStringLiteral("按“Home”键用无卡会员消费"));
     EXPECT_TRUE(frmMain->Timer3->isActive());

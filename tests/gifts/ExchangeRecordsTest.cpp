@@ -31,8 +31,9 @@ protected:
         addPointsMember(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("0"));
         addPointsMember(QStringLiteral("1002"), QStringLiteral("张三"), QStringLiteral("0")); // same name
         addPointsMember(QStringLiteral("1003"), QStringLiteral("李四"), QStringLiteral("0"));
-        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        const QString old = QDate::currentDate().addDays(-8).toString(QStringLiteral("yyyy-MM-dd"));
+        const QDate day = QDate::currentDate();
+        const QString today = day.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString old = day.addDays(-8).toString(QStringLiteral("yyyy-MM-dd"));
         // Two identical lines of one exchange.
         line(today + QStringLiteral(" 10:00:00"), QStringLiteral("1001"), 2, 30, QStringLiteral("甲"));
         line(today + QStringLiteral(" 10:00:00"), QStringLiteral("1001"), 2, 30, QStringLiteral("甲"));

@@ -142,14 +142,11 @@ protected:
             clock.start();
             qint64 asked = -1000;
             while (arrived.load() < tills) {
-                // InnoDB renews its list of transactions at most every 0.1 s,
-                // and not while it is read more often: asked every 0.15 s.
+                // Asked every 0.15 s, as often as the server renews its
+                // list of lock waits.
                 if (clock.elapsed() - asked >= 150) {
                     asked = clock.elapsed();
-                    const QVariant waiting = kv::db::scalar(
-                        till, QStringLiteral("select count(*) from information_schema.innodb_trx "
-                                             "where trx_state = 'LOCK WAIT'"));
-                    if (waiting.toInt() > 0)
+                    if (otherSessionWaitsForLock(till))
                         return;
                 }
                 if (clock.elapsed() > 20000) {

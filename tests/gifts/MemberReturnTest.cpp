@@ -3,6 +3,7 @@
 // counters, points ledger, cash and card refunds, a taken bill number, two
 // tills at once) and the return window with its picker and editor offscreen.
 #include "GiftFixture.h"
+#include "support/Today.h"
 
 #include "client/core/BillNumbers.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -386,6 +387,7 @@ TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
 {
     ASSERT_TRUE(addReturnLine(scratch, QStringLiteral("OLDKEY"), QStringLiteral("X"), QStringLiteral("X"), m("1"), m("1"),
                               Ratio{true, Money()}).ok()); // left over from another run
+    const kvtest::Today today;
     Tfrmhyth w;
     w.Lblhykh->setText(QStringLiteral("1001"));
     w.Lblhyname->setText(QStringLiteral("张三"));
@@ -398,7 +400,9 @@ TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
     EXPECT_TRUE(w.Rad_xianjin->isChecked());
     EXPECT_EQ(w.Edtxfjetojf->currentText(), QStringLiteral("10"));
     EXPECT_EQ(w.Edtxfjetojf->itemText(w.Edtxfjetojf->count() - 1), QStringLiteral("不扣积分"));
-    EXPECT_EQ(w.Lblxfdh->text(), number());
+    EXPECT_EQ(w.Lblxfdh->text(), today.as(w.Lblxfdh->text(), [&](const QDate &day) {
+        return kv::bills::NextBillNumber(db, kv::bills::kSale, day);
+    }));
 
     w.Edtspid->setText(QStringLiteral("6901"));
     w.EdtspidKeyPress();
@@ -410,8 +414,9 @@ TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
     EXPECT_EQ(w.DBGridEh1->currentMoney(QStringLiteral("sdjf")), m("4.5"));
 
     // Yesterday's date: a new number, the line comes along.
-    w.DTxfrq->setDate(QDate::currentDate().addDays(-1));
-    EXPECT_EQ(w.Lblxfdh->text().mid(2, 8), QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd")));
+    const QDate yesterday = w.DTxfrq->date().addDays(-1);
+    w.DTxfrq->setDate(yesterday);
+    EXPECT_EQ(w.Lblxfdh->text().mid(2, 8), yesterday.toString(QStringLiteral("yyyyMMdd")));
     ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
 
     // Through the picker: another line of B01.

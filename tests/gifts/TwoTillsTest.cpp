@@ -4,6 +4,7 @@
 // return or a gift exchange is entered are its own: the other never shows,
 // books or clears them.
 #include "GiftFixture.h"
+#include "support/Today.h"
 
 #include "client/core/TillName.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -197,7 +198,10 @@ TEST_F(TwoTillsTest, SalesAndReturnsOfTwoTillsKeepTheirLinesApart)
     addPointsMember(QStringLiteral("1001"), QStringLiteral("张三"), QStringLiteral("100"));
     exec(QStringLiteral("insert into jfmoney (jfmoney, isselect) values (10, 1)"));
     const QString spids[2] = {QStringLiteral("A01"), QStringLiteral("B01")};
-    const QString first = QStringLiteral("XF") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const kvtest::Today today;
+    const auto firstOfDay = [](const QDate &day) {
+        return QStringLiteral("XF") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001");
+    };
 
     // Both tills open a sale and enter their own goods; each shows the
     // day's same next bill number and only its own line.
@@ -210,7 +214,7 @@ TEST_F(TwoTillsTest, SalesAndReturnsOfTwoTillsKeepTheirLinesApart)
         kv::sales::fillCheckoutLabels(sales[i].get(), m, Money::fromInt(1), true);
         sales[i]->show();
         QApplication::processEvents();
-        EXPECT_EQ(sales[i]->Lblxfdh->text(), first + QStringLiteral("0001"));
+        EXPECT_EQ(sales[i]->Lblxfdh->text(), today.as(sales[i]->Lblxfdh->text(), firstOfDay));
         sales[i]->Edtspid->setText(spids[i]);
         sales[i]->EdtspidKeyPress();
     }

@@ -10,6 +10,7 @@
 #include "client/goods/GoodsWindow.h"
 #include "support/GridCells.h"
 #include "support/Shots.h"
+#include "support/Today.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,11 +118,12 @@ TEST_F(GoodsWindowTest, SearchDialogConditions)
     Tfrmspzl w;
     w.show();
     QApplication::processEvents();
+    const kvtest::Today today;
     Tfrmspzl_search s(&w);
     s.show();
     QApplication::processEvents();
     EXPECT_TRUE(s.Opt1->isChecked());
-    EXPECT_EQ(s.DT1->date(), QDate::currentDate().addDays(-30));
+    EXPECT_EQ(s.DT1->date(), today.as(s.DT1->date(), -30));
     kvtest::grab(&s, "goods_search");
     struct Case {
         std::function<void()> fill;

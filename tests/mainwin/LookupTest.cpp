@@ -10,6 +10,7 @@
 #include "client/mainwin/frmMain_hyselect.h"
 #include "client/core/kit/grid/DataGrid.h"
 #include "support/Shots.h"
+#include "support/Today.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -25,12 +26,15 @@
 using namespace kvtest;
 using kv::lookup::LookupKind;
 
-namespace {
-QVariant day(int offset) { return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy-MM-dd 00:00:00")); }
-}
-
 class LookupTest : public MainWinTest {
 protected:
+    // The date read once: the members' expiry dates are built on it.
+    const kvtest::Today today;
+    QVariant day(int offset) const
+    {
+        return today.day().addDays(offset).toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    }
+
     void SetUp() override
     {
         MainWinTest::SetUp();
@@ -269,6 +273,8 @@ TEST_F(ViewsTest, RefusalsKeepTheLabelsAndCloseTheLists)
         enter(QStringLiteral("1001")); // a member with bills shown before
         ASSERT_EQ(v->DBGridEh1->rowCount(), 2);
         enter(QString::fromUtf8(c.text));
+        if (today.changed())   // the member expiring today has expired
+            GTEST_SKIP() << kvtest::kDayChanged;
         EXPECT_EQ(texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.text;
         if (c.bills >= 0) {
             EXPECT_EQ(v->DBGridEh1->rowCount(), c.bills) << c.text;
@@ -354,7 +360,7 @@ TEST_F(ViewsTest, LookupWindowRefusesAndStaysOpen)
     EXPECT_EQ(cards, (QStringList{"0000", "1001", "1002", "13", "2001", "3001", "3002", "4001", "4002", "4003", "5001"}));
     EXPECT_EQ(red, (QStringList{"4001", "4002", "4003"}));
     EXPECT_EQ(w.DBGridEh1->footerText(QStringLiteral("hykh")), QStringLiteral("共11条记录"));
-    EXPECT_EQ(w.DBGridEh1->text(8, QStringLiteral("dqrq")), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(w.DBGridEh1->text(8, QStringLiteral("dqrq")), today.day().toString(QStringLiteral("yyyy-MM-dd")));
     struct Case {
         const char *card;
         const char *message;

@@ -6,6 +6,7 @@
 #include "client/admin/SettingsStore.h"
 #include "client/core/MainWindowHooks.h"
 #include "support/Shots.h"
+#include "support/Today.h"
 #include "client/mainwin/MainForm.h"
 #include "client/mainwin/MainViews.h"
 #include "client/core/Rights.h"
@@ -54,12 +55,15 @@ protected:
     {
         ASSERT_TRUE(QMetaObject::invokeMethod(w.get(), handler.toLatin1().constData())) << handler.toStdString();
     }
+    // Read before the window: the day it shows is this one or a later one.
+    const kvtest::Today readBefore;
     std::unique_ptr<TfrmMain> w;
 };
 
 TEST_F(MainWindowTest, StatusBarAfterLogin)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today =
+        readBefore.as(QDate::fromString(w->statusPanelText(2), QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(w->statusPanelText(0), QStringLiteral("当前操作员：系统管理员"));
     EXPECT_EQ(w->statusPanelText(2), today.toString(QStringLiteral("yyyy-MM-dd")));
     static const char *const names[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};

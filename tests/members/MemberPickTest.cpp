@@ -1,6 +1,7 @@
 // The member picker's refusals per opener and the texts it writes.
 #include "client/core/share.h"
 #include "client/members/MemberPick.h"
+#include "support/Today.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -29,10 +30,12 @@ TEST(MemberPick, RefusalsPerOpener)
 {
     PickedMember walkIn = member();
     walkIn.hyxm = QStringLiteral("无卡客户");
+    // Expiry dates built on the date read once; the refusals read it again.
+    const kvtest::Today today;
     PickedMember expiredToday = member();
-    expiredToday.dqrq = QDate::currentDate();
+    expiredToday.dqrq = today.day();
     PickedMember future = member();
-    future.dqrq = QDate::currentDate().addDays(1);
+    future.dqrq = today.day().addDays(1);
     // Figures stored beyond the money type: refused where the opener
     // computes with them, naming the limit; shown as stored elsewhere.
     const kv::WideAmount beyond = *kv::WideAmount::parse(QStringLiteral("999999999999999"));
@@ -84,6 +87,8 @@ TEST(MemberPick, RefusalsPerOpener)
     };
     for (const C &c : cases) {
         const std::optional<Refusal> r = pickRefusal(c.opener, c.m);
+        if (today.changed())   // tomorrow's expiry has come
+            GTEST_SKIP() << kvtest::kDayChanged;
         if (!c.text) {
             EXPECT_FALSE(r.has_value()) << int(c.opener);
             continue;

@@ -1,6 +1,7 @@
 // The purchase-return slip window with its picker, line dialogs and part
 // refund; the line dialogs' checks on 确定.
 #include "UiFixture.h"
+#include "support/Today.h"
 
 #include "client/core/BillNumbers.h"
 #include "client/goods/GoodsStore.h"
@@ -32,7 +33,10 @@ protected:
         addSupplier(QStringLiteral("乙"), QStringLiteral("Y"));
         bookStockIn(QStringLiteral("RK201810010001"), QStringLiteral("甲"), {line(QStringLiteral("001"), 10, "8")});
     }
-    QString today() const { return kv::bills::formatBillNumber(kv::bills::kPurchaseReturn, QDate::currentDate(), 1); }
+    // The date read once, before the window opens; the window reads its own.
+    const kvtest::Today readBefore;
+    // The first number of the day read, for lines left before the window opens.
+    QString today() const { return kv::bills::formatBillNumber(kv::bills::kPurchaseReturn, readBefore.day(), 1); }
 };
 
 TEST_F(ReturnWindowTest, PickingKeepsWithinTheSuppliersStock)
@@ -46,7 +50,7 @@ TEST_F(ReturnWindowTest, PickingKeepsWithinTheSuppliersStock)
     EXPECT_EQ(lastText(), QStringLiteral("选中的仓库中找不到对应供货商的商品！请重新选择。"));
 
     // 4 already on the slip: picking shows 6; 7 is refused, 6 taken.
-    pend(kReturnLines, today(), {line(QStringLiteral("001"), 4, "8")});
+    pend(kReturnLines, w.Lblthdh->text(), {line(QStringLiteral("001"), 4, "8")});
     w.Cmbgys->setEditText(QStringLiteral("甲"));
     onNextModal([this](QWidget *m) {
         auto *picker = qobject_cast<Tfrmthsp_select *>(m);
@@ -102,6 +106,8 @@ TEST_F(ReturnWindowTest, PartRefundWayAndPrintedAmounts)
     pend(kReturnLines, today(), {line(QStringLiteral("001"), 1, "100"), line(QStringLiteral("001"), 1, "50")});
     Tfrmcgth w;
     w.show();
+    if (readBefore.changed())   // the window opened on the next day
+        GTEST_SKIP() << kvtest::kDayChanged;
     w.Cmbgys->setEditText(QStringLiteral("甲"));
     struct Case {
         QString way;
@@ -151,6 +157,8 @@ TEST_F(ReturnWindowTest, ClosingWithNoRemovesTheLinesAndTheLastLineReleasesTheBo
     {
         Tfrmcgth w;
         w.show();
+        if (readBefore.changed())   // the window opened on the next day
+            GTEST_SKIP() << kvtest::kDayChanged;
         w.Cmbgys->setEnabled(false);
         w.Cmbtkfs->setCurrentText(kOnAccount);
         w.Cmbtkfs->setEnabled(false);
@@ -164,6 +172,8 @@ TEST_F(ReturnWindowTest, ClosingWithNoRemovesTheLinesAndTheLastLineReleasesTheBo
     pend(kReturnLines, today(), {line(QStringLiteral("001"), 1, "8")});
     Tfrmcgth w;
     w.show();
+    if (readBefore.changed())   // the window opened on the next day
+        GTEST_SKIP() << kvtest::kDayChanged;
     answer({kv::MsgResult::No});
     EXPECT_TRUE(w.close());
     EXPECT_EQ(lastText(), QStringLiteral("当前采购退货单据还未保存，是否要保存？"));

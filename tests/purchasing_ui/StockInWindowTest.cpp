@@ -2,6 +2,7 @@
 // payments and the payment way, the checks of 完成 and 打印, the date
 // change, reopening and closing with pending lines.
 #include "UiFixture.h"
+#include "support/Today.h"
 
 #include "client/core/BillNumbers.h"
 #include "client/purchasing/GoodsPickers.h"
@@ -47,10 +48,15 @@ private:
 
 class StockInWindowTest : public UiTest {
 protected:
-    QString today(int seq = 1) const
+    // The date read once, before the window opens: the window's date is
+    // that day, or a later one when the run crossed midnight since.
+    const kvtest::Today readBefore;
+    static QString number(const QDate &day, int seq = 1)
     {
-        return kv::bills::formatBillNumber(kv::bills::kStockIn, QDate::currentDate(), seq);
+        return kv::bills::formatBillNumber(kv::bills::kStockIn, day, seq);
     }
+    // A number of the day read, for lines left before the window opens.
+    QString today(int seq = 1) const { return number(readBefore.day(), seq); }
 };
 
 TEST_F(StockInWindowTest, AnOperatorBooksAStockInFromPickingToPosting)
@@ -60,7 +66,8 @@ TEST_F(StockInWindowTest, AnOperatorBooksAStockInFromPickingToPosting)
     addSupplier(QStringLiteral("甲供货商"), QStringLiteral("JGHS"));
     Tfrmcgrk w;
     w.show();
-    EXPECT_EQ(w.Lblrkdh->text(), today());
+    const QDate day = readBefore.as(w.DTrkrq->date());
+    EXPECT_EQ(w.Lblrkdh->text(), number(day));
     EXPECT_EQ(w.Cmbfkfs->currentText(), kPayNow);
     grab(&w, "cgrk_empty");
 
@@ -112,7 +119,7 @@ TEST_F(StockInWindowTest, AnOperatorBooksAStockInFromPickingToPosting)
     EXPECT_EQ(memo(memos, "Meo_yf"), QStringLiteral("20.00"));
     EXPECT_EQ(memo(memos, "Meo_wfje"), QStringLiteral("22.50"));
     EXPECT_EQ(memo(memos, "Meo_Hj"), QStringLiteral("肆拾贰元伍角整"));
-    EXPECT_EQ(memo(memos, "Meo_Rkdh"), today());
+    EXPECT_EQ(memo(memos, "Meo_Rkdh"), number(day));
     EXPECT_EQ(memo(memos, "Meo_czy"), op);
     w.Edtbz->setText(QStringLiteral("首批"));
     grab(&w, "cgrk_filled");
@@ -121,20 +128,21 @@ TEST_F(StockInWindowTest, AnOperatorBooksAStockInFromPickingToPosting)
     // number shown was taken at another till meanwhile, so the slip is
     // booked, and shown, under the next one.
     QSqlDatabase other = openSecond();
-    exec("insert into rkd (rkid) values (?)", {today()}, other);
+    exec("insert into rkd (rkid) values (?)", {number(day)}, other);
     CommitProbe probe(other, w.Lblrkdh);
     kv::setMessageSink(&probe);
     w.BtnSureClick();
     kv::setMessageSink(&rec->sink);
-    EXPECT_EQ(probe.texts, (QStringList{QStringLiteral("入库单：") + today() + QStringLiteral("，保存后将不能再修改，是否确认？"),
-                                        kStockInSavedText}));
+    EXPECT_EQ(probe.texts,
+              (QStringList{QStringLiteral("入库单：") + number(day) + QStringLiteral("，保存后将不能再修改，是否确认？"),
+                           kStockInSavedText}));
     EXPECT_EQ(probe.committedSlips, 1);
-    EXPECT_EQ(probe.numberShown, today(2));
+    EXPECT_EQ(probe.numberShown, number(day, 2));
     EXPECT_EQ(account(QStringLiteral("甲供货商")), QStringLiteral("42.5/20/22.5/0/0/0"));
-    EXPECT_EQ(value("select bz from rkd where rkid = ?", {today(2)}).toString(), QStringLiteral("首批"));
+    EXPECT_EQ(value("select bz from rkd where rkid = ?", {number(day, 2)}).toString(), QStringLiteral("首批"));
     EXPECT_EQ(stock("001"), 5);
     // Ready for the next slip; the date stays.
-    EXPECT_EQ(w.Lblrkdh->text(), today(3));
+    EXPECT_EQ(w.Lblrkdh->text(), number(day, 3));
     EXPECT_TRUE(w.DBGridEh1->isEmpty());
     EXPECT_TRUE(w.Cmbgys->currentText().isEmpty());
     EXPECT_TRUE(w.Edtbz->text().isEmpty());
@@ -152,6 +160,8 @@ TEST_F(StockInWindowTest, PartPaymentSetsTheWayAndDeletingTheLastLineReleasesIt)
     pend(kStockInLines, today(), {line(QStringLiteral("001"), 1, "10"), line(QStringLiteral("002"), 1, "32.5")});
     Tfrmcgrk w;
     w.show();
+    if (readBefore.changed())   // the window opened on the next day
+        GTEST_SKIP() << kvtest::kDayChanged;
     ASSERT_EQ(w.DBGridEh1->rowCount(), 2);
     auto partPay = [&](const char *amount) {
         onNextModal([amount](QWidget *m) {
@@ -250,7 +260,7 @@ TEST_F(StockInWindowTest, CompleteChecksSupplierAndLines)
     // Lines whose total would pass the money type: neither a part payment
     // nor the save computes with it.
     addGoods(QStringLiteral("001"), QStringLiteral("玉器"));
-    pend(kStockInLines, today(),
+    pend(kStockInLines, w.Lblrkdh->text(),
          {line(QStringLiteral("001"), 1, "900000000000000"), line(QStringLiteral("001"), 1, "900000000000000")});
     w.loadLines();
     ASSERT_EQ(w.DBGridEh1->rowCount(), 2);
@@ -282,19 +292,20 @@ TEST_F(StockInWindowTest, ASaveBeyondTheSuppliersAccountIsRefusedAndTheSlipStays
     exec("insert into ghsyfyt (ghs, yfje) values ('甲', 922337203685477)");
     Tfrmcgrk w;
     w.show();
-    pend(kStockInLines, today(), {line(QStringLiteral("001"), 1, "0.01")});
+    const QDate day = readBefore.as(w.DTrkrq->date());
+    pend(kStockInLines, number(day), {line(QStringLiteral("001"), 1, "0.01")});
     w.loadLines();
     w.Cmbgys->setEditText(QStringLiteral("甲"));
     rec->sink.clear();
     w.BtnSureClick();
     EXPECT_EQ(texts(),
-              (QStringList{QStringLiteral("入库单：") + today() + QStringLiteral("，保存后将不能再修改，是否确认？"),
+              (QStringList{QStringLiteral("入库单：") + number(day) + QStringLiteral("，保存后将不能再修改，是否确认？"),
                            QStringLiteral("供货商【甲】的应付金额超出了本软件能计算的范围（-922337203685477～"
                                           "922337203685477），不能保存！")}));
     EXPECT_EQ(count("select count(*) from rkd"), 0);
     EXPECT_EQ(account(QStringLiteral("甲")), QStringLiteral("922337203685477/0/0/0/0/0"));
     EXPECT_EQ(stock("001"), 0);
-    EXPECT_EQ(w.Lblrkdh->text(), today());
+    EXPECT_EQ(w.Lblrkdh->text(), number(day));
     EXPECT_EQ(w.DBGridEh1->rowCount(), 1);
     EXPECT_EQ(w.Cmbgys->currentText(), QStringLiteral("甲"));
 }
@@ -308,6 +319,8 @@ TEST_F(StockInWindowTest, DateChangeMovesTheLinesAndOpeningDropsStaleOnes)
     pend(kStockInLines, today(), {line(QStringLiteral("001"), 9, "1")}, QStringLiteral("TILL2"));
     Tfrmcgrk w;
     w.show();
+    if (readBefore.changed())   // the window opened on the next day
+        GTEST_SKIP() << kvtest::kDayChanged;
     EXPECT_EQ(count("select count(*) from rkinfo where rkid_bak = ?", {stale + till}), 0);
     EXPECT_EQ(w.DBGridEh1->rowCount(), 1);
     const QDate back(2018, 10, 8);
@@ -329,6 +342,8 @@ TEST_F(StockInWindowTest, ClosingWithLinesAsksWhatToDoWithThem)
     {
         Tfrmcgrk w;
         w.show();
+        if (readBefore.changed())   // the window opened on the next day
+            GTEST_SKIP() << kvtest::kDayChanged;
         answer({kv::MsgResult::Cancel});
         EXPECT_FALSE(w.close());
         EXPECT_EQ(lastText(), QStringLiteral("当前入库单据还未保存，是否要保存？"));
@@ -398,6 +413,8 @@ TEST_F(StockInWindowTest, TheLineEditorLeavesTheFiguresWhenOnlyThePriceChanges)
     pend(kStockInLines, today(), {line(QStringLiteral("001"), 3, "10", "0.9")});
     Tfrmcgrk w;
     w.show();
+    if (readBefore.changed())   // the window opened on the next day
+        GTEST_SKIP() << kvtest::kDayChanged;
     onNextModal([](QWidget *m) {
         auto *dlg = qobject_cast<Tfrmrksp_select_edit *>(m);
         ASSERT_NE(dlg, nullptr);

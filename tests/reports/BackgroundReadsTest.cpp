@@ -5,6 +5,7 @@
 // and the window answers Esc meanwhile. The reads are held with a statement
 // run before them (a sleep on the server).
 #include "ReportsFixture.h"
+#include "support/Today.h"
 
 #include "client/core/kit/ReadThread.h"
 #include "client/core/kit/excel/ExcelExport.h"
@@ -228,10 +229,12 @@ TEST_F(BackgroundReadsTest, GroupingsShowWhenReadAndPrintAndExportWaitForThem)
 
 TEST_F(BackgroundReadsTest, SummaryFiguresComeWhenReadAndThePrintoutsWaitForThem)
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    bill(QStringLiteral("XF1"), QStringLiteral("1001"), today + QStringLiteral(" 09:00:00"), QStringLiteral("30"),
+    // The day's bill and top-up, on the date read once.
+    const kvtest::Today today;
+    const QString day = today.day().toString(QStringLiteral("yyyy-MM-dd"));
+    bill(QStringLiteral("XF1"), QStringLiteral("1001"), day + QStringLiteral(" 09:00:00"), QStringLiteral("30"),
          QStringLiteral("30"), QStringLiteral("0"));
-    topUp(today + QStringLiteral(" 09:30:00"), QStringLiteral("1001"), QStringLiteral("200"), QVariant(),
+    topUp(day + QStringLiteral(" 09:30:00"), QStringLiteral("1001"), QStringLiteral("200"), QVariant(),
           QStringLiteral("200"));
     hold(ReadThread::Kind::Rows, QStringLiteral("do sleep(1)"));
 
@@ -256,7 +259,7 @@ TEST_F(BackgroundReadsTest, SummaryFiguresComeWhenReadAndThePrintoutsWaitForThem
         w.BtnSearch->click();
         ASSERT_TRUE(heldBecomes(1));
         hold(ReadThread::Kind::Rows, QString());
-        w.DTP1->setDate(QDate::currentDate().addDays(1));
+        w.DTP1->setDate(today.day().addDays(1));
         w.BtnSearch->click();
         EXPECT_EQ(w.Lblmoney->text(), QStringLiteral("统计中…"));
         EXPECT_TRUE(heldBecomes(0));
@@ -271,6 +274,8 @@ TEST_F(BackgroundReadsTest, SummaryFiguresComeWhenReadAndThePrintoutsWaitForThem
         Tfrmjbtj w;
         w.show();
         QApplication::processEvents();
+        if (today.changed())   // the shift window opened on the next day
+            GTEST_SKIP() << kvtest::kDayChanged;
         w.TimePicker2->setTime(QTime(23, 59, 59));
         w.PageControl1->setCurrentIndex(3);
         EXPECT_TRUE(w.figuresPending());

@@ -4,6 +4,7 @@
 // another till, other income and expense), and what every report shows for
 // it.
 #include "ReportsFixture.h"
+#include "support/Today.h"
 
 #include "support/PagedLists.h"
 #include "client/members/MemberOps.h"
@@ -43,7 +44,7 @@ protected:
         ReportsTest::SetUp();
         if (HasFatalFailure())
             return;
-        now = QDateTime(QDate::currentDate(), QTime(9, 0, 0));
+        now = QDateTime(today.day(), QTime(9, 0, 0));
         day = now.toString(QStringLiteral("yyyyMMdd"));
         // Master data: levels, a category, goods, a supplier.
         exec(QStringLiteral("insert into hyzkk (zkkjb, zk) values ('银卡', 1)"));
@@ -212,7 +213,7 @@ protected:
 
         // M1 brings one G1 back, refunded in cash.
         const QString till = QStringLiteral("TILL1");
-        const QString no = kv::bills::NextBillNumber(db, kv::bills::kSale, QDate::currentDate());
+        const QString no = kv::bills::NextBillNumber(db, kv::bills::kSale, now.date());
         const QSqlDatabase temp = scratch();
         ASSERT_TRUE(kv::gifts::addReturnLine(temp, no + till, QStringLiteral("G1"), QStringLiteral("商品G1"), M("10"),
                                              M("1"), *kv::sales::parseRatio(QStringLiteral("10"))).ok());
@@ -263,6 +264,9 @@ protected:
     QString dayStart() const { return now.toString(QStringLiteral("yyyy-MM-dd 00:00:00")); }
     QString dayEnd() const { return now.toString(QStringLiteral("yyyy-MM-dd 23:59:59")); }
 
+    // The day's postings are dated on the date read once; the shift window
+    // opens on the day it reads itself.
+    const kvtest::Today today;
     QDateTime now;
     QString day;
     std::unique_ptr<QTemporaryDir> home;
@@ -279,6 +283,8 @@ TEST_F(FixtureDayTest, EveryReportAgreesWithThePostings)
         Tfrmjbtj w;
         w.show();
         QApplication::processEvents();
+        if (today.changed())   // the shift window opened on the next day
+            GTEST_SKIP() << kvtest::kDayChanged;
         w.TimePicker2->setTime(QTime(23, 59, 59));
         w.BtnSearch->click();
         EXPECT_EQ(w.DBGridEh1->rowCount(), 5);

@@ -2,6 +2,7 @@
 // checks and conditions, paging with footers over the whole condition,
 // export and print.
 #include "ReportsFixture.h"
+#include "support/Today.h"
 
 #include "support/PagedLists.h"
 #include "client/core/kit/excel/ExcelExport.h"
@@ -188,13 +189,14 @@ TEST_F(FrameTest, EachSearchReplacesTheLastOneAndRefreshListsAll)
 
 TEST_F(FrameTest, DialogDefaultsKeysAndPickLists)
 {
+    const kvtest::Today today;
     SearchDialog dlg(win.get(), win.get());
     dlg.show();
     QApplication::setActiveWindow(&dlg);
     EXPECT_TRUE(dlg.Opt1->isChecked());
     EXPECT_EQ(dlg.TiaoJianCmb->currentIndex(), -1);
-    EXPECT_EQ(dlg.DTP2->date(), QDate::currentDate());
-    EXPECT_EQ(dlg.DTP1->date(), QDate::currentDate().addDays(-7));
+    EXPECT_EQ(dlg.DTP2->date(), today.as(dlg.DTP2->date()));
+    EXPECT_EQ(dlg.DTP1->date(), today.as(dlg.DTP1->date(), -7));
     EXPECT_EQ(dlg.TiaoJianCmb->count(), 10);
 
     dlg.TiaoJianCmb->setCurrentText(QStringLiteral("储值卡类型"));

@@ -1,6 +1,7 @@
 // The rankings: the worked examples, the top-N box, the filter dialog and
 // the open exchange lines that no ranking counts.
 #include "ReportsFixture.h"
+#include "support/Today.h"
 
 #include "client/reports/Rankings.h"
 
@@ -25,21 +26,21 @@ protected:
         member(QStringLiteral("M3"), QStringLiteral("王五"), QStringLiteral("不使用"), QStringLiteral("不使用"),
                QStringLiteral("洗车卡"));
         member(QStringLiteral("M4"), QStringLiteral("赵六"), QStringLiteral("不使用"), QStringLiteral("金卡"));
-        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString dated = day();
         const QString old = QStringLiteral("2020-01-01");
-        bill(QStringLiteral("XF1"), QStringLiteral("M1"), today + QStringLiteral(" 09:00:00"), QStringLiteral("100"),
+        bill(QStringLiteral("XF1"), QStringLiteral("M1"), dated + QStringLiteral(" 09:00:00"), QStringLiteral("100"),
              QStringLiteral("100"), QStringLiteral("0"));
-        bill(QStringLiteral("XF2"), QStringLiteral("M1"), today + QStringLiteral(" 10:00:00"), QStringLiteral("-20"),
+        bill(QStringLiteral("XF2"), QStringLiteral("M1"), dated + QStringLiteral(" 10:00:00"), QStringLiteral("-20"),
              QStringLiteral("-20"), QStringLiteral("0"));
         bill(QStringLiteral("XF3"), QStringLiteral("M2"), old + QStringLiteral(" 10:00:00"), QStringLiteral("50"),
              QStringLiteral("0"), QStringLiteral("50"));
-        bill(QStringLiteral("XF4"), QStringLiteral("0000"), today + QStringLiteral(" 11:00:00"), QStringLiteral("30"),
+        bill(QStringLiteral("XF4"), QStringLiteral("0000"), dated + QStringLiteral(" 11:00:00"), QStringLiteral("30"),
              QStringLiteral("30"), QStringLiteral("0"));
-        bill(QStringLiteral("XF5"), QStringLiteral("M3"), today + QStringLiteral(" 12:00:00"), QStringLiteral("2"),
+        bill(QStringLiteral("XF5"), QStringLiteral("M3"), dated + QStringLiteral(" 12:00:00"), QStringLiteral("2"),
              QStringLiteral("0"), QStringLiteral("0"));
-        line(QStringLiteral("XF1"), QStringLiteral("M1"), today + QStringLiteral(" 09:00:00"), QStringLiteral("G1"),
+        line(QStringLiteral("XF1"), QStringLiteral("M1"), dated + QStringLiteral(" 09:00:00"), QStringLiteral("G1"),
              QStringLiteral("绿茶"), 0, 5, QStringLiteral("50"));
-        line(QStringLiteral("XF2"), QStringLiteral("M1"), today + QStringLiteral(" 10:00:00"), QStringLiteral("G1"),
+        line(QStringLiteral("XF2"), QStringLiteral("M1"), dated + QStringLiteral(" 10:00:00"), QStringLiteral("G1"),
              QStringLiteral("绿茶"), 0, -2, QStringLiteral("-20"));
         line(QStringLiteral("XF3"), QStringLiteral("M2"), old + QStringLiteral(" 10:00:00"), QStringLiteral("G2"),
              QStringLiteral("红茶"), 0, 4, QStringLiteral("50"));
@@ -52,6 +53,9 @@ protected:
         topUp(QStringLiteral("2026-01-03 09:00:00"), QStringLiteral("M3"), QStringLiteral("300"), QVariant(),
               QStringLiteral("10"));
     }
+    // The day of the rows dated today: the date read once.
+    const kvtest::Today today;
+    QString day() const { return today.day().toString(QStringLiteral("yyyy-MM-dd")); }
     // A ranking shown once its rows are read (they come from a read off
     // the window's thread; so do those of every new top-N and filter).
     template <class W> std::unique_ptr<W> open()
@@ -65,7 +69,7 @@ protected:
     {
         exec(QStringLiteral("insert into jifen (jfid, jfid_bak, hykh, spid, spmc, sl, jf, zjf, czy) "
                             "values (?, 'X1till', ?, ?, ?, ?, 0, ?, ?)"),
-             {QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 08:00:00"),
+             {day() + QStringLiteral(" 08:00:00"),
               QLatin1String(hykh), QLatin1String(spid), QStringLiteral("礼品") + QLatin1String(spid), sl,
               QLatin1String(zjf), QLatin1String(czy)});
     }
@@ -94,7 +98,8 @@ TEST_F(RankingsTest, MemberSpendingRanksNetAmountsAndUsesTogether)
 
     // The filter ranks the last 7 days only, first 10, whatever the box says.
     FieldSearchDialog *dlg = w->makeSearchDialog();
-    EXPECT_EQ(dlg->field<QDateEdit>(QStringLiteral("DTP1"))->date(), QDate::currentDate().addDays(-7));
+    const QDate from = dlg->field<QDateEdit>(QStringLiteral("DTP1"))->date();
+    EXPECT_EQ(from, today.as(from, -7));
     dlg->SearchBtnClick();
     settle(w.get());
     delete dlg;

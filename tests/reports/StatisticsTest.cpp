@@ -1,6 +1,7 @@
 // Shift and overall statistics: the worked day of one operator, another
 // operator's sale, rounding, the receipt and the summary print.
 #include "ReportsFixture.h"
+#include "support/Today.h"
 
 #include "client/reports/Statistics.h"
 #include "common/WriteUnit.h"
@@ -29,7 +30,7 @@ protected:
         ReportsTest::SetUp();
         if (HasFatalFailure())
             return;
-        day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        day = today.day().toString(QStringLiteral("yyyy-MM-dd"));
         addOperator(QStringLiteral("B"));
     }
     QString at(const char *time) const { return day + QLatin1Char(' ') + QLatin1String(time); }
@@ -71,6 +72,9 @@ protected:
         return {w.Lblxjxf->text(), w.Lblczkxf->text(), w.Lblhjxf->text(),   w.Lblhycz->text(),
                 w.Lblqtsr->text(), w.Lblqtzc->text(),  w.Lblshouru->text(), w.Lblmoney->text()};
     }
+    // The worked day: the date read once. The windows open on the day they
+    // read themselves.
+    const kvtest::Today today;
     QString day;
 };
 
@@ -84,6 +88,8 @@ TEST_F(StatisticsTest, ShiftOfTheLoggedInOperator)
     Tfrmjbtj w;
     w.show();
     QApplication::processEvents();
+    if (today.changed())   // the window opened on the next day
+        GTEST_SKIP() << kvtest::kDayChanged;
     // Opens on the bills of today from midnight to now.
     EXPECT_EQ(w.PageControl1->currentIndex(), 0);
     EXPECT_EQ(w.TimePicker1->time(), QTime(0, 0, 0));
@@ -108,13 +114,13 @@ TEST_F(StatisticsTest, ShiftOfTheLoggedInOperator)
     kvtest::grab(&w, "shift_summary");
 
     // A start after the end matches nothing, without a message.
-    w.DatePicker1->setDate(QDate::currentDate().addDays(1));
+    w.DatePicker1->setDate(today.day().addDays(1));
     w.BtnSearch->click();
     settle(&w);
     EXPECT_EQ(figures(w), QStringList(8, QStringLiteral("0.00")));
     EXPECT_TRUE(texts().isEmpty());
     // The end second counts.
-    w.DatePicker1->setDate(QDate::currentDate());
+    w.DatePicker1->setDate(today.day());
     w.TimePicker2->setTime(QTime(0, 0, 0));
     w.BtnSearch->click();
     settle(&w);
@@ -169,6 +175,8 @@ TEST_F(StatisticsTest, ShiftPrintsGridsAndTheReceipt)
     Tfrmjbtj w;
     w.show();
     QApplication::processEvents();
+    if (today.changed())   // the window opened on the next day
+        GTEST_SKIP() << kvtest::kDayChanged;
     EXPECT_FALSE(w.CheckBox1->isChecked());
     w.TimePicker2->setTime(QTime(23, 59, 59));
     w.BtnSearch->click();
@@ -279,7 +287,7 @@ TEST_F(StatisticsTest, OverallStatisticsOfAllOperatorsOrOne)
     Tfrmzhtj w;
     w.show();
     QApplication::processEvents();
-    EXPECT_EQ(w.DTP1->date(), QDate::currentDate().addDays(-15));
+    EXPECT_EQ(w.DTP1->date(), today.as(w.DTP1->date(), -15));
     EXPECT_EQ(w.Cmbczy->currentText(), QStringLiteral("所有操作员"));
     EXPECT_GE(w.Cmbczy->findText(QStringLiteral("B")), 1);
     EXPECT_EQ(w.DBGridEh1->rowCount(), 2) << "goods lines, newest first";
@@ -313,7 +321,7 @@ TEST_F(StatisticsTest, OverallStatisticsOfAllOperatorsOrOne)
     EXPECT_EQ(printed[2].title, QStringLiteral("商品消费信息(综合统计)"));
     EXPECT_TRUE(printed[2].subtitle.endsWith(QStringLiteral("操作员：B")));
 
-    w.DTP1->setDate(QDate::currentDate().addDays(1));
+    w.DTP1->setDate(today.day().addDays(1));
     w.PageControl1->setCurrentIndex(3);
     settle(&w);
     EXPECT_EQ(figures(w), QStringList(8, QStringLiteral("0.00")));

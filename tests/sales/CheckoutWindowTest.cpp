@@ -4,6 +4,7 @@
 #include "SalesFixture.h"
 #include "support/FigureText.h"
 #include "support/Shots.h"
+#include "support/Today.h"
 
 #include "client/core/BillNumbers.h"
 #include "client/core/DbErrors.h"
@@ -168,10 +169,13 @@ TEST_F(CheckoutWindowTest, ANewDateTakesTheLinesAlongAndTheSaleBooksThem)
 // error of an earlier statement of the till; the window keeps the sale.
 TEST_F(CheckoutWindowTest, ADayWithoutFreeNumbersShowsItsOwnTextOnce)
 {
-    const QString last = QStringLiteral("XF") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                         QStringLiteral("9999");
+    const kvtest::Today today;
+    const QString last =
+        QStringLiteral("XF") + today.day().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("9999");
     exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq) values (?, '0000', '2024-01-15 09:00:00')"), {last});
     open(QStringLiteral("0000"));
+    if (today.changed())
+        GTEST_SKIP() << kvtest::kDayChanged;
     EXPECT_EQ(w->Lblxfdh->text(), last);
     enter(QStringLiteral("B02"));
     QSqlQuery dup = kv::db::query(db);
@@ -179,6 +183,8 @@ TEST_F(CheckoutWindowTest, ADayWithoutFreeNumbersShowsItsOwnTextOnce)
     ASSERT_TRUE(kv::db::isDuplicateKey(dup.lastError()));
     rec->sink.clear();
     w->BtnSaveClick();
+    if (today.changed())
+        GTEST_SKIP() << kvtest::kDayChanged;
     const QStringList shown = texts();
     ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("是否确认？"))) << shown[0].toStdString();
@@ -193,6 +199,7 @@ TEST_F(CheckoutWindowTest, DirectSaleOnAShortCardAsksAndPrintsAfterTheCommit)
 {
     const QString pdf = home.filePath(QStringLiteral("sale.pdf"));
     setting(QStringLiteral("print_name"), QStringLiteral("pdf:") + pdf);
+    const kvtest::Today today;
     open(QStringLiteral("7001"));
     for (int i = 0; i < 5; ++i)
         enter(QStringLiteral("B02"));
@@ -202,10 +209,12 @@ TEST_F(CheckoutWindowTest, DirectSaleOnAShortCardAsksAndPrintsAfterTheCommit)
     exec(QStringLiteral("update hyxx set knye = knye - 10 where hykh='7001'"));
     rec->sink.clear();
     w->BtnSaveClick();
-    EXPECT_EQ(texts(), (QStringList{QStringLiteral("本次消费实收金额大于应收金额，是否继续？"),
-                                    QStringLiteral("卡内金额不足，从储值卡中支付：20.00元，另支付现金：30元，是否确认？"),
-                                    QStringLiteral("会员“钱七”消费单号：XF%1，应收：46.5元，实收：50元，是否确认？")
-                                        .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001"))}));
+    EXPECT_EQ(texts(), today.as(texts(), [](const QDate &day) {
+        return QStringList{QStringLiteral("本次消费实收金额大于应收金额，是否继续？"),
+                           QStringLiteral("卡内金额不足，从储值卡中支付：20.00元，另支付现金：30元，是否确认？"),
+                           QStringLiteral("会员“钱七”消费单号：XF%1，应收：46.5元，实收：50元，是否确认？")
+                               .arg(day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001"))};
+    }));
     const QString xfid = w->Lblxfdh->text();
     EXPECT_EQ(money(QStringLiteral("select czk from xfxx where xfid=?"), {xfid}), M("20"));
     EXPECT_EQ(money(QStringLiteral("select xj from xfxx where xfid=?"), {xfid}), M("30"));

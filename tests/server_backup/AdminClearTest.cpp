@@ -195,11 +195,12 @@ TEST_F(ClearTest, WindowClearsEveryListButTheWalkInCustomerAndTheRootCategory)
 {
     seedRanged();
     seedLists();
+    const kvtest::Today today;
     Tfrmdataclearall w(db);
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("数据初始化"));
-    EXPECT_EQ(w.DTP_From->date(), QDate::currentDate().addDays(-30));
-    EXPECT_EQ(w.DTP_To->date(), QDate::currentDate());
+    EXPECT_EQ(w.DTP_From->date(), today.as(w.DTP_From->date(), -30));
+    EXPECT_EQ(w.DTP_To->date(), today.as(w.DTP_To->date()));
     EXPECT_EQ(w.Chkhycz->text(), QStringLiteral("清除会员充值记录      "));
     EXPECT_EQ(w.Chkcgrk->text(), QStringLiteral("清除采购入库数据 "));
     for (int i = 0; i < ClearStepCount; ++i)

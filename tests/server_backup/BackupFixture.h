@@ -9,6 +9,7 @@
 #include "support/FigureText.h"
 #include "support/Shots.h"
 #include "support/TestDb.h"
+#include "support/Today.h"
 
 #include <QApplication>
 #include <QDir>
@@ -201,6 +202,20 @@ protected:
         return watch;
     }
     QString lastBackDate() { return scalar(QStringLiteral("select LastBackDate from baseset")).toString(); }
+    // Whether the last backup was stamped on the day read before the step
+    // (or a later one, when the run crossed midnight since).
+    bool stampedOn(const kvtest::Today &today)
+    {
+        const QString stamp = lastBackDate();
+        return today.any(
+            [&](const QDate &day) { return stamp.startsWith(day.toString(QStringLiteral("yyyy-MM-dd"))); });
+    }
+    // Whether a restore since `today` was read made its safety dump (named
+    // for the day it ran).
+    static bool safetyDumpMade(const kvtest::Today &today)
+    {
+        return today.any([](const QDate &day) { return QFile::exists(kvs::safetyDumpPath(day)); });
+    }
     QString backupFolder() const { return kvs::defaultBackupFolder(); }
 
     QTemporaryDir home;

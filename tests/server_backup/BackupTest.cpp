@@ -243,13 +243,14 @@ TEST_F(BackupDb, DailyBackupOfAHundredThousandMembersWithTheDefaultBoxSucceeds)
                         "repeat('备注', 20) from seq_1_to_100000"));
     ASSERT_EQ(count(QStringLiteral("select count(*) from hyxx")), 100001);
     exec(QStringLiteral("update baseset set time_backup=0, backpath=?"), {kNoPathMarker});
+    const kvtest::Today today;
     QString out, err;
     ASSERT_TRUE(AutoBackup(db, cfg, {}, &out, &err)) << err.toStdString();
     EXPECT_TRUE(isCompleteDump(out));
     const QByteArray dump = readBytes(out);
     EXPECT_TRUE(dump.contains("'C0000001'"));
     EXPECT_TRUE(dump.contains("'C0100000'"));
-    EXPECT_TRUE(lastBackDate().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_TRUE(stampedOn(today)) << lastBackDate().toStdString();
 }
 
 TEST_F(BackupDb, FailedAutomaticBackupKeepsTheDaysCopyAndLastBackDate)
@@ -257,11 +258,15 @@ TEST_F(BackupDb, FailedAutomaticBackupKeepsTheDaysCopyAndLastBackDate)
     // A generous bound: a busy test machine never makes the good dump time out.
     exec(QStringLiteral("update baseset set LastBackDate='2024-01-01 08:00:00', backpath=?, time_backup=60"),
          {backupFolder()});
-    const QString file = backupFilePath(backupFolder(), QDate::currentDate());
+    // The day's copy: the program's day must stay the day of the test.
+    const kvtest::Today today;
+    const QString file = backupFilePath(backupFolder(), today.day());
     ASSERT_TRUE(writeBytes(file, kGoodCopy));
 
     QString out, err;
     EXPECT_FALSE(AutoBackup(db, deadConfig(), {}, &out, &err));
+    if (today.changed())
+        GTEST_SKIP() << kvtest::kDayChanged;
     EXPECT_FALSE(err.isEmpty());
     EXPECT_EQ(out, file);
     EXPECT_EQ(lastBackDate(), QStringLiteral("2024-01-01 08:00:00"));
@@ -276,17 +281,20 @@ TEST_F(BackupDb, FailedAutomaticBackupKeepsTheDaysCopyAndLastBackDate)
 
     // A good dump replaces the day's file and only then stamps the time.
     ASSERT_TRUE(AutoBackup(db, cfg, {}, &out, &err)) << err.toStdString();
+    if (today.changed())
+        GTEST_SKIP() << kvtest::kDayChanged;
     EXPECT_TRUE(isCompleteDump(file));
     EXPECT_NE(readBytes(file), kGoodCopy);
-    EXPECT_TRUE(lastBackDate().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_TRUE(stampedOn(today)) << lastBackDate().toStdString();
 }
 
 TEST_F(BackupDb, AutomaticBackupUsesTheDefaultFolderWithoutAStoredOne)
 {
     exec(QStringLiteral("update baseset set backpath=?, time_backup=60"), {kNoPathMarker});
+    const kvtest::Today today;
     QString out, err;
     ASSERT_TRUE(AutoBackup(db, cfg, {}, &out, &err)) << err.toStdString();
-    EXPECT_EQ(out, backupFilePath(backupFolder(), QDate::currentDate()));
+    EXPECT_EQ(out, today.as(out, [&](const QDate &day) { return backupFilePath(backupFolder(), day); }));
     EXPECT_TRUE(isCompleteDump(out));
 
     // Nothing happens while the connection is closed.
@@ -313,6 +321,7 @@ TEST_F(BackupDb, BackupWindowBacksUpAndRecordsFolderTimeAndBound)
 
     w.BackPathEdt->setText(folder);
     w.Edttime->setText(QStringLiteral("59"));
+    const kvtest::Today today;
     // Every text of the window stays whole while the progress bar shows.
     {
         const kvbt::WhileBusy busy(&w, w.ProgressBar1, QStringLiteral("backup-window-while-backing-up"));
@@ -320,7 +329,8 @@ TEST_F(BackupDb, BackupWindowBacksUpAndRecordsFolderTimeAndBound)
         EXPECT_TRUE(busy.barShown());
         EXPECT_EQ(busy.cut(), "");
     }
-    const QString file = backupFilePath(folder, QDate::currentDate());
+    // The file of the day the window backed up on.
+    const QString file = today.as(w.backupFile(), [&](const QDate &day) { return backupFilePath(folder, day); });
     ASSERT_EQ(rec.sink.texts(),
               (QStringList{QStringLiteral("确实要开始备份数据吗？"),
                            QStringLiteral("数据在服务器电脑中已成功备份为\r\r〖") + file + QStringLiteral("〗文件！")}));
@@ -330,7 +340,7 @@ TEST_F(BackupDb, BackupWindowBacksUpAndRecordsFolderTimeAndBound)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(scalar(QStringLiteral("select backpath from baseset")).toString(), folder);
     EXPECT_EQ(scalar(QStringLiteral("select time_backup from baseset")).toInt(), 59);
-    EXPECT_TRUE(lastBackDate().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_TRUE(stampedOn(today)) << lastBackDate().toStdString();
 
     // The next window shows what was stored.
     Tfrmdatabackup again(db);
@@ -346,7 +356,9 @@ TEST_F(BackupDb, BackupWindowWaitsForASlowDumpAndStopsOnlyOnTheOperatorsWord)
     DbToolConfig slow = cfg;
     slow.binDir = slowTool(bin, QStringLiteral("mariadb-dump"), 2.5);
     exec(QStringLiteral("update baseset set time_backup=1"));
-    const QString file = backupFilePath(backupFolder(), QDate::currentDate());
+    // The day's copy: the program's day must stay the day of the test.
+    const kvtest::Today today;
+    const QString file = backupFilePath(backupFolder(), today.day());
 
     Tfrmdatabackup w(db);
     w.setToolConfig(slow);
@@ -359,6 +371,8 @@ TEST_F(BackupDb, BackupWindowWaitsForASlowDumpAndStopsOnlyOnTheOperatorsWord)
     poll.start(50);
     w.BackBtn->click();
     poll.stop();
+    if (today.changed())
+        GTEST_SKIP() << kvtest::kDayChanged;
     EXPECT_EQ(rec.sink.texts(),
               (QStringList{QStringLiteral("确实要开始备份数据吗？"),
                            QStringLiteral("数据在服务器电脑中已成功备份为\r\r〖") + file + QStringLiteral("〗文件！")}));
@@ -377,6 +391,8 @@ TEST_F(BackupDb, BackupWindowWaitsForASlowDumpAndStopsOnlyOnTheOperatorsWord)
     again.setSafetyCapSecs(1);
     again.show();
     again.BackBtn->click();
+    if (today.changed())
+        GTEST_SKIP() << kvtest::kDayChanged;
     ASSERT_EQ(rec.sink.shown.size(), 3);
     EXPECT_EQ(rec.sink.shown[1].text, keepWaitingQuestion(QStringLiteral("数据备份"), 0));
     EXPECT_TRUE(rec.sink.shown[2].text.startsWith(QStringLiteral("数据备份失败！")));
@@ -565,12 +581,14 @@ TEST_F(BackupDb, ABackupOrSettingThatCannotBeRecordedSaysWhatWasNotWritten)
     w.show();
     w.BackPathEdt->setText(folder);
     rec.sink.answers = {kv::MsgResult::Yes};
+    const kvtest::Today today;
     w.BackBtn->click();
     ASSERT_EQ(rec.sink.shown.size(), 2);
     rec.sink.shown.removeFirst(); // the question
     failedWith(kBackupNotRecordedText);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(isCompleteDump(backupFilePath(folder, QDate::currentDate()))) << "the backup itself is made";
+    EXPECT_TRUE(today.any([&](const QDate &day) { return isCompleteDump(backupFilePath(folder, day)); }))
+        << "the backup itself is made";
     EXPECT_TRUE(lastBackDate().isEmpty());
 
     rec.sink.clear();
@@ -602,7 +620,8 @@ TEST_F(BackupDb, SettingsButtonAsksForTheAdministratorsPassword)
 
 TEST_F(BackupDb, OfferAtExitBacksUpOnlyWhenSetAndAccepted)
 {
-    const QString file = backupFilePath(backupFolder(), QDate::currentDate());
+    const kvtest::Today today;
+    const QString file = backupFilePath(backupFolder(), today.day());
     BackupOfferAtExit(nullptr, db, cfg);   // exit_back_hint off
     EXPECT_TRUE(rec.sink.shown.isEmpty());
     EXPECT_FALSE(QFile::exists(file));
@@ -618,6 +637,6 @@ TEST_F(BackupDb, OfferAtExitBacksUpOnlyWhenSetAndAccepted)
     rec.sink.clear();
     BackupOfferAtExit(nullptr, db, cfg);
     EXPECT_EQ(rec.sink.texts(), QStringList{question});
-    EXPECT_TRUE(isCompleteDump(file));
+    EXPECT_TRUE(today.any([&](const QDate &day) { return isCompleteDump(backupFilePath(backupFolder(), day)); }));
     EXPECT_FALSE(lastBackDate().isEmpty());
 }

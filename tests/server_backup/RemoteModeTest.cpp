@@ -134,8 +134,12 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
     // The backup window of the server in remote mode.
     Tfrmdatabackup w(remote);
     w.show();
+    const kvtest::Today today;
     w.BackBtn->click();
-    const QString file = backupFilePath(backupFolder(), QDate::currentDate());
+    // The file of the day the window backed up on.
+    const QString file = backupFilePath(backupFolder(), today.dayWhere([&](const QDate &day) {
+        return rec.sink.shown.value(1).text.contains(backupFilePath(backupFolder(), day));
+    }));
     ASSERT_EQ(rec.sink.shown.size(), 2);
     EXPECT_TRUE(rec.sink.shown[1].text.contains(file)) << rec.sink.shown[1].text.toStdString();
     const QByteArray dump = readBytes(file);
@@ -148,7 +152,8 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
     QFile::remove(file);
     rec.sink.clear();
     EXPECT_TRUE(RunAutoBackup(nullptr, remote));
-    EXPECT_TRUE(readBytes(file).contains("'R001'"));
+    EXPECT_TRUE(today.any(
+        [&](const QDate &day) { return readBytes(backupFilePath(backupFolder(), day)).contains("'R001'"); }));
 
     // A till session on the remote server refuses the restore; sessions on
     // the own instance do not count there.

@@ -205,7 +205,8 @@ TEST_F(RestoreTest, RestoreBringsBackTheBackupAndKeepsTheLaterDataInTheSafetyDum
     addMember(QStringLiteral("8001"), QStringLiteral("恢复测试会员"));
     ASSERT_EQ(members(QStringLiteral("8001")), 1);
 
-    const QString safety = safetyDumpPath(QDate::currentDate());
+    const kvtest::Today today;
+    const QString safety = safetyDumpPath(today.day());
     QList<int> progress;
     QString err;
     ASSERT_EQ(restoreFromBackup(db, cfg, file, 45, safety, ToolWatch([&](int p) { progress << p; }), &err),
@@ -223,7 +224,7 @@ TEST_F(RestoreTest, RestoreBringsBackTheBackupAndKeepsTheLaterDataInTheSafetyDum
     const QByteArray saved = readBytes(safety);
     EXPECT_TRUE(saved.contains("'8001'"));
     EXPECT_TRUE(saved.contains(QStringLiteral("恢复测试会员").toUtf8()));
-    EXPECT_TRUE(lastBackDate().startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    EXPECT_TRUE(stampedOn(today)) << lastBackDate().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select time_restore from baseset")).toInt(), 45);
     progress.removeAll(-1);   // a moving bar while a tool ran past its box
     ASSERT_FALSE(progress.isEmpty());
@@ -243,10 +244,10 @@ TEST_F(RestoreTest, FailedSafetyDumpRefusesTheRestore)
     EXPECT_FALSE(err.isEmpty());
     EXPECT_EQ(members(QStringLiteral("8002")), 1);
     // Nor when the database does not answer: the file cannot even be checked against it.
-    EXPECT_EQ(restoreFromBackup(db, deadConfig(), file, 30, safetyDumpPath(QDate::currentDate()), {}, &err),
-              RestoreStage::NotStarted);
+    const QString daySafety = safetyDumpPath(QDate::currentDate());
+    EXPECT_EQ(restoreFromBackup(db, deadConfig(), file, 30, daySafety, {}, &err), RestoreStage::NotStarted);
     EXPECT_EQ(members(QStringLiteral("8002")), 1);
-    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+    EXPECT_FALSE(QFile::exists(daySafety));
 }
 
 TEST_F(RestoreTest, RefusedWhileTillsAreConnectedOrHoldSessions)
@@ -299,6 +300,7 @@ TEST_F(RestoreTest, WindowRefusesFilesThatAreNoCompleteBackup)
         ASSERT_TRUE(writeBytes(truncated, dump.left(dump.size() / 2)));
     }
 
+    const kvtest::Today today;
     for (const QString &file : {garbage, plainName, truncated, home.path() + QStringLiteral("/VevIvo-missing.bak")}) {
         const auto w = clickRestore(file);
         ASSERT_EQ(rec.sink.shown.size(), 1) << file.toStdString();
@@ -307,7 +309,7 @@ TEST_F(RestoreTest, WindowRefusesFilesThatAreNoCompleteBackup)
         EXPECT_FALSE(w->restored());
         EXPECT_TRUE(w->isVisible());
     }
-    EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+    EXPECT_FALSE(safetyDumpMade(today));
     EXPECT_EQ(members(QStringLiteral("8003")), 1);
 
     rec.sink.clear();
@@ -345,9 +347,12 @@ TEST_F(RestoreTest, WindowShowsAFailedRestoreWithTheSafetyDumpAndTakesTillsAgain
     } sink;
     sink.hub = &hub;
     kv::setMessageSink(&sink);
+    const kvtest::Today today;
     w.BackBtn->click();
     kv::setMessageSink(&rec.sink);
-    const QString safety = safetyDumpPath(QDate::currentDate());
+    // The safety dump of the day the restore ran, named in its question.
+    const QString safety = safetyDumpPath(today.dayWhere(
+        [&](const QDate &day) { return sink.shown.value(0).text == kQuestionStart + safetyDumpPath(day); }));
     ASSERT_EQ(sink.shown.size(), 2);
     EXPECT_EQ(sink.shown[0].text, kQuestionStart + safety);
     EXPECT_EQ(sink.shown[1].icon, kv::MsgIcon::Error);
@@ -396,6 +401,7 @@ TEST_F(RestoreTest, WindowRestoresStopsListeningAndAsksToEnd)
     w.show();
     w.RestorePathEdt->setText(file);
     w.Edttime->setText(QStringLiteral("50"));
+    const kvtest::Today today;
     // Every text of the window stays whole while the progress bar shows.
     {
         const kvbt::WhileBusy busy(&w, w.ProgressBar1, QStringLiteral("restore-window-while-restoring"));
@@ -403,8 +409,9 @@ TEST_F(RestoreTest, WindowRestoresStopsListeningAndAsksToEnd)
         EXPECT_TRUE(busy.barShown());
         EXPECT_EQ(busy.cut(), "");
     }
-    EXPECT_EQ(rec.sink.texts(), (QStringList{kQuestionStart + safetyDumpPath(QDate::currentDate()),
-                                             QStringLiteral("数据恢复成功，请重新登陆软件！")}));
+    EXPECT_EQ(rec.sink.texts(), today.as(rec.sink.texts(), [](const QDate &day) {
+        return QStringList{kQuestionStart + safetyDumpPath(day), QStringLiteral("数据恢复成功，请重新登陆软件！")};
+    }));
     EXPECT_TRUE(w.restored());
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(hub.isListening());
@@ -512,11 +519,12 @@ TEST_F(RestoreTest, RestoreThatFailsBeforeItsSwapLeavesEveryRowAsItWas)
         dump.remove(rows, dump.indexOf(";\n", rows) + 2 - rows);
         const QString noOperator = backupFolder() + QStringLiteral("VevIvo20990207.bak");
         ASSERT_TRUE(writeBytes(noOperator, dump));
+        const kvtest::Today today;
         const auto w = clickRestore(noOperator);
         EXPECT_EQ(rec.sink.texts(),
                   QStringList{kRestoreBadFile
                               + QStringLiteral("\r\r备份文件中缺少初始数据：数据表“operator”中没有操作员“系统管理员”。")});
-        EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate())));
+        EXPECT_FALSE(safetyDumpMade(today));
     }
     for (const auto &c : cases) {
         QString err;
@@ -785,6 +793,7 @@ TEST_F(RestoreTest, AFileHoldingAnythingButABackupIsRefusedByItsLineBeforeAnythi
     const QByteArray del = "DELETE FROM `hyxx` WHERE `hykh` = '7201'";
     const QMap<QString, QString> before = fingerprint();
     const QStringList state = serverState();
+    const kvtest::Today today;
     auto untouched = [&](const std::string &what) {
         EXPECT_FALSE(QFile::exists(marker)) << what;
         EXPECT_FALSE(QFile::exists(outfile)) << what;
@@ -792,7 +801,7 @@ TEST_F(RestoreTest, AFileHoldingAnythingButABackupIsRefusedByItsLineBeforeAnythi
         EXPECT_EQ(fingerprint(), before) << what;
         EXPECT_EQ(serverState(), state) << what;
         EXPECT_EQ(members(QStringLiteral("8201")), 1) << what;
-        EXPECT_FALSE(QFile::exists(safetyDumpPath(QDate::currentDate()))) << what;
+        EXPECT_FALSE(safetyDumpMade(today)) << what;
     };
 
     // Each after the member rows of a genuine backup; refused on the line

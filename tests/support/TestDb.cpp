@@ -1,6 +1,7 @@
 #include "support/TestDb.h"
 
 #include "common/InstallSettings.h"
+#include "common/Protocol.h"
 #include "common/Schema.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cerrno>
 #include <csignal>
 #include <netinet/in.h>
@@ -58,6 +61,10 @@ bool runAdmin(QSqlDatabase &db, const QString &sql, QString *err)
     }
     return true;
 }
+
+// The port vpcd, the virtual smart-card reader driver, listens on when the
+// machine's pcscd runs it as installed (/etc/reader.conf.d/vpcd, 0x8C7B).
+constexpr int kMachineVirtualReaderPort = 35963;
 
 } // namespace
 
@@ -119,6 +126,22 @@ int freePort(int count)
         ::close(fd6);
         return !taken6;
     };
+    // Never a port the programs or the machine's services listen on by
+    // default: a server or a card reader a test starts there would meet the
+    // shop's own, and a test that checks nothing listens would find one.
+    const int reserved[] = {
+        kv::protocol::kDefaultPort,        // the server's hub
+        kv::db::ConnParams().port,         // the shop's database
+        kv::InstallSettings().databasePort,
+        kMachineVirtualReaderPort,         // the virtual reader driver's two readers
+        kMachineVirtualReaderPort + 1,
+    };
+    const auto clear = [&](int port) {
+        for (const int r : reserved)
+            if (r >= port && r < port + count)
+                return false;
+        return true;
+    };
     // From a random place, so that programs running at once pick apart.
     const int start = int(QRandomGenerator::global()->bounded(quint32(total)));
     for (int i = 0; i < total; ++i) {
@@ -130,7 +153,7 @@ int freePort(int count)
                 continue;
             }
             const int port = s.first + n;
-            bool free = port + count - 1 <= s.second;
+            bool free = port + count - 1 <= s.second && clear(port);
             for (int k = 0; free && k < count; ++k)
                 free = bindable(port + k);
             if (free)
@@ -534,20 +557,41 @@ QString lockWaits(const QSqlDatabase &db, bool global)
     return q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
 }
 
+bool otherSessionWaitsForLock(const QSqlDatabase &db)
+{
+    // InnoDB renews its list of transactions only when it was last read
+    // more than 0.1 s before: read more often (by any thread), it never
+    // shows a new lock wait. So the program reads it at most every 0.15 s.
+    static std::mutex pace;
+    static QElapsedTimer clock;
+    static qint64 lastRead = -1000;
+    {
+        std::lock_guard<std::mutex> lock(pace);
+        if (!clock.isValid())
+            clock.start();
+        const qint64 due = lastRead + 150 - clock.elapsed();
+        if (due > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(due));
+        lastRead = clock.elapsed();
+    }
+    // A row lock: InnoDB's own state of the waiting transaction. A table or
+    // metadata lock (LOCK TABLES, DDL): the session's state in the list of
+    // sessions, "Waiting for table metadata lock" and the like.
+    const QVariant n = kv::db::scalar(
+        db, QStringLiteral("select (select count(*) from information_schema.innodb_trx "
+                           "where trx_state = 'LOCK WAIT' and trx_mysql_thread_id <> connection_id()) "
+                           "+ (select count(*) from information_schema.processlist "
+                           "where id <> connection_id() and state like 'Waiting for % lock')"));
+    return n.toInt() > 0;
+}
+
 bool waitForLockWait(const QSqlDatabase &db, int timeoutMs)
 {
-    // A statement of another connection still running after 300 ms: in
-    // these tests, one that waits for a lock (a transaction that has only
-    // read with locks so far is not listed among InnoDB's transactions).
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        const QVariant n = kv::db::scalar(
-            db, QStringLiteral("select count(*) from information_schema.processlist where id <> connection_id() "
-                               "and command in ('Query', 'Execute') and time_ms > 300"));
-        if (n.toInt() > 0)
+        if (otherSessionWaitsForLock(db))
             return true;
-        QThread::msleep(20);
     }
     return false;
 }

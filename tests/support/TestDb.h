@@ -68,7 +68,8 @@ private:
 
 // A free TCP port (the first of `count` consecutive free ports, for a server
 // that listens on more than one), outside the kernel's range for the local
-// ports of outgoing connections; 0 when none is found.
+// ports of outgoing connections and apart from the programs' own default
+// ports (the hub's, the database's); 0 when none is found.
 int freePort(int count = 1);
 
 // Fixture: a clean kvmember30 with its seed rows before every test, open as
@@ -102,8 +103,14 @@ private:
 // or with `global` the database server's own; empty when they cannot be read.
 QString lockWaits(const QSqlDatabase &db, bool global = false);
 
-// Waits until a statement of another connection waits for a lock (runs for
-// more than 300 ms); false when none does within `timeoutMs`.
+// Whether another connection waits for a lock, as the database server
+// reports it: a transaction InnoDB lists as waiting for a row lock, or a
+// session waiting for a table or metadata lock. A statement that merely runs
+// long is no lock wait. Asks no more often than InnoDB renews its list (it
+// may wait a moment for that).
+bool otherSessionWaitsForLock(const QSqlDatabase &db);
+// Waits until another connection waits for a lock; false when none does
+// within `timeoutMs`.
 bool waitForLockWait(const QSqlDatabase &db, int timeoutMs = 20000);
 
 // A stored figure as Money; a figure beyond the money type (or no number)

@@ -15,5 +15,11 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     kvtest::TestMariaDb::instance().stop();
+    // Every test that ran passed but some were skipped: the code CTest
+    // reports as "Skipped" (KV_TEST_SKIPPED_EXIT_CODE, tests/CMakeLists.txt),
+    // so a skipped test is never counted as passed. A failure keeps its code.
+    constexpr int kSkippedExitCode = 77;
+    if (rc == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return kSkippedExitCode;
     return rc;
 }

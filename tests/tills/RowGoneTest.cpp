@@ -52,8 +52,6 @@ TEST_F(RowGoneTest, AModifyOrDeleteOfARowDeletedAtAnotherTillSaysSoAndReadsTheLi
     exec("insert into sprkinfo (spid, spmc, rksl, ghs) values ('001', '茶叶', 10, '甲供货商')");
     exec("insert into hyxx (hykh, hyxm, pyjm, hyzt, bkrq, zkk, czk, jck, hyjf) values "
          "('1001', '张三', '1001', '可用', '2024-01-02', '无卡客户', '不使用', '不使用', '500')");
-    const QString stockInNo = kv::bills::formatBillNumber(kv::bills::kStockIn, QDate::currentDate(), 1);
-    const QString returnNo = kv::bills::formatBillNumber(kv::bills::kPurchaseReturn, QDate::currentDate(), 1);
 
     // The window with its rows: `rows` put in place, then shown.
     const auto window = [this](QDialog *w, const QStringList &rows) {
@@ -74,6 +72,14 @@ TEST_F(RowGoneTest, AModifyOrDeleteOfARowDeletedAtAnotherTillSaysSoAndReadsTheLi
     const auto settingsList = [&](auto *w, const char *table, const char *column) {
         return window(w, {QStringLiteral("insert into %1 (%2, pyjm) values ('甲', 'J'), ('乙', 'Y')")
                               .arg(QLatin1String(table), QLatin1String(column))});
+    };
+    // A slip window with two pending lines under the number it shows (the
+    // number of its day, as the window read the date).
+    const auto pendingSlip = [&](SlipEntryWindow *slip, const LineTable &kind) {
+        auto *w = static_cast<SlipEntryWindow *>(window(slip, {}));
+        pend(kind, w->LblNumber->text(), {line(QStringLiteral("001"), 2, "10"), line(QStringLiteral("002"), 1, "5")});
+        w->loadLines();
+        return w;
     };
     const auto pickList = [&](auto *w, const char *table, const char *column) {
         return window(w, {QStringLiteral("insert into %1 (%2) values ('甲'), ('乙')")
@@ -148,36 +154,23 @@ TEST_F(RowGoneTest, AModifyOrDeleteOfARowDeletedAtAnotherTillSaysSoAndReadsTheLi
          [&] { return window(new Tfrmjfcs_set, {"insert into jfcs (jfcs, isselect) values (1, 1), (2, 0)"}); }, "jfcs",
          2, "jfcs", "jfcs", run([](QDialog *w) { static_cast<PointsRulesWindow *>(w)->TBtnDeleteClick(); }),
          "表格内没有要删除的数据！"},
-        {"pending stock-in line modified",
-         [&] {
-             pend(kStockInLines, stockInNo, {line(QStringLiteral("001"), 2, "10"), line(QStringLiteral("002"), 1, "5")});
-             return window(new Tfrmcgrk, {});
-         },
+        {"pending stock-in line modified", [&] { return pendingSlip(new Tfrmcgrk, kStockInLines); },
          "spid", "001", "rkinfo", "spid",
          edit([](QDialog *w) { static_cast<SlipEntryWindow *>(w)->BtnEdtSPClick(); }, nullptr, QString(), "Btnok"),
          "表格里没有可修改的商品明细信息！"},
-        {"pending stock-in line deleted",
-         [&] {
-             pend(kStockInLines, stockInNo, {line(QStringLiteral("001"), 2, "10"), line(QStringLiteral("002"), 1, "5")});
-             return window(new Tfrmcgrk, {});
-         },
+        {"pending stock-in line deleted", [&] { return pendingSlip(new Tfrmcgrk, kStockInLines); },
          "spid", "001", "rkinfo", "spid", run([](QDialog *w) { static_cast<SlipEntryWindow *>(w)->BtnDeleteSPClick(); }),
          "表格里没有可删除的商品明细信息！"},
         {"pending return line modified",
          [&] {
-             pend(kReturnLines, returnNo, {line(QStringLiteral("001"), 2, "10"), line(QStringLiteral("002"), 1, "5")});
-             auto *w = static_cast<SlipEntryWindow *>(window(new Tfrmcgth, {}));
+             SlipEntryWindow *w = pendingSlip(new Tfrmcgth, kReturnLines);
              w->Cmbgys->setEditText(QStringLiteral("甲供货商"));
              return w;
          },
          "spid", "001", "thinfo", "spid",
          edit([](QDialog *w) { static_cast<SlipEntryWindow *>(w)->BtnEdtSPClick(); }, nullptr, QString(), "Btnok"),
          "没有要修改的商品明细信息！"},
-        {"pending return line deleted",
-         [&] {
-             pend(kReturnLines, returnNo, {line(QStringLiteral("001"), 2, "10"), line(QStringLiteral("002"), 1, "5")});
-             return window(new Tfrmcgth, {});
-         },
+        {"pending return line deleted", [&] { return pendingSlip(new Tfrmcgth, kReturnLines); },
          "spid", "001", "thinfo", "spid", run([](QDialog *w) { static_cast<SlipEntryWindow *>(w)->BtnDeleteSPClick(); }),
          "表格内没有要删除的明细商品！"},
         {"supplier modified", [&] { return window(new Tfrmghsxx, {"insert into ghsxx (ghsmc) values ('乙供货商')"}); },

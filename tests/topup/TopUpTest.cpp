@@ -11,6 +11,7 @@
 #include "client/sales/TopUpWindow.h"
 #include "members/OtherTill.h"
 #include "support/Shots.h"
+#include "support/Today.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -517,6 +518,7 @@ TEST_F(CountUseTest, WindowBooksOnceAndPrintsTheFiguresBeforeTheUse)
     const QString hykh = countMember("十次卡");
     kv::sales::MemberCard m;
     ASSERT_EQ(kv::sales::readMemberCard(db, hykh, &m), kv::sales::ReadStatus::Found);
+    const kvtest::Today today;
     Tfrmhyxf_jck w;
     kv::sales::fillCountUseLabels(&w, m);
     w.show();
@@ -526,8 +528,10 @@ TEST_F(CountUseTest, WindowBooksOnceAndPrintsTheFiguresBeforeTheUse)
     w.CheckBox1->setChecked(true);
     rec->sink.clear();
     w.BtnokClick();
-    EXPECT_EQ(texts().value(0), QStringLiteral("会员“十次卡”消费单号：XF%1，本次消费次数 2 次，是否确认？")
-                                     .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001")));
+    EXPECT_EQ(texts().value(0), today.as(texts().value(0), [](const QDate &day) {
+        return QStringLiteral("会员“十次卡”消费单号：XF%1，本次消费次数 2 次，是否确认？")
+            .arg(day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("0001"));
+    }));
     EXPECT_TRUE(w.posted());
     EXPECT_EQ(money(QStringLiteral("select sycs from hyxx where hykh=?"), {hykh}), M("1"));
     const QString text = pdfText(pdf);
