@@ -4,15 +4,12 @@
 #include "client/admin/AdminCommon.h"
 #include "mainwin/MainWinFixture.h"
 #include "support/Shots.h"
+#include "support/WindowScripts.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QWidget>
 
-#include <functional>
-#include <memory>
 
 namespace kvtest {
 
@@ -52,30 +49,5 @@ protected:
               p.czk, p.jck, p.knye, p.sycs, p.mobile});
     }
 };
-
-// Runs `inspect` on the next modal window that opens (looked for every few
-// milliseconds for up to five seconds), then closes it. Delete the timer
-// returned when no window may come.
-inline QPointer<QTimer> onNextModal(std::function<void(QWidget *)> inspect)
-{
-    auto *timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, inspect] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w) {
-            if (++*tries > 500)
-                timer->deleteLater();
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        if (inspect)
-            inspect(w);
-        if (w->isVisible())
-            w->close();
-    });
-    timer->start(10);
-    return timer;
-}
 
 } // namespace kvtest

@@ -12,6 +12,7 @@
 #include "common/Codepage.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -324,8 +325,9 @@ TEST_F(DailyRemindersTest, ExportsNeedTheirRightAndRows)
     ASSERT_TRUE(settled(w));
     rec->sink.clear();
     onNextModal([](QWidget *m) {
-        if (auto *d = qobject_cast<Tfrmmrsjtx_alert_exportmobile *>(m))
-            d->BtnokClick();
+        auto *d = qobject_cast<Tfrmmrsjtx_alert_exportmobile *>(m);
+        ASSERT_NE(d, nullptr);
+        d->BtnokClick();
     });
     w.BtnexportmobileClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("表格内没有要导出的手机号码！")});
@@ -337,9 +339,10 @@ TEST_F(DailyRemindersTest, StartUpShowingNeedsTheSettingAndTheRightAndHappensOnc
     TfrmMain main(false);
     auto shownAtStart = [&]() {
         bool shown = false;
-        QPointer<QTimer> closer = onNextModal([&](QWidget *m) { shown = qobject_cast<Tfrmmrsjtx_alert *>(m) != nullptr; });
+        const WindowScript alert =
+            onNextModal([&](QWidget *m) { shown = qobject_cast<Tfrmmrsjtx_alert *>(m) != nullptr; });
         const bool r = showDailyRemindersAtStart(&main);
-        delete closer;
+        alert.letGo();   // it may not come
         EXPECT_EQ(r, shown);
         return r;
     };
@@ -365,7 +368,7 @@ TEST_F(DailyRemindersTest, StartUpShowingNeedsTheSettingAndTheRightAndHappensOnc
     onNextModal([&](QWidget *m) { shown = qobject_cast<Tfrmmrsjtx_alert *>(m) != nullptr; });
     main.Timer3->setInterval(0);
     main.Timer3->start();
-    for (int i = 0; i < 100 && !shown; ++i)
+    for (QDeadlineTimer bound(30000); !shown && !bound.hasExpired();)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(main.Timer3->isActive());

@@ -6,6 +6,7 @@
 #include "common/MessageBox.h"
 #include "support/Shots.h"
 #include "support/TestDb.h"
+#include "support/WindowScripts.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -14,7 +15,6 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
@@ -58,26 +58,16 @@ T *findWindow()
 }
 
 // Runs `action` on the first visible window of type T as soon as one shows
-// (polled from the event loop, so it also runs inside a modal window's
-// loop). Gives up after `ms` and ends the program instead, so that no test
-// can hang on a modal window.
+// (a window script: it fails its test if the window never shows). Gives up
+// after `ms` and ends the program instead, so that no test can hang on a
+// modal window.
 template <class T>
-void whenWindowShows(std::function<void(T *)> action, int ms = 10000)
+WindowScript whenWindowShows(std::function<void(T *)> action, int ms = 30000, const char *file = __builtin_FILE(),
+                             int line = __builtin_LINE())
 {
-    auto *timer = new QTimer;
-    auto left = std::make_shared<int>(ms / 10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, left] {
-        T *w = findWindow<T>();
-        if (!w && --*left > 0)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (w)
-            action(w);
-        else
-            share::endProgram();
-    });
-    timer->start(10);
+    return whenShown([]() -> QWidget * { return findWindow<T>(); },
+                     [action](QWidget *w) { action(static_cast<T *>(w)); }, AfterAct::Leave, ms,
+                     [] { share::endProgram(); }, file, line);
 }
 
 // A till in-process: its own home folder (with temp.mdb unless told

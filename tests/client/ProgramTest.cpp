@@ -4,13 +4,13 @@
 
 #include "common/AppPaths.h"
 #include "common/Schema.h"
+#include "support/Sessions.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSqlQuery>
 
 using namespace kvtest;
 
@@ -52,13 +52,14 @@ protected:
         return waitUntil([&] { return p.state() == QProcess::NotRunning; }, ms);
     }
 
-    int shopConnections()
+    // Sessions on the shop database that were not there at `before`: a
+    // session an earlier test closed may still be ending meanwhile.
+    bool newSession(const QList<qint64> &before)
     {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("select count(*) from information_schema.processlist where db = 'kvmember30'"))
-            || !q.next())
-            return -1;
-        return q.value(0).toInt();
+        for (qint64 id : sessionsOn(db))
+            if (!before.contains(id))
+                return true;
+        return false;
     }
 
     QTemporaryDir m_dir;
@@ -88,11 +89,11 @@ TEST_F(ProgramTest, ConnectsThenASecondStartEndsAndDisconnectEndsTheTill)
     ASSERT_TRUE(kv::schema::createTempDatabase(QDir(m_home).filePath(QStringLiteral("temp.mdb")), &error))
         << error.toStdString();
     ASSERT_TRUE(TDM::writeSettings(QStringLiteral("127.0.0.1"), QString::number(peer.port()), QStringLiteral("1")));
-    const int before = shopConnections();
+    const QList<qint64> before = sessionsOn(db);
     auto p = start();
     // Announced, echoed, and the till's own database connection is open.
     ASSERT_TRUE(waitUntil([&] { return peer.receivedText().startsWith(QStringLiteral("ConnectClient_Name=")); }));
-    ASSERT_TRUE(waitUntil([&] { return shopConnections() > before; }))
+    ASSERT_TRUE(waitUntil([&] { return newSession(before); }))
         << p->readAllStandardError().toStdString();
 
     // A second start of the same program ends at once with code 0 and

@@ -7,6 +7,7 @@
 #include "common/Db.h"
 #include "common/InstallSettings.h"
 #include "common/Schema.h"
+#include "support/Sessions.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
@@ -179,10 +180,15 @@ TEST_F(TillAndServer, TwoTillsOfOneComputerJoinTheServerAsTwoAndEndWithIt)
 
     QSqlDatabase db = shop();
     ASSERT_TRUE(db.isOpen());
-    auto count = [&](const QString &sql) { return kv::db::scalar(db, sql).toInt(); };
-    const QString sessions =
-        QStringLiteral("select count(*) from information_schema.processlist where db = '%1'").arg(install.databaseName);
-    const int before = count(sessions);
+    // The sessions opened from here on (one the server closed at its start
+    // may still be ending meanwhile).
+    const QList<qint64> before = kvtest::sessionsOn(db, install.databaseName);
+    auto newSessions = [&] {
+        int n = 0;
+        for (qint64 id : kvtest::sessionsOn(db, install.databaseName))
+            n += before.contains(id) ? 0 : 1;
+        return n;
+    };
 
     auto listed = [&] {
         QStringList names;
@@ -201,7 +207,7 @@ TEST_F(TillAndServer, TwoTillsOfOneComputerJoinTheServerAsTwoAndEndWithIt)
     ASSERT_TRUE(waitUntil([&] { return listed() == both; }, 30000))
         << listed().join(QLatin1Char('|')).toStdString() << till->readAllStandardError().toStdString()
         << otherTill->readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return count(sessions) >= before + 2; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return newSessions() >= 2; }, 30000))
         << till->readAllStandardError().toStdString();
     EXPECT_EQ(till->state(), QProcess::Running);
     EXPECT_EQ(otherTill->state(), QProcess::Running);

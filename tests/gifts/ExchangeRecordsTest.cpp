@@ -132,7 +132,7 @@ TEST_F(ExchangeRecordsTest, HistoryFromTheExchangeWindow)
     w.Edthykh->setText(QStringLiteral("1002"));
     w.EdthykhKeyPress();
     QStringList shown;
-    whenModal([&shown](QWidget *m) {
+    kvtest::onNextModal([&shown](QWidget *m) {
         auto *r = qobject_cast<Tfrmjf_to_lp_search *>(m);
         ASSERT_TRUE(r);
         shown = cards(r->DBGridEh1);

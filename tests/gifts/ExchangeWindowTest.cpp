@@ -54,10 +54,11 @@ protected:
              {key, spid, unit, sl, unit * sl});
     }
     // Chooses the gift of grid row `row` and answers the quantity dialog.
-    static void choose(Tfrmjf_to_lp_select &p, int row, const QString &qty, QString *available = nullptr)
+    static kvtest::WindowScript choose(Tfrmjf_to_lp_select &p, int row, const QString &qty,
+                                       QString *available = nullptr)
     {
         p.DBGridEh1->setCurrentRow(row);
-        whenModal([qty, available](QWidget *w) {
+        const kvtest::WindowScript dialog = kvtest::onNextModal([qty, available](QWidget *w) {
             auto *d = qobject_cast<Tfrmjf_to_lp_select_add *>(w);
             if (!d)
                 return;
@@ -69,11 +70,12 @@ protected:
                 d->reject();
         });
         p.SubMenu_SelectClick();
+        return dialog;
     }
     // Picks `qty` cups (the picker's first gift) through the picker.
     static void pickCups(Tfrmjf_to_lp &w, const QString &qty)
     {
-        whenModal([qty](QWidget *m) {
+        kvtest::onNextModal([qty](QWidget *m) {
             auto *p = qobject_cast<Tfrmjf_to_lp_select *>(m);
             ASSERT_TRUE(p);
             choose(*p, 0, qty);
@@ -112,9 +114,11 @@ TEST_F(ExchangeWindowTest, PickerCountsWhatIsChosenAndWhatIsPending)
     EXPECT_EQ(p.DBGridEh2->rowCount(), 2); // the same gift again: a second line
     EXPECT_EQ(p.DBGridEh2->footerText(QStringLiteral("sl")), QStringLiteral("2"));
     EXPECT_EQ(p.DBGridEh2->footerText(QStringLiteral("zje")), QStringLiteral("60"));
-    // no stock
+    // no stock: no quantity dialog
     rec->sink.clear();
-    choose(p, 1, QStringLiteral("1"));
+    const kvtest::WindowScript noDialog = choose(p, 1, QStringLiteral("1"));
+    EXPECT_FALSE(noDialog.ran());
+    noDialog.letGo();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("该商品的库存数量为0，暂时不能兑换！")});
     // the search needs a condition; the stock box hides the gift without stock
     rec->sink.clear();
@@ -151,7 +155,7 @@ TEST_F(ExchangeWindowTest, PickerPointsAndConfirmedTransfer)
     EXPECT_EQ(p.DBGridEh2->rowCount(), 1);
 
     // Edit the chosen line 3 -> 2, then confirm: the lines go to the exchange.
-    whenModal([](QWidget *w) {
+    kvtest::onNextModal([](QWidget *w) {
         auto *d = qobject_cast<Tfrmjf_to_lp_select_edit *>(w);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->Lbldqkc->text(), QStringLiteral("5"));
@@ -230,7 +234,7 @@ TEST_F(ExchangeWindowTest, AChosenLineGoneMeanwhileIsToldAndTheListIsReadAgain)
     rec->sink.clear();
 
     p.DBGridEh2->setCurrentRow(1);
-    whenModal([&](QWidget *w) {
+    kvtest::onNextModal([&](QWidget *w) {
         auto *d = qobject_cast<Tfrmjf_to_lp_select_edit *>(w);
         ASSERT_TRUE(d);
         d->Edtsl->setText(QStringLiteral("2"));
@@ -324,11 +328,11 @@ TEST_F(ExchangeWindowTest, PointsBeyondTheMoneyTypeAreShownAsStoredAndRefusedNam
     const QString refusal = QStringLiteral("会员【巨额】的会员积分为999999999999999，超出了本软件能计算的范围"
                                            "（-922337203685477～922337203685477），不能进行积分兑换！");
     QString shown;
-    whenModal([&](QWidget *picker) {
+    kvtest::onNextModal([&](QWidget *picker) {
         auto *p = qobject_cast<Tfrmjf_to_lp_select *>(picker);
         ASSERT_TRUE(p);
         p->DBGridEh1->setCurrentRow(0);
-        whenModal([&](QWidget *dialog) {
+        kvtest::onNextModal([&](QWidget *dialog) {
             auto *d = qobject_cast<Tfrmjf_to_lp_select_add *>(dialog);
             ASSERT_TRUE(d);
             shown = d->Lblhyjf->text();
@@ -480,7 +484,7 @@ TEST_F(ExchangeWindowTest, EditingAPendingLineAndClosing)
     ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
     // A line of 3 of a gift with stock 10 may hold up to 10.
     QString shown;
-    whenModal([&shown](QWidget *m) {
+    kvtest::onNextModal([&shown](QWidget *m) {
         auto *d = qobject_cast<Tfrmjf_to_lp_select_edit *>(m);
         ASSERT_TRUE(d);
         shown = d->Lbldqkc->text();
@@ -629,7 +633,7 @@ TEST_F(ExchangeWindowTest, MainMenuCommandsOpenTheGiftWindows)
     for (const Case &c : cases) {
         share::LoginOperator = QStringLiteral("系统管理员");
         QString opened;
-        whenModal([&opened](QWidget *w) {
+        kvtest::onNextModal([&opened](QWidget *w) {
             opened = QString::fromLatin1(w->metaObject()->className());
             w->close();
         });
@@ -642,7 +646,7 @@ TEST_F(ExchangeWindowTest, MainMenuCommandsOpenTheGiftWindows)
         EXPECT_EQ(texts(), QStringList{QStringLiteral("对不起，您没有这个权限！")});
         grant(QStringLiteral("收银员乙"), QString::fromLatin1(c.right));
         opened.clear();
-        whenModal([&opened](QWidget *w) {
+        kvtest::onNextModal([&opened](QWidget *w) {
             opened = QString::fromLatin1(w->metaObject()->className());
             w->close();
         });
@@ -659,7 +663,7 @@ TEST_F(ExchangeWindowTest, OpenedFromTheMemberListWithItsMember)
     QApplication::processEvents();
     ASSERT_TRUE(list.DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("1001")));
     QString name, points;
-    whenModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *w = qobject_cast<Tfrmjf_to_lp *>(m);
         ASSERT_TRUE(w);
         name = w->Lblhyxm->text();
@@ -683,7 +687,7 @@ TEST_F(ExchangeWindowTest, OpenedFromTheMemberListWithACardRespeltMeanwhile)
     ASSERT_TRUE(list.DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("x001")));
     ASSERT_TRUE(kvtest::respellCardAtOtherTill(openSecond(), QStringLiteral("x001"), QStringLiteral("X001")));
     QString card, name, points;
-    whenModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *w = qobject_cast<Tfrmjf_to_lp *>(m);
         ASSERT_TRUE(w);
         card = w->Lblhykh->text();

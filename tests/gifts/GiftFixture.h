@@ -8,6 +8,7 @@
 #include "common/Money.h"
 #include "mainwin/MainWinFixture.h"
 #include "support/Shots.h"
+#include "support/WindowScripts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -90,17 +90,6 @@ protected:
                             "ljxfje, ljxfcs) values (?, ?, ?, '男', '可用', '2024-01-02', ?, ?, '不使用', ?, "
                             "'100.0000', '500.0000', 4)"),
              {hykh, hyxm, hyxm.isEmpty() ? QString() : hykh, zkk, czk, hyjf});
-    }
-
-    // Runs `act` (which opens a modal window) and hands the modal window to
-    // `inspect` once it shows; the inspector closes it.
-    static void whenModal(const std::function<void(QWidget *)> &inspect)
-    {
-        QTimer::singleShot(0, [inspect] {
-            QWidget *w = QApplication::activeModalWidget();
-            if (w)
-                inspect(w);
-        });
     }
 
     // Runs `work` on `tills` threads at once, each with its own connection

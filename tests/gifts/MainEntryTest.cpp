@@ -57,15 +57,15 @@ protected:
 
 TEST_F(MainEntryTest, F4ExchangeLowersThePanelsPoints)
 {
-    whenModal([](QWidget *m) {
+    kvtest::onNextModal([](QWidget *m) {
         auto *x = qobject_cast<Tfrmjf_to_lp *>(m);
         ASSERT_TRUE(x);
         EXPECT_EQ(x->Lblhykh->text(), QStringLiteral("1001"));
         EXPECT_EQ(x->Lblhyjf->text(), QStringLiteral("100"));
-        whenModal([](QWidget *pm) {
+        kvtest::onNextModal([](QWidget *pm) {
             auto *p = qobject_cast<Tfrmjf_to_lp_select *>(pm);
             ASSERT_TRUE(p);
-            whenModal([](QWidget *qm) {
+            kvtest::onNextModal([](QWidget *qm) {
                 auto *q = qobject_cast<Tfrmjf_to_lp_select_add *>(qm);
                 ASSERT_TRUE(q);
                 q->Edtsl->setText(QStringLiteral("2"));
@@ -99,16 +99,16 @@ TEST_F(MainEntryTest, MenuExchangeRereadsTheMemberView)
         return Money::fromInt(-1);
     };
     ASSERT_EQ(listedPoints(), Money::fromInt(100));
-    whenModal([](QWidget *m) {
+    kvtest::onNextModal([](QWidget *m) {
         auto *x = qobject_cast<Tfrmjf_to_lp *>(m);
         ASSERT_TRUE(x);
         EXPECT_TRUE(x->Lblhykh->text().isEmpty());
         x->Edthykh->setText(QStringLiteral("1001"));
         x->EdthykhKeyPress();
-        whenModal([](QWidget *pm) {
+        kvtest::onNextModal([](QWidget *pm) {
             auto *p = qobject_cast<Tfrmjf_to_lp_select *>(pm);
             ASSERT_TRUE(p);
-            whenModal([](QWidget *qm) {
+            kvtest::onNextModal([](QWidget *qm) {
                 auto *q = qobject_cast<Tfrmjf_to_lp_select_add *>(qm);
                 ASSERT_TRUE(q);
                 q->Edtsl->setText(QStringLiteral("2"));
@@ -130,7 +130,7 @@ TEST_F(MainEntryTest, MenuExchangeRereadsTheMemberView)
 
 TEST_F(MainEntryTest, ReturnFromTheConsumptionView)
 {
-    whenModal([](QWidget *m) {
+    kvtest::onNextModal([](QWidget *m) {
         auto *r = qobject_cast<Tfrmhyth *>(m);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->Lblhyname->text(), QStringLiteral("张三"));
@@ -153,7 +153,7 @@ TEST_F(MainEntryTest, BillEditorForTheSelectedBill)
 {
     ASSERT_EQ(w->Views->DBGridEh1->rowCount(), 1);
     QString number, name, rate, cashier;
-    whenModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *e = qobject_cast<Tfrmhyxf_sp_edit *>(m);
         ASSERT_TRUE(e);
         number = e->Lblxfdh->text();

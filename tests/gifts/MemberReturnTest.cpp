@@ -420,7 +420,7 @@ TEST_F(MemberReturnTest, WindowCollectsLinesAcrossADateChangeAndPosts)
     ASSERT_EQ(w.DBGridEh1->rowCount(), 1);
 
     // Through the picker: another line of B01.
-    whenModal([](QWidget *mw) {
+    kvtest::onNextModal([](QWidget *mw) {
         auto *p = qobject_cast<Tfrmhyth_spinfo *>(mw);
         ASSERT_TRUE(p);
         p->Edtsearch->setText(QStringLiteral("毛"));
@@ -514,7 +514,7 @@ TEST_F(MemberReturnTest, ALineGoneMeanwhileIsToldAndTheListIsReadAgain)
     rec->sink.clear();
 
     w.DBGridEh1->setCurrentRow(1);
-    whenModal([&](QWidget *mw) {
+    kvtest::onNextModal([&](QWidget *mw) {
         auto *e = qobject_cast<Tfrmhyth_edit *>(mw);
         ASSERT_TRUE(e);
         e->Edtsl->setText(QStringLiteral("2"));
@@ -569,7 +569,7 @@ TEST_F(MemberReturnTest, WindowRefusesAndCloses)
     w.EdtspidKeyPress();
     ASSERT_EQ(w.DBGridEh1->rowCount(), 2);
     // Edit the current line: an amount of 80 for 2 units sets the discount.
-    whenModal([](QWidget *mw) {
+    kvtest::onNextModal([](QWidget *mw) {
         auto *e = qobject_cast<Tfrmhyth_edit *>(mw);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->Lblydj->text(), QStringLiteral("50.00"));

@@ -101,11 +101,11 @@ protected:
     // window's add command.
     static void pick(Tfrmjf_to_lp &w, int row, const QString &qty)
     {
-        whenModal([row, qty](QWidget *m) {
+        kvtest::onNextModal([row, qty](QWidget *m) {
             auto *p = qobject_cast<Tfrmjf_to_lp_select *>(m);
             ASSERT_TRUE(p);
             p->DBGridEh1->setCurrentRow(row);
-            whenModal([qty](QWidget *d) {
+            kvtest::onNextModal([qty](QWidget *d) {
                 auto *add = qobject_cast<Tfrmjf_to_lp_select_add *>(d);
                 ASSERT_TRUE(add);
                 add->Edtsl->setText(qty);

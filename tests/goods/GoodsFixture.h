@@ -6,16 +6,15 @@
 #include "common/Db.h"
 #include "mainwin/MainWinFixture.h"
 #include "support/Shots.h"
+#include "support/WindowScripts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 #include <ostream>
@@ -82,20 +81,5 @@ protected:
     }
     kv::MsgRecord lastMessage() const { return rec->sink.shown.isEmpty() ? kv::MsgRecord() : rec->sink.shown.last(); }
 };
-
-// Runs `inspect` on the next modal window that opens, then closes it
-// (for handlers that run exec()).
-inline void onNextModal(std::function<void(QWidget *)> inspect)
-{
-    QTimer::singleShot(0, [inspect] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        if (inspect)
-            inspect(w);
-        if (w->isVisible())
-            w->close();
-    });
-}
 
 } // namespace kvtest

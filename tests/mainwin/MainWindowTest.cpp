@@ -7,7 +7,9 @@
 #include "client/core/MainWindowHooks.h"
 #include "support/Shots.h"
 #include "support/Today.h"
+#include "support/WindowScripts.h"
 #include "client/mainwin/MainForm.h"
+#include "client/mainwin/frmMain_hyselect.h"
 #include "client/mainwin/MainViews.h"
 #include "client/core/Rights.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -24,7 +26,6 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
-#include <QTimer>
 
 using namespace kvtest;
 using kv::commands::Command;
@@ -264,11 +265,10 @@ TEST_F(MainWindowTest, KeysActOnlyWhileTheMainWindowIsActive)
     QApplication::setActiveWindow(w.get());
     // F9 from the member view switches back and opens the lookup window.
     w->Views->BtnhyglClick();
-    QTimer::singleShot(0, [] {
-        if (QWidget *m = QApplication::activeModalWidget())
-            m->close();
-    });
+    bool lookup = false;
+    onNextModal([&](QWidget *m) { lookup = qobject_cast<TfrmMain_hyselect *>(m) != nullptr; });
     press(Qt::Key_F9);
+    EXPECT_TRUE(lookup);
     EXPECT_TRUE(w->Views->consumptionViewShown());
 }
 

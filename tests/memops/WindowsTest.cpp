@@ -3,6 +3,7 @@
 // is also grabbed to a PNG (folder KV_SHOTS_DIR, when set).
 #include "support/Shots.h"
 #include "support/SourceDir.h"
+#include "support/WindowScripts.h"
 #include "MemopsFixture.h"
 #include "support/CraftedWorkbook.h"
 
@@ -45,7 +46,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVideoFrame>
@@ -60,18 +60,6 @@ using kv::Money;
 using kvtest::grab;
 
 namespace {
-
-// Runs `inspect` on the next modal window once it is open, then closes it.
-void inModal(std::function<void(QWidget *)> inspect)
-{
-    QTimer::singleShot(0, [inspect] {
-        QWidget *w = QApplication::activeModalWidget();
-        ASSERT_TRUE(w) << "no modal window opened";
-        inspect(w);
-        if (QApplication::activeModalWidget() == w)
-            w->close();
-    });
-}
 
 QString labelText(QWidget *w, const char *name)
 {
@@ -251,7 +239,7 @@ TEST_F(WindowsTest, PointsHistoryListsNewestFirstWithItsFootersAndForgetsItsSort
                         "('2024-01-03 10:00:00', '增加积分', 99, '1004', '丁', '别人')"));
     listMembers(QStringLiteral("1001"));
     for (int round = 0; round < 2; ++round) {
-        inModal([&](QWidget *m) {
+        kvtest::onNextModal([&](QWidget *m) {
             auto *h = qobject_cast<Tfrmhyjfinfo *>(m);
             ASSERT_TRUE(h);
             const kv::DataGrid *g = h->DBGridEh1;
@@ -286,7 +274,7 @@ TEST_F(WindowsTest, AccountSummaryShowsShortestFiguresWithTheirUnits)
     exec(QStringLiteral("update hyxx set ljczcs = 3, ljczje = 300, knye = 12.5, ljxfje = 999999999999999.8, "
                         "ljxfcs = 4, zhxfsj = '2024-05-06' where hykh = '1001'"));
     listMembers(QStringLiteral("1001"));
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         EXPECT_EQ(labelText(m, "Lblhykh"), QStringLiteral("1001"));
         EXPECT_EQ(labelText(m, "Lblczklx"), QStringLiteral("金卡"));
         EXPECT_EQ(labelText(m, "Lblljczcs"), QStringLiteral("3次"));
@@ -361,7 +349,7 @@ TEST_F(WindowsTest, StateWindowFromTheMainPopupCancelsALossAndEmptiesItself)
     listMembers(QStringLiteral("李四"));
     LabelAtMessage sink;
     kv::setMessageSink(&sink);
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *s = qobject_cast<Tfrmhyzt_set *>(m);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->Lblhykh->text(), QStringLiteral("1002"));
@@ -417,7 +405,7 @@ TEST_F(WindowsTest, LossWindowTakesOnlyTheMembersOwnPassword)
 {
     exec(QStringLiteral("update hyxx set hypass = ? where hykh = '1001'"), {hashMemberPassword(QStringLiteral("pw"))});
     listMembers(QStringLiteral("1001"));
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *g = qobject_cast<Tfrmguashi_pass *>(m);
         ASSERT_TRUE(g);
         EXPECT_EQ(g->windowTitle(), QStringLiteral("会员挂失"));
@@ -436,7 +424,7 @@ TEST_F(WindowsTest, LossWindowTakesOnlyTheMembersOwnPassword)
     // Cancelling the loss of a member without a password: an empty entry will do.
     exec(QStringLiteral("update hyxx set hypass = '' where hykh = '1001'"));
     rec->sink.clear();
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         EXPECT_EQ(m->windowTitle(), QStringLiteral("取消挂失"));
         qobject_cast<Tfrmguashi_pass *>(m)->BtnokClick();
     });
@@ -471,7 +459,7 @@ TEST_F(WindowsTest, LossItsCancelAndAStateChangeShowInTheMainWindowAtOnce)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.state);
         rec->sink.clear();
-        inModal(step.inWindow);
+        kvtest::onNextModal(step.inWindow);
         (views()->*step.command)();
         ASSERT_FALSE(texts().isEmpty());
         EXPECT_EQ(texts().last(), QString::fromUtf8(step.told));
@@ -852,7 +840,7 @@ TEST_F(WindowsTest, BillEditorIsFilledFromTheBillAndTheMember)
     exec(QStringLiteral("insert into xfxx (xfid, hykh, xfrq, ysje, xfje, sdjf, jf_bl, czy, bz) values "
                         "('XF1', '1001', '2024-03-01 10:00:00', 45.5, 40, 4, '10', '甲', '备注')"));
     showMember(QStringLiteral("1001"));
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         const struct {
             const char *name, *text;
         } expected[] = {{"Lblhykh", "1001"}, {"Lblhyname", "张三"}, {"Lblzkk", "银卡"},  {"Lblhyzk", "0.9"},
@@ -917,7 +905,7 @@ TEST_F(WindowsTest, SettingsEditorProposesInitialsAndStaysOpenForTheNext)
     l.TBtnDeleteClick();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("没有要修改的会员职业设置数据！"),
                                     QStringLiteral("没有要删除的会员职业设置数据！")}));
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *ed = qobject_cast<Tfrmhyzy_set_add *>(m);
         ASSERT_TRUE(ed);
         EXPECT_EQ(ed->windowTitle(), QStringLiteral("新增会员职业"));
@@ -943,7 +931,7 @@ TEST_F(WindowsTest, SettingsEditorProposesInitialsAndStaysOpenForTheNext)
     EXPECT_EQ(value(QStringLiteral("select pyjm from hyzy where hyzy = '教师'")).toString(), QStringLiteral("JSZ"));
     grab(&l, "occupation-list");
     // Modify shows the stored initials and closes without a message.
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *ed = qobject_cast<TSettingsListEditor *>(m);
         EXPECT_EQ(ed->windowTitle(), QStringLiteral("修改会员职业"));
         EXPECT_EQ(ed->Edtpyjm->text(), QStringLiteral("JSZ"));
@@ -1105,7 +1093,7 @@ TEST_F(WindowsTest, PhotoViewersScaleInProportionAndCloseOnAClick)
     exec(QStringLiteral("update hyxx set pic = ?, pic_type = 'jpg' where hykh = '1001'"), {jpeg});
     showMember(QStringLiteral("1001"));
     ASSERT_TRUE(views()->Btnphoto->isVisible());
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *v = qobject_cast<Tfrmviewmemberphoto *>(m);
         ASSERT_TRUE(v);
         EXPECT_EQ(v->size(), QSize(578, 402));
@@ -1135,7 +1123,7 @@ TEST_F(WindowsTest, CardWindowFromTheMemberListServesOnlyTheMemberHandedOver)
     list.show();
     QApplication::processEvents();
     ASSERT_TRUE(list.DBGridEh1->locate(QStringLiteral("hykh"), QStringLiteral("1004")));
-    inModal([&](QWidget *m) {
+    kvtest::onNextModal([&](QWidget *m) {
         auto *c = qobject_cast<Tfrmhyhk_bk *>(m);
         ASSERT_TRUE(c);
         EXPECT_EQ(c->Lblhykh->text(), QStringLiteral("1004"));

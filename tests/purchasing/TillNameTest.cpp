@@ -5,11 +5,10 @@
 #include "common/AppPaths.h"
 #include "common/Cipher.h"
 #include "common/IniFile.h"
+#include "support/Sessions.h"
 #include "support/TestDb.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace kvtest {
 namespace {
@@ -47,22 +46,14 @@ TEST_F(TillNameTest, ATillNameInUseByAConnectedTillCannotBeClaimed)
         QSqlDatabase other = openSecond(QStringLiteral("till2"));
         EXPECT_EQ(claimTillName(other, QStringLiteral("收银1")), TillNameClaim::Taken);
         EXPECT_EQ(claimTillName(other, QStringLiteral("收银2")), TillNameClaim::Claimed);
-        other.close();
+        // The server ends the connection's session (and its claim) a
+        // moment after the close has returned here.
+        ASSERT_TRUE(closeAndWaitForEnd(other, db));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("till2"));
-    // The name of a till whose connection ended is free again, once the
-    // server has ended that connection's session (it does so after the
-    // close has returned here).
+    // The name of a till whose connection ended is free again.
     QSqlDatabase third = openSecond(QStringLiteral("till3"));
-    TillNameClaim claim = TillNameClaim::Failed;
-    QElapsedTimer t;
-    t.start();
-    do {
-        claim = claimTillName(third, QStringLiteral("收银2"));
-        if (claim == TillNameClaim::Taken)
-            QThread::msleep(20);
-    } while (claim == TillNameClaim::Taken && t.elapsed() < 30000);
-    EXPECT_EQ(claim, TillNameClaim::Claimed);
+    EXPECT_EQ(claimTillName(third, QStringLiteral("收银2")), TillNameClaim::Claimed);
     EXPECT_TRUE(tillNameTakenText(QStringLiteral("收银1")).contains(QStringLiteral("本机名称“收银1”")));
 }
 

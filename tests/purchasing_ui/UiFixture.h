@@ -1,10 +1,12 @@
 #pragma once
 // The purchasing windows on the offscreen platform: the test database as
 // the data module's connection, a scratch file, a fixed till name, a
-// message recorder, and helpers for the modal windows a handler opens.
+// message recorder, and helpers for keys and the windows a handler opens
+// (scripted with kvtest::onNextModal).
 #include "purchasing/PurchasingFixture.h"
 #include "support/DataModule.h"
 #include "support/Shots.h"
+#include "support/WindowScripts.h"
 
 #include "client/core/TillName.h"
 #include "client/core/kit/grid/DataGrid.h"
@@ -17,10 +19,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace kvtest {
@@ -61,22 +61,6 @@ protected:
     {
         for (kv::MsgResult r : a)
             rec->sink.answers << r;
-    }
-    // Acts on the next modal window that opens (a handler's exec()).
-    static void onNextModal(std::function<void(QWidget *)> act)
-    {
-        auto tries = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [act, tries, poll] {
-            QWidget *w = QApplication::activeModalWidget();
-            if (w && w->isVisible()) {
-                act(w);
-                return;
-            }
-            if (++*tries < 200)
-                QTimer::singleShot(5, *poll);
-        };
-        QTimer::singleShot(0, *poll);
     }
     // Keys as an operator presses them: the window active, the keys sent to
     // the control that has the focus, so that leaving a box runs its checks.

@@ -22,7 +22,6 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -42,20 +41,6 @@ inline QString pdfText(const QString &path)
         if (!c.isSpace())
             out += c;
     return out;
-}
-
-// Runs `inspect` on the next modal window that opens, then closes it.
-inline void onNextModal(std::function<void(QWidget *)> inspect)
-{
-    QTimer::singleShot(0, [inspect] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        if (inspect)
-            inspect(w);
-        if (QApplication::activeModalWidget() == w)
-            w->close();
-    });
 }
 
 class ReportsTest : public DbTest {

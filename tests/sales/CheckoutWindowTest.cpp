@@ -324,7 +324,9 @@ TEST_F(CheckoutWindowTest, TheSettlementAndTheLineEditorShowTheLargestFiguresWho
         cut << kvtest::cutFigures(&e);
         kvtest::grab(&e, "checkout-line-largest");
     }
+    bool settled = false;
     Tfrmhyxf::setSettlementRunner([&](Tfrmhyxf_money_select *d) {
+        settled = true;
         EXPECT_EQ(d->Lblyingshou->text(), QStringLiteral("123456789012.34"));
         d->show();
         d->Edtshishou->setText(QStringLiteral("999999999999.99"));   // typed: the change follows
@@ -334,6 +336,7 @@ TEST_F(CheckoutWindowTest, TheSettlementAndTheLineEditorShowTheLargestFiguresWho
     });
     w->BtnSaveClick();
     kv::removeWholeFigures();
+    EXPECT_TRUE(settled) << "the settlement dialog never opened";
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 

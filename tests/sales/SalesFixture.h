@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -123,21 +122,6 @@ protected:
             });
         for (std::thread &t : threads)
             t.join();
-    }
-
-    // Runs `action` on the next modal window that opens (after the current
-    // event), then returns; the action closes it or leaves it to the code.
-    static void onNextModal(std::function<void(QWidget *)> action, int tries = 200)
-    {
-        QTimer::singleShot(10, [action, tries] {
-            QWidget *w = QApplication::activeModalWidget();
-            if (!w) {
-                if (tries > 0)
-                    onNextModal(action, tries - 1);
-                return;
-            }
-            action(w);
-        });
     }
 
     QTemporaryDir home;

@@ -7,6 +7,7 @@
 #include "server/Backup.h"
 #include "server/BackupTool.h"
 #include "support/FigureText.h"
+#include "support/Sessions.h"
 #include "support/Shots.h"
 #include "support/TestDb.h"
 #include "support/Today.h"
@@ -107,11 +108,14 @@ protected:
         // The harness's own administrator connection keeps the database it
         // loaded selected, which the restore would count as a till's open
         // session: it is closed here (the harness reopens it when needed).
+        // Its session, and those of connections an earlier test closed, end
+        // on the server a moment later: the tests start once they have.
         {
             QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("kvtest_admin"), false);
             if (admin.isOpen())
                 admin.close();
         }
+        ASSERT_TRUE(kvtest::waitForNoOtherSessions(db)) << "sessions left on kvmember30";
         ASSERT_TRUE(home.isValid());
         kv::paths::setHome(home.path());
         ASSERT_TRUE(QDir().mkpath(kvs::defaultBackupFolder()));

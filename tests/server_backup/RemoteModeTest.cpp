@@ -9,6 +9,7 @@
 #include "server/Restore.h"
 #include "server/RestoreWindow.h"
 #include "server/ServerDataModule.h"
+#include "support/Sessions.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,7 +157,9 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
         [&](const QDate &day) { return readBytes(backupFilePath(backupFolder(), day)).contains("'R001'"); }));
 
     // A till session on the remote server refuses the restore; sessions on
-    // the own instance do not count there.
+    // the own instance do not count there. (The backups' tool sessions
+    // have ended first.)
+    ASSERT_TRUE(kvtest::waitForNoOtherSessions(remote)) << "the backups' sessions still open";
     QString err;
     {
         kv::db::ConnParams p;
@@ -167,7 +170,8 @@ TEST_F(RemoteModeTest, BackupAndRestoreWorkOnTheDatabaseServerOfTheSettings)
         ASSERT_TRUE(till.isOpen()) << err.toStdString();
         EXPECT_EQ(otherDatabaseSessions(remote, rc, &err), 1) << err.toStdString();
         EXPECT_FALSE(restoreAllowed(nullptr, remote, rc));
-        till.close();
+        // The server ends the till's session a moment after the close.
+        ASSERT_TRUE(kvtest::closeAndWaitForEnd(till, remote));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("kvtest_remote_till"));
     QSqlDatabase local2 = openSecond();

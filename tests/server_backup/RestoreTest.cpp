@@ -44,12 +44,15 @@ protected:
         exec(QStringLiteral("update baseset set time_backup=60"));
     }
 
-    // A backup of the current data as the backup window makes it.
+    // A backup of the current data as the backup window makes it, once the
+    // server has ended the dump tool's session (a restore counts it as a
+    // till's until then).
     QString backupNow(const QString &name = QStringLiteral("VevIvo20240501.bak"))
     {
         const QString file = backupFolder() + name;
         QString err;
         EXPECT_TRUE(dumpDatabase(cfg, file, 60, {}, &err)) << err.toStdString();
+        EXPECT_TRUE(kvtest::waitForNoOtherSessions(db)) << "the dump's session still open";
         return file;
     }
     int members(const QString &card) { return count(QStringLiteral("select count(*) from hyxx where hykh=?"), {card}); }
@@ -282,8 +285,10 @@ TEST_F(RestoreTest, RefusedWhileTillsAreConnectedOrHoldSessions)
     ASSERT_EQ(rec.sink.shown.size(), 1);
     EXPECT_TRUE(rec.sink.shown[0].text.startsWith(kRestoreRefusedClients));
     EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("1个")));
-    till.close();
+    // Once the server has ended the till's session, it no longer counts.
+    ASSERT_TRUE(kvtest::closeAndWaitForEnd(till, db));
     EXPECT_EQ(otherDatabaseSessions(db, cfg), 0);
+    EXPECT_TRUE(restoreAllowed(nullptr, db, cfg));
 }
 
 TEST_F(RestoreTest, WindowRefusesFilesThatAreNoCompleteBackup)

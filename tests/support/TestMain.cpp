@@ -1,10 +1,20 @@
 // main() of every test program: a QApplication on the offscreen platform,
-// GoogleTest, and the private database server stopped at the end.
+// GoogleTest, and the private database server stopped at the end. Each
+// test's window scripts end with it (a script that never ran fails it).
 #include "support/TestDb.h"
+#include "support/WindowScripts.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
+
+namespace {
+
+class WindowScriptsEnd : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override { kvtest::endWindowScripts(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -13,6 +23,9 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale::c());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // The end of a test reaches the listeners last added first: this one
+    // before the printer, so that a failure found there shows with its test.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WindowScriptsEnd);
     const int rc = RUN_ALL_TESTS();
     kvtest::TestMariaDb::instance().stop();
     // Every test that ran passed but some were skipped: the code CTest
