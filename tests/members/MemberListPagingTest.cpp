@@ -131,22 +131,34 @@ TEST_F(MemberListPagingTest, FirstPageAtOnceFootersOverTheWholeListPagesAsTheOpe
         expected << QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0'));
     EXPECT_EQ(cards(*g), expected); // in id order, none twice, none left out
 
-    // A failed read is told, the rows read stay.
+    // A failed read is told once, the rows read stay. The list does not
+    // read again by itself when the view is laid out anew at its end (as the
+    // message's own window makes it): the operator's next scroll does.
     exec(QStringLiteral("rename table hyxx to hyxx_away"));
     bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitForReads(g));
+    w.resize(900, 560);
     ASSERT_TRUE(waitForReads(g));
     exec(QStringLiteral("rename table hyxx_away to hyxx"));
     ASSERT_EQ(rec.sink.shown.size(), 1);
     EXPECT_TRUE(rec.sink.shown[0].text.contains(QStringLiteral("hyxx"))) << rec.sink.shown[0].text.toStdString();
     EXPECT_EQ(g->rowCount(), 2 * kPage);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    ASSERT_TRUE(waitForReads(g));
+    EXPECT_EQ(g->rowCount(), kMembers / 2); // the women: the last page
+    EXPECT_EQ(rec.sink.shown.size(), 1);
 
     // Ctrl+End reads every row left and goes to the last member.
+    w.TreeView1->setCurrentItem(node(w.TreeView1, QStringLiteral("所有会员")));
+    ASSERT_TRUE(waitForReads(g));
+    ASSERT_EQ(g->rowCount(), kPage);
     QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(g->view(), &ctrlEnd);
     ASSERT_TRUE(waitForReads(g));
-    EXPECT_EQ(g->rowCount(), kMembers / 2);
+    EXPECT_EQ(g->rowCount(), kMembers + 1);
     EXPECT_EQ(g->currentText(QStringLiteral("hykh")), QStringLiteral("P02400"));
-    EXPECT_EQ(g->footerText(QStringLiteral("knye")), women.toDisplay());
+    EXPECT_EQ(g->footerText(QStringLiteral("knye")), all.toDisplay());
 }
 
 TEST_F(MemberListPagingTest, SortAndFindWorkOnEveryRowInTheDatabase)

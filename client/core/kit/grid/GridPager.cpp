@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -71,6 +72,21 @@ GridPager::GridPager(DataGrid *grid) : QObject(grid), m_grid(grid)
     grid->m_pager = this;
     grid->model()->setSourceOrdered(true);
     grid->model()->setFetcher([this] { return canFetchMore(); }, [this] { fetchMore(); });
+    // After a failed page the view does not read again whenever it lays
+    // itself out (each failure would be told again, a message's own window
+    // among the causes): the operator's next move of the scroll bar does.
+    QScrollBar *bar = grid->view()->verticalScrollBar();
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar] {
+        if (!m_pageFailed)
+            return;
+        m_pageFailed = false;
+        // Already at its end, the bar's value does not change: the view
+        // would not ask for more.
+        QTimer::singleShot(0, this, [this, bar, generation = m_generation] {
+            if (generation == m_generation && bar->value() == bar->maximum())
+                fetchMore();
+        });
+    });
 }
 
 GridPager::~GridPager()
@@ -298,6 +314,7 @@ void GridPager::drop()
     if (m_totalsReads)
         m_totalsReads->cancelAll();
     m_fetching = false;
+    m_pageFailed = false;
     m_rowsPending = false;
     m_totalsPending = false;
     m_totalsTicket = 0;
@@ -429,7 +446,10 @@ void GridPager::footersChanged()
 
 // ---- further pages ------------------------------------------------------------------
 
-bool GridPager::canFetchMore() const { return m_open && !m_complete && !m_fetching && !m_loading && !m_rowsPending; }
+bool GridPager::canFetchMore() const
+{
+    return m_open && !m_complete && !m_fetching && !m_pageFailed && !m_loading && !m_rowsPending;
+}
 
 void GridPager::fetchMore()
 {
@@ -451,6 +471,7 @@ void GridPager::fetchTo(int row, std::function<void()> then)
     waitForRows();
     if (then)
         m_whenFetched << std::move(then);
+    m_pageFailed = false;
     m_wantRow = qMax(m_wantRow, row);
     continueFetching();
 }
@@ -484,6 +505,7 @@ void GridPager::continueFetching()
             const QList<std::function<void()>> waiting = std::move(m_whenFetched);
             m_whenFetched.clear();
             m_wantRow = -1;
+            m_pageFailed = true;
             readFailed(r.error);
             if (generation == m_generation)
                 for (const auto &f : waiting)

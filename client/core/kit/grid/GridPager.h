@@ -213,6 +213,7 @@ private:
     bool m_totalsPending = false;
     bool m_totalsKnown = false; // m_total and m_sums hold the current condition's
     bool m_fetching = false;
+    bool m_pageFailed = false;   // the last further page failed: none read again until asked
     bool m_rowsPending = false;  // the first page, read in the background
     bool m_waitingFirst = false; // load() waits for it
     int m_firstPageWait = -1;
