@@ -12,7 +12,7 @@ database does.
 Run by hand from the tree's root against any running MariaDB server, with the
 client's connection options, e.g.:
     /usr/bin/python3 scripts/gen-key-weights.py -S /tmp/db/s.sock -uroot
-The build uses the committed output; the test KeyWeightsTest checks it against
+The build uses the committed output; the test DbKeyTest checks it against
 the database the tests start.
 """
 import os

@@ -2,11 +2,11 @@
 // back from the rendered sheet with zbarimg, the layout, and the label
 // window's ticks (kept in the window, never in the goods table).
 #include "GoodsFixture.h"
+#include "members/OtherTill.h"
 
 #include "client/core/kit/grid/DataGrid.h"
 #include "client/goods/BarcodeWindow.h"
 #include "client/goods/CategoryWidgets.h"
-#include "client/goods/GoodsStore.h"
 #include "client/goods/LabelSheet.h"
 
 #include <QComboBox>
@@ -353,11 +353,7 @@ TEST_F(BarcodeWindowTest, ATickStaysWithAGoodsNumberWrittenInAnotherLetterCase)
     w.show();
     QApplication::processEvents();
     w.setTicked(rowOf(w, "ab5"), true);
-    GoodsRecord g;
-    g.bh = QStringLiteral("AB5");
-    g.spmc = QStringLiteral("雪糕");
-    g.sptm = QStringLiteral("6900000000003");
-    ASSERT_TRUE(updateGoods(openSecond(), QStringLiteral("ab5"), g).ok());
+    ASSERT_TRUE(kvtest::renumberGoodsAtOtherTill(openSecond(), QStringLiteral("ab5"), QStringLiteral("AB5")).ok());
     w.BtnsearchClick();
     const int row = rowOf(w, "AB5");
     ASSERT_GE(row, 0);

@@ -3,8 +3,7 @@
 // case alone or onto a deleted supplier's account, goods whose number
 // another till wrote in another letter case while a slip held a line of it.
 #include "PurchasingFixture.h"
-
-#include "client/goods/GoodsStore.h"
+#include "members/OtherTill.h"
 
 namespace kvtest {
 namespace {
@@ -148,13 +147,7 @@ TEST_F(LetterCaseTest, AGoodsNumberRewrittenInAnotherLetterCaseIsTheSameGoods)
     addGoods(QStringLiteral("g01"), QStringLiteral("茶叶"));
     bookStockIn(QStringLiteral("RK201810080001"), QStringLiteral("甲"), {line(QStringLiteral("g01"), 20, "2")});
     {
-        kv::goods::GoodsRecord g;
-        g.bh = QStringLiteral("G01");
-        g.spmc = QStringLiteral("商品g01");
-        g.sptm = QStringLiteral("69g01");
-        g.spgg = QStringLiteral("箱");
-        g.dw = QStringLiteral("个");
-        const Outcome r = kv::goods::updateGoods(openSecond(), QStringLiteral("g01"), g);
+        const Outcome r = kvtest::renumberGoodsAtOtherTill(openSecond(), QStringLiteral("g01"), QStringLiteral("G01"));
         ASSERT_TRUE(r.ok()) << why(r);
     }
     // A stock-in of 2, and its deletion.

@@ -1,10 +1,10 @@
 // The purchase-return slip window with its picker, line dialogs and part
 // refund; the line dialogs' checks on 确定.
 #include "UiFixture.h"
+#include "members/OtherTill.h"
 #include "support/Today.h"
 
 #include "client/core/BillNumbers.h"
-#include "client/goods/GoodsStore.h"
 #include "client/purchasing/GoodsPickers.h"
 #include "client/purchasing/LineDialogs.h"
 #include "client/purchasing/ScratchLines.h"
@@ -355,10 +355,7 @@ TEST_F(ReturnWindowTest, APickedGoodsNumberWrittenInAnotherLetterCaseStillCounts
         picker.SubMenu_SelectClick();
     };
     pickG01("6", "10");
-    kv::goods::GoodsRecord g;
-    g.bh = QStringLiteral("G01");
-    g.spmc = QStringLiteral("饼干");
-    ASSERT_TRUE(kv::goods::updateGoods(openSecond(), QStringLiteral("g01"), g).ok());
+    ASSERT_TRUE(kvtest::renumberGoodsAtOtherTill(openSecond(), QStringLiteral("g01"), QStringLiteral("G01")).ok());
     picker.BtnsearchClick();
     pickG01("4", "4");
     picker.BtnokClick();
